@@ -1,0 +1,60 @@
+#pragma once
+// Path and file-name helpers. "/" and "\" both separate path elements except
+// where a function says otherwise. C strings are changed in place; a null
+// pointer changes nothing and gives false (or an empty result).
+
+#include <string>
+
+// The name of the folder that holds the path's last element: the text
+// between the last and the second-to-last separator; the whole path when it
+// has fewer than two ('/a/b/c.zmS' and '/a/b/' give 'b'). Any thread.
+std::string getFolderName(const std::string& path);
+
+// The text from the last "." to the end, dot included; empty without ".".
+// Any thread.
+std::string getFileExtension(const std::string& path);
+
+// Maximum characters getfilename and getextension leave in the path.
+constexpr unsigned long kZMFileNameMaxChars = 71;
+constexpr unsigned long kZMExtensionMaxChars = 15;
+
+// path becomes its last element, cut before the first "." after its first
+// character, at most kZMFileNameMaxChars characters. Any thread.
+void getfilename(char* path);
+
+// path becomes the text from its last "." on, dot included, at most
+// kZMExtensionMaxChars characters; unchanged without ".". Any thread.
+void getextension(char* path);
+
+// path is cut right after its last separator at index 1 or more; without
+// such a separator it becomes empty. Any thread.
+void getpathfromfilepath(char* path);
+
+// Cuts path at its last separator at index 1 or more (the separator goes
+// too) and returns that index; 0 and unchanged without one. Any thread.
+int oneDirUp(char* path);
+
+// Appends "/" to a non-empty path that does not end with "/". pathSize is
+// the capacity of path's buffer in bytes; true when it appended, false when
+// there was no need or no room. Any thread.
+bool catseperatorifnotthere(char* path, unsigned long pathSize);
+
+// Removes one trailing "/"; true when it removed one. Any thread.
+bool killseperatorifhere(char* path);
+
+// Appends "." and ext unless path already ends with ext as
+// compareextension compares. pathSize is the capacity of path's buffer;
+// true when it appended, false when there was no need or no room (path then
+// unchanged). Any thread.
+bool catextensionifnotthere(char* path, const char* ext, unsigned long pathSize);
+
+// True when name is at least as long as ext and its last characters equal
+// ext's characters after ext's first one (ext's first character is not
+// compared; an empty or null ext gives true). Any thread.
+bool compareextension(const char* name, const char* ext);
+
+// Walks back from the end of name comparing it with ext from ext's end
+// (ext's first character is not compared; a null or empty ext compares
+// nothing): false at a "/" or a differing character, true at the first "."
+// found at index 2 or more. Any thread.
+bool hasExtension(const char* name, const char* ext);
