@@ -1,0 +1,18 @@
+#pragma once
+// Process-wide objects of the library. They are built once when the library
+// is loaded, before any plug-in instance exists, in the order of
+// ZMLibStatics.cpp, and destroyed in reverse order when it is unloaded.
+// The clipboards are used on the main thread only.
+#include "Shared/ZMLib/Services/ZMCopyHelper.h"
+
+// Clipboards of the library's grid models, one per family and copy kind.
+extern ZMCopyHelper s_ZMZoneHandlerDimensionalCopyHelper;
+extern ZMCopyHelper s_datamatrixDimensionalCopyHelper;
+extern ZMCopyHelper s_datamatrixCopyHelper;
+extern ZMCopyHelper s_glidetableDimensionalCopyHelper;
+extern ZMCopyHelper s_glidetabletableCopyHelper;
+extern ZMCopyHelper s_slicerDimensionalCopyHelper;
+
+// Clipboards of the step lists.
+extern ZMCopyHelper s_listlineDimensionalCopyHelper;
+extern ZMCopyHelper s_listlinetableCopyHelper;

@@ -1,0 +1,3 @@
+#include "Shared/ZMLib/SystemInfo/ZMArray.h"
+
+template class ZMArray<float>;
