@@ -11,10 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#if __has_include("Shared/ZMLib/Text/ChordAnalyse.h")
 #include "Shared/ZMLib/Text/ChordAnalyse.h"
-#define ZM_SYSTEMINFO_HAS_CHORDANALYSE 1
-#endif
 
 class ZMMemoryManager;
 class ZMBPMChangeManager;
@@ -103,9 +100,7 @@ public:
     ZMMemoryManager* memoryManager;
     ZMBPMChangeManager* bpmChangeManager;
     ZMUndoManager* undoManager;                 // null in the product
-#ifdef ZM_SYSTEMINFO_HAS_CHORDANALYSE
     ChordAnalyse chordAnalyse;                  // chord recogniser of the notes held
-#endif
     std::int32_t instanceNumber;                // process-wide construction count, first 0
     float randomLow;                            // range of the library's random value draws
     float randomHigh;

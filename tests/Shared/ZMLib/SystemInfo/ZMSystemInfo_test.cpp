@@ -176,10 +176,8 @@ TEST(SystemInfo, ConstructionDefaults) {
         for (int i = 0; i < 64; ++i)
             EXPECT_EQ(0.0f, buffer[i]);
     }
-#ifdef ZM_SYSTEMINFO_HAS_CHORDANALYSE
     EXPECT_EQ(12, a.chordAnalyse.root);
     EXPECT_EQ(11, a.chordAnalyse.chord);
-#endif
 }
 
 TEST(SystemInfo, InitModulesRemoveFirstMatch) {
