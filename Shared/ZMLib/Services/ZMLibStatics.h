@@ -13,6 +13,9 @@ extern ZMCopyHelper s_glidetableDimensionalCopyHelper;
 extern ZMCopyHelper s_glidetabletableCopyHelper;
 extern ZMCopyHelper s_slicerDimensionalCopyHelper;
 
+// The tempo-division lists defined in ZMLibStatics.cpp are declared with
+// their type in Shared/ZMLib/Effects/ZMSyncList.h.
+
 // Clipboards of the step lists.
 extern ZMCopyHelper s_listlineDimensionalCopyHelper;
 extern ZMCopyHelper s_listlinetableCopyHelper;
