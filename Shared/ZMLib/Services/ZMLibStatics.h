@@ -14,6 +14,9 @@ extern ZMCopyHelper s_glidetableDimensionalCopyHelper;
 extern ZMCopyHelper s_glidetabletableCopyHelper;
 extern ZMCopyHelper s_slicerDimensionalCopyHelper;
 
+// The tempo-division lists defined in ZMLibStatics.cpp are declared with
+// their type in Shared/ZMLib/Effects/ZMSyncList.h.
+
 // Builds the slope curves (initSlopeTable) and frees them at exit.
 extern ZMSlopeTableInit s_SlopeTableInit;
 
