@@ -13,6 +13,7 @@ constexpr float kMinCutoffPerRate = 4.0690105e-05f; // 1/24576
 constexpr float kTwoPi = 6.28319f;
 constexpr float kQuarterTurn = 1.5707965f;
 constexpr float kCombDefaultMs = 11.111111f;
+constexpr float kClipKnee = 1.4142135f;
 // Recursion states whose magnitude falls below kTinyState at a block's end
 // are set to zero (about -300 dB), so that silence never leaves denormals;
 // states that are not finite or beyond kHugeState are cleared as well, so a
@@ -513,7 +514,10 @@ void ZMDirectFilter::process(float* left, float* right, int count) {
                 s.y2 = (s.y1Prev + s.y1) * p - s.y2 * k;
                 s.y3 = (s.y2Prev + s.y2) * p - s.y3 * k;
                 s.y4 = (s.y3Prev + s.y3) * p - s.y4 * k;
-                s.y4 = s.y4 - 0.16666667f * s.y4 * s.y4 * s.y4;
+                // The cubic clip turns over beyond sqrt(2); holding its input
+                // there keeps it a saturation instead of a runaway.
+                const float y = std::clamp(s.y4, -kClipKnee, kClipKnee);
+                s.y4 = y - 0.16666667f * y * y * y;
                 s.xPrev = in;
                 s.y1Prev = s.y1;
                 s.y2Prev = s.y2;
