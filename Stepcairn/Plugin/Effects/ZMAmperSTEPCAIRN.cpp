@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/Text/ZMStringUtils.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr float kMinCrushStep = 1e-30f;
 // parameter range asks for; it only keeps the conversion defined).
 constexpr double kMaxHold = 1e9;
 constexpr float kAbsurdDecay = 0.95f;
+constexpr float kWholeFloats = 8388608.0f;  // 2^23
 
 int clampOption(int value, int count) {
     if (value < 0)
@@ -139,13 +141,16 @@ bool ZMAmperSTEPCAIRN::needsClock() const {
 }
 
 // Truncation toward zero in floating point: equal to the integer form
-// wherever that is defined, and defined for every step.
-float ZMAmperSTEPCAIRN::quantise(float x, float inverseStep, float step) const {
-    return std::trunc(x * inverseStep) * step;
+// wherever that is defined, and defined for every step. Floats of 2^23 and
+// above are whole already (and NaN stays NaN), so only smaller magnitudes
+// go through the integer conversion.
+inline float ZMAmperSTEPCAIRN::quantise(float x, float inverseStep, float step) const {
+    const float y = x * inverseStep;
+    const float whole = std::fabs(y) < kWholeFloats ? static_cast<float>(static_cast<std::int32_t>(y)) : y;
+    return whole * step;
 }
 
-float ZMAmperSTEPCAIRN::crush(float x, float step) const {
-    const float inv = 1.0f / step;
+inline float ZMAmperSTEPCAIRN::crush(float x, float inv, float step) const {
     const float sign = x > 0.0f ? 1.0f : -1.0f;
     switch (crushCurve) {
     case kCurveHi: {
@@ -178,14 +183,20 @@ void ZMAmperSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
     ZMParamSmoother& pan = smoothers[kPan];
     ZMParamSmoother& crushStep = smoothers[kCrush];
     ZMParamSmoother& rate = smoothers[kSamplerate];
+    float lastStep = 0.0f;
+    float lastInverse = 0.0f;
     for (int i = 0; i < count; ++i) {
         float l = left[i];
         float r = right[i];
 
         const float q = static_cast<float>(crushStep.advance());
         if (q > kMinCrushStep) {
-            l = crush(l, q);
-            r = crush(r, q);
+            if (q != lastStep) {
+                lastStep = q;
+                lastInverse = 1.0f / q;
+            }
+            l = crush(l, lastInverse, q);
+            r = crush(r, lastInverse, q);
         }
 
         rate.advance();

@@ -67,7 +67,7 @@ public:
 
 private:
     float quantise(float x, float inverseStep, float step) const;
-    float crush(float x, float step) const;
+    float crush(float x, float inv, float step) const;
     int holdLength(float left) const;
 
     ZMParamSmoother smoothers[4];  // volume, pan, crush, samplerate

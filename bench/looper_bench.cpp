@@ -1,0 +1,24 @@
+// LOOPER: recording, pass-through and pitched repeats, with the parameters
+// moving at every tick and a new run every second (as steps would start).
+#include "bench/effect_bench.h"
+#include "bench/moving_params.h"
+
+#include "Stepcairn/Plugin/Effects/ZMPanLooperSTEPCAIRN.h"
+
+namespace {
+
+auto makeLooper = [](QXSystemInfo& info) {
+    auto m = std::make_unique<MovingParams<ZMPanLooperSTEPCAIRN>>(0, info, nullptr);
+    m->setAttribute(0, ZMPanLooperSTEPCAIRN::kSyncRelative);
+    m->setAttribute(3, ZMPanLooperSTEPCAIRN::kRhythmShuffle);
+    m->setParameter(0, 0.5f);
+    m->setParameter(1, 0.5f);
+    m->setParameter(2, 0.6f);
+    m->setParameter(3, 0.8f);
+    m->startMoving();
+    return m;
+};
+
+} // namespace
+
+STEPCAIRN_EFFECT_BENCH(Looper, makeLooper, EffectBenchOptions{44100});

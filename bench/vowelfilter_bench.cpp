@@ -1,0 +1,26 @@
+// VOWELFILTER in "Highpass" (one section per formant) and "Bandpass" (two
+// sections per formant), with the parameters moving at every tick.
+#include "bench/effect_bench.h"
+#include "bench/moving_params.h"
+
+#include "Stepcairn/Plugin/Effects/ZMVowelFilter.h"
+
+namespace {
+
+auto makeVowel(int mode) {
+    return [mode](ZMSystemInfo& info) {
+        std::unique_ptr<MovingParams<ZMVowelFilter>> m(new MovingParams<ZMVowelFilter>(2, info, nullptr));
+        m->setAttribute(0, mode);
+        m->setParameter(0, 0.2f);
+        m->setParameter(1, 0.8f);
+        m->setParameter(2, 0.5f);
+        m->setParameter(3, 0.7f);
+        m->startMoving();
+        return m;
+    };
+}
+
+} // namespace
+
+STEPCAIRN_EFFECT_BENCH(VowelHighpass, makeVowel(0));
+STEPCAIRN_EFFECT_BENCH(VowelBandpass, makeVowel(2));

@@ -1,0 +1,34 @@
+// VOWELFILTER allocates nothing on the audio path, self-clocked or not.
+#include "Stepcairn/Plugin/Effects/ZMVowelFilter.h"
+
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/EffectContext.h"
+#include "tests/support/EffectDriver.h"
+#include "tests/support/EffectSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(VowelFilterAlloc, EverySettingPlaysWithoutAllocating) {
+    testsupport::EffectContext ctx;
+    std::unique_ptr<ZMVowelFilter> module(new ZMVowelFilter(ZMVowelFilter::kFxId, ctx.info, nullptr));
+    testsupport::EffectDriver driver(*module);
+    driver.setTickHook([](long tick, std::vector<float>& params) {
+        for (std::size_t i = 0; i < params.size(); ++i)
+            params[i] = static_cast<float>((tick + 3 * static_cast<long>(i)) % 11) / 10.0f;
+    });
+    const auto lists = testsupport::attributeLists(*module);
+    const auto input = testsupport::makeNoise(2048, 25, 1.0f);
+    testsupport::StereoBuffer work(input.size());
+
+    testsupport::AllocationGuard guard;
+    for (bool self : {false, true}) {
+        module->selfClock = self;
+        testsupport::playEveryOption(*module, driver, lists, input, work);
+    }
+    module->keepFilterState = true;
+    driver.start(2048);
+    driver.processBuffer(work, 32);
+    EXPECT_EQ(guard.count(), 0);
+}
