@@ -1,0 +1,149 @@
+#include "Platform/OS/OSAtomicFileWriter.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+namespace {
+
+const std::vector<unsigned char> kOld = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+
+std::vector<unsigned char> bytesOf(const std::string& s)
+{
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+// Writes "abc", "defg", "hi" as three writes and commits.
+bool writeThree(OSAtomicFileWriter& w, const std::string& target)
+{
+    if (!w.open(target))
+        return false;
+    w.write("abc", 3);
+    w.write("defg", 4);
+    w.write("hi", 2);
+    return w.commit();
+}
+
+} // namespace
+
+TEST(OSAtomicFileWriter, ReplacesTheTargetOnlyAtCommitThroughATemporaryFileBesideIt)
+{
+    TempDir dir;
+    const std::string target = dir.file("preset.zmS");
+    writeFileBytes(target, kOld);
+    OSAtomicFileWriter w;
+    ASSERT_TRUE(w.open(target));
+    ASSERT_TRUE(w.write("new", 3));
+    EXPECT_EQ(dir.path(), w.temporaryPath().substr(0, w.temporaryPath().rfind('/')));
+    EXPECT_TRUE(fileExists(w.temporaryPath()));
+    EXPECT_EQ(kOld, readFileBytes(target)); // untouched while writing
+    EXPECT_TRUE(w.commit());
+    EXPECT_EQ(bytesOf("new"), readFileBytes(target));
+    EXPECT_EQ(std::vector<std::string>{"preset.zmS"}, dir.entries());
+    EXPECT_FALSE(w.isOpen());
+}
+
+TEST(OSAtomicFileWriter, AnyFailureKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    struct Case { const char* what; OSFileFaultPlan plan; bool opens; };
+    const Case cases[] = {
+        {"first write", ScopedFileFaults::failWrite(1), true},
+        {"second write", ScopedFileFaults::failWrite(2), true},
+        {"last write", ScopedFileFaults::failWrite(3), true},
+        {"close", ScopedFileFaults::failClose(), true},
+        {"rename", ScopedFileFaults::failRename(), true},
+        {"create", ScopedFileFaults::failCreate(), false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file("state.bin");
+        writeFileBytes(target, kOld);
+        ScopedFileFaults faults(c.plan);
+        OSAtomicFileWriter w;
+        EXPECT_EQ(c.opens, w.open(target)) << c.what;
+        w.write("abc", 3);
+        w.write("defg", 4);
+        w.write("hi", 2);
+        EXPECT_FALSE(w.commit()) << c.what;
+        EXPECT_EQ(kOld, readFileBytes(target)) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"state.bin"}, dir.entries()) << c.what;
+    }
+}
+
+TEST(OSAtomicFileWriter, AFailedWriteIsStickyAndLaterWritesReportIt)
+{
+    TempDir dir;
+    ScopedFileFaults faults(ScopedFileFaults::failWrite(2));
+    OSAtomicFileWriter w;
+    ASSERT_TRUE(w.open(dir.file("x")));
+    EXPECT_TRUE(w.write("a", 1));
+    EXPECT_FALSE(w.write("b", 1));
+    EXPECT_FALSE(w.write("c", 1));
+    EXPECT_TRUE(w.hasFailed());
+    EXPECT_FALSE(w.commit());
+    EXPECT_FALSE(fileExists(dir.file("x")));
+}
+
+TEST(OSAtomicFileWriter, DestroyingAnUncommittedWriterKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string target = dir.file("keep");
+    writeFileBytes(target, kOld);
+    {
+        OSAtomicFileWriter w;
+        ASSERT_TRUE(w.open(target));
+        w.write("partial", 7);
+    }
+    EXPECT_EQ(kOld, readFileBytes(target));
+    EXPECT_EQ(std::vector<std::string>{"keep"}, dir.entries());
+}
+
+TEST(OSAtomicFileWriter, SeekPatchesEarlierBytesAndLargeWritesArriveWhole)
+{
+    TempDir dir;
+    const std::string target = dir.file("big");
+    std::vector<unsigned char> payload(200000);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<unsigned char>(i * 7);
+    OSAtomicFileWriter w;
+    ASSERT_TRUE(w.open(target));
+    ASSERT_TRUE(w.write("0000", 4));
+    for (std::size_t i = 0; i < payload.size(); i += 1000)
+        ASSERT_TRUE(w.write(payload.data() + i, 1000));
+    ASSERT_TRUE(w.write(payload.data(), payload.size())); // larger than the buffer
+    EXPECT_EQ(4 + 2 * payload.size(), w.size());
+    ASSERT_TRUE(w.seek(0));
+    ASSERT_TRUE(w.write("WXYZ", 4));
+    EXPECT_EQ(4u, w.position());
+    ASSERT_TRUE(w.commit());
+    std::vector<unsigned char> expected(4 + 2 * payload.size());
+    std::memcpy(expected.data(), "WXYZ", 4);
+    std::copy(payload.begin(), payload.end(), expected.begin() + 4);
+    std::copy(payload.begin(), payload.end(), expected.begin() + 4 + static_cast<long>(payload.size()));
+    EXPECT_EQ(expected, readFileBytes(target));
+}
+
+TEST(OSAtomicFileWriter, KeepsPermissionsAndCreatesNewFiles)
+{
+    TempDir dir;
+    const std::string existing = dir.file("existing");
+    writeFileBytes(existing, kOld);
+    ASSERT_EQ(0, ::chmod(existing.c_str(), 0640));
+    OSAtomicFileWriter w;
+    ASSERT_TRUE(writeThree(w, existing));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(existing.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(bytesOf("abcdefghi"), readFileBytes(existing));
+
+    ASSERT_TRUE(writeThree(w, dir.file("fresh")));
+    EXPECT_EQ(bytesOf("abcdefghi"), readFileBytes(dir.file("fresh")));
+    EXPECT_FALSE(w.open(dir.file("missing-folder/file")));
+    EXPECT_FALSE(w.open(""));
+}
