@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
+
+static_assert(std::atomic_ref<float>::is_always_lock_free, "cells are shared with the audio thread");
 
 namespace {
 
@@ -20,6 +23,29 @@ float loadCell(const float& cell) {
 
 void storeCell(float& cell, float value) {
     std::atomic_ref<float>(cell).store(value, std::memory_order_relaxed);
+}
+
+// A stored value; anything that is not a number of the list becomes the
+// default.
+float sanitized(float value, float fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Truncation toward zero that stays defined for any float.
+int truncatedInt(float value) {
+    if (std::isnan(value))
+        return 0;
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+int clampedInt(unsigned long value) {
+    return value > static_cast<unsigned long>(std::numeric_limits<int>::max())
+               ? std::numeric_limits<int>::max()
+               : static_cast<int>(value);
 }
 
 // The value of a generator state from 0 to 0.5: x * 2^-33 + 0.25.
@@ -37,42 +63,50 @@ ZMListLine::~ZMListLine() {
         systemInfo->removeInitModule(this);
 }
 
-void ZMListLine::freeCells() {
-    for (float* row : cells)
+void ZMListLine::freeRows(std::vector<float*>& rowBlocks) {
+    for (float* row : rowBlocks)
         ZMDeAlocAligned(row);
-    cells.clear();
+    rowBlocks.clear();
+}
+
+void ZMListLine::freeCells() {
+    freeRows(cells);
     allocated = false;
+}
+
+bool ZMListLine::allocateRows(std::vector<float*>& rowBlocks, unsigned long newColumns,
+                              unsigned long newRows) const {
+    rowBlocks.clear();
+    if (newColumns == 0 || newRows == 0)
+        return true;
+    try {
+        rowBlocks.reserve(newRows);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (unsigned long r = 0; r < newRows; ++r) {
+        float* row = ZMAlocAlignedFloat(newColumns);
+        if (!row) {
+            freeRows(rowBlocks);
+            return false;
+        }
+        std::fill(row, row + newColumns, defaultValue);
+        rowBlocks.push_back(row);
+    }
+    return true;
 }
 
 bool ZMListLine::init(unsigned long newColumns, unsigned long newRows) {
     if (newColumns == columns && newRows == rows && allocated)
         return true;
     freeCells();
-    columns = newColumns;
-    rows = newRows;
-    bool ok = true;
-    if (columns > 0 && rows > 0) {
-        try {
-            cells.reserve(rows);
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        for (unsigned long r = 0; ok && r < rows; ++r) {
-            float* row = ZMAlocAlignedFloat(columns);
-            if (!row) {
-                ok = false;
-                break;
-            }
-            std::fill(row, row + columns, defaultValue);
-            cells.push_back(row);
-        }
-    }
-    if (!ok) {
-        freeCells();
+    if (!allocateRows(cells, newColumns, newRows)) {
         columns = 0;
         rows = 0;
         return false;
     }
+    columns = newColumns;
+    rows = newRows;
     allocated = true;
     return true;
 }
@@ -321,4 +355,90 @@ void ZMListLine::getYData(float* destination) const {
         return;
     for (unsigned long c = 0; c < columns; ++c)
         destination[c] = loadCell(row[c]);
+}
+
+int ZMListLine::read(ZMChunk& chunk, bool skipValues) {
+    chunk.getInt();  // tag
+    chunk.getInt();  // version
+    const int storedRows = chunk.getInt();
+    const int storedColumns = chunk.getInt();
+    chunk.getInt();  // edit row
+    chunk.getInt();  // list size
+    if (chunk.hasOverrun() || storedRows < 0 || storedColumns < 0)
+        return kReadRefused;
+    const auto newRows = static_cast<unsigned long>(storedRows);
+    const auto newColumns = static_cast<unsigned long>(storedColumns);
+    // Both counts are below 2^31, so the product fits 64 bits.
+    const std::uint64_t count = std::uint64_t(newRows) * std::uint64_t(newColumns);
+    if (count > chunk.wordsLeft())
+        return kReadRefused;
+
+    if (skipValues) {
+        for (std::uint64_t i = 0; i < count; ++i)
+            chunk.getFloat();
+        return chunk.hasOverrun() ? kReadRefused : kReadOk;
+    }
+
+    if (!sizeLocked && (newColumns != columns || newRows != rows || !allocated)) {
+        // Read into new rows and swap them in only when the whole block came.
+        std::vector<float*> fresh;
+        if (!allocateRows(fresh, newColumns, newRows))
+            return kReadRefused;
+        for (unsigned long r = 0; r < newRows; ++r)
+            for (unsigned long c = 0; c < newColumns; ++c)
+                fresh[r][c] = sanitized(chunk.getFloat(), defaultValue);
+        if (chunk.hasOverrun()) {
+            freeRows(fresh);
+            return kReadRefused;
+        }
+        freeRows(cells);
+        cells.swap(fresh);
+        columns = newColumns;
+        rows = newRows;
+        allocated = true;
+        return kReadOk;
+    }
+
+    // Same size or locked: the overlapping cells, collected first and
+    // applied once the whole block has been read.
+    const unsigned long keepRows = std::min(newRows, static_cast<unsigned long>(cells.size()));
+    const unsigned long keepColumns = std::min(newColumns, columns);
+    const std::size_t overlap = std::size_t(keepRows) * keepColumns;
+    constexpr std::size_t kLocalCells = 64;
+    float local[kLocalCells];
+    std::vector<float> heap;
+    float* scratch = local;
+    if (overlap > kLocalCells) {
+        try {
+            heap.resize(overlap);
+        } catch (const std::exception&) {
+            return kReadRefused;
+        }
+        scratch = heap.data();
+    }
+    for (unsigned long r = 0; r < newRows; ++r) {
+        for (unsigned long c = 0; c < newColumns; ++c) {
+            const float value = chunk.getFloat();
+            if (r < keepRows && c < keepColumns)
+                scratch[std::size_t(r) * keepColumns + c] = sanitized(value, defaultValue);
+        }
+    }
+    if (chunk.hasOverrun())
+        return kReadRefused;
+    for (unsigned long r = 0; r < keepRows; ++r)
+        for (unsigned long c = 0; c < keepColumns; ++c)
+            storeCell(cells[r][c], scratch[std::size_t(r) * keepColumns + c]);
+    return kReadOk;
+}
+
+void ZMListLine::write(ZMChunk& chunk) {
+    chunk.addInt(kChunkTag);
+    chunk.addInt(kChunkVersion);
+    chunk.addInt(clampedInt(rows));
+    chunk.addInt(clampedInt(columns));
+    chunk.addInt(clampedInt(editRow));
+    chunk.addInt(truncatedInt(listSize));
+    for (unsigned long r = 0; r < rows; ++r)
+        for (unsigned long c = 0; c < columns; ++c)
+            chunk.addFloat(getValue(r, c));
 }

@@ -10,11 +10,13 @@
 // an edit row or play row at or beyond `rows`, or on a column at or beyond
 // `columns`, changes nothing.
 //
-// Threads: sizes change on the main thread only (init, deInit, read), and
-// only while the audio thread does not read the list. Cells are written by
+// Threads: sizes change (init, deInit, read) only while the audio thread
+// does not read the list: on the main thread under the plug-in's lock, or on
+// the audio thread itself when it loads a MIDI program slot. Cells are written by
 // the editor while the audio thread reads them; every cell access is a
 // relaxed atomic load or store, so a reader sees each cell either before or
 // after a write, never torn.
+#include "Shared/ZMLib/Chunk/ZMChunkableClass.h"
 #include "Shared/ZMLib/Services/ZMInitInterface.h"
 
 #include <cstdint>
@@ -22,8 +24,15 @@
 
 class ZMSystemInfo;
 
-class ZMListLine : public ZMInitInterface {
+class ZMListLine : public ZMChunkableClass, public ZMInitInterface {
 public:
+    // First word of a saved list; the version word follows.
+    static constexpr int kChunkTag = 91851533;
+    static constexpr int kChunkVersion = 1;
+    // Results of read.
+    static constexpr int kReadOk = 1;
+    static constexpr int kReadRefused = 0;
+
     // Defaults: no cells, 0 x 0, list size 1. The owner then calls init and
     // registers the list with its system information. Main thread.
     explicit ZMListLine(ZMSystemInfo* systemInfo);
@@ -86,6 +95,20 @@ public:
     // Main thread.
     void paste(unsigned long first, unsigned long end);
 
+    // Reads a saved list at the chunk's cursor: tag and version (any value),
+    // rows R, columns C, edit row and list size (both dropped), then R x C
+    // values row by row. Unless skipValues, an unlocked list takes the size
+    // C x R, a locked one keeps its size and takes the overlapping cells;
+    // values that are not finite become defaultValue. skipValues consumes
+    // the block and changes nothing. Answers kReadOk, or kReadRefused for
+    // negative counts, more values than words left, a read past the end or
+    // cells that cannot be allocated; the list is then unchanged. Main
+    // thread, or the audio thread for a MIDI program slot.
+    int read(ZMChunk& chunk, bool skipValues) override;
+    // Appends tag, version, rows, columns, edit row, list size truncated and
+    // every cell row by row. Main thread.
+    void write(ZMChunk& chunk) override;
+
     // Copies the columns values of the play row to destination (nothing when
     // the play row does not exist). Audio thread.
     void getYData(float* destination) const;
@@ -115,6 +138,10 @@ private:
     const float* rowPtr(unsigned long row) const;
     float* editCells() { return rowPtr(editRow); }
     void freeCells();
+    static void freeRows(std::vector<float*>& rowBlocks);
+    // New rows of columns x rows cells filled with defaultValue; false (and
+    // nothing allocated) when that fails.
+    bool allocateRows(std::vector<float*>& rowBlocks, unsigned long newColumns, unsigned long newRows) const;
 
     // One 16-byte aligned block of `columns` floats per row; empty while no
     // cell exists (also for 0 rows or 0 columns).

@@ -25,6 +25,7 @@ struct ZMBreakPointCurve {
     // end; an empty curve reads 0. Any thread.
     float read(float p) const;
 
+    // Any thread.
     bool empty() const { return points == nullptr; }
 
     float* points = nullptr;   // slots floats, null while empty

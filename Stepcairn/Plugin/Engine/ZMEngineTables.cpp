@@ -16,6 +16,7 @@ constinit unsigned char motiondatabipo[kNumMotionCurves] = {};
 
 constinit float s_RandVals[kNumRandVals] = {};
 constinit std::atomic<std::uint32_t> s_RandIndex{0};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the audio thread draws too");
 
 constinit ZM_SLM_SPECIAL s_SpecialData[kNumFXPresets];
 constinit ZM_SLM_SPECIAL s_SpecialData2[kNumFXPresets];

@@ -8,8 +8,21 @@
 #include <thread>
 #include <vector>
 
-// Nothing in this binary draws from ZMLIB::randStart, so it still holds the
-// value the random table left.
+namespace {
+
+// ZMLIB::randStart as static initialisation left it, taken before any test
+// runs.
+std::int32_t s_randStartAtLoad = 0;
+
+class LoadState : public testing::Environment {
+public:
+    void SetUp() override { s_randStartAtLoad = ZMLIB::randStart; }
+};
+
+[[maybe_unused]] testing::Environment* const s_loadState = testing::AddGlobalTestEnvironment(new LoadState);
+
+} // namespace
+
 TEST(RandomTable, IsTheSameInEveryProcess) {
     const float first[4] = {0.0264968f, 0.3314419f, 0.5443732f, 0.2806862f};
     for (int i = 0; i < 4; ++i)
@@ -18,7 +31,7 @@ TEST(RandomTable, IsTheSameInEveryProcess) {
         EXPECT_GE(s_RandVals[i], 0.0f) << "entry " << i;
         EXPECT_LE(s_RandVals[i], 1.0f) << "entry " << i;
     }
-    EXPECT_EQ(290327045, ZMLIB::randStart);
+    EXPECT_EQ(290327045, s_randStartAtLoad);
 }
 
 TEST(RandomTable, DrawsWalkTheTableInOrder) {
