@@ -1,5 +1,8 @@
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
 
+#include "Shared/ZMLib/DSP/ZMSlopeTable.h"
+#include "Shared/ZMLib/Effects/ZMSyncList.h"
+
 // Every process-wide object of the library is defined in this file, in the
 // order it must be built. The chord names, the note names and the scale
 // table's octave positions come first: they are constant tables of the text
@@ -9,9 +12,15 @@
 // built here, ahead of their clipboard.
 ZMCopyHelper s_ZMZoneHandlerDimensionalCopyHelper;
 
-// Tempo-division lists and the slope tables of the tempo-sync lists are
-// built here, after the scale tables and before the remaining clipboards
-// (added with the tempo-sync lists and the filter slopes).
+// Tempo-division lists: the library's lists with their power lists, then the
+// delay and phaser lists. They read only the constant note-value table.
+DefSyncListCreator defList;
+ZMSyncList s_SyncList64 = createSyncList64();
+ZMSyncList s_SyncListTP64 = createSyncListTP64();
+ZMSyncList s_loopSizeSync = createLoopSizeSyncList();
+
+// Slope curves: built after the tempo-division lists, freed at process exit.
+ZMSlopeTableInit s_SlopeTableInit;
 
 // Clipboards of data matrices, glide tables and the slice sampler.
 ZMCopyHelper s_datamatrixDimensionalCopyHelper;

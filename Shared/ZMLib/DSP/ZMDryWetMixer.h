@@ -1,0 +1,102 @@
+#pragma once
+// Stereo dry/wet mixer: blends a processed (wet) block into the unprocessed
+// (dry) block in place, by one of seven mix laws or a bypass. Gains never
+// jump while mixing: every change of a target gain is reached by a linear
+// ramp over rampLength (32) samples.
+//
+// Threads. The audio thread (the one that calls doMix) is the only one that
+// computes gains and ramps. The set* operations act at once and belong to
+// that thread (or to any thread while no doMix can run, e.g. during
+// construction). Other threads hand mix, mode and bypass changes over with
+// the post* operations: they only store the new setting in an atomic and
+// raise a flag, and the audio thread recomputes the targets at the start of
+// its next doMix that has no ramp running; the change is then reached by a
+// 32-sample ramp.
+#include <atomic>
+
+class ZMDryWetMixer {
+public:
+    static constexpr int kModeCount = 7;
+    static constexpr int kRampLength = 32;
+    // Names of the mix laws, by mode; modules offer them as attribute options.
+    static constexpr const char* kModeNames[kModeCount] = {
+        "Linear", "Equal", "Dry + Wet", "Wet + Dry", "Wet Only", "Wet Pan", "Dry + Wet Pan"};
+
+    // A mixer in the given mode and mix, not bypassed, with its current
+    // gains equal to the targets (no ramp). Main thread.
+    explicit ZMDryWetMixer(int mode = 0, float mix = 1.0f);
+    ZMDryWetMixer(const ZMDryWetMixer&) = delete;
+    ZMDryWetMixer& operator=(const ZMDryWetMixer&) = delete;
+
+    // Stores the mode and recomputes the targets. A mode outside 0 to 6 is
+    // stored but leaves the law's gains as they were. Audio thread.
+    void setMode(int mode);
+    // Stores the mix (brought into 0 to 1; NaN is ignored) and recomputes
+    // the targets. Audio thread.
+    void setMix(float mix);
+    // When the bypass state changes, stores it and recomputes the targets:
+    // dry 1, wet 0 while bypassed, the mode's gains otherwise. Audio thread.
+    void setBypass(bool on);
+    // Ends any ramp: the current gains become the targets at once. Audio thread.
+    void jumpToTargets();
+
+    // Mixes count samples: the result is left in dryL and dryR. The wet
+    // buffers are scratch: afterwards they hold the wet signal times the wet
+    // gains, except when the mixer only copies wet into dry (modes 0, 1, 4
+    // at full wet, no bypass, no ramp), where they are left unchanged.
+    // A count of 0 does nothing. Audio thread.
+    void doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
+
+    // Hand a new mode, mix or bypass state over to the audio thread; it takes
+    // effect at the next doMix without a running ramp. Any thread.
+    void postMode(int mode);
+    void postMix(float mix);
+    void postBypass(bool on);
+
+    // The latest mode, mix and bypass state set or posted. Any thread.
+    int getMode() const { return mode.load(std::memory_order_relaxed); }
+    float getMix() const { return mix.load(std::memory_order_relaxed); }
+    bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+    // True while doMix runs. Any thread.
+    bool isBusy() const { return busy.load(std::memory_order_relaxed); }
+    // The name of a mode, "" outside 0 to 6. Any thread.
+    static const char* getModeName(int mode);
+
+    // Samples left in the running ramp (0 = none), the length of a full
+    // ramp, and the gains (dry left, dry right, wet left, wet right) in force
+    // at the next sample and at the end of the ramp. Audio thread.
+    int getRampCount() const { return rampCount; }
+    int getRampLength() const { return rampLength; }
+    const float* getCurrentGains() const { return currentGains; }
+    const float* getTargetGains() const { return targetGains; }
+
+    // Test seam: called by doMix right after it has marked itself busy.
+    using MixHook = void (*)(void* context);
+    // Main thread, while no doMix runs.
+    void setMixHook(MixHook hook, void* context);
+
+private:
+    void computeTargets();
+    void mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
+
+    // Settings: written by set* on the audio thread and by post* on any thread.
+    std::atomic<int> mode;
+    std::atomic<float> mix;
+    std::atomic<bool> bypass{false};
+    // Raised by post*: the audio thread recomputes the targets at its next
+    // doMix without a running ramp.
+    std::atomic<bool> changePending{false};
+    std::atomic<bool> busy{false};
+
+    // Audio thread only.
+    int rampCount = 0;
+    int rampLength = kRampLength;
+    int appliedMode = 0;        // mode of the law behind the targets
+    bool appliedBypass = false; // bypass state behind the targets
+    alignas(16) float lawGains[4] = {};
+    alignas(16) float targetGains[4] = {};
+    alignas(16) float currentGains[4] = {};
+
+    MixHook mixHook = nullptr;
+    void* mixHookContext = nullptr;
+};
