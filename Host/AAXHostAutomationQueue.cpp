@@ -8,7 +8,7 @@ AAXHostAutomationQueue::AAXHostAutomationQueue()
         cells_[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool AAXHostAutomationQueue::post(Kind kind, AAX_CParamID id, double value)
+bool AAXHostAutomationQueue::post(Kind kind, AAX_ParamId id, double value)
 {
     std::size_t length = id ? std::strlen(id) : 0;
     if (!id || length > kMaxIdLength) {

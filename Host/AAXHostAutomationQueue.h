@@ -30,7 +30,7 @@ public:
     AAXHostAutomationQueue& operator=(const AAXHostAutomationQueue&) = delete;
 
     // False when the request was dropped. Any thread.
-    bool post(Kind kind, AAX_CParamID id, double value);
+    bool post(Kind kind, AAX_ParamId id, double value);
     // The oldest request; false when the queue is empty. Main thread.
     bool take(Request* request);
     // Requests dropped so far. Any thread.

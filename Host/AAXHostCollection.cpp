@@ -2,12 +2,12 @@
 
 namespace {
 
-bool validField(AAX_CFieldIndex index)
+bool validField(AAX_FieldIndex index)
 {
-    return index >= 0 && index < static_cast<AAX_CFieldIndex>(AAX_MAX_CONTEXT_FIELDS);
+    return index >= 0 && index < static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS);
 }
 
-AAX_EStemFormat stemOf(const AAXHostPropertyMap* map, AAX_EProperty property)
+AAX_EStemFormat stemOf(const AAXHostPropertyMap* map, AAX_PropertyId property)
 {
     if (!map)
         return AAX_STEM_NONE;
@@ -29,13 +29,13 @@ AAXHostField fieldOfKind(AAXHostFieldKind kind)
 
 // ---- Property map
 
-AAX_Result AAXHostPropertyMap::AddProperty(AAX_EProperty property, AAX_CPropertyValue value)
+AAX_Result AAXHostPropertyMap::SetProperty(AAX_PropertyId property, AAX_PropertyValue value)
 {
     properties_[property] = value;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-bool AAXHostPropertyMap::GetProperty(AAX_EProperty property, AAX_CPropertyValue* value) const
+bool AAXHostPropertyMap::FindProperty(AAX_PropertyId property, AAX_PropertyValue* value) const
 {
     auto it = properties_.find(property);
     if (it == properties_.end() || !value)
@@ -44,7 +44,7 @@ bool AAXHostPropertyMap::GetProperty(AAX_EProperty property, AAX_CPropertyValue*
     return true;
 }
 
-std::optional<AAX_CPropertyValue> AAXHostPropertyMap::get(AAX_EProperty property) const
+std::optional<AAX_PropertyValue> AAXHostPropertyMap::get(AAX_PropertyId property) const
 {
     auto it = properties_.find(property);
     if (it == properties_.end())
@@ -54,57 +54,57 @@ std::optional<AAX_CPropertyValue> AAXHostPropertyMap::get(AAX_EProperty property
 
 // ---- Component descriptor
 
-AAX_IPropertyMap* AAXHostComponentDescriptor::NewPropertyMap()
+AAX_IPropertySet* AAXHostComponentDescriptor::CreatePropertyMap()
 {
     maps_.push_back(std::make_unique<AAXHostPropertyMap>());
     return maps_.back().get();
 }
 
-AAX_Result AAXHostComponentDescriptor::declare(AAX_CFieldIndex index, AAXHostField field)
+AAX_Result AAXHostComponentDescriptor::declare(AAX_FieldIndex index, AAXHostField field)
 {
     if (!validField(index) || fields_[index].kind != AAXHostFieldKind::None)
-        return AAX_ERROR_INVALID_FIELD;
+        return kAAXErrorInvalidField;
     fields_[index] = std::move(field);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostComponentDescriptor::AddAudioIn(AAX_CFieldIndex field)
+AAX_Result AAXHostComponentDescriptor::DeclareAudioInput(AAX_FieldIndex field)
 {
     if (fieldOf(AAXHostFieldKind::AudioIn) >= 0)
-        return AAX_ERROR_INVALID_FIELD;
+        return kAAXErrorInvalidField;
     return declare(field, fieldOfKind(AAXHostFieldKind::AudioIn));
 }
 
-AAX_Result AAXHostComponentDescriptor::AddAudioOut(AAX_CFieldIndex field)
+AAX_Result AAXHostComponentDescriptor::DeclareAudioOutput(AAX_FieldIndex field)
 {
     if (fieldOf(AAXHostFieldKind::AudioOut) >= 0)
-        return AAX_ERROR_INVALID_FIELD;
+        return kAAXErrorInvalidField;
     return declare(field, fieldOfKind(AAXHostFieldKind::AudioOut));
 }
 
-AAX_Result AAXHostComponentDescriptor::AddAudioBufferLength(AAX_CFieldIndex field)
+AAX_Result AAXHostComponentDescriptor::DeclareBlockLength(AAX_FieldIndex field)
 {
     if (fieldOf(AAXHostFieldKind::BufferLength) >= 0)
-        return AAX_ERROR_INVALID_FIELD;
+        return kAAXErrorInvalidField;
     return declare(field, fieldOfKind(AAXHostFieldKind::BufferLength));
 }
 
-AAX_Result AAXHostComponentDescriptor::AddDataInPort(AAX_CFieldIndex field, std::uint32_t byteSize)
+AAX_Result AAXHostComponentDescriptor::DeclareDataPort(AAX_FieldIndex field, std::uint32_t byteSize)
 {
     if (byteSize == 0 || byteSize > AAX_MAX_DATA_PORT_SIZE)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     AAXHostField f = fieldOfKind(AAXHostFieldKind::DataPort);
     f.portSize = byteSize;
     return declare(field, f);
 }
 
-AAX_Result AAXHostComponentDescriptor::AddMIDINode(AAX_CFieldIndex field, AAX_EMIDINodeType type,
+AAX_Result AAXHostComponentDescriptor::DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type,
                                                    const char* name, std::uint32_t channelMask)
 {
     if (!name)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (type != AAX_MIDI_NODE_LOCAL_INPUT)
-        return AAX_ERROR_INVALID_ARGUMENT; // the host feeds MIDI in only
+        return kAAXErrorInvalidArgument; // the host feeds MIDI in only
     AAXHostField f = fieldOfKind(AAXHostFieldKind::MIDINode);
     f.midiType = type;
     f.midiName = name;
@@ -112,39 +112,39 @@ AAX_Result AAXHostComponentDescriptor::AddMIDINode(AAX_CFieldIndex field, AAX_EM
     return declare(field, f);
 }
 
-AAX_Result AAXHostComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties)
+AAX_Result AAXHostComponentDescriptor::SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties)
 {
     if (!proc || !properties)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     const AAXHostPropertyMap* own = nullptr;
     for (const auto& m : maps_)
         if (m.get() == properties)
             own = m.get();
     if (!own)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     proc_ = proc;
     procProperties_ = own;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-const AAXHostField& AAXHostComponentDescriptor::field(AAX_CFieldIndex index) const
+const AAXHostField& AAXHostComponentDescriptor::field(AAX_FieldIndex index) const
 {
     static const AAXHostField none;
     return validField(index) ? fields_[index] : none;
 }
 
-AAX_CFieldIndex AAXHostComponentDescriptor::fieldCount() const
+AAX_FieldIndex AAXHostComponentDescriptor::fieldCount() const
 {
-    AAX_CFieldIndex count = 0;
-    for (AAX_CFieldIndex i = 0; i < static_cast<AAX_CFieldIndex>(AAX_MAX_CONTEXT_FIELDS); ++i)
+    AAX_FieldIndex count = 0;
+    for (AAX_FieldIndex i = 0; i < static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS); ++i)
         if (fields_[i].kind != AAXHostFieldKind::None)
             count = i + 1;
     return count;
 }
 
-AAX_CFieldIndex AAXHostComponentDescriptor::fieldOf(AAXHostFieldKind kind) const
+AAX_FieldIndex AAXHostComponentDescriptor::fieldOf(AAXHostFieldKind kind) const
 {
-    for (AAX_CFieldIndex i = 0; i < static_cast<AAX_CFieldIndex>(AAX_MAX_CONTEXT_FIELDS); ++i)
+    for (AAX_FieldIndex i = 0; i < static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS); ++i)
         if (fields_[i].kind == kind)
             return i;
     return -1;
@@ -169,73 +169,73 @@ bool AAXHostComponentDescriptor::isComplete() const
 
 // ---- Effect descriptor
 
-AAX_IComponentDescriptor* AAXHostEffectDescriptor::NewComponentDescriptor()
+AAX_IComponentDescription* AAXHostEffectDescriptor::CreateComponentDescription()
 {
     ownedComponents_.push_back(std::make_unique<AAXHostComponentDescriptor>());
     return ownedComponents_.back().get();
 }
 
-AAX_IPropertyMap* AAXHostEffectDescriptor::NewPropertyMap()
+AAX_IPropertySet* AAXHostEffectDescriptor::CreatePropertyMap()
 {
     maps_.push_back(std::make_unique<AAXHostPropertyMap>());
     return maps_.back().get();
 }
 
-AAX_Result AAXHostEffectDescriptor::AddComponent(AAX_IComponentDescriptor* component)
+AAX_Result AAXHostEffectDescriptor::AddComponent(AAX_IComponentDescription* component)
 {
     ++addComponentCalls_;
     if (failComponentCall_ > 0 && addComponentCalls_ == failComponentCall_)
-        return AAX_ERROR_REFUSED;
+        return kAAXErrorRefused;
     if (!component)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     const AAXHostComponentDescriptor* own = nullptr;
     for (const auto& c : ownedComponents_)
         if (c.get() == component)
             own = c.get();
     if (!own || !own->isComplete())
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     for (const auto* c : components_)
         if (c == own || c->inputStem() == own->inputStem())
-            return AAX_ERROR_INVALID_ARGUMENT;
+            return kAAXErrorInvalidArgument;
     components_.push_back(own);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::AddProcPtr(AAX_CProcPtr proc, AAX_EProcPtrID id)
+AAX_Result AAXHostEffectDescriptor::SetCreator(AAX_CreatorProc proc, AAX_CreatorId id)
 {
     if (!proc)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (id != AAX_PROC_EFFECT_PARAMETERS_CREATOR && id != AAX_PROC_EFFECT_GUI_CREATOR)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     procs_[id] = proc;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::AddCategory(std::uint32_t category)
+AAX_Result AAXHostEffectDescriptor::SetCategory(std::uint32_t category)
 {
     categories_ |= category;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::AddName(const char* name)
+AAX_Result AAXHostEffectDescriptor::SetEffectName(const char* name)
 {
     if (!name)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     names_.emplace_back(name);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::SetProperties(AAX_IPropertyMap* properties)
+AAX_Result AAXHostEffectDescriptor::SetEffectProperties(AAX_IPropertySet* properties)
 {
     if (!properties)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     for (const auto& m : maps_) {
         if (m.get() == properties) {
             properties_ = m.get();
-            return AAX_SUCCESS;
+            return kAAXSuccess;
         }
     }
-    return AAX_ERROR_INVALID_ARGUMENT;
+    return kAAXErrorInvalidArgument;
 }
 
 const AAXHostComponentDescriptor* AAXHostEffectDescriptor::componentFor(AAX_EStemFormat stem) const
@@ -246,7 +246,7 @@ const AAXHostComponentDescriptor* AAXHostEffectDescriptor::componentFor(AAX_ESte
     return nullptr;
 }
 
-AAX_CProcPtr AAXHostEffectDescriptor::procPtr(AAX_EProcPtrID id) const
+AAX_CreatorProc AAXHostEffectDescriptor::procPtr(AAX_CreatorId id) const
 {
     auto it = procs_.find(id);
     return it == procs_.end() ? nullptr : it->second;
@@ -254,7 +254,7 @@ AAX_CProcPtr AAXHostEffectDescriptor::procPtr(AAX_EProcPtrID id) const
 
 // ---- Collection
 
-AAX_IEffectDescriptor* AAXHostCollection::NewDescriptor()
+AAX_IEffectDescription* AAXHostCollection::CreateEffectDescription()
 {
     if (refuseDescriptors_)
         return nullptr;
@@ -263,42 +263,42 @@ AAX_IEffectDescriptor* AAXHostCollection::NewDescriptor()
     return descriptors_.back().get();
 }
 
-AAX_Result AAXHostCollection::AddEffect(const char* effectIdentifier, AAX_IEffectDescriptor* descriptor)
+AAX_Result AAXHostCollection::RegisterEffect(const char* effectIdentifier, AAX_IEffectDescription* descriptor)
 {
     if (!effectIdentifier || !descriptor)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     const AAXHostEffectDescriptor* own = nullptr;
     for (const auto& d : descriptors_)
         if (d.get() == descriptor)
             own = d.get();
     if (!own)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     for (const auto& e : effects_)
         if (e.identifier == effectIdentifier || e.descriptor == own)
-            return AAX_ERROR_INVALID_ARGUMENT;
+            return kAAXErrorInvalidArgument;
     effects_.push_back(Effect{effectIdentifier, own});
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostCollection::SetManufacturerName(const char* name)
+AAX_Result AAXHostCollection::SetManufacturer(const char* name)
 {
     if (!name)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     manufacturer_ = name;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostCollection::AddPackageName(const char* name)
+AAX_Result AAXHostCollection::AddPackage(const char* name)
 {
     if (!name)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     packageNames_.emplace_back(name);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostCollection::describe(AAX_GetEffectDescriptionsProc entry)
+AAX_Result AAXHostCollection::describe(AAX_RegistrationEntry entry)
 {
     if (!entry)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     return entry(this);
 }

@@ -15,17 +15,18 @@
 #include <string>
 #include <vector>
 
-class AAXHostPropertyMap final : public AAX_IPropertyMap {
+class AAXHostPropertyMap final : public AAX_IPropertySet {
 public:
-    AAX_Result AddProperty(AAX_EProperty property, AAX_CPropertyValue value) override;
-    bool GetProperty(AAX_EProperty property, AAX_CPropertyValue* value) const override;
+    // Main thread.
+    AAX_Result SetProperty(AAX_PropertyId property, AAX_PropertyValue value) override;
+    bool FindProperty(AAX_PropertyId property, AAX_PropertyValue* value) const override;
 
     // The value, or nothing when the property was never set. Main thread.
-    std::optional<AAX_CPropertyValue> get(AAX_EProperty property) const;
-    const std::map<AAX_EProperty, AAX_CPropertyValue>& all() const { return properties_; }
+    std::optional<AAX_PropertyValue> get(AAX_PropertyId property) const;
+    const std::map<AAX_PropertyId, AAX_PropertyValue>& all() const { return properties_; }
 
 private:
-    std::map<AAX_EProperty, AAX_CPropertyValue> properties_;
+    std::map<AAX_PropertyId, AAX_PropertyValue> properties_;
 };
 
 // What a component declares, by context field.
@@ -34,30 +35,31 @@ enum class AAXHostFieldKind { None, AudioIn, AudioOut, BufferLength, DataPort, M
 struct AAXHostField {
     AAXHostFieldKind kind = AAXHostFieldKind::None;
     std::uint32_t portSize = 0;          // data ports
-    AAX_EMIDINodeType midiType = AAX_MIDI_NODE_LOCAL_INPUT; // MIDI nodes
+    AAX_MidiNodeKind midiType = AAX_MIDI_NODE_LOCAL_INPUT; // MIDI nodes
     std::string midiName;
     std::uint32_t midiChannelMask = 0;
 };
 
-class AAXHostComponentDescriptor final : public AAX_IComponentDescriptor {
+class AAXHostComponentDescriptor final : public AAX_IComponentDescription {
 public:
-    AAX_IPropertyMap* NewPropertyMap() override;
-    AAX_Result AddAudioIn(AAX_CFieldIndex field) override;
-    AAX_Result AddAudioOut(AAX_CFieldIndex field) override;
-    AAX_Result AddAudioBufferLength(AAX_CFieldIndex field) override;
-    AAX_Result AddDataInPort(AAX_CFieldIndex field, std::uint32_t byteSize) override;
-    AAX_Result AddMIDINode(AAX_CFieldIndex field, AAX_EMIDINodeType type, const char* name,
+    // ---- The plug-in's declarations. Main thread.
+    AAX_IPropertySet* CreatePropertyMap() override;
+    AAX_Result DeclareAudioInput(AAX_FieldIndex field) override;
+    AAX_Result DeclareAudioOutput(AAX_FieldIndex field) override;
+    AAX_Result DeclareBlockLength(AAX_FieldIndex field) override;
+    AAX_Result DeclareDataPort(AAX_FieldIndex field, std::uint32_t byteSize) override;
+    AAX_Result DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type, const char* name,
                            std::uint32_t channelMask) override;
-    AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties) override;
+    AAX_Result SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties) override;
 
     // ---- What was recorded. Main thread.
-    const AAXHostField& field(AAX_CFieldIndex index) const;
+    const AAXHostField& field(AAX_FieldIndex index) const;
     // One more than the highest declared field (the context's size in fields).
-    AAX_CFieldIndex fieldCount() const;
+    AAX_FieldIndex fieldCount() const;
     // The field of the first declaration of a kind, or -1.
-    AAX_CFieldIndex fieldOf(AAXHostFieldKind kind) const;
-    AAX_CProcessProc processProc() const { return proc_; }
-    // The process procedure's properties (null before AddProcessProc_Native).
+    AAX_FieldIndex fieldOf(AAXHostFieldKind kind) const;
+    AAX_ProcessProcedure processProc() const { return proc_; }
+    // The process procedure's properties (null before SetProcessProcedure).
     const AAXHostPropertyMap* properties() const { return procProperties_; }
     AAX_EStemFormat inputStem() const;
     AAX_EStemFormat outputStem() const;
@@ -66,35 +68,36 @@ public:
     bool isComplete() const;
 
 private:
-    AAX_Result declare(AAX_CFieldIndex index, AAXHostField field);
+    AAX_Result declare(AAX_FieldIndex index, AAXHostField field);
 
     AAXHostField fields_[AAX_MAX_CONTEXT_FIELDS];
-    AAX_CProcessProc proc_ = nullptr;
+    AAX_ProcessProcedure proc_ = nullptr;
     const AAXHostPropertyMap* procProperties_ = nullptr;
     std::vector<std::unique_ptr<AAXHostPropertyMap>> maps_;
 };
 
-class AAXHostEffectDescriptor final : public AAX_IEffectDescriptor {
+class AAXHostEffectDescriptor final : public AAX_IEffectDescription {
 public:
-    AAX_IComponentDescriptor* NewComponentDescriptor() override;
-    AAX_IPropertyMap* NewPropertyMap() override;
-    AAX_Result AddComponent(AAX_IComponentDescriptor* component) override;
-    AAX_Result AddProcPtr(AAX_CProcPtr proc, AAX_EProcPtrID id) override;
-    AAX_Result AddCategory(std::uint32_t category) override;
-    AAX_Result AddName(const char* name) override;
-    AAX_Result SetProperties(AAX_IPropertyMap* properties) override;
+    // ---- The plug-in's declarations. Main thread.
+    AAX_IComponentDescription* CreateComponentDescription() override;
+    AAX_IPropertySet* CreatePropertyMap() override;
+    AAX_Result AddComponent(AAX_IComponentDescription* component) override;
+    AAX_Result SetCreator(AAX_CreatorProc proc, AAX_CreatorId id) override;
+    AAX_Result SetCategory(std::uint32_t category) override;
+    AAX_Result SetEffectName(const char* name) override;
+    AAX_Result SetEffectProperties(AAX_IPropertySet* properties) override;
 
     // ---- What was recorded. Main thread.
     const std::vector<const AAXHostComponentDescriptor*>& components() const { return components_; }
     // The component whose input and output stems are this format, or null.
     const AAXHostComponentDescriptor* componentFor(AAX_EStemFormat stem) const;
-    AAX_CProcPtr procPtr(AAX_EProcPtrID id) const;
+    AAX_CreatorProc procPtr(AAX_CreatorId id) const;
     std::uint32_t categories() const { return categories_; }
     const std::vector<std::string>& names() const { return names_; }
-    // The effect-level properties (null before SetProperties).
+    // The effect-level properties (null before SetEffectProperties).
     const AAXHostPropertyMap* properties() const { return properties_; }
 
-    // Test seam: the n-th AddComponent call (1-based) answers AAX_ERROR_REFUSED;
+    // Test seam: the n-th AddComponent call (1-based) answers kAAXErrorRefused;
     // 0 for none. Main thread.
     void failAddComponent(int callNumber) { failComponentCall_ = callNumber; }
 
@@ -102,7 +105,7 @@ private:
     std::vector<std::unique_ptr<AAXHostComponentDescriptor>> ownedComponents_;
     std::vector<std::unique_ptr<AAXHostPropertyMap>> maps_;
     std::vector<const AAXHostComponentDescriptor*> components_;
-    std::map<AAX_EProcPtrID, AAX_CProcPtr> procs_;
+    std::map<AAX_CreatorId, AAX_CreatorProc> procs_;
     std::uint32_t categories_ = 0;
     std::vector<std::string> names_;
     const AAXHostPropertyMap* properties_ = nullptr;
@@ -110,21 +113,22 @@ private:
     int failComponentCall_ = 0;
 };
 
-class AAXHostCollection final : public AAX_ICollection {
+class AAXHostCollection final : public AAX_IHostCollection {
 public:
     struct Effect {
         std::string identifier;
         const AAXHostEffectDescriptor* descriptor;
     };
 
-    AAX_IEffectDescriptor* NewDescriptor() override;
-    AAX_Result AddEffect(const char* effectIdentifier, AAX_IEffectDescriptor* descriptor) override;
-    AAX_Result SetManufacturerName(const char* name) override;
-    AAX_Result AddPackageName(const char* name) override;
+    // ---- The plug-in's declarations. Main thread.
+    AAX_IEffectDescription* CreateEffectDescription() override;
+    AAX_Result RegisterEffect(const char* effectIdentifier, AAX_IEffectDescription* descriptor) override;
+    AAX_Result SetManufacturer(const char* name) override;
+    AAX_Result AddPackage(const char* name) override;
 
     // Runs a package's registration entry against this collection and returns
-    // its result (AAX_ERROR_NULL_OBJECT for a null entry). Main thread.
-    AAX_Result describe(AAX_GetEffectDescriptionsProc entry);
+    // its result (kAAXErrorNullObject for a null entry). Main thread.
+    AAX_Result describe(AAX_RegistrationEntry entry);
 
     // ---- What was recorded. Main thread.
     const std::vector<Effect>& effects() const { return effects_; }
@@ -132,7 +136,7 @@ public:
     const std::vector<std::string>& packageNames() const { return packageNames_; }
 
     // Test seams. Main thread.
-    // NewDescriptor answers null.
+    // CreateEffectDescription answers null.
     void refuseDescriptors(bool refuse) { refuseDescriptors_ = refuse; }
     // Every descriptor made from now on fails its n-th AddComponent call.
     void failAddComponent(int callNumber) { failComponentCall_ = callNumber; }

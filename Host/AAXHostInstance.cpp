@@ -35,7 +35,7 @@ std::unique_ptr<AAXHostInstance> AAXHostInstance::create(const AAXHostCollection
     instance->channels_ = AAX_StemChannelCount(stem);
     instance->ports_ = std::make_unique<Port[]>(AAX_MAX_CONTEXT_FIELDS);
 
-    for (AAX_CFieldIndex i = 0; i < component->fieldCount(); ++i) {
+    for (AAX_FieldIndex i = 0; i < component->fieldCount(); ++i) {
         const AAXHostField& f = component->field(i);
         switch (f.kind) {
         case AAXHostFieldKind::AudioIn:
@@ -52,7 +52,7 @@ std::unique_ptr<AAXHostInstance> AAXHostInstance::create(const AAXHostCollection
             instance->fields_[i] = instance->ports_[i].live;
             break;
         case AAXHostFieldKind::MIDINode:
-            instance->fields_[i] = static_cast<AAX_IMIDINode*>(&instance->midi_);
+            instance->fields_[i] = static_cast<AAX_IMidiNode*>(&instance->midi_);
             break;
         case AAXHostFieldKind::None:
             break;
@@ -78,43 +78,43 @@ AAXHostInstance::~AAXHostInstance()
 AAX_Result AAXHostInstance::initialize()
 {
     if (state() != State::Created)
-        return AAX_ERROR_REFUSED;
-    AAX_Result result = effect_->Initialize(this);
+        return kAAXErrorRefused;
+    AAX_Result result = effect_->InitializeWithHost(this);
     state_.store(State::Initialized, std::memory_order_release);
-    AAX_Result packets = effect_->GenerateCoefficients();
-    return result != AAX_SUCCESS ? result : packets;
+    AAX_Result packets = effect_->DeliverPackets();
+    return result != kAAXSuccess ? result : packets;
 }
 
 AAX_Result AAXHostInstance::uninitialize()
 {
     if (state() != State::Initialized)
-        return AAX_ERROR_REFUSED;
+        return kAAXErrorRefused;
     closeEditor();
     state_.store(State::Uninitialized, std::memory_order_release);
     return effect_->Uninitialize();
 }
 
-// ---- Controller
+// ---- HostController
 
-AAX_Result AAXHostInstance::GetSampleRate(double* sampleRate) const
+AAX_Result AAXHostInstance::QuerySampleRate(double* sampleRate) const
 {
     if (!sampleRate)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!sampleRateAvailable_)
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *sampleRate = sampleRate_;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostInstance::PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t byteSize)
+AAX_Result AAXHostInstance::DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t byteSize)
 {
     if (!data && byteSize > 0)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (component_->field(field).kind != AAXHostFieldKind::DataPort)
-        return AAX_ERROR_INVALID_FIELD;
+        return kAAXErrorInvalidField;
     Port& port = ports_[field];
     if (byteSize > port.size)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     // Take the waiting slot unless the block's thread is copying it out.
     for (;;) {
         int expected = port.state.load(std::memory_order_acquire);
@@ -129,28 +129,28 @@ AAX_Result AAXHostInstance::PostPacket(AAX_CFieldIndex field, const void* data, 
         std::memcpy(port.pending, data, byteSize);
     port.pendingSize = byteSize;
     port.state.store(Port::kReady, std::memory_order_release);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostInstance::PostSetValueRequest(AAX_CParamID id, double normalizedValue)
+AAX_Result AAXHostInstance::RequestValue(AAX_ParamId id, double normalizedValue)
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    return requests_.post(AAXHostAutomationQueue::Kind::Set, id, normalizedValue) ? AAX_SUCCESS : AAX_ERROR_REFUSED;
+        return kAAXErrorNullObject;
+    return requests_.post(AAXHostAutomationQueue::Kind::Set, id, normalizedValue) ? kAAXSuccess : kAAXErrorRefused;
 }
 
-AAX_Result AAXHostInstance::PostTouchRequest(AAX_CParamID id)
+AAX_Result AAXHostInstance::RequestTouch(AAX_ParamId id)
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    return requests_.post(AAXHostAutomationQueue::Kind::Touch, id, 0.0) ? AAX_SUCCESS : AAX_ERROR_REFUSED;
+        return kAAXErrorNullObject;
+    return requests_.post(AAXHostAutomationQueue::Kind::Touch, id, 0.0) ? kAAXSuccess : kAAXErrorRefused;
 }
 
-AAX_Result AAXHostInstance::PostReleaseRequest(AAX_CParamID id)
+AAX_Result AAXHostInstance::RequestRelease(AAX_ParamId id)
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    return requests_.post(AAXHostAutomationQueue::Kind::Release, id, 0.0) ? AAX_SUCCESS : AAX_ERROR_REFUSED;
+        return kAAXErrorNullObject;
+    return requests_.post(AAXHostAutomationQueue::Kind::Release, id, 0.0) ? kAAXSuccess : kAAXErrorRefused;
 }
 
 // ---- Parameters
@@ -159,20 +159,20 @@ std::vector<AAXHostParameter> AAXHostInstance::parameters() const
 {
     std::vector<AAXHostParameter> list;
     std::int32_t count = 0;
-    if (effect_->GetNumberOfParameters(&count) != AAX_SUCCESS)
+    if (effect_->ParameterCount(&count) != kAAXSuccess)
         return list;
     for (std::int32_t i = 0; i < count; ++i) {
         AAXHostParameter p;
-        if (effect_->GetParameterIDFromIndex(i, &p.id) != AAX_SUCCESS)
+        if (effect_->ParameterIdAt(i, &p.id) != kAAXSuccess)
             continue;
         const char* id = p.id.c_str();
-        effect_->GetParameterName(id, &p.name);
-        effect_->GetParameterNormalizedValue(id, &p.value);
-        effect_->GetParameterDefaultNormalizedValue(id, &p.defaultValue);
-        effect_->GetParameterNumberOfSteps(id, &p.steps);
-        effect_->GetParameterType(id, &p.type);
-        effect_->GetParameterIsAutomatable(id, &p.automatable);
-        effect_->GetParameterValueString(id, &p.text);
+        effect_->ParameterName(id, &p.name);
+        effect_->ParameterValue(id, &p.value);
+        effect_->ParameterDefault(id, &p.defaultValue);
+        effect_->ParameterSteps(id, &p.steps);
+        effect_->ParameterKind(id, &p.type);
+        effect_->ParameterIsAutomatable(id, &p.automatable);
+        effect_->ParameterText(id, &p.text);
         p.isSwitch = p.steps == 2;
         list.push_back(std::move(p));
     }
@@ -182,7 +182,7 @@ std::vector<AAXHostParameter> AAXHostInstance::parameters() const
 std::string AAXHostInstance::masterBypassId() const
 {
     std::string id;
-    if (effect_->GetMasterBypassParameter(&id) != AAX_SUCCESS)
+    if (effect_->MasterBypassId(&id) != kAAXSuccess)
         id.clear();
     return id;
 }
@@ -190,11 +190,11 @@ std::string AAXHostInstance::masterBypassId() const
 bool AAXHostInstance::findParameter(std::string_view idOrName, std::string* id) const
 {
     std::int32_t count = 0;
-    if (idOrName.empty() || effect_->GetNumberOfParameters(&count) != AAX_SUCCESS)
+    if (idOrName.empty() || effect_->ParameterCount(&count) != kAAXSuccess)
         return false;
     std::string candidate;
     for (std::int32_t i = 0; i < count; ++i) {
-        if (effect_->GetParameterIDFromIndex(i, &candidate) == AAX_SUCCESS && candidate == idOrName) {
+        if (effect_->ParameterIdAt(i, &candidate) == kAAXSuccess && candidate == idOrName) {
             if (id)
                 *id = candidate;
             return true;
@@ -202,9 +202,9 @@ bool AAXHostInstance::findParameter(std::string_view idOrName, std::string* id) 
     }
     std::string name;
     for (std::int32_t i = 0; i < count; ++i) {
-        if (effect_->GetParameterIDFromIndex(i, &candidate) != AAX_SUCCESS)
+        if (effect_->ParameterIdAt(i, &candidate) != kAAXSuccess)
             continue;
-        if (effect_->GetParameterName(candidate.c_str(), &name) == AAX_SUCCESS && name == idOrName) {
+        if (effect_->ParameterName(candidate.c_str(), &name) == kAAXSuccess && name == idOrName) {
             if (id)
                 *id = candidate;
             return true;
@@ -216,23 +216,23 @@ bool AAXHostInstance::findParameter(std::string_view idOrName, std::string* id) 
 AAX_Result AAXHostInstance::setParameter(const std::string& id, double normalized)
 {
     if (!std::isfinite(normalized) || normalized < 0.0 || normalized > 1.0)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     AAX_Result result = effect_->UpdateParameterNormalizedValue(id.c_str(), normalized, AAX_UPDATE_SOURCE_HOST);
-    AAX_Result packets = effect_->GenerateCoefficients();
-    return result != AAX_SUCCESS ? result : packets;
+    AAX_Result packets = effect_->DeliverPackets();
+    return result != kAAXSuccess ? result : packets;
 }
 
 AAX_Result AAXHostInstance::setBypass(bool bypassed)
 {
     std::string id = masterBypassId();
     if (id.empty())
-        return AAX_ERROR_UNKNOWN_PARAMETER;
+        return kAAXErrorUnknownParameter;
     return setParameter(id, bypassed ? 1.0 : 0.0);
 }
 
 AAX_Result AAXHostInstance::parameterValue(const std::string& id, double* normalized) const
 {
-    return effect_->GetParameterNormalizedValue(id.c_str(), normalized);
+    return effect_->ParameterValue(id.c_str(), normalized);
 }
 
 void AAXHostInstance::idle()
@@ -243,7 +243,7 @@ void AAXHostInstance::idle()
         switch (request.kind) {
         case AAXHostAutomationQueue::Kind::Set:
             if (effect_->UpdateParameterNormalizedValue(request.id.c_str(), request.value,
-                                                        AAX_UPDATE_SOURCE_PLUGIN) == AAX_SUCCESS)
+                                                        AAX_UPDATE_SOURCE_PLUGIN) == kAAXSuccess)
                 changed = true;
             break;
         case AAXHostAutomationQueue::Kind::Touch:
@@ -255,7 +255,7 @@ void AAXHostInstance::idle()
         }
     }
     if (changed)
-        effect_->GenerateCoefficients();
+        effect_->DeliverPackets();
     if (gui_)
         gui_->TimerWakeup();
 }
@@ -269,63 +269,70 @@ std::vector<AAXHostInstance::Gesture> AAXHostInstance::takeGestures()
 
 // ---- Chunks
 
-AAX_Result AAXHostInstance::firstChunkId(AAX_CTypeID* id) const
+AAX_Result AAXHostInstance::firstChunkId(AAX_TypeId* id) const
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     std::int32_t count = 0;
     AAX_Result result = effect_->GetNumberOfChunks(&count);
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return result;
     if (count < 1)
-        return AAX_ERROR_UNKNOWN_CHUNK;
+        return kAAXErrorUnknownChunk;
     return effect_->GetChunkIDFromIndex(0, id);
 }
 
-AAX_Result AAXHostInstance::getChunk(std::vector<std::uint8_t>* bytes, AAX_CTypeID* idOut)
+AAX_Result AAXHostInstance::getChunk(std::vector<std::uint8_t>* bytes, AAX_TypeId* idOut)
 {
     if (!bytes)
-        return AAX_ERROR_NULL_OBJECT;
-    AAX_CTypeID id = 0;
+        return kAAXErrorNullObject;
+    AAX_TypeId id = 0;
     AAX_Result result = firstChunkId(&id);
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return result;
     std::uint32_t size = 0;
     result = effect_->GetChunkSize(id, &size);
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return result;
     if (size > kMaxChunkBytes)
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
+    if (size == 0) {
+        // Nothing to fetch: the plug-in's state is empty.
+        bytes->clear();
+        if (idOut)
+            *idOut = id;
+        return kAAXSuccess;
+    }
     std::vector<std::uint8_t> buffer(size);
     AAX_SPlugInChunk record;
-    record.fChunkID = id;
-    record.fSize = static_cast<std::int32_t>(size);
-    record.fData = reinterpret_cast<char*>(buffer.data());
+    record.chunkId = id;
+    record.byteCount = static_cast<std::int32_t>(size);
+    record.data = reinterpret_cast<char*>(buffer.data());
     result = effect_->GetChunk(id, &record);
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return result;
-    if (record.fSize < 0 || static_cast<std::uint32_t>(record.fSize) > size)
-        return AAX_ERROR_INVALID_ARGUMENT;
-    buffer.resize(static_cast<std::size_t>(record.fSize));
+    if (record.byteCount < 0 || static_cast<std::uint32_t>(record.byteCount) > size)
+        return kAAXErrorInvalidArgument;
+    buffer.resize(static_cast<std::size_t>(record.byteCount));
     *bytes = std::move(buffer);
     if (idOut)
         *idOut = id;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result AAXHostInstance::setChunk(const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.size() > kMaxChunkBytes)
-        return AAX_ERROR_INVALID_ARGUMENT;
-    AAX_CTypeID id = 0;
+        return kAAXErrorInvalidArgument;
+    AAX_TypeId id = 0;
     AAX_Result result = firstChunkId(&id);
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return result;
     std::vector<std::uint8_t> copy(bytes);
     AAX_SPlugInChunk record;
-    record.fChunkID = id;
-    record.fSize = static_cast<std::int32_t>(copy.size());
-    record.fData = reinterpret_cast<char*>(copy.data());
+    record.chunkId = id;
+    record.byteCount = static_cast<std::int32_t>(copy.size());
+    record.data = reinterpret_cast<char*>(copy.data());
     return effect_->SetChunk(id, &record);
 }
 
@@ -380,7 +387,7 @@ void AAXHostInstance::processBatch(AAXHostInstance* const* instances, std::size_
     for (std::size_t i = 0; i < count; ++i) {
         if (!runnable(instances[i]))
             continue;
-        AAX_CProcessProc proc = instances[i]->proc_;
+        AAX_ProcessProcedure proc = instances[i]->proc_;
         bool seen = false;
         for (std::size_t j = 0; j < i && !seen; ++j)
             seen = runnable(instances[j]) && instances[j]->proc_ == proc;
@@ -414,27 +421,27 @@ void AAXHostInstance::processBatch(AAXHostInstance* const* instances, std::size_
 AAX_Result AAXHostInstance::openEditor()
 {
     if (gui_)
-        return AAX_SUCCESS;
+        return kAAXSuccess;
     if (state() != State::Initialized)
-        return AAX_ERROR_REFUSED;
+        return kAAXErrorRefused;
     auto creator = reinterpret_cast<AAX_EffectGUICreator>(descriptor_->procPtr(AAX_PROC_EFFECT_GUI_CREATOR));
     if (!creator)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     std::unique_ptr<AAX_CEffectGUI> gui(creator());
     if (!gui)
-        return AAX_ERROR_NULL_OBJECT;
-    AAX_Result result = gui->Initialize(this, effect_.get());
-    if (result != AAX_SUCCESS)
+        return kAAXErrorNullObject;
+    AAX_Result result = gui->InitializeWithHost(this, effect_.get());
+    if (result != kAAXSuccess)
         return result;
     gui_ = std::move(gui);
-    return gui_->SetViewContainer(&viewContainer_);
+    return gui_->SetEditorView(&viewContainer_);
 }
 
 AAX_Result AAXHostInstance::closeEditor()
 {
     if (!gui_)
-        return AAX_SUCCESS;
-    gui_->SetViewContainer(nullptr);
+        return kAAXSuccess;
+    gui_->SetEditorView(nullptr);
     AAX_Result result = gui_->Uninitialize();
     gui_.reset();
     return result;

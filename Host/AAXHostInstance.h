@@ -22,7 +22,7 @@
 #include "Host/AAXHostViewContainer.h"
 #include "Platform/AAX/AAX_CEffectGUI.h"
 #include "Platform/AAX/AAX_CEffectParameters.h"
-#include "Platform/AAX/AAX_IController.h"
+#include "Platform/AAX/AAX_IHostController.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,12 +41,12 @@ struct AAXHostParameter {
     double value = 0.0;        // normalized
     double defaultValue = 0.0; // normalized
     std::int32_t steps = 0;
-    AAX_EParameterType type = AAX_PARAMETER_CONTINUOUS;
+    AAX_ParameterKind type = AAX_PARAMETER_CONTINUOUS;
     bool automatable = false;
     std::string text;          // the value as the plug-in shows it
 };
 
-class AAXHostInstance final : private AAX_IController, private AAX_IAutomationDelegate {
+class AAXHostInstance final : private AAX_IHostController, private AAX_IHostAutomation {
 public:
     static constexpr int kMaxChannels = 2;
     static constexpr std::uint32_t kMaxChunkBytes = 64u * 1024u * 1024u;
@@ -75,7 +75,7 @@ public:
     AAXHostMidiNode& midi() { return midi_; }
 
     // ---- Lifecycle. Main thread.
-    // Initialize with this instance as controller (the plug-in's EffectInit),
+    // InitializeWithHost with this instance as controller (the plug-in's EffectInit),
     // then posts the packets the plug-in registered. Only from Created.
     AAX_Result initialize();
     // The plug-in's Uninitialize; blocks are skipped from now on. Only from
@@ -117,12 +117,13 @@ public:
 
     // ---- Chunks: every call runs the plug-in's chunk operations on the
     // calling thread, with the plug-in's first chunk id.
-    // GetChunkSize, then GetChunk into a buffer of that size. Main thread.
-    AAX_Result getChunk(std::vector<std::uint8_t>* bytes, AAX_CTypeID* id = nullptr);
+    // GetChunkSize, then GetChunk into a buffer of that size (a size of 0
+    // gives no bytes without asking for them). Main thread.
+    AAX_Result getChunk(std::vector<std::uint8_t>* bytes, AAX_TypeId* id = nullptr);
     // SetChunk with these bytes. Main thread.
     AAX_Result setChunk(const std::vector<std::uint8_t>& bytes);
-    // The plug-in's first chunk id; AAX_ERROR_UNKNOWN_CHUNK when it has none.
-    AAX_Result firstChunkId(AAX_CTypeID* id) const;
+    // The plug-in's first chunk id; kAAXErrorUnknownChunk when it has none.
+    AAX_Result firstChunkId(AAX_TypeId* id) const;
 
     // ---- Blocks. Real-time thread (one thread per instance at a time).
     // Binds the block: channels() input and output pointers (inputs are read
@@ -151,15 +152,15 @@ public:
 private:
     AAXHostInstance() = default;
 
-    // AAX_IController
-    AAX_Result GetSampleRate(double* sampleRate) const override;
-    AAX_ITransport* GetTransport() override { return &transport_; }
-    AAX_IAutomationDelegate* GetAutomationDelegate() override { return this; }
-    AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t byteSize) override;
-    // AAX_IAutomationDelegate
-    AAX_Result PostSetValueRequest(AAX_CParamID id, double normalizedValue) override;
-    AAX_Result PostTouchRequest(AAX_CParamID id) override;
-    AAX_Result PostReleaseRequest(AAX_CParamID id) override;
+    // AAX_IHostController: the queries from any thread, DeliverPacket from the main thread.
+    AAX_Result QuerySampleRate(double* sampleRate) const override;
+    AAX_IHostTransport* FindTransport() override { return &transport_; }
+    AAX_IHostAutomation* FindAutomation() override { return this; }
+    AAX_Result DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t byteSize) override;
+    // AAX_IHostAutomation. Any thread.
+    AAX_Result RequestValue(AAX_ParamId id, double normalizedValue) override;
+    AAX_Result RequestTouch(AAX_ParamId id) override;
+    AAX_Result RequestRelease(AAX_ParamId id) override;
 
     void deliverPackets();
     void silenceOutputs();
@@ -179,7 +180,7 @@ private:
     const AAXHostEffectDescriptor* descriptor_ = nullptr;
     const AAXHostComponentDescriptor* component_ = nullptr;
     std::string identifier_;
-    AAX_CProcessProc proc_ = nullptr;
+    AAX_ProcessProcedure proc_ = nullptr;
     AAXHostLayout layout_ = AAXHostLayout::Stereo;
     int channels_ = 2;
 

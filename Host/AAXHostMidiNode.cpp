@@ -6,7 +6,7 @@ AAXHostMidiNode::AAXHostMidiNode() : packets_(kCapacity)
     stream_.packetCount = 0;
 }
 
-bool AAXHostMidiNode::add(const AAX_CMidiPacket& packet)
+bool AAXHostMidiNode::add(const AAX_MidiPacket& packet)
 {
     if (stream_.packetCount >= kCapacity)
         return false;
@@ -16,7 +16,7 @@ bool AAXHostMidiNode::add(const AAX_CMidiPacket& packet)
 
 bool AAXHostMidiNode::add(std::uint32_t timestamp, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    AAX_CMidiPacket p;
+    AAX_MidiPacket p;
     p.timestamp = timestamp;
     p.length = 3;
     p.data[0] = status;

@@ -3,68 +3,68 @@
 #include <cmath>
 #include <limits>
 
-AAX_Result AAXHostTransport::GetCurrentTempo(double* bpm) const
+AAX_Result AAXHostTransport::QueryTempo(double* bpm) const
 {
     if (!bpm)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!available() || !tempoAvailable_.load(std::memory_order_relaxed))
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *bpm = tempo_.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::IsTransportPlaying(bool* playing) const
+AAX_Result AAXHostTransport::QueryPlaying(bool* playing) const
 {
     if (!playing)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!available())
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *playing = playing_.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::GetCurrentMeter(std::int32_t* numerator, std::int32_t* denominator) const
+AAX_Result AAXHostTransport::QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const
 {
     if (!numerator || !denominator)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!available())
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *numerator = numerator_.load(std::memory_order_relaxed);
     *denominator = denominator_.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::GetCurrentTickPosition(std::int64_t* ticks) const
+AAX_Result AAXHostTransport::QueryTickPosition(std::int64_t* ticks) const
 {
     if (!ticks)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!available())
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *ticks = ticks_.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::GetTicksPerQuarter(std::int64_t* ticks) const
+AAX_Result AAXHostTransport::QueryTicksPerQuarter(std::int64_t* ticks) const
 {
     if (!ticks)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!available())
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *ticks = AAX_TICKS_PER_QUARTER;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::GetCurrentLoopPosition(bool* looping, std::int64_t* loopStartTick,
+AAX_Result AAXHostTransport::QueryLoop(bool* looping, std::int64_t* loopStartTick,
                                                     std::int64_t* loopEndTick) const
 {
     if (!looping || !loopStartTick || !loopEndTick)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!available())
-        return AAX_ERROR_NOT_AVAILABLE;
+        return kAAXErrorNotAvailable;
     *looping = looping_.load(std::memory_order_relaxed);
     *loopStartTick = loopStart_.load(std::memory_order_relaxed);
     *loopEndTick = loopEnd_.load(std::memory_order_relaxed);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 void AAXHostTransport::setMeter(std::int32_t numerator, std::int32_t denominator)

@@ -5,18 +5,19 @@
 // another thread sees either the old or the new value, never a torn one.
 // The host's queries can be made to fail as a whole (no transport answer) or
 // for the tempo alone.
-#include "Platform/AAX/AAX_ITransport.h"
+#include "Platform/AAX/AAX_IHostTransport.h"
 
 #include <atomic>
 
-class AAXHostTransport final : public AAX_ITransport {
+class AAXHostTransport final : public AAX_IHostTransport {
 public:
-    AAX_Result GetCurrentTempo(double* bpm) const override;
-    AAX_Result IsTransportPlaying(bool* playing) const override;
-    AAX_Result GetCurrentMeter(std::int32_t* numerator, std::int32_t* denominator) const override;
-    AAX_Result GetCurrentTickPosition(std::int64_t* ticks) const override;
-    AAX_Result GetTicksPerQuarter(std::int64_t* ticks) const override;
-    AAX_Result GetCurrentLoopPosition(bool* looping, std::int64_t* loopStartTick,
+    // ---- The plug-in's queries. Any thread.
+    AAX_Result QueryTempo(double* bpm) const override;
+    AAX_Result QueryPlaying(bool* playing) const override;
+    AAX_Result QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const override;
+    AAX_Result QueryTickPosition(std::int64_t* ticks) const override;
+    AAX_Result QueryTicksPerQuarter(std::int64_t* ticks) const override;
+    AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick,
                                       std::int64_t* loopEndTick) const override;
 
     // ---- Settings. Any thread (normally the thread that drives the blocks).
@@ -27,11 +28,12 @@ public:
     // Position in quarter notes, rounded to the nearest tick.
     void setQuarterPosition(double quarters);
     void setLoop(bool looping, std::int64_t startTick, std::int64_t endTick);
-    // False: every query answers AAX_ERROR_NOT_AVAILABLE.
+    // False: every query answers kAAXErrorNotAvailable.
     void setAvailable(bool available) { available_.store(available, std::memory_order_relaxed); }
-    // False: the tempo query alone answers AAX_ERROR_NOT_AVAILABLE.
+    // False: the tempo query alone answers kAAXErrorNotAvailable.
     void setTempoAvailable(bool available) { tempoAvailable_.store(available, std::memory_order_relaxed); }
 
+    // Any thread.
     double tempo() const { return tempo_.load(std::memory_order_relaxed); }
     bool playing() const { return playing_.load(std::memory_order_relaxed); }
     std::int64_t tickPosition() const { return ticks_.load(std::memory_order_relaxed); }

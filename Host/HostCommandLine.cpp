@@ -63,7 +63,7 @@ bool parseInteger(const std::string& text, long minimum, long maximum, std::int3
     return true;
 }
 
-std::string typeText(AAX_CTypeID id)
+std::string typeText(AAX_TypeId id)
 {
     char text[16];
     bool printable = true;
@@ -85,10 +85,10 @@ std::string valueText(double v)
     return text;
 }
 
-Outcome describePackage(AAX_GetEffectDescriptionsProc entry, AAXHostCollection& collection)
+Outcome describePackage(AAX_RegistrationEntry entry, AAXHostCollection& collection)
 {
     AAX_Result result = collection.describe(entry);
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return failed("the plug-in failed to describe itself (result " + std::to_string(result) + ")");
     if (collection.effects().empty())
         return failed("the plug-in describes no effect");
@@ -126,7 +126,7 @@ private:
 
 // Renders options.input to options.output. Settings whose parameter the
 // plug-in lacks are a usage error unless skipUnknownSettings is set.
-Outcome renderFile(const HostOptions& options, AAX_GetEffectDescriptionsProc entry, std::ostream& err,
+Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& err,
                    bool skipUnknownSettings)
 {
     AAXHostCollection collection;
@@ -160,12 +160,12 @@ Outcome renderFile(const HostOptions& options, AAX_GetEffectDescriptionsProc ent
     transport.setQuarterPosition(options.startQuarter);
     transport.setPlaying(true);
     AAX_Result result = instance->initialize();
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return failed("the plug-in failed to initialise (result " + std::to_string(result) + ")");
 
     if (!options.loadState.empty()) {
         result = instance->setChunk(state);
-        if (result != AAX_SUCCESS)
+        if (result != kAAXSuccess)
             return failed("the plug-in refused the state in '" + options.loadState + "' (result " +
                           std::to_string(result) + ")");
     }
@@ -177,13 +177,13 @@ Outcome renderFile(const HostOptions& options, AAX_GetEffectDescriptionsProc ent
             return usageError("unknown parameter '" + name + "'");
         }
         result = instance->setParameter(id, value);
-        if (result != AAX_SUCCESS)
+        if (result != kAAXSuccess)
             return failed("the plug-in refused " + name + "=" + valueText(value) + " (result " +
                           std::to_string(result) + ")");
     }
     if (options.bypass) {
         result = instance->setBypass(true);
-        if (result != AAX_SUCCESS)
+        if (result != kAAXSuccess)
             return failed("the plug-in refused the master bypass (result " + std::to_string(result) + ")");
     }
     instance->idle();
@@ -210,7 +210,7 @@ Outcome renderFile(const HostOptions& options, AAX_GetEffectDescriptionsProc ent
     if (!options.saveState.empty()) {
         std::vector<std::uint8_t> saved;
         result = instance->getChunk(&saved);
-        if (result != AAX_SUCCESS)
+        if (result != kAAXSuccess)
             return failed("the plug-in gave no state to save (result " + std::to_string(result) + ")");
         if (!HostStateFile::write(options.saveState, saved, &error))
             return failed(error);
@@ -220,7 +220,7 @@ Outcome renderFile(const HostOptions& options, AAX_GetEffectDescriptionsProc ent
     return {};
 }
 
-Outcome runInfo(const HostOptions& options, AAX_GetEffectDescriptionsProc entry, std::ostream& out)
+Outcome runInfo(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& out)
 {
     AAXHostCollection collection;
     Outcome described = describePackage(entry, collection);
@@ -232,7 +232,7 @@ Outcome runInfo(const HostOptions& options, AAX_GetEffectDescriptionsProc entry,
     if (!instance)
         return failed(error);
     AAX_Result result = instance->initialize();
-    if (result != AAX_SUCCESS)
+    if (result != kAAXSuccess)
         return failed("the plug-in failed to initialise (result " + std::to_string(result) + ")");
 
     const AAXHostEffectDescriptor& d = instance->descriptor();
@@ -254,15 +254,15 @@ Outcome runInfo(const HostOptions& options, AAX_GetEffectDescriptionsProc entry,
         for (const auto& [property, value] : p->all()) {
             bool isId = property == AAX_PROPERTY_MANUFACTURER_ID || property == AAX_PROPERTY_PRODUCT_ID;
             out << " " << static_cast<unsigned>(property) << "="
-                << (isId ? typeText(static_cast<AAX_CTypeID>(value)) : std::to_string(value));
+                << (isId ? typeText(static_cast<AAX_TypeId>(value)) : std::to_string(value));
         }
         out << "\n";
     }
     for (const AAXHostComponentDescriptor* c : d.components()) {
         const AAXHostPropertyMap* p = c->properties();
-        auto id = [p](AAX_EProperty property) {
+        auto id = [p](AAX_PropertyId property) {
             auto v = p ? p->get(property) : std::nullopt;
-            return v ? typeText(static_cast<AAX_CTypeID>(*v)) : std::string("none");
+            return v ? typeText(static_cast<AAX_TypeId>(*v)) : std::string("none");
         };
         out << "component: " << (c->inputStem() == AAX_STEM_MONO ? "mono" : "stereo") << ", native "
             << id(AAX_PROPERTY_NATIVE_PLUGIN_ID) << ", AudioSuite " << id(AAX_PROPERTY_AUDIOSUITE_PLUGIN_ID) << "\n";
@@ -276,7 +276,7 @@ Outcome runInfo(const HostOptions& options, AAX_GetEffectDescriptionsProc entry,
     return {};
 }
 
-Outcome runDemo(const HostOptions& options, AAX_GetEffectDescriptionsProc entry, std::ostream& out,
+Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& out,
                 std::ostream& err)
 {
     constexpr int kRate = 44100;
@@ -432,7 +432,7 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
     return true;
 }
 
-int HostCommandLine::run(int argc, const char* const* argv, AAX_GetEffectDescriptionsProc entry, std::ostream& out,
+int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
                          std::ostream& err)
 {
     std::vector<std::string> arguments;

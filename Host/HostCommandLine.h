@@ -47,7 +47,7 @@ public:
     // Runs one command line (argv[0] is the program name) against the package
     // whose registration entry is given; normal output goes to out, progress
     // and failures to err. Returns the exit status. Main thread.
-    static int run(int argc, const char* const* argv, AAX_GetEffectDescriptionsProc entry, std::ostream& out,
+    static int run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
                    std::ostream& err);
 
     static const char* usage();

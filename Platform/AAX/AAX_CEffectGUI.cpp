@@ -1,28 +1,28 @@
 #include "Platform/AAX/AAX_CEffectGUI.h"
 
-AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller, AAX_CEffectParameters* effect)
+AAX_Result AAX_CEffectGUI::InitializeWithHost(AAX_IHostController* controller, AAX_CEffectParameters* effect)
 {
     if (!controller)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     controller_ = controller;
     effect_ = effect;
     CreateViewContents();
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result AAX_CEffectGUI::Uninitialize()
 {
     if (container_)
-        SetViewContainer(nullptr);
+        SetEditorView(nullptr);
     controller_ = nullptr;
     effect_ = nullptr;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
+AAX_Result AAX_CEffectGUI::SetEditorView(AAX_IEditorView* container)
 {
     if (container == container_)
-        return AAX_SUCCESS;
+        return kAAXSuccess;
     if (container_) {
         DeleteViewContainer();
         container_ = nullptr;
@@ -31,18 +31,18 @@ AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
         container_ = container;
         CreateViewContainer();
     }
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size)
 {
     if (!size)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     *size = AAX_Point{};
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result AAX_CEffectGUI::Draw(AAX_Rect*)
 {
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }

@@ -6,8 +6,8 @@
 // the window closes, asks for the view size, draws, and wakes it on its view
 // timer. Everything runs on the host's main thread.
 #include "Platform/AAX/AAX_CEffectParameters.h"
-#include "Platform/AAX/AAX_IController.h"
-#include "Platform/AAX/AAX_IViewContainer.h"
+#include "Platform/AAX/AAX_IHostController.h"
+#include "Platform/AAX/AAX_IEditorView.h"
 #include "Platform/AAX/AAX_Types.h"
 
 class AAX_CEffectGUI {
@@ -18,8 +18,8 @@ public:
     AAX_CEffectGUI& operator=(const AAX_CEffectGUI&) = delete;
 
     // Keeps both, then runs CreateViewContents. A null controller gives
-    // AAX_ERROR_NULL_OBJECT (the effect may be null). Main thread.
-    AAX_Result Initialize(AAX_IController* controller, AAX_CEffectParameters* effect);
+    // kAAXErrorNullObject (the effect may be null). Main thread.
+    AAX_Result InitializeWithHost(AAX_IHostController* controller, AAX_CEffectParameters* effect);
     // Takes the view container away when one is set, then forgets the
     // controller and the effect. Main thread.
     virtual AAX_Result Uninitialize();
@@ -28,30 +28,29 @@ public:
     // still reachable, then forgotten); a new one is kept, then
     // CreateViewContainer runs. Setting the same container again does nothing.
     // Main thread.
-    AAX_Result SetViewContainer(AAX_IViewContainer* container);
+    AAX_Result SetEditorView(AAX_IEditorView* container);
 
     // Main thread.
     virtual AAX_Result GetViewSize(AAX_Point* size);
     // rect may be null (the whole view). Main thread.
     virtual AAX_Result Draw(AAX_Rect* rect);
     // The host's view timer. Main thread.
-    virtual AAX_Result TimerWakeup() { return AAX_SUCCESS; }
-    // Main thread.
-    virtual AAX_Result ParameterUpdated(AAX_CParamID) { return AAX_SUCCESS; }
+    virtual AAX_Result TimerWakeup() { return kAAXSuccess; }
 
 protected:
+    // The plug-in's hooks, called from InitializeWithHost and SetEditorView. Main thread.
     virtual void CreateViewContents() {}
     virtual void CreateViewContainer() {}
     virtual void DeleteViewContainer() {}
 
-    AAX_IViewContainer* GetViewContainer() const { return container_; }
-    AAX_CEffectParameters* GetEffectParameters() const { return effect_; }
-    AAX_IController* GetController() const { return controller_; }
+    AAX_IEditorView* EditorView() const { return container_; }
+    AAX_CEffectParameters* Effect() const { return effect_; }
+    AAX_IHostController* HostController() const { return controller_; }
 
 private:
-    AAX_IController* controller_ = nullptr;
+    AAX_IHostController* controller_ = nullptr;
     AAX_CEffectParameters* effect_ = nullptr;
-    AAX_IViewContainer* container_ = nullptr;
+    AAX_IEditorView* container_ = nullptr;
 };
 
 using AAX_EffectGUICreator = AAX_CEffectGUI* (*)();

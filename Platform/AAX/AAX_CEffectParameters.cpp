@@ -2,189 +2,189 @@
 
 #include <cmath>
 
-AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller)
+AAX_Result AAX_CEffectParameters::InitializeWithHost(AAX_IHostController* controller)
 {
     if (!controller)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     controller_ = controller;
-    transport_ = controller->GetTransport();
-    mParameterManager.Initialize(controller->GetAutomationDelegate());
-    mPacketDispatcher.Initialize(controller, &mParameterManager);
+    transport_ = controller->FindTransport();
+    mParameters.SetAutomation(controller->FindAutomation());
+    mPackets.Attach(controller, &mParameters);
     return EffectInit();
 }
 
-AAX_Result AAX_CEffectParameters::GetNumberOfParameters(std::int32_t* count) const
+AAX_Result AAX_CEffectParameters::ParameterCount(std::int32_t* count) const
 {
     if (!count)
-        return AAX_ERROR_NULL_OBJECT;
-    *count = mParameterManager.NumParameters();
-    return AAX_SUCCESS;
+        return kAAXErrorNullObject;
+    *count = mParameters.Count();
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetMasterBypassParameter(std::string* id) const
+AAX_Result AAX_CEffectParameters::MasterBypassId(std::string* id) const
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    *id = AAX_MASTER_BYPASS_ID;
-    return AAX_SUCCESS;
+        return kAAXErrorNullObject;
+    *id = kAAXMasterBypassId;
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterIDFromIndex(std::int32_t index, std::string* id) const
+AAX_Result AAX_CEffectParameters::ParameterIdAt(std::int32_t index, std::string* id) const
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameter(index);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.At(index);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    *id = p->Identifier();
-    return AAX_SUCCESS;
+        return kAAXErrorUnknownParameter;
+    *id = p->Id();
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterName(AAX_CParamID id, std::string* name) const
+AAX_Result AAX_CEffectParameters::ParameterName(AAX_ParamId id, std::string* name) const
 {
     if (!name)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
+        return kAAXErrorUnknownParameter;
     *name = p->Name();
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const
+AAX_Result AAX_CEffectParameters::ParameterValue(AAX_ParamId id, double* value) const
 {
     if (!value)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    *value = p->GetNormalizedValue();
-    return AAX_SUCCESS;
+        return kAAXErrorUnknownParameter;
+    *value = p->NormalizedValue();
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const
+AAX_Result AAX_CEffectParameters::ParameterDefault(AAX_ParamId id, double* value) const
 {
     if (!value)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    *value = p->GetNormalizedDefaultValue();
-    return AAX_SUCCESS;
+        return kAAXErrorUnknownParameter;
+    *value = p->NormalizedDefault();
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterNumberOfSteps(AAX_CParamID id, std::int32_t* steps) const
+AAX_Result AAX_CEffectParameters::ParameterSteps(AAX_ParamId id, std::int32_t* steps) const
 {
     if (!steps)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    *steps = static_cast<std::int32_t>(p->GetNumberOfSteps());
-    return AAX_SUCCESS;
+        return kAAXErrorUnknownParameter;
+    *steps = static_cast<std::int32_t>(p->StepCount());
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterType(AAX_CParamID id, AAX_EParameterType* type) const
+AAX_Result AAX_CEffectParameters::ParameterKind(AAX_ParamId id, AAX_ParameterKind* type) const
 {
     if (!type)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    *type = p->GetType();
-    return AAX_SUCCESS;
+        return kAAXErrorUnknownParameter;
+    *type = p->Kind();
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterIsAutomatable(AAX_CParamID id, bool* automatable) const
+AAX_Result AAX_CEffectParameters::ParameterIsAutomatable(AAX_ParamId id, bool* automatable) const
 {
     if (!automatable)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    *automatable = p->Automatable();
-    return AAX_SUCCESS;
+        return kAAXErrorUnknownParameter;
+    *automatable = p->IsAutomatable();
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID id, std::string* text) const
+AAX_Result AAX_CEffectParameters::ParameterText(AAX_ParamId id, std::string* text) const
 {
     if (!text)
-        return AAX_ERROR_NULL_OBJECT;
-    const AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+        return kAAXErrorNullObject;
+    const AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
-    return p->GetValueString(text) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorUnknownParameter;
+    return p->ValueText(text) ? kAAXSuccess : kAAXErrorInvalidArgument;
 }
 
-AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value)
+AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_ParamId id, double value)
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     if (!std::isfinite(value))
-        return AAX_ERROR_INVALID_ARGUMENT;
-    AAX_IAutomationDelegate* delegate = controller_ ? controller_->GetAutomationDelegate() : nullptr;
+        return kAAXErrorInvalidArgument;
+    AAX_IHostAutomation* delegate = controller_ ? controller_->FindAutomation() : nullptr;
     if (!delegate)
-        return AAX_ERROR_NULL_OBJECT;
-    return delegate->PostSetValueRequest(id, value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
+        return kAAXErrorNullObject;
+    return delegate->RequestValue(id, value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
 }
 
-AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id)
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_ParamId id)
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    AAX_IAutomationDelegate* delegate = controller_ ? controller_->GetAutomationDelegate() : nullptr;
-    return delegate ? delegate->PostTouchRequest(id) : AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
+    AAX_IHostAutomation* delegate = controller_ ? controller_->FindAutomation() : nullptr;
+    return delegate ? delegate->RequestTouch(id) : kAAXErrorNullObject;
 }
 
-AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id)
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_ParamId id)
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    AAX_IAutomationDelegate* delegate = controller_ ? controller_->GetAutomationDelegate() : nullptr;
-    return delegate ? delegate->PostReleaseRequest(id) : AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
+    AAX_IHostAutomation* delegate = controller_ ? controller_->FindAutomation() : nullptr;
+    return delegate ? delegate->RequestRelease(id) : kAAXErrorNullObject;
 }
 
-AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource)
+AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource)
 {
-    AAX_IParameter* p = mParameterManager.GetParameterByID(id);
+    AAX_Parameter* p = mParameters.FindById(id);
     if (!p)
-        return AAX_ERROR_UNKNOWN_PARAMETER;
+        return kAAXErrorUnknownParameter;
     if (!std::isfinite(value))
-        return AAX_ERROR_INVALID_ARGUMENT;
-    p->UpdateNormalizedValue(value);
-    mPacketDispatcher.SetDirty(id);
-    return AAX_SUCCESS;
+        return kAAXErrorInvalidArgument;
+    p->StoreNormalizedValue(value);
+    mPackets.MarkChanged(id);
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GenerateCoefficients()
+AAX_Result AAX_CEffectParameters::DeliverPackets()
 {
-    return mPacketDispatcher.Dispatch();
+    return mPackets.DeliverChanged();
 }
 
 AAX_Result AAX_CEffectParameters::GetNumberOfChunks(std::int32_t* count) const
 {
     if (!count)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     *count = 0;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(std::int32_t, AAX_CTypeID* id) const
+AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(std::int32_t, AAX_TypeId* id) const
 {
-    return id ? AAX_ERROR_UNKNOWN_CHUNK : AAX_ERROR_NULL_OBJECT;
+    return id ? kAAXErrorUnknownChunk : kAAXErrorNullObject;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID, std::uint32_t* size)
+AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_TypeId, std::uint32_t* size)
 {
-    return size ? AAX_ERROR_UNKNOWN_CHUNK : AAX_ERROR_NULL_OBJECT;
+    return size ? kAAXErrorUnknownChunk : kAAXErrorNullObject;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID, AAX_SPlugInChunk* chunk)
+AAX_Result AAX_CEffectParameters::GetChunk(AAX_TypeId, AAX_SPlugInChunk* chunk)
 {
-    return chunk ? AAX_ERROR_UNKNOWN_CHUNK : AAX_ERROR_NULL_OBJECT;
+    return chunk ? kAAXErrorUnknownChunk : kAAXErrorNullObject;
 }
 
-AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID, const AAX_SPlugInChunk* chunk)
+AAX_Result AAX_CEffectParameters::SetChunk(AAX_TypeId, const AAX_SPlugInChunk* chunk)
 {
-    return chunk ? AAX_ERROR_UNKNOWN_CHUNK : AAX_ERROR_NULL_OBJECT;
+    return chunk ? kAAXErrorUnknownChunk : kAAXErrorNullObject;
 }

@@ -7,31 +7,32 @@
 
 class AAX_CPacket {
 public:
-    explicit AAX_CPacket(AAX_CFieldIndex field) : field_(field) {}
+    explicit AAX_CPacket(AAX_FieldIndex field) : field_(field) {}
 
-    AAX_CFieldIndex GetFieldIndex() const { return field_; }
+    // Any thread.
+    AAX_FieldIndex Field() const { return field_; }
 
     // The packet's storage, aligned for any scalar. Any thread.
     template <typename T>
-    T* GetPtr()
+    T* Storage()
     {
         static_assert(sizeof(T) <= AAX_MAX_DATA_PORT_SIZE);
         return reinterpret_cast<T*>(data_);
     }
-    const void* GetData() const { return data_; }
+    const void* Bytes() const { return data_; }
 
     // Sets the bytes in use; false (and no change) above the capacity. Any thread.
-    bool SetSize(std::uint32_t byteSize)
+    bool SetByteSize(std::uint32_t byteSize)
     {
         if (byteSize > AAX_MAX_DATA_PORT_SIZE)
             return false;
         size_ = byteSize;
         return true;
     }
-    std::uint32_t GetSize() const { return size_; }
+    std::uint32_t ByteSize() const { return size_; }
 
 private:
-    AAX_CFieldIndex field_;
+    AAX_FieldIndex field_;
     std::uint32_t size_ = 0;
     alignas(std::max_align_t) unsigned char data_[AAX_MAX_DATA_PORT_SIZE] = {};
 };

@@ -3,14 +3,14 @@
 // normalized form 0 to 1, a default, a number of steps, a kind, and the taper
 // and display delegates that map and show the value.
 //
-// SetNormalizedValue is the plug-in's request: it goes to the host through
+// RequestNormalizedValue is the plug-in's request: it goes to the host through
 // the automation delegate, and the host answers with the effect's
 // UpdateParameterNormalizedValue, which stores the value here
-// (UpdateNormalizedValue). Without a delegate the value is stored at once.
+// (StoreNormalizedValue). Without a delegate the value is stored at once.
 // Values are clamped to 0 to 1; values that are not finite are ignored.
 // Everything but the requests runs on the host's main thread.
 #include "Platform/AAX/AAX_Delegates.h"
-#include "Platform/AAX/AAX_IController.h"
+#include "Platform/AAX/AAX_IHostController.h"
 #include "Platform/AAX/AAX_Types.h"
 
 #include <cmath>
@@ -19,74 +19,74 @@
 #include <string>
 #include <type_traits>
 
-class AAX_IParameter {
+class AAX_Parameter {
 public:
-    virtual ~AAX_IParameter() = default;
+    virtual ~AAX_Parameter() = default;
 
     // Main thread.
-    virtual AAX_CParamID Identifier() const = 0;
+    virtual AAX_ParamId Id() const = 0;
     virtual const std::string& Name() const = 0;
-    virtual double GetNormalizedValue() const = 0;
-    virtual double GetNormalizedDefaultValue() const = 0;
+    virtual double NormalizedValue() const = 0;
+    virtual double NormalizedDefault() const = 0;
     // Sets the default and the value: a parameter starts at its default.
-    virtual void SetNormalizedDefaultValue(double normalized) = 0;
-    virtual void SetToDefaultValue() = 0;
-    virtual std::uint32_t GetNumberOfSteps() const = 0;
-    virtual void SetNumberOfSteps(std::uint32_t steps) = 0;
-    virtual AAX_EParameterType GetType() const = 0;
-    virtual void SetType(AAX_EParameterType type) = 0;
-    virtual bool Automatable() const = 0;
+    virtual void SetNormalizedDefault(double normalized) = 0;
+    virtual void ResetToDefault() = 0;
+    virtual std::uint32_t StepCount() const = 0;
+    virtual void SetStepCount(std::uint32_t steps) = 0;
+    virtual AAX_ParameterKind Kind() const = 0;
+    virtual void SetKind(AAX_ParameterKind type) = 0;
+    virtual bool IsAutomatable() const = 0;
     // The current value as its display delegate shows it.
-    virtual bool GetValueString(std::string* text) const = 0;
+    virtual bool ValueText(std::string* text) const = 0;
     // Writes the real value in its own type (bool as a 32-bit 0 or 1) and
     // returns the bytes written; 0 when it does not fit.
     virtual std::uint32_t WriteValue(void* destination, std::uint32_t capacity) const = 0;
 
     // The plug-in's requests. Any thread.
-    virtual AAX_Result SetNormalizedValue(double normalized) = 0;
+    virtual AAX_Result RequestNormalizedValue(double normalized) = 0;
     virtual AAX_Result Touch() = 0;
     virtual AAX_Result Release() = 0;
 
     // The host's answer to a set request, or its own change. Main thread.
-    virtual void UpdateNormalizedValue(double normalized) = 0;
+    virtual void StoreNormalizedValue(double normalized) = 0;
 
     // Main thread.
-    virtual void SetAutomationDelegate(AAX_IAutomationDelegate* delegate) = 0;
+    virtual void SetAutomation(AAX_IHostAutomation* delegate) = 0;
 };
 
 template <typename T>
-class AAX_CParameter final : public AAX_IParameter {
+class AAX_CParameter final : public AAX_Parameter {
 public:
     // Main thread.
-    AAX_CParameter(AAX_CParamID id, const char* name, T defaultValue, const AAX_ITaperDelegate<T>& taper,
-                   const AAX_IDisplayDelegate<T>& display, bool automatable)
+    AAX_CParameter(AAX_ParamId id, const char* name, T defaultValue, const AAX_TaperDelegate<T>& taper,
+                   const AAX_DisplayDelegate<T>& display, bool automatable)
         : id_(id ? id : ""), name_(name ? name : ""), taper_(taper.Clone()), display_(display.Clone()),
           automatable_(automatable)
     {
-        default_ = taper_->ConstrainRealValue(defaultValue);
+        default_ = taper_->Constrain(defaultValue);
         value_ = default_;
     }
     AAX_CParameter(const AAX_CParameter&) = delete;
     AAX_CParameter& operator=(const AAX_CParameter&) = delete;
 
-    AAX_CParamID Identifier() const override { return id_.c_str(); }
+    AAX_ParamId Id() const override { return id_.c_str(); }
     const std::string& Name() const override { return name_; }
-    double GetNormalizedValue() const override { return taper_->RealToNormalized(value_); }
-    double GetNormalizedDefaultValue() const override { return taper_->RealToNormalized(default_); }
-    void SetNormalizedDefaultValue(double normalized) override
+    double NormalizedValue() const override { return taper_->ToNormalized(value_); }
+    double NormalizedDefault() const override { return taper_->ToNormalized(default_); }
+    void SetNormalizedDefault(double normalized) override
     {
         if (!std::isfinite(normalized))
             return;
-        default_ = taper_->NormalizedToReal(clamp(normalized));
+        default_ = taper_->ToReal(clamp(normalized));
         value_ = default_;
     }
-    void SetToDefaultValue() override { value_ = default_; }
-    std::uint32_t GetNumberOfSteps() const override { return steps_; }
-    void SetNumberOfSteps(std::uint32_t steps) override { steps_ = steps; }
-    AAX_EParameterType GetType() const override { return type_; }
-    void SetType(AAX_EParameterType type) override { type_ = type; }
-    bool Automatable() const override { return automatable_; }
-    bool GetValueString(std::string* text) const override { return display_->ValueToString(value_, text); }
+    void ResetToDefault() override { value_ = default_; }
+    std::uint32_t StepCount() const override { return steps_; }
+    void SetStepCount(std::uint32_t steps) override { steps_ = steps; }
+    AAX_ParameterKind Kind() const override { return type_; }
+    void SetKind(AAX_ParameterKind type) override { type_ = type; }
+    bool IsAutomatable() const override { return automatable_; }
+    bool ValueText(std::string* text) const override { return display_->ToText(value_, text); }
     std::uint32_t WriteValue(void* destination, std::uint32_t capacity) const override
     {
         if (!destination)
@@ -105,40 +105,40 @@ public:
         }
     }
 
-    AAX_Result SetNormalizedValue(double normalized) override
+    AAX_Result RequestNormalizedValue(double normalized) override
     {
         if (!std::isfinite(normalized))
-            return AAX_ERROR_INVALID_ARGUMENT;
+            return kAAXErrorInvalidArgument;
         if (delegate_)
-            return delegate_->PostSetValueRequest(Identifier(), clamp(normalized));
-        UpdateNormalizedValue(normalized);
-        return AAX_SUCCESS;
+            return delegate_->RequestValue(Id(), clamp(normalized));
+        StoreNormalizedValue(normalized);
+        return kAAXSuccess;
     }
-    AAX_Result Touch() override { return delegate_ ? delegate_->PostTouchRequest(Identifier()) : AAX_SUCCESS; }
-    AAX_Result Release() override { return delegate_ ? delegate_->PostReleaseRequest(Identifier()) : AAX_SUCCESS; }
+    AAX_Result Touch() override { return delegate_ ? delegate_->RequestTouch(Id()) : kAAXSuccess; }
+    AAX_Result Release() override { return delegate_ ? delegate_->RequestRelease(Id()) : kAAXSuccess; }
 
-    void UpdateNormalizedValue(double normalized) override
+    void StoreNormalizedValue(double normalized) override
     {
         if (std::isfinite(normalized))
-            value_ = taper_->NormalizedToReal(clamp(normalized));
+            value_ = taper_->ToReal(clamp(normalized));
     }
 
-    void SetAutomationDelegate(AAX_IAutomationDelegate* delegate) override { delegate_ = delegate; }
+    void SetAutomation(AAX_IHostAutomation* delegate) override { delegate_ = delegate; }
 
     // The real value. Main thread.
-    T GetValue() const { return value_; }
+    T Value() const { return value_; }
 
 private:
     static double clamp(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
 
     std::string id_;
     std::string name_;
-    std::unique_ptr<AAX_ITaperDelegate<T>> taper_;
-    std::unique_ptr<AAX_IDisplayDelegate<T>> display_;
+    std::unique_ptr<AAX_TaperDelegate<T>> taper_;
+    std::unique_ptr<AAX_DisplayDelegate<T>> display_;
     T value_{};
     T default_{};
     std::uint32_t steps_ = 2147483647;
-    AAX_EParameterType type_ = AAX_PARAMETER_CONTINUOUS;
+    AAX_ParameterKind type_ = AAX_PARAMETER_CONTINUOUS;
     bool automatable_;
-    AAX_IAutomationDelegate* delegate_ = nullptr;
+    AAX_IHostAutomation* delegate_ = nullptr;
 };

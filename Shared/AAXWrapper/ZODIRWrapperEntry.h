@@ -2,8 +2,8 @@
 // The registration entry of the AAX wrapper: describes the plug-in's one
 // effect (a mono and a stereo component with their process procedures, the
 // effect-parameters and GUI creators, category, names and properties) to the
-// host's collection. AAX_ERROR_NULL_OBJECT when the collection gives no
-// descriptor, else AAX_SUCCESS. Main thread.
+// host's collection. kAAXErrorNullObject when the collection gives no
+// descriptor, else kAAXSuccess. Main thread.
 #include "Platform/AAX/AAX_Description.h"
 
-AAX_Result GetEffectDescriptions(AAX_ICollection* collection);
+AAX_Result GetEffectDescriptions(AAX_IHostCollection* collection);

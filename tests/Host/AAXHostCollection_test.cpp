@@ -1,6 +1,6 @@
 #include "Host/AAXHostCollection.h"
 
-#include "Platform/AAX/AAX_Assert.h"
+#include "Platform/AAX/AAX_ReportAssertion.h"
 #include "tests/support/FakeGainEffect.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 TEST(AAXHostCollection, RecordsTheDescription)
 {
     AAXHostCollection c;
-    ASSERT_EQ(AAX_SUCCESS, c.describe(&FakeGain_GetEffectDescriptions));
+    ASSERT_EQ(kAAXSuccess, c.describe(&FakeGain_GetEffectDescriptions));
     ASSERT_EQ(1u, c.effects().size());
     EXPECT_EQ("test.maker.aax.FakeGain", c.effects()[0].identifier);
     EXPECT_EQ("Test Maker", c.manufacturerName());
@@ -21,8 +21,8 @@ TEST(AAXHostCollection, RecordsTheDescription)
     EXPECT_EQ(AAX_CATEGORY_EFFECT, d.categories());
     EXPECT_EQ(std::vector<std::string>{"FakeGain"}, d.names());
     ASSERT_NE(nullptr, d.properties());
-    EXPECT_EQ(AAX_CPropertyValue(AAX_FourCC("TsMk")), d.properties()->get(AAX_PROPERTY_MANUFACTURER_ID));
-    EXPECT_EQ(AAX_CPropertyValue(AAX_FourCC("FkGn")), d.properties()->get(AAX_PROPERTY_PRODUCT_ID));
+    EXPECT_EQ(AAX_PropertyValue(AAX_FourCC("TsMk")), d.properties()->get(AAX_PROPERTY_MANUFACTURER_ID));
+    EXPECT_EQ(AAX_PropertyValue(AAX_FourCC("FkGn")), d.properties()->get(AAX_PROPERTY_PRODUCT_ID));
     EXPECT_EQ(1, d.properties()->get(AAX_PROPERTY_CAN_BYPASS));
     EXPECT_EQ(0, d.properties()->get(AAX_PROPERTY_151));
     EXPECT_NE(nullptr, d.procPtr(AAX_PROC_EFFECT_PARAMETERS_CREATOR));
@@ -41,8 +41,8 @@ TEST(AAXHostCollection, RecordsTheDescription)
         EXPECT_EQ(comp, d.componentFor(e.stem));
         EXPECT_EQ(e.stem, comp->inputStem());
         EXPECT_EQ(e.stem, comp->outputStem());
-        EXPECT_EQ(AAX_CPropertyValue(AAX_FourCC(e.nativeId)), comp->properties()->get(AAX_PROPERTY_NATIVE_PLUGIN_ID));
-        EXPECT_EQ(AAX_CPropertyValue(AAX_FourCC(e.suiteId)),
+        EXPECT_EQ(AAX_PropertyValue(AAX_FourCC(e.nativeId)), comp->properties()->get(AAX_PROPERTY_NATIVE_PLUGIN_ID));
+        EXPECT_EQ(AAX_PropertyValue(AAX_FourCC(e.suiteId)),
                   comp->properties()->get(AAX_PROPERTY_AUDIOSUITE_PLUGIN_ID));
         EXPECT_EQ(1, comp->properties()->get(AAX_PROPERTY_CAN_BYPASS));
         EXPECT_EQ(AAXHostFieldKind::DataPort, comp->field(0).kind);
@@ -65,9 +65,9 @@ TEST(AAXHostCollection, NoDescriptorGivesNullObject)
 {
     AAXHostCollection c;
     c.refuseDescriptors(true);
-    EXPECT_EQ(AAX_ERROR_NULL_OBJECT, c.describe(&FakeGain_GetEffectDescriptions));
+    EXPECT_EQ(kAAXErrorNullObject, c.describe(&FakeGain_GetEffectDescriptions));
     EXPECT_TRUE(c.effects().empty());
-    EXPECT_EQ(AAX_ERROR_NULL_OBJECT, c.describe(nullptr));
+    EXPECT_EQ(kAAXErrorNullObject, c.describe(nullptr));
 }
 
 namespace {
@@ -103,33 +103,33 @@ TEST(AAXHostCollection, AFailingAddComponentReachesTheAssertionHandler)
 TEST(AAXHostCollection, RefusesBadDeclarations)
 {
     AAXHostCollection collection;
-    auto* d = static_cast<AAXHostEffectDescriptor*>(collection.NewDescriptor());
-    AAX_IComponentDescriptor* c = d->NewComponentDescriptor();
-    EXPECT_EQ(AAX_SUCCESS, c->AddAudioIn(1));
-    EXPECT_EQ(AAX_ERROR_INVALID_FIELD, c->AddAudioOut(1)) << "field taken";
-    EXPECT_EQ(AAX_ERROR_INVALID_FIELD, c->AddAudioIn(2)) << "second audio input";
-    EXPECT_EQ(AAX_ERROR_INVALID_FIELD, c->AddAudioBufferLength(-1));
-    EXPECT_EQ(AAX_ERROR_INVALID_FIELD, c->AddAudioBufferLength(static_cast<AAX_CFieldIndex>(AAX_MAX_CONTEXT_FIELDS)));
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, c->AddDataInPort(5, 0));
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, c->AddDataInPort(5, AAX_MAX_DATA_PORT_SIZE + 1));
-    EXPECT_EQ(AAX_ERROR_NULL_OBJECT, c->AddMIDINode(4, AAX_MIDI_NODE_LOCAL_INPUT, nullptr, 1));
+    auto* d = static_cast<AAXHostEffectDescriptor*>(collection.CreateEffectDescription());
+    AAX_IComponentDescription* c = d->CreateComponentDescription();
+    EXPECT_EQ(kAAXSuccess, c->DeclareAudioInput(1));
+    EXPECT_EQ(kAAXErrorInvalidField, c->DeclareAudioOutput(1)) << "field taken";
+    EXPECT_EQ(kAAXErrorInvalidField, c->DeclareAudioInput(2)) << "second audio input";
+    EXPECT_EQ(kAAXErrorInvalidField, c->DeclareBlockLength(-1));
+    EXPECT_EQ(kAAXErrorInvalidField, c->DeclareBlockLength(static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS)));
+    EXPECT_EQ(kAAXErrorInvalidArgument, c->DeclareDataPort(5, 0));
+    EXPECT_EQ(kAAXErrorInvalidArgument, c->DeclareDataPort(5, AAX_MAX_DATA_PORT_SIZE + 1));
+    EXPECT_EQ(kAAXErrorNullObject, c->DeclareMidiNode(4, AAX_MIDI_NODE_LOCAL_INPUT, nullptr, 1));
 
     // Incomplete: no output, no length, no procedure.
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, d->AddComponent(c));
-    c->AddAudioOut(2);
-    c->AddAudioBufferLength(3);
-    AAX_IPropertyMap* foreign = d->NewPropertyMap();
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, c->AddProcessProc_Native(&FakeGainParameters::Process<1>, foreign));
-    AAX_IPropertyMap* p = c->NewPropertyMap();
-    p->AddProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, AAX_STEM_MONO);
-    p->AddProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, AAX_STEM_STEREO);
-    c->AddProcessProc_Native(&FakeGainParameters::Process<1>, p);
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, d->AddComponent(c)) << "input and output stems differ";
-    p->AddProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, AAX_STEM_MONO);
-    EXPECT_EQ(AAX_SUCCESS, d->AddComponent(c));
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, d->AddComponent(c)) << "added twice";
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, d->SetProperties(p)) << "a component's map";
-    EXPECT_EQ(AAX_ERROR_NULL_OBJECT, collection.AddEffect("x", nullptr));
-    EXPECT_EQ(AAX_SUCCESS, collection.AddEffect("x", d));
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, collection.AddEffect("x", d));
+    EXPECT_EQ(kAAXErrorInvalidArgument, d->AddComponent(c));
+    c->DeclareAudioOutput(2);
+    c->DeclareBlockLength(3);
+    AAX_IPropertySet* foreign = d->CreatePropertyMap();
+    EXPECT_EQ(kAAXErrorInvalidArgument, c->SetProcessProcedure(&FakeGainParameters::Process<1>, foreign));
+    AAX_IPropertySet* p = c->CreatePropertyMap();
+    p->SetProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, AAX_STEM_MONO);
+    p->SetProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, AAX_STEM_STEREO);
+    c->SetProcessProcedure(&FakeGainParameters::Process<1>, p);
+    EXPECT_EQ(kAAXErrorInvalidArgument, d->AddComponent(c)) << "input and output stems differ";
+    p->SetProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, AAX_STEM_MONO);
+    EXPECT_EQ(kAAXSuccess, d->AddComponent(c));
+    EXPECT_EQ(kAAXErrorInvalidArgument, d->AddComponent(c)) << "added twice";
+    EXPECT_EQ(kAAXErrorInvalidArgument, d->SetEffectProperties(p)) << "a component's map";
+    EXPECT_EQ(kAAXErrorNullObject, collection.RegisterEffect("x", nullptr));
+    EXPECT_EQ(kAAXSuccess, collection.RegisterEffect("x", d));
+    EXPECT_EQ(kAAXErrorInvalidArgument, collection.RegisterEffect("x", d));
 }

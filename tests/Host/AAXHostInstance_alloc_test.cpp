@@ -10,7 +10,7 @@
 TEST(AAXHostInstanceAllocation, SteadyBlocksAllocateNothing)
 {
     AAXHostCollection collection;
-    ASSERT_EQ(AAX_SUCCESS, collection.describe(&FakeGain_GetEffectDescriptions));
+    ASSERT_EQ(kAAXSuccess, collection.describe(&FakeGain_GetEffectDescriptions));
     std::string error;
     auto stereo = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
     auto mono = AAXHostInstance::create(collection, AAXHostLayout::Mono, &error);

@@ -13,7 +13,7 @@ namespace {
 
 class HostInstance : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(AAX_SUCCESS, collection.describe(&FakeGain_GetEffectDescriptions)); }
+    void SetUp() override { ASSERT_EQ(kAAXSuccess, collection.describe(&FakeGain_GetEffectDescriptions)); }
 
     std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout = AAXHostLayout::Stereo, bool init = true)
     {
@@ -21,7 +21,7 @@ protected:
         auto instance = AAXHostInstance::create(collection, layout, &error);
         EXPECT_TRUE(instance) << error;
         if (instance && init) {
-            EXPECT_EQ(AAX_SUCCESS, instance->initialize());
+            EXPECT_EQ(kAAXSuccess, instance->initialize());
         }
         return instance;
     }
@@ -62,15 +62,15 @@ TEST_F(HostInstance, LifecycleReachesThePlugIn)
     EXPECT_EQ(AAXHostInstance::State::Created, instance->state());
     instance->setSampleRate(48000.0);
     instance->transport().setTempo(97.0);
-    ASSERT_EQ(AAX_SUCCESS, instance->initialize());
+    ASSERT_EQ(kAAXSuccess, instance->initialize());
     FakeGainParameters& f = fake(*instance);
     EXPECT_EQ(1, f.initCalls);
     EXPECT_EQ(48000.0, f.initSampleRate);
     EXPECT_EQ(97.0, f.initTempo);
-    EXPECT_EQ(AAX_ERROR_REFUSED, instance->initialize()) << "once only";
-    EXPECT_EQ(AAX_SUCCESS, instance->uninitialize());
+    EXPECT_EQ(kAAXErrorRefused, instance->initialize()) << "once only";
+    EXPECT_EQ(kAAXSuccess, instance->uninitialize());
     EXPECT_EQ(1, f.uninitCalls);
-    EXPECT_EQ(AAX_ERROR_REFUSED, instance->uninitialize());
+    EXPECT_EQ(kAAXErrorRefused, instance->uninitialize());
 }
 
 TEST_F(HostInstance, MissingRateAndTempoQueriesFail)
@@ -113,7 +113,7 @@ TEST_F(HostInstance, PublishesAndChangesParameters)
     auto instance = make();
     std::vector<AAXHostParameter> list = instance->parameters();
     ASSERT_EQ(3u, list.size());
-    EXPECT_EQ(AAX_MASTER_BYPASS_ID, list[0].id);
+    EXPECT_EQ(kAAXMasterBypassId, list[0].id);
     EXPECT_EQ("Master Bypass", list[0].name);
     EXPECT_TRUE(list[0].isSwitch);
     EXPECT_EQ(AAX_PARAMETER_DISCRETE, list[0].type);
@@ -127,13 +127,13 @@ TEST_F(HostInstance, PublishesAndChangesParameters)
     EXPECT_EQ("100.00%", list[1].text);
     EXPECT_EQ("Invert", list[2].name);
     EXPECT_EQ("Off", list[2].text);
-    EXPECT_EQ(AAX_MASTER_BYPASS_ID, instance->masterBypassId());
+    EXPECT_EQ(kAAXMasterBypassId, instance->masterBypassId());
 
     std::string id;
     struct Lookup {
         const char* text;
         const char* id;
-    } lookups[] = {{"Gain", "0"}, {"0", "0"}, {"Invert", "1"}, {"Master Bypass", AAX_MASTER_BYPASS_ID},
+    } lookups[] = {{"Gain", "0"}, {"0", "0"}, {"Invert", "1"}, {"Master Bypass", kAAXMasterBypassId},
                    {"00", nullptr}, {"gain", nullptr}, {"", nullptr}, {"2", nullptr}};
     for (const Lookup& l : lookups) {
         bool found = instance->findParameter(l.text, &id);
@@ -145,16 +145,16 @@ TEST_F(HostInstance, PublishesAndChangesParameters)
 
     FakeGainParameters& f = fake(*instance);
     f.updates.clear();
-    EXPECT_EQ(AAX_SUCCESS, instance->setParameter("0", 0.25));
+    EXPECT_EQ(kAAXSuccess, instance->setParameter("0", 0.25));
     EXPECT_EQ(0.25f, f.gain());
     double v = 0.0;
     instance->parameterValue("0", &v);
     EXPECT_DOUBLE_EQ(0.25, v);
-    EXPECT_EQ(AAX_ERROR_UNKNOWN_PARAMETER, instance->setParameter("5", 0.5));
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, instance->setParameter("0", 1.5));
-    EXPECT_EQ(AAX_ERROR_INVALID_ARGUMENT, instance->setParameter("0", std::nan("")));
-    EXPECT_EQ(AAX_SUCCESS, instance->setBypass(true));
-    EXPECT_EQ((std::vector<std::string>{"0", "5", AAX_MASTER_BYPASS_ID}), f.updates);
+    EXPECT_EQ(kAAXErrorUnknownParameter, instance->setParameter("5", 0.5));
+    EXPECT_EQ(kAAXErrorInvalidArgument, instance->setParameter("0", 1.5));
+    EXPECT_EQ(kAAXErrorInvalidArgument, instance->setParameter("0", std::nan("")));
+    EXPECT_EQ(kAAXSuccess, instance->setBypass(true));
+    EXPECT_EQ((std::vector<std::string>{"0", "5", kAAXMasterBypassId}), f.updates);
 }
 
 TEST_F(HostInstance, BypassTravelsAsAPacketToTheNextBlock)
@@ -206,13 +206,13 @@ TEST_F(HostInstance, ChunkRoundTrip)
     a->setParameter("0", 0.375);
     a->setParameter("1", 1.0);
     std::vector<std::uint8_t> bytes;
-    AAX_CTypeID id = 0;
-    ASSERT_EQ(AAX_SUCCESS, a->getChunk(&bytes, &id));
+    AAX_TypeId id = 0;
+    ASSERT_EQ(kAAXSuccess, a->getChunk(&bytes, &id));
     EXPECT_EQ(fakegain::kChunkId, id);
     EXPECT_EQ(28u, bytes.size());
 
     auto b = make(AAXHostLayout::Mono);
-    ASSERT_EQ(AAX_SUCCESS, b->setChunk(bytes));
+    ASSERT_EQ(kAAXSuccess, b->setChunk(bytes));
     EXPECT_EQ(0.375f, fake(*b).gain());
     EXPECT_TRUE(fake(*b).inverted());
     double v = 0.0;
@@ -220,8 +220,12 @@ TEST_F(HostInstance, ChunkRoundTrip)
     EXPECT_EQ(1.0, v);
 
     std::vector<std::uint8_t> broken(bytes.begin(), bytes.end() - 4);
-    EXPECT_NE(AAX_SUCCESS, b->setChunk(broken));
+    EXPECT_NE(kAAXSuccess, b->setChunk(broken));
     EXPECT_EQ(0.375f, fake(*b).gain());
+
+    fake(*a).emptyState = true;
+    EXPECT_EQ(kAAXSuccess, a->getChunk(&bytes)) << "an empty state is fetched as no bytes";
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(HostInstance, ChunkRequestsRunOnTheCallingThread)
@@ -230,24 +234,24 @@ TEST_F(HostInstance, ChunkRequestsRunOnTheCallingThread)
     AAX_CEffectParameters& e = instance->effect();
     AAX_SPlugInChunk record;
     std::vector<char> data(64);
-    record.fData = data.data();
-    record.fSize = 64;
-    EXPECT_EQ(AAX_ERROR_CHUNK, e.GetChunk(fakegain::kChunkId, &record)) << "no size asked first";
+    record.data = data.data();
+    record.byteCount = 64;
+    EXPECT_EQ(kAAXErrorChunk, e.GetChunk(fakegain::kChunkId, &record)) << "no size asked first";
 
     std::uint32_t size = 0;
     instance->setParameter("0", 0.25);
-    ASSERT_EQ(AAX_SUCCESS, e.GetChunkSize(fakegain::kChunkId, &size));
+    ASSERT_EQ(kAAXSuccess, e.GetChunkSize(fakegain::kChunkId, &size));
     std::vector<std::uint8_t> other;
     instance->setParameter("0", 0.75);
-    std::thread([&] { EXPECT_EQ(AAX_SUCCESS, instance->getChunk(&other)); }).join();
-    ASSERT_EQ(AAX_SUCCESS, e.GetChunk(fakegain::kChunkId, &record));
+    std::thread([&] { EXPECT_EQ(kAAXSuccess, instance->getChunk(&other)); }).join();
+    ASSERT_EQ(kAAXSuccess, e.GetChunk(fakegain::kChunkId, &record));
     float mine = 0.0f, theirs = 0.0f;
     std::memcpy(&mine, data.data() + 20, 4);
     std::memcpy(&theirs, other.data() + 20, 4);
     EXPECT_EQ(0.25f, mine) << "the bytes of this thread's size request";
     EXPECT_EQ(0.75f, theirs);
-    record.fSize = 64;
-    EXPECT_EQ(AAX_ERROR_CHUNK, e.GetChunk(fakegain::kChunkId, &record)) << "handed out once";
+    record.byteCount = 64;
+    EXPECT_EQ(kAAXErrorChunk, e.GetChunk(fakegain::kChunkId, &record)) << "handed out once";
 }
 
 TEST_F(HostInstance, BatchRunsEachComponentOnceAndSkipsUninitialised)
@@ -328,28 +332,28 @@ TEST_F(HostInstance, MidiNodeHoldsItsCapacity)
     for (std::uint32_t i = 0; i < AAXHostMidiNode::kCapacity; ++i)
         ASSERT_TRUE(node.add(i, 0xB0, 1, 2));
     EXPECT_FALSE(node.add(0, 0xB0, 1, 2));
-    EXPECT_EQ(AAXHostMidiNode::kCapacity, node.GetNodeBuffer()->packetCount);
+    EXPECT_EQ(AAXHostMidiNode::kCapacity, node.Packets()->packetCount);
     node.clear();
-    EXPECT_EQ(0u, node.GetNodeBuffer()->packetCount);
+    EXPECT_EQ(0u, node.Packets()->packetCount);
 }
 
 TEST_F(HostInstance, EditorOpensWakesAndCloses)
 {
     auto instance = make();
     EXPECT_EQ(nullptr, instance->editor());
-    ASSERT_EQ(AAX_SUCCESS, instance->openEditor());
+    ASSERT_EQ(kAAXSuccess, instance->openEditor());
     auto* gui = dynamic_cast<FakeGainGUI*>(instance->editor());
     ASSERT_NE(nullptr, gui);
     EXPECT_EQ(1, gui->contentsCreated);
     EXPECT_EQ(1, gui->containersCreated);
     EXPECT_EQ(&fake(*instance), gui->effect);
-    EXPECT_EQ(instance->viewContainer().GetPtr(), gui->nativeView);
-    EXPECT_EQ(fakegain::kViewWidth, instance->viewContainer().size().horz);
-    EXPECT_EQ(fakegain::kViewHeight, instance->viewContainer().size().vert);
+    EXPECT_EQ(instance->viewContainer().NativeView(), gui->nativeView);
+    EXPECT_EQ(fakegain::kViewWidth, instance->viewContainer().size().horizontal);
+    EXPECT_EQ(fakegain::kViewHeight, instance->viewContainer().size().vertical);
     instance->idle();
     instance->idle();
     EXPECT_EQ(2, gui->wakeups);
-    EXPECT_EQ(AAX_SUCCESS, instance->closeEditor());
+    EXPECT_EQ(kAAXSuccess, instance->closeEditor());
     EXPECT_EQ(nullptr, instance->editor());
 
     // Uninitialising closes an open editor first.
@@ -357,5 +361,5 @@ TEST_F(HostInstance, EditorOpensWakesAndCloses)
     EXPECT_NE(nullptr, instance->editor());
     instance->uninitialize();
     EXPECT_EQ(nullptr, instance->editor());
-    EXPECT_EQ(AAX_ERROR_REFUSED, instance->openEditor());
+    EXPECT_EQ(kAAXErrorRefused, instance->openEditor());
 }

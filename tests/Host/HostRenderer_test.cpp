@@ -12,7 +12,7 @@ namespace {
 
 class Renderer : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(AAX_SUCCESS, collection.describe(&FakeGain_GetEffectDescriptions)); }
+    void SetUp() override { ASSERT_EQ(kAAXSuccess, collection.describe(&FakeGain_GetEffectDescriptions)); }
 
     std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout, double rate)
     {

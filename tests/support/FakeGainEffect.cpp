@@ -1,8 +1,8 @@
 #include "tests/support/FakeGainEffect.h"
 
-#include "Platform/AAX/AAX_Assert.h"
+#include "Platform/AAX/AAX_ReportAssertion.h"
 #include "Platform/AAX/AAX_Description.h"
-#include "Platform/AAX/AAX_ITransport.h"
+#include "Platform/AAX/AAX_IHostTransport.h"
 
 #include <cstring>
 #include <string>
@@ -16,25 +16,25 @@ static_assert(AAX_FieldIndexOf(offsetof(FakeGainContext, effect)) == 6);
 
 namespace {
 
-AAX_Result describeComponent(AAX_IEffectDescriptor& effect, AAX_EStemFormat stem, AAX_CTypeID nativeId,
-                             AAX_CTypeID suiteId, AAX_CProcessProc proc)
+AAX_Result describeComponent(AAX_IEffectDescription& effect, AAX_EStemFormat stem, AAX_TypeId nativeId,
+                             AAX_TypeId suiteId, AAX_ProcessProcedure proc)
 {
-    AAX_IComponentDescriptor* c = effect.NewComponentDescriptor();
+    AAX_IComponentDescription* c = effect.CreateComponentDescription();
     if (!c)
-        return AAX_ERROR_NULL_OBJECT;
-    c->AddAudioIn(1);
-    c->AddAudioOut(2);
-    c->AddAudioBufferLength(3);
-    c->AddDataInPort(0, 4);
-    c->AddDataInPort(6, 8);
-    c->AddMIDINode(4, AAX_MIDI_NODE_LOCAL_INPUT, "FakeGain", 1);
-    AAX_IPropertyMap* p = c->NewPropertyMap();
-    p->AddProperty(AAX_PROPERTY_CAN_BYPASS, 1);
-    p->AddProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, static_cast<AAX_CPropertyValue>(stem));
-    p->AddProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, static_cast<AAX_CPropertyValue>(stem));
-    p->AddProperty(AAX_PROPERTY_NATIVE_PLUGIN_ID, static_cast<AAX_CPropertyValue>(nativeId));
-    p->AddProperty(AAX_PROPERTY_AUDIOSUITE_PLUGIN_ID, static_cast<AAX_CPropertyValue>(suiteId));
-    c->AddProcessProc_Native(proc, p);
+        return kAAXErrorNullObject;
+    c->DeclareAudioInput(1);
+    c->DeclareAudioOutput(2);
+    c->DeclareBlockLength(3);
+    c->DeclareDataPort(0, 4);
+    c->DeclareDataPort(6, 8);
+    c->DeclareMidiNode(4, AAX_MIDI_NODE_LOCAL_INPUT, "FakeGain", 1);
+    AAX_IPropertySet* p = c->CreatePropertyMap();
+    p->SetProperty(AAX_PROPERTY_CAN_BYPASS, 1);
+    p->SetProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, static_cast<AAX_PropertyValue>(stem));
+    p->SetProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, static_cast<AAX_PropertyValue>(stem));
+    p->SetProperty(AAX_PROPERTY_NATIVE_PLUGIN_ID, static_cast<AAX_PropertyValue>(nativeId));
+    p->SetProperty(AAX_PROPERTY_AUDIOSUITE_PLUGIN_ID, static_cast<AAX_PropertyValue>(suiteId));
+    c->SetProcessProcedure(proc, p);
     return effect.AddComponent(c);
 }
 
@@ -61,35 +61,35 @@ std::uint32_t getWord(const char* p)
 
 } // namespace
 
-AAX_Result FakeGain_GetEffectDescriptions(AAX_ICollection* collection)
+AAX_Result FakeGain_GetEffectDescriptions(AAX_IHostCollection* collection)
 {
     if (!collection)
-        return AAX_ERROR_NULL_OBJECT;
-    AAX_IEffectDescriptor* d = collection->NewDescriptor();
+        return kAAXErrorNullObject;
+    AAX_IEffectDescription* d = collection->CreateEffectDescription();
     if (!d)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     AAX_Result err = describeComponent(*d, AAX_STEM_MONO, AAX_FourCC("FGMN"), AAX_FourCC("FGMA"),
                                        &FakeGainParameters::Process<1>);
     if (err != 0)
-        AAX_Assert(fakegain::kSourceName, fakegain::kMonoAddLine, "err == 0");
+        AAX_ReportAssertion(fakegain::kSourceName, fakegain::kMonoAddLine, "err == 0");
     err = describeComponent(*d, AAX_STEM_STEREO, AAX_FourCC("FGSN"), AAX_FourCC("FGSA"),
                             &FakeGainParameters::Process<2>);
     if (err != 0)
-        AAX_Assert(fakegain::kSourceName, fakegain::kStereoAddLine, "err == 0");
-    d->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(&FakeGainParameters::Create), AAX_PROC_EFFECT_PARAMETERS_CREATOR);
-    d->AddProcPtr(reinterpret_cast<AAX_CProcPtr>(&FakeGainGUI::Create), AAX_PROC_EFFECT_GUI_CREATOR);
-    d->AddCategory(AAX_CATEGORY_EFFECT);
-    d->AddName("FakeGain");
-    AAX_IPropertyMap* p = d->NewPropertyMap();
-    p->AddProperty(AAX_PROPERTY_MANUFACTURER_ID, static_cast<AAX_CPropertyValue>(AAX_FourCC("TsMk")));
-    p->AddProperty(AAX_PROPERTY_PRODUCT_ID, static_cast<AAX_CPropertyValue>(AAX_FourCC("FkGn")));
-    p->AddProperty(AAX_PROPERTY_CAN_BYPASS, 1);
-    p->AddProperty(AAX_PROPERTY_151, 0);
-    d->SetProperties(p);
-    collection->AddEffect("test.maker.aax.FakeGain", d);
-    collection->SetManufacturerName("Test Maker");
-    collection->AddPackageName("FakeGain");
-    return AAX_SUCCESS;
+        AAX_ReportAssertion(fakegain::kSourceName, fakegain::kStereoAddLine, "err == 0");
+    d->SetCreator(reinterpret_cast<AAX_CreatorProc>(&FakeGainParameters::Create), AAX_PROC_EFFECT_PARAMETERS_CREATOR);
+    d->SetCreator(reinterpret_cast<AAX_CreatorProc>(&FakeGainGUI::Create), AAX_PROC_EFFECT_GUI_CREATOR);
+    d->SetCategory(AAX_CATEGORY_EFFECT);
+    d->SetEffectName("FakeGain");
+    AAX_IPropertySet* p = d->CreatePropertyMap();
+    p->SetProperty(AAX_PROPERTY_MANUFACTURER_ID, static_cast<AAX_PropertyValue>(AAX_FourCC("TsMk")));
+    p->SetProperty(AAX_PROPERTY_PRODUCT_ID, static_cast<AAX_PropertyValue>(AAX_FourCC("FkGn")));
+    p->SetProperty(AAX_PROPERTY_CAN_BYPASS, 1);
+    p->SetProperty(AAX_PROPERTY_151, 0);
+    d->SetEffectProperties(p);
+    collection->RegisterEffect("test.maker.aax.FakeGain", d);
+    collection->SetManufacturer("Test Maker");
+    collection->AddPackage("FakeGain");
+    return kAAXSuccess;
 }
 
 // ---- Parameters
@@ -102,52 +102,52 @@ AAX_CEffectParameters* FakeGainParameters::Create()
 AAX_Result FakeGainParameters::EffectInit()
 {
     ++initCalls;
-    mPacketDispatcher.RegisterPacket("effc", 6, this, &FakeGainParameters::SetEffectPointer);
+    mPackets.Route("effc", 6, this, &FakeGainParameters::SetEffectPointer);
 
-    mParameterManager.RemoveAllParameters();
-    auto* bypass = new AAX_CParameter<bool>(AAX_MASTER_BYPASS_ID, "Master Bypass", false,
+    mParameters.RemoveAll();
+    auto* bypass = new AAX_CParameter<bool>(kAAXMasterBypassId, "Master Bypass", false,
                                             AAX_CBinaryTaperDelegate<bool>(),
                                             AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
-    bypass->SetNumberOfSteps(2);
-    bypass->SetType(AAX_PARAMETER_DISCRETE);
-    mParameterManager.AddParameter(bypass);
-    mPacketDispatcher.RegisterPacket(AAX_MASTER_BYPASS_ID, 0);
+    bypass->SetStepCount(2);
+    bypass->SetKind(AAX_PARAMETER_DISCRETE);
+    mParameters.Adopt(bypass);
+    mPackets.Route(kAAXMasterBypassId, 0);
 
     auto* gain = new AAX_CParameter<float>(fakegain::kGainId, "Gain", 0.0f,
                                            AAX_CLinearTaperDelegate<float, 2147483647>(0.0f, 1.0f),
                                            AAX_CPercentDisplayDelegateDecorator<float>(
                                                AAX_CNumberDisplayDelegate<float, 2u, 0u>()),
                                            true);
-    gain->SetNormalizedDefaultValue(gain_.load());
-    mParameterManager.AddParameter(gain);
+    gain->SetNormalizedDefault(gain_.load());
+    mParameters.Adopt(gain);
 
     auto* invert = new AAX_CParameter<bool>(fakegain::kInvertId, "Invert", false, AAX_CBinaryTaperDelegate<bool>(),
                                             AAX_CBinaryDisplayDelegate<bool>("Off", "On"), true);
-    invert->SetNumberOfSteps(2);
-    invert->SetNormalizedDefaultValue(invert_.load() ? 1.0 : 0.0);
-    mParameterManager.AddParameter(invert);
+    invert->SetStepCount(2);
+    invert->SetNormalizedDefault(invert_.load() ? 1.0 : 0.0);
+    mParameters.Adopt(invert);
 
-    if (Controller()->GetSampleRate(&initSampleRate) != AAX_SUCCESS)
+    if (HostController()->QuerySampleRate(&initSampleRate) != kAAXSuccess)
         initSampleRate = 44100.0;
-    if (!Transport() || Transport()->GetCurrentTempo(&initTempo) != AAX_SUCCESS)
+    if (!HostTransport() || HostTransport()->QueryTempo(&initTempo) != kAAXSuccess)
         initTempo = 120.0;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result FakeGainParameters::Uninitialize()
 {
     ++uninitCalls;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result FakeGainParameters::SetEffectPointer(AAX_CPacket& packet)
 {
-    packet.SetSize(sizeof(FakeGainParameters*));
-    *packet.GetPtr<FakeGainParameters*>() = this;
-    return AAX_SUCCESS;
+    packet.SetByteSize(sizeof(FakeGainParameters*));
+    *packet.Storage<FakeGainParameters*>() = this;
+    return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source)
+AAX_Result FakeGainParameters::UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource source)
 {
     if (id)
         updates.emplace_back(id);
@@ -183,70 +183,70 @@ std::vector<std::uint8_t> FakeGainParameters::stateBytes() const
 AAX_Result FakeGainParameters::GetNumberOfChunks(std::int32_t* count) const
 {
     if (!count)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     *count = 1;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::GetChunkIDFromIndex(std::int32_t, AAX_CTypeID* id) const
+AAX_Result FakeGainParameters::GetChunkIDFromIndex(std::int32_t, AAX_TypeId* id) const
 {
     if (!id)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     *id = fakegain::kChunkId;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::GetChunkSize(AAX_CTypeID id, std::uint32_t* size)
+AAX_Result FakeGainParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* size)
 {
     if (id != fakegain::kChunkId)
         return AAX_CEffectParameters::GetChunkSize(id, size);
     if (!size)
-        return AAX_ERROR_NULL_OBJECT;
-    std::vector<std::uint8_t> bytes = stateBytes();
+        return kAAXErrorNullObject;
+    std::vector<std::uint8_t> bytes = emptyState ? std::vector<std::uint8_t>() : stateBytes();
     *size = static_cast<std::uint32_t>(bytes.size());
     std::lock_guard<std::mutex> lock(cacheMutex_);
     cache_[std::this_thread::get_id()] = std::move(bytes);
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk)
+AAX_Result FakeGainParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk)
 {
     if (id != fakegain::kChunkId)
         return AAX_CEffectParameters::GetChunk(id, chunk);
     if (!chunk)
-        return AAX_ERROR_NULL_OBJECT;
+        return kAAXErrorNullObject;
     std::lock_guard<std::mutex> lock(cacheMutex_);
     std::vector<std::uint8_t>& entry = cache_[std::this_thread::get_id()];
     if (entry.empty())
-        return AAX_ERROR_CHUNK;
-    if (!chunk->fData || chunk->fSize < static_cast<std::int32_t>(entry.size()))
-        return AAX_ERROR_CHUNK;
-    std::memcpy(chunk->fData, entry.data(), entry.size());
-    chunk->fSize = static_cast<std::int32_t>(entry.size());
+        return kAAXErrorChunk;
+    if (!chunk->data || chunk->byteCount < static_cast<std::int32_t>(entry.size()))
+        return kAAXErrorChunk;
+    std::memcpy(chunk->data, entry.data(), entry.size());
+    chunk->byteCount = static_cast<std::int32_t>(entry.size());
     entry.clear();
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk)
+AAX_Result FakeGainParameters::SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk)
 {
     if (id != fakegain::kChunkId)
         return AAX_CEffectParameters::SetChunk(id, chunk);
-    if (!chunk || !chunk->fData)
-        return AAX_ERROR_NULL_OBJECT;
-    if (chunk->fSize != 28 || getWord(chunk->fData) != 7 || getWord(chunk->fData + 16) != 26101977)
-        return AAX_ERROR_INVALID_ARGUMENT;
-    std::uint32_t bits = getWord(chunk->fData + 20);
+    if (!chunk || !chunk->data)
+        return kAAXErrorNullObject;
+    if (chunk->byteCount != 28 || getWord(chunk->data) != 7 || getWord(chunk->data + 16) != 26101977)
+        return kAAXErrorInvalidArgument;
+    std::uint32_t bits = getWord(chunk->data + 20);
     float g = 0.0f;
     std::memcpy(&g, &bits, 4);
     if (!(g >= 0.0f && g <= 1.0f))
-        return AAX_ERROR_INVALID_ARGUMENT;
+        return kAAXErrorInvalidArgument;
     gain_.store(g);
-    invert_.store(getWord(chunk->fData + 24) != 0);
-    if (AAX_IParameter* p = mParameterManager.GetParameterByID(fakegain::kGainId))
-        p->UpdateNormalizedValue(g);
-    if (AAX_IParameter* p = mParameterManager.GetParameterByID(fakegain::kInvertId))
-        p->UpdateNormalizedValue(invert_.load() ? 1.0 : 0.0);
-    return AAX_SUCCESS;
+    invert_.store(getWord(chunk->data + 24) != 0);
+    if (AAX_Parameter* p = mParameters.FindById(fakegain::kGainId))
+        p->StoreNormalizedValue(g);
+    if (AAX_Parameter* p = mParameters.FindById(fakegain::kInvertId))
+        p->StoreNormalizedValue(invert_.load() ? 1.0 : 0.0);
+    return kAAXSuccess;
 }
 
 // ---- Process
@@ -264,19 +264,19 @@ void FakeGainParameters::Process(void* const instancesBegin[], const void* insta
         }
         Block b;
         b.frames = n;
-        const AAX_CMidiStream* midi = ctx->midi->GetNodeBuffer();
+        const AAX_MidiStream* midi = ctx->midi->Packets();
         b.midiCount = midi->packetCount;
         if (midi->packetCount > 0) {
             b.firstMidi = midi->packets[0];
             b.lastMidi = midi->packets[midi->packetCount - 1];
         }
-        if (AAX_ITransport* t = self->Transport()) {
-            t->GetCurrentTempo(&b.tempo);
-            t->IsTransportPlaying(&b.playing);
-            t->GetCurrentMeter(&b.meterNumerator, &b.meterDenominator);
-            t->GetCurrentTickPosition(&b.ticks);
-            t->GetTicksPerQuarter(&b.ticksPerQuarter);
-            t->GetCurrentLoopPosition(&b.looping, &b.loopStart, &b.loopEnd);
+        if (AAX_IHostTransport* t = self->HostTransport()) {
+            t->QueryTempo(&b.tempo);
+            t->QueryPlaying(&b.playing);
+            t->QueryMeter(&b.meterNumerator, &b.meterDenominator);
+            t->QueryTickPosition(&b.ticks);
+            t->QueryTicksPerQuarter(&b.ticksPerQuarter);
+            t->QueryLoop(&b.looping, &b.loopStart, &b.loopEnd);
         }
         b.bypassed = *ctx->bypass != 0;
         if (b.bypassed) {
@@ -308,10 +308,10 @@ AAX_CEffectGUI* FakeGainGUI::Create()
 void FakeGainGUI::CreateViewContainer()
 {
     ++containersCreated;
-    effect = dynamic_cast<FakeGainParameters*>(GetEffectParameters());
-    nativeView = GetViewContainer() ? GetViewContainer()->GetPtr() : nullptr;
-    if (GetViewContainer())
-        GetViewContainer()->SetViewSize(AAX_Point{fakegain::kViewHeight, fakegain::kViewWidth});
+    effect = dynamic_cast<FakeGainParameters*>(Effect());
+    nativeView = EditorView() ? EditorView()->NativeView() : nullptr;
+    if (EditorView())
+        EditorView()->RequestSize(AAX_Point{fakegain::kViewHeight, fakegain::kViewWidth});
 }
 
 void FakeGainGUI::DeleteViewContainer()
@@ -323,10 +323,10 @@ void FakeGainGUI::DeleteViewContainer()
 AAX_Result FakeGainGUI::GetViewSize(AAX_Point* size)
 {
     if (!size)
-        return AAX_ERROR_NULL_OBJECT;
-    size->horz = fakegain::kViewWidth;
-    size->vert = fakegain::kViewHeight;
-    return AAX_SUCCESS;
+        return kAAXErrorNullObject;
+    size->horizontal = fakegain::kViewWidth;
+    size->vertical = fakegain::kViewHeight;
+    return kAAXSuccess;
 }
 
 AAX_Result FakeGainGUI::Draw(AAX_Rect* rect)
@@ -334,11 +334,11 @@ AAX_Result FakeGainGUI::Draw(AAX_Rect* rect)
     ++draws;
     if (rect)
         lastRect = *rect;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }
 
 AAX_Result FakeGainGUI::TimerWakeup()
 {
     ++wakeups;
-    return AAX_SUCCESS;
+    return kAAXSuccess;
 }

@@ -9,7 +9,7 @@
 #include "Platform/AAX/AAX_CEffectGUI.h"
 #include "Platform/AAX/AAX_CEffectParameters.h"
 #include "Platform/AAX/AAX_Description.h"
-#include "Platform/AAX/AAX_MIDI.h"
+#include "Platform/AAX/AAX_MidiNode.h"
 
 #include <atomic>
 #include <cstddef>
@@ -25,21 +25,21 @@ struct FakeGainContext {
     float* const* inputs;          // field 1
     float* const* outputs;         // field 2
     std::int32_t* bufferLength;    // field 3
-    AAX_IMIDINode* midi;           // field 4
+    AAX_IMidiNode* midi;           // field 4
     void* unused;                  // field 5
     FakeGainParameters** effect;   // field 6
 };
 
 // The package's registration entry.
-AAX_Result FakeGain_GetEffectDescriptions(AAX_ICollection* collection);
+AAX_Result FakeGain_GetEffectDescriptions(AAX_IHostCollection* collection);
 
 namespace fakegain {
-constexpr AAX_CParamID kGainId = "0";
-constexpr AAX_CParamID kInvertId = "1";
+constexpr AAX_ParamId kGainId = "0";
+constexpr AAX_ParamId kInvertId = "1";
 constexpr const char* kSourceName = "tests/support/FakeGainEffect";
 constexpr int kMonoAddLine = 101;
 constexpr int kStereoAddLine = 102;
-inline constexpr AAX_CTypeID kChunkId = AAX_FourCC("fkgn");
+inline constexpr AAX_TypeId kChunkId = AAX_FourCC("fkgn");
 constexpr float kViewWidth = 400.0f;
 constexpr float kViewHeight = 300.0f;
 } // namespace fakegain
@@ -50,12 +50,12 @@ public:
 
     AAX_Result EffectInit() override;
     AAX_Result Uninitialize() override;
-    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
+    AAX_Result UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource source) override;
     AAX_Result GetNumberOfChunks(std::int32_t* count) const override;
-    AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) const override;
-    AAX_Result GetChunkSize(AAX_CTypeID id, std::uint32_t* size) override;
-    AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
-    AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
+    AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_TypeId* id) const override;
+    AAX_Result GetChunkSize(AAX_TypeId id, std::uint32_t* size) override;
+    AAX_Result GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk) override;
+    AAX_Result SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk) override;
 
     AAX_Result SetEffectPointer(AAX_CPacket& packet);
 
@@ -68,8 +68,8 @@ public:
         std::int32_t frames = 0;
         bool bypassed = false;
         std::uint32_t midiCount = 0;
-        AAX_CMidiPacket firstMidi;
-        AAX_CMidiPacket lastMidi;
+        AAX_MidiPacket firstMidi;
+        AAX_MidiPacket lastMidi;
         double tempo = 0.0;
         bool playing = false;
         std::int32_t meterNumerator = 0;
@@ -87,6 +87,8 @@ public:
     double initSampleRate = 0.0;
     double initTempo = 0.0;
     std::vector<std::string> updates; // ids the host updated, in order
+    // When set, the state is empty (size 0).
+    bool emptyState = false;
     // When set, each processed block asks the host to set the gain to this.
     std::atomic<double> requestGainOnProcess{-1.0};
 

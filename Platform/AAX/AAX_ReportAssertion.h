@@ -7,7 +7,7 @@
 using AAX_AssertionHandler = void (*)(const char* file, int line, const char* expression);
 
 // Reports a failed check to the installed handler. Any thread.
-void AAX_Assert(const char* file, int line, const char* expression);
+void AAX_ReportAssertion(const char* file, int line, const char* expression);
 
 // Installs a handler (null: back to the default); returns the previous one,
 // or null when that was the default. Main thread.

@@ -1,4 +1,4 @@
-#include "Platform/AAX/AAX_Assert.h"
+#include "Platform/AAX/AAX_ReportAssertion.h"
 
 #include <atomic>
 #include <cstdio>
@@ -15,7 +15,7 @@ std::atomic<AAX_AssertionHandler> s_handler{nullptr};
 
 } // namespace
 
-void AAX_Assert(const char* file, int line, const char* expression)
+void AAX_ReportAssertion(const char* file, int line, const char* expression)
 {
     AAX_AssertionHandler handler = s_handler.load(std::memory_order_acquire);
     (handler ? handler : &defaultHandler)(file, line, expression);
