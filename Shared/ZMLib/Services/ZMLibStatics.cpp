@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
 
+#include "Shared/ZMLib/DSP/ZMSlopeTable.h"
 #include "Shared/ZMLib/Effects/ZMSyncList.h"
 
 // Every process-wide object of the library is defined in this file, in the
@@ -13,11 +14,13 @@ ZMCopyHelper s_ZMZoneHandlerDimensionalCopyHelper;
 
 // Tempo-division lists: the library's lists with their power lists, then the
 // delay and phaser lists. They read only the constant note-value table.
-// (The filter slope tables join them here.)
 DefSyncListCreator defList;
 ZMSyncList s_SyncList64 = createSyncList64();
 ZMSyncList s_SyncListTP64 = createSyncListTP64();
 ZMSyncList s_loopSizeSync = createLoopSizeSyncList();
+
+// Slope curves: built after the tempo-division lists, freed at process exit.
+ZMSlopeTableInit s_SlopeTableInit;
 
 // Clipboards of data matrices, glide tables and the slice sampler.
 ZMCopyHelper s_datamatrixDimensionalCopyHelper;

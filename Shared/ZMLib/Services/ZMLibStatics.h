@@ -3,6 +3,7 @@
 // is loaded, before any plug-in instance exists, in the order of
 // ZMLibStatics.cpp, and destroyed in reverse order when it is unloaded.
 // The clipboards are used on the main thread only.
+#include "Shared/ZMLib/DSP/ZMSlopeTable.h"
 #include "Shared/ZMLib/Services/ZMCopyHelper.h"
 
 // Clipboards of the library's grid models, one per family and copy kind.
@@ -15,6 +16,9 @@ extern ZMCopyHelper s_slicerDimensionalCopyHelper;
 
 // The tempo-division lists defined in ZMLibStatics.cpp are declared with
 // their type in Shared/ZMLib/Effects/ZMSyncList.h.
+
+// Builds the slope curves (initSlopeTable) and frees them at exit.
+extern ZMSlopeTableInit s_SlopeTableInit;
 
 // Clipboards of the step lists.
 extern ZMCopyHelper s_listlineDimensionalCopyHelper;

@@ -1,0 +1,50 @@
+#pragma once
+// Open, save and folder panels. This system has no window server: a panel is
+// answered by whoever the host or a test installed as the responder. Without
+// a responder every panel is cancelled, which is what the command-line host
+// does unless it was given a path.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class OSFilePanelKind { open, save, folder };
+
+// One entry of the panel's type list.
+struct OSFilePanelFilter {
+    std::string name;       // description
+    std::string extension;  // without the dot
+};
+
+// Everything a panel is opened with.
+struct OSFilePanelRequest {
+    OSFilePanelKind kind = OSFilePanelKind::open;
+    std::string title;
+    std::string startFolder;          // empty: the panel's own choice
+    std::string defaultName;          // proposed file name of a save panel
+    std::vector<OSFilePanelFilter> filters;
+    void* parentWindow = nullptr;     // native window the panel belongs to, if any
+};
+
+class OSFilePanel {
+public:
+    // Answers a request: the chosen path, or nothing for cancel.
+    using Responder = std::function<std::optional<std::string>(const OSFilePanelRequest&)>;
+
+    // Runs the panel modally and returns the chosen path, nothing when the
+    // user cancelled. Main thread.
+    static std::optional<std::string> run(const OSFilePanelRequest& request);
+
+    // Installs the responder (an empty one cancels every panel) and returns
+    // the previous one. Main thread.
+    static Responder setResponder(Responder responder);
+
+    // A responder that chooses path for every panel. Any thread.
+    static Responder answerAlways(std::string path);
+
+    // Whether the platform's media framework is present, which makes the
+    // compressed audio types openable. False unless set. Main thread.
+    static bool mediaFrameworkPresent();
+    // Main thread.
+    static void setMediaFrameworkPresent(bool present);
+};

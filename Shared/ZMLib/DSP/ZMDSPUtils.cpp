@@ -1,0 +1,75 @@
+#include "Shared/ZMLib/DSP/ZMDSPUtils.h"
+
+#include <cmath>
+
+namespace {
+
+template <typename Match>
+float countGlide(float end, float start, const float* steps, Match match) {
+    if (!steps || !(start < end))
+        return 0.0f;
+    int i = start > 0.0f ? static_cast<int>(start) : 0;
+    int count = 0;
+    while (static_cast<float>(i) < end && match(steps[i])) {
+        ++count;
+        ++i;
+    }
+    return static_cast<float>(count);
+}
+
+} // namespace
+
+int getconvertsize(float fromRate, float toRate, int n) {
+    if (fromRate == 0.0f)
+        return 0;
+    const double size = static_cast<double>(n) * static_cast<double>(toRate) / static_cast<double>(fromRate);
+    if (!(size > 0.0))
+        return 0;
+    if (size > 2147483647.0)
+        return 2147483647;
+    return static_cast<int>(size);
+}
+
+int samplerateconverter(float fromRate, float toRate, float* src, float* dst, int n) {
+    if (fromRate == toRate || fromRate == 0.0f || !src || !dst || n <= 0)
+        return 1;
+    const int outCount = getconvertsize(fromRate, toRate, n);
+    const float step = fromRate / toRate;
+    double position = 0.0;
+    for (int k = 0; k < outCount; ++k, position += static_cast<double>(step)) {
+        int j = static_cast<int>(position);
+        if (j > n - 1)
+            j = n - 1;
+        const float f = static_cast<float>(position - static_cast<double>(j));
+        const float next = (j + 1 >= n) ? src[0] : src[j + 1];
+        dst[k] = (1.0f - f) * src[j] + f * next;
+    }
+    return 1;
+}
+
+void clipBuffer(float* buf, unsigned n) {
+    if (!buf)
+        return;
+    for (unsigned i = 0; i < n; ++i) {
+        if (buf[i] > 0.999f)
+            buf[i] = 0.999f;
+        else if (buf[i] < -0.999f)
+            buf[i] = -0.999f;
+    }
+}
+
+float processShaped(float x) {
+    if (x > 10.0f)
+        return 15.0f;
+    if (x < -10.0f)
+        return -15.0f;
+    return 1.0f - 0.25f * x * std::fabs(x);
+}
+
+float ivrelGlide(float end, float start, float* steps) {
+    return countGlide(end, start, steps, [](float v) { return v == 8.0f; });
+}
+
+float ivrelGlide2(float end, float start, float* steps) {
+    return countGlide(end, start, steps, [](float v) { return v == 7.0f || v == 8.0f; });
+}

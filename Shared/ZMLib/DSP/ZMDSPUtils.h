@@ -1,0 +1,28 @@
+#pragma once
+// Small free DSP helpers of the library: rate conversion by linear
+// interpolation, buffer clipping, a shaping curve and glide counting over
+// step values. All are plain functions without state; any thread (none
+// allocates).
+
+// Length of n samples after conversion from one rate to another:
+// int(n x toRate / fromRate), 0 when fromRate is 0. Any thread.
+int getconvertsize(float fromRate, float toRate, int n);
+
+// Converts n samples of src from fromRate to toRate into dst by linear
+// interpolation (the sample after the last one is src[0]); writes
+// getconvertsize(fromRate, toRate, n) samples when the rates differ and
+// fromRate is not 0, nothing otherwise. dst must hold that many samples.
+// Returns 1. Any thread.
+int samplerateconverter(float fromRate, float toRate, float* src, float* dst, int n);
+
+// Clamps every sample to -0.999 .. 0.999 in place. Any thread.
+void clipBuffer(float* buf, unsigned n);
+
+// 15 above 10, -15 below -10, else 1 - 0.25 x |x|. Any thread.
+float processShaped(float x);
+
+// Counts consecutive entries equal to 8 from index int(start) upward while
+// the index stays below end (a negative start counts from 0). Any thread.
+float ivrelGlide(float end, float start, float* steps);
+// The same, counting entries equal to 7 or 8. Any thread.
+float ivrelGlide2(float end, float start, float* steps);

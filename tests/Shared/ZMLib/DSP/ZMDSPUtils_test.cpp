@@ -1,0 +1,47 @@
+#include "Shared/ZMLib/DSP/ZMDSPUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(ZMDSPUtils, SampleRateConversion) {
+    std::vector<float> src = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<float> dst(16, -9.0f);
+    EXPECT_EQ(1, samplerateconverter(44100.0f, 44100.0f, src.data(), dst.data(), 8));
+    EXPECT_EQ(-9.0f, dst[0]);  // equal rates write nothing
+    EXPECT_EQ(1, samplerateconverter(0.0f, 44100.0f, src.data(), dst.data(), 8));
+    EXPECT_EQ(-9.0f, dst[0]);
+    EXPECT_EQ(4, getconvertsize(44100.0f, 22050.0f, 8));
+    EXPECT_EQ(0, getconvertsize(0.0f, 22050.0f, 8));
+    EXPECT_EQ(1, samplerateconverter(44100.0f, 22050.0f, src.data(), dst.data(), 8));
+    EXPECT_EQ((std::vector<float>{1, 3, 5, 7, -9}), std::vector<float>(dst.begin(), dst.begin() + 5));
+    // Upsampling interpolates and wraps to the first sample at the end.
+    EXPECT_EQ(16, getconvertsize(22050.0f, 44100.0f, 8));
+    samplerateconverter(22050.0f, 44100.0f, src.data(), dst.data(), 8);
+    EXPECT_FLOAT_EQ(1.5f, dst[1]);
+    EXPECT_FLOAT_EQ(8.0f, dst[14]);
+    EXPECT_FLOAT_EQ(4.5f, dst[15]);  // between the last sample and src[0]
+}
+
+TEST(ZMDSPUtils, ClipShapeAndGlideCounts) {
+    std::vector<float> b = {1.5f, -2.0f, 0.5f, 0.999f};
+    clipBuffer(b.data(), 4);
+    EXPECT_EQ((std::vector<float>{0.999f, -0.999f, 0.5f, 0.999f}), b);
+
+    struct Case {
+        float x, y;
+    };
+    for (const Case& c : {Case{2, 0}, Case{-2, 2}, Case{11, 15}, Case{-11, -15}, Case{0, 1}, Case{10, -24}})
+        EXPECT_FLOAT_EQ(c.y, processShaped(c.x)) << c.x;
+
+    std::vector<float> steps(16, 0.0f);
+    steps[3] = steps[4] = steps[5] = 8.0f;
+    steps[6] = 1.0f;
+    EXPECT_EQ(3.0f, ivrelGlide(16, 3, steps.data()));
+    EXPECT_EQ(2.0f, ivrelGlide(16, 4.7f, steps.data()));
+    EXPECT_EQ(1.0f, ivrelGlide(4, 3, steps.data()));  // stops below end
+    EXPECT_EQ(0.0f, ivrelGlide(16, 6, steps.data()));
+    steps[6] = 7.0f;
+    EXPECT_EQ(4.0f, ivrelGlide2(16, 3, steps.data()));
+    EXPECT_EQ(3.0f, ivrelGlide(16, 3, steps.data()));
+}
