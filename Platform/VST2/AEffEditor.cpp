@@ -1,8 +1,19 @@
 #include "Platform/VST2/AEffEditor.h"
 
-// The plug-in classes, which own their editor, come with the rest of the
-// VST 2 model; this answer is replaced then.
-AEffEditor* vstEditorOf(AudioEffectX* effect) {
-    (void)effect;
-    return nullptr;
+#include "Platform/VST2/AudioEffectX.h"
+
+bool AEffEditor::getRect(ERect** out) {
+    if (!out) return false;
+    *out = &rect;
+    return true;
 }
+
+bool AEffEditor::open(void* nativeView, void* unused) {
+    (void)unused;
+    systemWindow = nativeView;
+    return isOpen();
+}
+
+void AEffEditor::close() { systemWindow = nullptr; }
+
+AEffEditor* vstEditorOf(AudioEffectX* effect) { return effect ? effect->getEditor() : nullptr; }

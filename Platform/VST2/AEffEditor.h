@@ -1,34 +1,63 @@
 #pragma once
-// Base of a plug-in's editor in the VST 2 model. So far it holds what the
-// shared library's file dialogs use: the native window the editor is open
-// in, and the notice that a modal file panel of the plug-in is open. The
-// rest of the editor interface (open, close, idle, the editor rectangle) and
-// the plug-in classes come with the remainder of the VST 2 model, which also
-// gives vstEditorOf its real answer.
+// Base of a plug-in's editor in the VST 2 model: the window the host opens it
+// in, its rectangle, the idle and draw calls, and the notice that a modal
+// file panel of the plug-in is open. The plug-in owns its editor
+// (AudioEffect::setEditor) and deletes it with itself.
+#include "Platform/VST2/AEffect.h"
 
+class AudioEffect;
 class AudioEffectX;
+
+// An editor rectangle in pixels.
+struct ERect {
+    VstInt16 top;
+    VstInt16 left;
+    VstInt16 bottom;
+    VstInt16 right;
+};
 
 class AEffEditor {
 public:
-    AEffEditor() = default;
+    // The effect is not owned. Main thread.
+    explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
     virtual ~AEffEditor() = default;
     AEffEditor(const AEffEditor&) = delete;
     AEffEditor& operator=(const AEffEditor&) = delete;
+
+    // Points *rect at the editor's rectangle; false for a null argument.
+    // Main thread.
+    virtual bool getRect(ERect** rect);
+
+    // Opens the editor in the host's native view; the second argument is not
+    // used. Here the view is kept as the system window and the editor counts
+    // as open. True when the editor is open afterwards. Main thread.
+    virtual bool open(void* nativeView, void* unused = nullptr);
+    // Closes the editor; nothing while it is closed. Main thread.
+    virtual void close();
+    // Main thread.
+    virtual bool isOpen() const { return systemWindow != nullptr; }
+    // The host's idle tick and its redraw request for a part of the window.
+    // Nothing here. Main thread.
+    virtual void idle() {}
+    virtual void draw(ERect* rect) { (void)rect; }
 
     // The native window the editor is open in; null while it is closed.
     // Main thread.
     virtual void* getSystemWindow() const { return systemWindow; }
 
     // Called with true before a save panel of the plug-in opens and with
-    // false after it closed. The product editor keeps this as its
-    // file-dialog flag; here it does nothing. Main thread.
+    // false after it closed. Nothing here. Main thread.
     virtual void setFileDialogOpen(bool open) { (void)open; }
 
+    // Any thread.
+    AudioEffect* getEffect() const { return effect; }
+
 protected:
+    AudioEffect* effect;
     void* systemWindow = nullptr;
+    ERect rect{0, 0, 0, 0};
 };
 
-// The editor of the plug-in, null when there is none (or no plug-in). Until
-// the plug-in classes of the model exist no plug-in has an editor, so this
-// answers null. Main thread.
+// The editor of the plug-in, null when there is none (or no plug-in).
+// Main thread.
 AEffEditor* vstEditorOf(AudioEffectX* effect);

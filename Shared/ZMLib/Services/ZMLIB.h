@@ -18,4 +18,13 @@ public:
     static void setApplicationName(std::string name) { applicationName = std::move(name); }
     // Main thread.
     static void setPresetVersion(std::int32_t version) { presetversion = version; }
+
+    // The shared pseudo-random generator, stepped as ZMRandom.h describes;
+    // defined in ZMRandom.cpp. randStart is 645637 in the program image.
+    static std::int32_t randStart;
+    // Steps randStart from randStart + add (both wrapping to 32 bits) and
+    // answers randStart * 2^-32 + 0.5, from 0 to 1 inclusive. Main thread.
+    static float getRandValue(int add);
+    // Steps randStart and answers randStart * 2^-31, from -1 to 1. Main thread.
+    static float getRandValue1_1();
 };

@@ -1,5 +1,7 @@
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 
+#include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+
 QXSystemInfo::QXSystemInfo(ZMUniClient* clientArg, ZMMemoryManager* memoryManagerArg,
                            ZMBPMChangeManager* bpmChangeManagerArg)
     : ZMSystemInfo(1, memoryManagerArg, bpmChangeManagerArg, nullptr),
@@ -10,6 +12,8 @@ QXSystemInfo::QXSystemInfo(ZMUniClient* clientArg, ZMMemoryManager* memoryManage
       editor(nullptr),
       samplesPerStep(samplesPerBeatF),
       samplesPerStepInt(static_cast<std::int32_t>(samplesPerStep)) {}
+
+QXSystemInfo::~QXSystemInfo() { ZMNoteTeardown("system information"); }
 
 void QXSystemInfo::updateSamplesPerStep() {
     if (!(tempoFactor > 0.0f))

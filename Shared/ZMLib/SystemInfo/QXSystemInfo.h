@@ -16,6 +16,8 @@ public:
     // Block size 1, no undo manager; samplesPerStep starts at samplesPerBeatF.
     // Main thread.
     QXSystemInfo(ZMUniClient* client, ZMMemoryManager* memoryManager, ZMBPMChangeManager* bpmChangeManager);
+    // Reports "system information" to the teardown trace. Main thread.
+    ~QXSystemInfo() override;
 
     // samplesPerStep = samplesPerBeatF / tempoFactor and its truncation; a
     // tempo factor that is not positive leaves both unchanged. Called by the

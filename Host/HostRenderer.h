@@ -1,0 +1,54 @@
+#pragma once
+// Renders an audio file through one initialised instance, block by block, with
+// the transport playing: the tempo as set, 4/4, not looping, the position of
+// each block's first sample in ticks from the start position on. The output
+// has the instance's channels; a mono input feeds every input of a stereo
+// instance. After the input ends, the tail is rendered from silence. Between
+// blocks the instance's main-thread turn (idle) runs. Main thread.
+#include "Host/AAXHostInstance.h"
+#include "Host/HostAudioFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HostRenderSettings {
+    std::int32_t blockSize = 512;  // 1 to kMaxBlock
+    double tempo = 120.0;          // beats per minute, above 0
+    double startQuarter = 0.0;     // negative: pre-roll
+    std::int64_t tailFrames = 0;
+};
+
+// Called after every block with the frames done and the total.
+using HostRenderProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+class HostRenderer {
+public:
+    static constexpr std::int32_t kMaxBlock = 65536;
+
+    // Binds the renderer to an instance; the work buffers are sized here for
+    // the block size, so the block loop allocates nothing. Main thread.
+    HostRenderer(AAXHostInstance& instance, const HostRenderSettings& settings);
+
+    // Reads the whole input and writes every rendered frame; false with a
+    // one-line reason (bad settings, more input channels than the instance
+    // has, a read or write failure). The writer is left open for the caller
+    // to commit or discard. Main thread.
+    bool render(HostAudioFileReader& input, HostAudioFileWriter& output, const HostRenderProgress& progress,
+                std::string* error);
+
+    // Renders one block from planar input channels (inputChannels of them,
+    // 1 or the instance's count) into the output channels, at the position of
+    // framesDone frames after the start. Allocates nothing. Main thread.
+    void renderBlock(const float* const* input, int inputChannels, float* const* output, std::int32_t frames,
+                     std::int64_t framesDone);
+
+private:
+    AAXHostInstance& instance_;
+    HostRenderSettings settings_;
+    std::vector<float> interleavedIn_;
+    std::vector<float> interleavedOut_;
+    std::vector<std::vector<float>> planarIn_;
+    std::vector<std::vector<float>> planarOut_;
+};

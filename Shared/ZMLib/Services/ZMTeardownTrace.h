@@ -1,0 +1,12 @@
+#pragma once
+// Owners whose teardown order matters (the plug-in object and the members it
+// destroys) report each step here, so that a test can record the order. With
+// no observer installed, which is the case in the product, a report does
+// nothing.
+using ZMTeardownObserver = void (*)(void* context, const char* step);
+
+// Installs the observer with its context (null: none). Main thread.
+void ZMSetTeardownObserver(ZMTeardownObserver observer, void* context);
+
+// Reports a step to the installed observer. Main thread.
+void ZMNoteTeardown(const char* step);

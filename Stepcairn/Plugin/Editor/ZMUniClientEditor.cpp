@@ -1,0 +1,83 @@
+#include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
+
+#include "Platform/OS/OSDocumentOpen.h"
+#include "Shared/ZMLib/Preferences/ZMRegistry.h"
+#include "Shared/ZMLib/Services/ZMMSGBOX.h"
+#include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+
+#include <string>
+
+ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
+    : AEffEditor(clientArg), client(clientArg), timer(this, kTimerIntervalMs) {
+    rect = ERect{0, 0, kHeight, kWidth};
+    timer.start();
+}
+
+ZMUniClientEditor::~ZMUniClientEditor() {
+    timer.stop();
+    clearViews();
+    ZMNoteTeardown("editor");
+}
+
+bool ZMUniClientEditor::open(void* nativeView, void* unused) {
+    (void)nativeView;
+    (void)unused;
+    return false;
+}
+
+void ZMUniClientEditor::close() {
+    clearViews();
+    windowOpen = false;
+    redrawPending = false;
+    systemWindow = nullptr;
+}
+
+void ZMUniClientEditor::idle() {
+    if (!windowOpen) return;
+    redrawPending = false;
+}
+
+void ZMUniClientEditor::draw(ERect* area) { (void)area; }
+
+void ZMUniClientEditor::setFileDialogOpen(bool open) { fileDialogOpen = open; }
+
+void ZMUniClientEditor::update() {
+    if (windowOpen) redrawPending = true;
+}
+
+void ZMUniClientEditor::openHelp() {
+    ZMRegistry registry(kZMProductName);
+    char installPath[kZMPreferenceTextSize] = {};
+    registry.getkeyvalue("installpath", installPath);
+    std::string manual(installPath);
+    if (!manual.empty() && manual.back() != '/') manual += '/';
+    manual += "Manual";
+    OSDocumentOpen::open(manual);
+}
+
+void ZMUniClientEditor::showAbout() {
+    // The about box is a view of the window; with no window there is none
+    // to show.
+}
+
+void ZMUniClientEditor::onTimer() {
+    try {
+        timerStep();
+    } catch (...) {
+        ZMMSGBOX("ZMUniClient crashed in onTimer()");
+    }
+}
+
+void ZMUniClientEditor::timerStep() {
+    if (windowOpen && client && client->parameterNames) idle();
+    // Storing the state into pendingRemoteStoreSlot and the deferred load
+    // come with the MIDI program slots; the mixer-mode display with the
+    // window.
+}
+
+void ZMUniClientEditor::clearViews() {
+    if (!client) return;
+    client->systemInfo.headView = nullptr;
+    client->systemInfo.mainView = nullptr;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The product's editor object. It lives as long as its plug-in object and
+// runs a 25 ms timer on the main run loop from its construction to its
+// destruction, also while no window is open; the audio thread hands the
+// timer work through pendingRemoteStoreSlot and deferredLoadRequested.
+//
+// The window with its views comes with the graphical editor: until then open
+// makes no window, so the editor stays closed and update, idle, draw and the
+// about box do nothing. The flags that other code reads (text focus, file
+// dialog) work in full.
+//
+// Threads: everything on the main thread except the two hand-over fields,
+// which the audio thread writes.
+#include "Platform/VST2/AEffEditor.h"
+#include "Shared/ZMLib/Services/ZMGuiTimer.h"
+
+#include <atomic>
+
+class ZMUniClient;
+
+class ZMUniClientEditor : public AEffEditor, public ZMTimerReceiver {
+public:
+    static constexpr int kTimerIntervalMs = 25;
+    // The editor's unscaled size in pixels.
+    static constexpr VstInt16 kWidth = 1024;
+    static constexpr VstInt16 kHeight = 640;
+
+    // Rectangle (0, 0, 640, 1024); the timer starts at once. Main thread.
+    explicit ZMUniClientEditor(ZMUniClient* client);
+    // Stops the timer and clears the views the system information holds.
+    // Main thread.
+    ~ZMUniClientEditor() override;
+
+    // No window can be made: the editor stays closed; false. Main thread.
+    bool open(void* nativeView, void* unused = nullptr) override;
+    // Clears the views the system information holds; the editor is closed
+    // afterwards. Main thread.
+    void close() override;
+    // Main thread.
+    bool isOpen() const override { return windowOpen; }
+    // Runs a full redraw after update(); nothing while no window is open.
+    // Main thread.
+    void idle() override;
+    // Nothing while no window is open. Main thread.
+    void draw(ERect* rect) override;
+    // Keeps the file-dialog flag. Main thread.
+    void setFileDialogOpen(bool open) override;
+
+    // Asks for a full redraw at the next idle tick of an open window;
+    // nothing while no window is open. Main thread.
+    void update();
+    // Opens the manual: the folder of the preference "installpath" ("/"
+    // added when missing) followed by "Manual". Main thread.
+    void openHelp();
+    // Shows the about box modally while the window is open; nothing
+    // otherwise. Main thread.
+    void showAbout();
+
+    // Called by the editor's text-entry controls when they take or lose the
+    // keyboard focus. Main thread.
+    void setTextFocus(bool focused) { textFocus = focused; }
+
+    // The 25 ms timer step. Any exception of the step is caught and shown as
+    // "ZMUniClient crashed in onTimer()"; the timer goes on. Main thread.
+    void onTimer() override;
+
+    // Main thread.
+    ZMUniClient* getClient() const { return client; }
+    const ZMGuiTimer& getTimer() const { return timer; }
+
+    bool textFocus = false;        // a text-entry control has the keyboard focus
+    bool fileDialogOpen = false;   // a save panel of the plug-in is open
+    // MIDI program slot the timer stores the current state into; -1 none.
+    // Written by the audio thread.
+    std::atomic<int> pendingRemoteStoreSlot{-1};
+    // Set by the audio thread after a MIDI program change; the timer then
+    // loads the state deferred to it.
+    std::atomic<bool> deferredLoadRequested{false};
+
+protected:
+    // The work of one timer tick. Main thread.
+    virtual void timerStep();
+
+private:
+    void clearViews();
+
+    ZMUniClient* client;
+    ZMGuiTimer timer;
+    bool windowOpen = false;
+    bool redrawPending = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The engine's process-wide constant tables, built once during static
+// initialisation, before any instance exists:
+//  - 20 motion curves of 513 points (curve c is motion mode c + 1; points 0
+//    to 511 hold the shape at x = i / 512, point 512 repeats point 511) and
+//    a flag per curve that marks a bipolar curve (a depth around the start
+//    value instead of an end value);
+//  - 512 pre-drawn random values from 0 to 1 inclusive and the shared draw
+//    position; every random decision of the sequencer draws through
+//    getRandValue();
+//  - the 20 Envelope presets;
+//  - the 20 filter curves and the filter mode of each Filter preset;
+//  - the FX1 and FX2 preset tables, default records until the first engine
+//    fills them.
+// All of them are defined, and built in order, in ZMEngineTables.cpp.
+//
+// Threads: after static initialisation the tables are only read, from any
+// thread; the draw position is the one value that changes.
+#include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
+#include "Stepcairn/Plugin/Engine/ZMBreakPointCurve.h"
+
+#include <atomic>
+#include <cstdint>
+
+inline constexpr int kNumMotionCurves = 20;
+inline constexpr int kMotionCurvePoints = 513;  // 512 points and the guard
+inline constexpr int kNumRandVals = 512;
+inline constexpr int kNumEnvelopePresets = 20;
+inline constexpr int kNumFilterCurves = 20;
+inline constexpr int kNumFXPresets = 20;
+
+extern float motiondata[kNumMotionCurves][kMotionCurvePoints];
+extern unsigned char motiondatabipo[kNumMotionCurves];
+
+extern float s_RandVals[kNumRandVals];
+// The shared draw position: a draw reads entry position AND 511 and advances
+// the position by one (relaxed; it wraps modulo 2^32). 0 at load, never reset.
+extern std::atomic<std::uint32_t> s_RandIndex;
+
+// Envelope preset n (1 to 20) is entry n - 1.
+extern ZM_SLM_SPECIAL s_EnvelopeData[kNumEnvelopePresets];
+// FX1 and FX2 preset n (1 to 20) is entry n - 1.
+extern ZM_SLM_SPECIAL s_SpecialData[kNumFXPresets];
+extern ZM_SLM_SPECIAL s_SpecialData2[kNumFXPresets];
+
+// Filter preset n (1 to 20) is entry n - 1. Presets 1 to 10 hold curves;
+// 11 to 18 two points 0, 0; 19 and 20 are empty.
+extern ZMBreakPointCurve sFilterCurves[kNumFilterCurves];
+// The multimode filter's type for preset n (entry n - 1): 2 lowpass, 0
+// highpass (presets 1 to 10); 1 for 11 to 18, 0 for 19 and 20.
+extern int s_FilterMode[kNumFilterCurves];
+
+// The 513 points of curve 0 to 19, or null for another index. Any thread.
+const float* getMotionData(int curve);
+// Whether curve 0 to 19 is bipolar; false for another index. Any thread.
+bool isMotionBipolar(int curve);
+// One draw: the entry at the shared position, which then advances by one.
+// Lock-free and allocation-free. Any thread.
+float getRandValue();
+// The 20 Envelope presets. Any thread.
+ZM_SLM_SPECIAL* getEnvelopeStaticData();
+// Filter curve 0 to 19, or null for another index. Any thread.
+ZMBreakPointCurve* getBPCurve(int index);
+// Builds sFilterCurves and s_FilterMode from empty curves. Static
+// initialisation runs it once; it is not meant to run again.
+void initFilterCurves();
