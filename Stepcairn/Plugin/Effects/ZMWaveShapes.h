@@ -1,0 +1,24 @@
+#pragma once
+// Small wave-shape functions shared by the effect modules (the ring
+// modulator's carrier, the vinyl modules' modulation shapes). Plain
+// functions without state; any thread, nothing allocates.
+#include <cmath>
+
+// Triangle of a phase in cycles: with f the fractional part of x
+// (x - trunc(x)), 4f below 0.25, 2 - 4f from 0.25 to below 0.75, 4f - 4 from
+// 0.75 on, so one cycle runs 0, 1, 0, -1, 0. A negative fractional part
+// (negative x) is returned unchanged. Any thread.
+inline float __zmtri__(float x) {
+    const float f = x - std::trunc(x);
+    if (f < 0.0f)
+        return f;
+    const float q = 4.0f * f;
+    if (q < 1.0f)
+        return q;
+    if (q < 3.0f)
+        return 2.0f - q;
+    return q - 4.0f;
+}
+
+// The same triangle under the name the vinyl modules use. Any thread.
+inline float zmtri__(float t) { return __zmtri__(t); }
