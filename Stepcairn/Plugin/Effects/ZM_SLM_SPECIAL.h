@@ -9,10 +9,27 @@
 // attribute choices are a fixed array of five optional ints, one per key 0 to
 // 4 (the only keys a chunk can carry), ordered by key.
 //
+// Chunk form of a record (writeSlm, readSlm), in this order:
+//   int type;
+//   per motion k = 0 to 4:
+//     int mode word: with a choice under key k, -mode (-1000 for mode 0)
+//       followed by an int, the choice; without one, the mode itself;
+//     float start, float end;
+//     for modes 21 and 22 only: float motionParam1, float motionParam2.
+// There is no version word: the enclosing section decides that records are
+// present.
+//
 // Threads: the editor writes user slots on the main thread; the audio thread
 // reads a record when a run starts. No lock is taken.
+#include "Stepcairn/Plugin/Effects/ZMFXNames.h"
+
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
+
+class ZMChunk;
+class ZMEffect;
 
 // How a parameter moves during a run.
 enum ZMMotionMode : int {
@@ -30,6 +47,11 @@ struct ZMParamMotion {
     float motionParam1 = 0.25f; // stepped random: step count; envelope follower: attack
     float motionParam2 = 0.25f; // stepped random: glide above 0.5; envelope follower: release
     int mode = kMotionStatic;   // ZMMotionMode
+
+    // Brings the four values into 0 to 1; a value that is not finite
+    // becomes its field's default (defaultStart for the start value). The
+    // mode is not touched. Any thread.
+    void boundValues(float defaultStart);
 
     friend bool operator==(const ZMParamMotion&, const ZMParamMotion&) = default;
 };
@@ -67,9 +89,49 @@ public:
     // Removes every key. Main thread.
     void clearAttributes();
 
+    // Rebuilds the attribute choices from a module: every key is removed,
+    // then each index below the module's parameter count (and below 5) whose
+    // option list is not empty gets the module's current choice (takeCurrent)
+    // or 0. A null module changes nothing. Main thread.
+    void createAttributes(ZMEffect* effect, bool takeCurrent);
+
+    // Appends the record's chunk form at the cursor. A mode outside 0 to 22
+    // is written as 0 (static, as a run plays it). Main thread.
+    void writeSlm(ZMChunk& chunk) const;
+    // Reads a record's chunk form at the cursor. Values are brought into
+    // range: start, end and motion parameters into 0 to 1 (not finite: the
+    // field's default), modes into 0 to 22 (a word of -1000 is mode 0, any
+    // other negative word its negation), negative choices to 0. False when
+    // the chunk ends inside the record; the record is then left as it was.
+    // Main thread (or the audio thread when it loads a MIDI program slot).
+    bool readSlm(ZMChunk& chunk);
+
     friend bool operator==(const ZM_SLM_SPECIAL&, const ZM_SLM_SPECIAL&) = default;
 
     ZMParamMotion motions[kNumMotions];
     std::array<std::optional<int>, kNumAttributeKeys> attributes{};
     int type = 0;  // FX id
 };
+
+// Fills a slot with the defaults of FX fx: all modes static, every present
+// attribute choice 0 (keys kept), and the module's start values (fx 5, 13
+// and ids above 16 keep theirs). End values, motion parameters and type are
+// not touched. Main thread.
+void makeDefault(ZM_SLM_SPECIAL& slot, unsigned fx);
+
+// Randomises a slot from the shared random table (fx is not used): all modes
+// static and attribute choices 0 (keys kept); motions 0 to 3 get a start
+// value, and some of them a mode 0 to 21 with an end value at least 0.2 from
+// the start; motion 4 (the mix) a start value in 0.4 to 1.0. Motion
+// parameters and type are not touched. Main thread.
+void makeRandom(ZM_SLM_SPECIAL& slot, unsigned fx);
+
+// Pair list: per pair an int first and an int second, then an int -1.
+using ZMPairVec = std::vector<std::pair<unsigned, unsigned>>;
+// Appends the list. Main thread.
+void writePairVec(ZMChunk& chunk, const ZMPairVec& pairs);
+// Reads pairs up to the closing -1; each sets the second value of the first
+// entry with the same first value (unmatched pairs are skipped; the vector
+// never grows). False when the chunk ends before the -1; the vector is then
+// left as it was. Main thread.
+bool readPairVec(ZMChunk& chunk, ZMPairVec& pairs);

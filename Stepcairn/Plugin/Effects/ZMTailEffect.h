@@ -1,0 +1,56 @@
+#pragma once
+// Base of the three tail modules of an FX bank (DELAY, REVERB, REVERB 2):
+// modules whose output keeps sounding after their run has ended. The effect
+// run drives the tail through three values:
+//   - the feed flag: while set the module takes input; a run of the module
+//     sets it, any other run of the bank (and a forced stop) clears it;
+//   - the silence counter: quiet samples counted since the output was last
+//     louder than the threshold;
+//   - the silent flag: set once the counter reaches the hold length; while
+//     the feed flag is clear and the silent flag set, the run stops
+//     processing the module.
+// A module calls trackSilence() after each block it renders with the sums of
+// the magnitudes it added (or whenever its own rules say so); it decides
+// itself whether the test runs while feeding, and may change the hold
+// length (a change should clear the counter).
+//
+// Threads: the feed and silence values belong to the audio thread (the
+// effect run and the engine read and write them there).
+#include "Shared/ZMLib/Effects/ZMEffect.h"
+
+class ZMTailEffect : public ZMEffect {
+public:
+    static constexpr int kDefaultSilenceHold = 44100;    // samples
+    static constexpr float kDefaultSilenceThreshold = 0.001f;  // mean magnitude per sample
+
+    // A module that is silent, with the hold length and threshold above and
+    // the given feed flag. Main thread.
+    ZMTailEffect(int id, int numParams, ZMSystemInfo& info, ZMPowerSyncList* list, bool feedingAtStart);
+
+    // The tail decays from now on: feed flag, silence counter and silent flag
+    // cleared. Audio thread.
+    void endFeed();
+    // A run of this module starts: feed flag set, silence counter and silent
+    // flag cleared (the module is not prepared, so its tail carries over).
+    // Audio thread.
+    void startFeed();
+    // True while the module still has to be processed: fed, or not yet
+    // silent. Audio thread.
+    bool isRinging() const { return feed || !silent; }
+
+    // Silence test of a block of n samples whose added output magnitudes sum
+    // to sumLeft and sumRight: when either exceeds n x threshold the counter
+    // restarts at 0 and the silent flag clears; otherwise the counter grows
+    // by n (it stops at the largest int) and the silent flag is set once it
+    // reaches the hold length. A block of 0 samples can only set the flag.
+    // A sum that is not a number counts as quiet, so a module whose output
+    // went bad is dropped from the path instead of being played on. Audio
+    // thread.
+    void trackSilence(double sumLeft, double sumRight, int n);
+
+    bool feed;                 // the module takes input
+    int silenceHoldLength;     // quiet samples before the silent flag is set
+    int silenceCounter;        // quiet samples so far
+    float silenceThreshold;    // mean magnitude per sample that counts as sound
+    bool silent;               // the output has been quiet for the hold length
+};
