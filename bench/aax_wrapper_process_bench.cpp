@@ -1,7 +1,7 @@
 // The wrapper's process procedure driven by the host library: a stereo
 // instance, a mono instance and a stereo instance with the master bypass on,
 // at blocks of 64 and 512 samples with 0 or 256 MIDI packets per block.
-// The counter "ns_per_sample" is the time per sample frame in nanoseconds.
+// The counter "time_per_sample" is the time per sample frame (shown as ns).
 #include "Host/AAXHostCollection.h"
 #include "Host/AAXHostInstance.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
@@ -78,8 +78,8 @@ void BM_WrapperProcess(benchmark::State& state) {
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * 1e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(kind == kStereo ? "stereo" : kind == kMono ? "mono" : "bypass");
 }
 

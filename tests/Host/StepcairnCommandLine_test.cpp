@@ -140,6 +140,8 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--load-state", notChunk}, 1},
         {{"render", stereoIn, out, "--load-state", wordChunk}, 1},
         {{"render", stereoIn, out, "--load-state", dir.file("none.state")}, 1},
+        // Until the plug-in's state lands there is nothing to save.
+        {{"render", stereoIn, out, "--save-state", dir.file("saved.state")}, 1},
         {{"render", stereoIn, out, "--set", "Nope=0.5"}, 2},
         {{"render", stereoIn, out, "--set", "116=0.5"}, 2},
         {{"render", stereoIn, out, "--set", "Mix=1.5"}, 2},
@@ -155,12 +157,14 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         for (const auto& a : c.args)
             shown += a + " ";
         std::vector<std::string> args = c.args;
+        args.push_back("--quiet");
         Result r = run(args);
         EXPECT_EQ(c.status, r.status) << shown;
         EXPECT_EQ(1, lines(r.err)) << shown << r.err;
         EXPECT_TRUE(r.out.empty()) << shown;
         EXPECT_FALSE(testsupport::fileExists(out)) << shown;
     }
+    EXPECT_FALSE(testsupport::fileExists(dir.file("saved.state")));
 }
 
 TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
