@@ -2,7 +2,7 @@
 PACKAGES := cmake ninja-build g++ libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps test release clean
+.PHONY: all deps test release demo clean
 
 all: test
 
@@ -17,6 +17,10 @@ test: deps
 release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS)
+
+# Renders the demo loop through the plug-in and prints where the files are.
+demo: release
+	build/release/Host/stepcairn demo --out build/demo
 
 clean:
 	rm -rf build

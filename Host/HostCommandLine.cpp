@@ -212,6 +212,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
         result = instance->getChunk(&saved);
         if (result != kAAXSuccess)
             return failed("the plug-in gave no state to save (result " + std::to_string(result) + ")");
+        if (saved.empty())
+            return failed("the plug-in gave no state to save in '" + options.saveState + "'");
         if (!HostStateFile::write(options.saveState, saved, &error))
             return failed(error);
     }

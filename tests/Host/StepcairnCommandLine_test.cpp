@@ -1,0 +1,206 @@
+// The command line on the real plug-in (the wrapper's registration entry).
+#include "Host/HostAudioFile.h"
+#include "Host/HostCommandLine.h"
+#include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UniClientHarness.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"stepcairn"};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    int status =
+        HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out, err);
+    return {status, out.str(), err.str()};
+}
+
+int lines(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class StepcairnCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stereoIn = writeNoise("noise2.wav", 2, 5000);
+        monoIn = writeNoise("noise1.wav", 1, 3000);
+        out = dir.file("out.wav");
+    }
+
+    std::string writeNoise(const char* name, int channels, int frames)
+    {
+        std::vector<float> data(static_cast<std::size_t>(channels * frames));
+        std::uint32_t seed = 99u + static_cast<std::uint32_t>(channels);
+        for (auto& x : data) {
+            seed = seed * 1664525u + 1013904223u;
+            x = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f * 0.5f;
+        }
+        HostAudioFormat f{44100, channels, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0};
+        HostAudioFileWriter w;
+        std::string path = dir.file(name), error;
+        EXPECT_TRUE(w.open(path, f, &error) && w.write(data.data(), frames, &error) && w.commit(&error));
+        return path;
+    }
+
+    static std::vector<float> samples(const std::string& path, int* channels = nullptr)
+    {
+        HostAudioFileReader r;
+        std::string error;
+        EXPECT_TRUE(r.open(path, &error)) << error;
+        std::vector<float> data(static_cast<std::size_t>(r.format().frames * r.format().channels));
+        r.read(data.data(), r.format().frames, &error);
+        if (channels)
+            *channels = r.format().channels;
+        return data;
+    }
+
+    Result render(std::vector<std::string> options, const std::string& output)
+    {
+        std::vector<std::string> args{"render", stereoIn, output, "--quiet"};
+        args.insert(args.end(), options.begin(), options.end());
+        return run(args);
+    }
+
+    testsupport::UniClientEnvironment env;
+    testsupport::TempDir dir;
+    std::string stereoIn, monoIn, out;
+};
+
+} // namespace
+
+TEST_F(StepcairnCommandLine, RendersMatchTheirEquivalents)
+{
+    // Lanes off and Mix 1: the plug-in passes the audio bit for bit.
+    Result plain = render({}, out);
+    ASSERT_EQ(0, plain.status) << plain.err;
+    EXPECT_TRUE(plain.out.empty() && plain.err.empty()) << "--quiet prints nothing";
+    EXPECT_EQ(testsupport::readFileBytes(stereoIn), testsupport::readFileBytes(out));
+
+    std::string byName = dir.file("name.wav"), byId = dir.file("id.wav"), bypassed = dir.file("bypass.wav");
+    ASSERT_EQ(0, render({"--set", "Mix=0.5"}, byName).status);
+    ASSERT_EQ(0, render({"--set", "2=0.5"}, byId).status);
+    EXPECT_EQ(testsupport::readFileBytes(byName), testsupport::readFileBytes(byId));
+    ASSERT_EQ(0, render({"--set", "Mix=0.2", "--bypass", "--block", "100"}, bypassed).status);
+    EXPECT_EQ(samples(stereoIn), samples(bypassed));
+
+    // A mono instance at Mix 0.5 sounds like the left channel of a stereo
+    // one fed with the same signal.
+    std::string wide = dir.file("wide.wav"), narrow = dir.file("narrow.wav");
+    ASSERT_EQ(0, run({"render", monoIn, wide, "--quiet", "--set", "Mix=0.5"}).status);
+    ASSERT_EQ(0, run({"render", monoIn, narrow, "--quiet", "--mono", "--set", "Mix=0.5"}).status);
+    int channels = 0;
+    std::vector<float> w = samples(wide), n = samples(narrow, &channels);
+    EXPECT_EQ(1, channels);
+    ASSERT_EQ(w.size(), 2 * n.size());
+    for (std::size_t i = 0; i < n.size(); ++i)
+        ASSERT_EQ(w[2 * i], n[i]) << i;
+}
+
+TEST_F(StepcairnCommandLine, ProgressGoesToTheErrorStreamUnlessQuiet)
+{
+    Result loud = run({"render", stereoIn, out});
+    ASSERT_EQ(0, loud.status) << loud.err;
+    EXPECT_TRUE(loud.out.empty());
+    EXPECT_EQ(1, lines(loud.err));
+    EXPECT_NE(std::string::npos, loud.err.find("100%"));
+}
+
+TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
+{
+    std::string notChunk = dir.file("text.state");
+    testsupport::writeFileBytes(notChunk, {'n', 'o', 't', ' ', 'a', ' ', 's', 't'});
+    std::string wordChunk = dir.file("words.state"); // a word chunk the plug-in does not take (yet)
+    testsupport::writeFileWords(wordChunk, {6, 15, 0, 0, 26101977, 0});
+    std::string missing = dir.file("missing.wav");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"render", missing, out}, 1},
+        {{"render", stereoIn, out, "--load-state", notChunk}, 1},
+        {{"render", stereoIn, out, "--load-state", wordChunk}, 1},
+        {{"render", stereoIn, out, "--load-state", dir.file("none.state")}, 1},
+        // Until the plug-in's state lands there is nothing to save.
+        {{"render", stereoIn, out, "--save-state", dir.file("saved.state")}, 1},
+        {{"render", stereoIn, out, "--set", "Nope=0.5"}, 2},
+        {{"render", stereoIn, out, "--set", "116=0.5"}, 2},
+        {{"render", stereoIn, out, "--set", "Mix=1.5"}, 2},
+        {{"render", stereoIn, out, "--set", "Mix=half"}, 2},
+        {{"render", stereoIn, out, "--set"}, 2},
+        {{"render", stereoIn, out, "--midi", "x.mid"}, 2},
+        {{"render", stereoIn, out, "--mono"}, 2},
+        {{"render", stereoIn}, 2},
+        {{"info", "--bypass"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += a + " ";
+        std::vector<std::string> args = c.args;
+        args.push_back("--quiet");
+        Result r = run(args);
+        EXPECT_EQ(c.status, r.status) << shown;
+        EXPECT_EQ(1, lines(r.err)) << shown << r.err;
+        EXPECT_TRUE(r.out.empty()) << shown;
+        EXPECT_FALSE(testsupport::fileExists(out)) << shown;
+    }
+    EXPECT_FALSE(testsupport::fileExists(dir.file("saved.state")));
+}
+
+TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
+{
+    Result r = run({"info"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0u, r.out.find("effect: com.orvaneaudio.aax.Stepcairn\n"));
+    EXPECT_NE(std::string::npos, r.out.find("manufacturer: Orvane Audio\n"));
+    EXPECT_NE(std::string::npos, r.out.find("component: mono, native 'HMRF', AudioSuite 'HMRA'\n"));
+    EXPECT_NE(std::string::npos, r.out.find("component: stereo, native 'HSRF', AudioSuite 'HSRA'\n"));
+    const std::string table = "instance: stereo, 117 parameters\n"
+                              "MasterBypass\tMaster Bypass\tswitch\t0\n"
+                              "0\tStartStop\tswitch\t0\n"
+                              "1\tBypass\tswitch\t0\n"
+                              "2\tMix\tfloat\t0\n"
+                              "3\tMainRandom\tswitch\t0\n";
+    const std::size_t at = r.out.find(table);
+    ASSERT_NE(std::string::npos, at) << r.out;
+    EXPECT_EQ(117, lines(r.out.substr(at)) - 1);
+    EXPECT_NE(std::string::npos, r.out.find("10\tMixSlice\tfloat\t1\n"));
+    EXPECT_NE(std::string::npos, r.out.find("115\tFX2U4P5\tfloat\t0\n"));
+    EXPECT_NE(std::string::npos, run({"info", "--mono"}).out.find("instance: mono, 117 parameters\n"));
+}
+
+TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
+{
+    const std::string folder = dir.file("build/demo");
+    Result r = run({"demo", "--out", folder});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string inPath = folder + "/demo-in.wav", outPath = folder + "/demo-out.wav";
+    EXPECT_EQ(inPath + "\n" + outPath + "\n", r.out);
+    ASSERT_TRUE(testsupport::fileExists(inPath));
+    ASSERT_TRUE(testsupport::fileExists(outPath));
+    int channels = 0;
+    std::vector<float> in = samples(inPath), rendered = samples(outPath, &channels);
+    EXPECT_EQ(2, channels);
+    EXPECT_EQ(in.size(), rendered.size());
+    EXPECT_EQ(in, rendered) << "until the engine lands the demo passes the loop with the main mix";
+}
