@@ -221,8 +221,6 @@ void ZMUniClient::stopClock() {
 
 // ---- Events and program slots.
 
-void ZMUniClient::processEvent(ZMEvent* event) { (void)event; }
-
 int ZMUniClient::takeDueEvents() {
     while (!eventQueue.empty() && eventQueue.front().delay < 1) {
         ZMUserEvent due = eventQueue.pop();
@@ -254,6 +252,7 @@ void ZMUniClient::pendingSlotStep(int& d) {
 
 void ZMUniClient::loadProgramSlot(int slot) {
     if (audioProbe) audioProbe->slotLoad(slot);
+    loadProgramSlotState(slot);
 }
 
 // ---- The block loop.
