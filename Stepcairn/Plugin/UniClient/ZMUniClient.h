@@ -295,6 +295,7 @@ public:
 
     // ---- Members, in construction order.
     ZMMidiQueue eventQueue;      // events waiting for their sample position
+    bool eventsAwaitBlock = false; // audio thread: a host list was queued and no block has run since
     std::vector<int> noteLists[kNumLearnLists];        // parameters learned on each note
     std::vector<int> controllerLists[kNumLearnLists];  // parameters learned on each controller
     std::vector<int> pressureList;                     // parameters learned on channel pressure

@@ -272,6 +272,7 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         return;
     }
     BlockScope block(*this);
+    eventsAwaitBlock = false;
 
     if (n > blockSize) fitBlockBuffers(n);
     const auto room = static_cast<int>(std::min(workBufferLeft.size(), workBufferRight.size()));

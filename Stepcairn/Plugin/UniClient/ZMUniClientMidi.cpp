@@ -87,6 +87,16 @@ private:
 
 VstInt32 ZMUniClient::processEvents(VstEvents* events) {
     if (!events) return 1;
+    // A host that skips processReplacing (its own bypass) still sends MIDI.
+    // The previous list's events then never reached their positions: apply
+    // them now, in order, so learned values and note-offs are not lost and
+    // the queue never grows beyond one list.
+    if (eventsAwaitBlock) {
+        while (!eventQueue.empty()) {
+            ZMUserEvent stale = eventQueue.pop();
+            processEvent(&stale);
+        }
+    }
     const int count = std::clamp(events->numEvents, 0, kVstMaxEvents);
     for (int i = 0; i < count; ++i) {
         const VstEvent* event = events->events[i];
@@ -121,6 +131,7 @@ VstInt32 ZMUniClient::processEvents(VstEvents* events) {
         }
         eventQueue.addEvent(ZMUserEvent(event->deltaFrames, code, d1, d2));
     }
+    eventsAwaitBlock = !eventQueue.empty();
     return 1;
 }
 

@@ -625,3 +625,20 @@ TEST_F(MidiTest, ANewInstanceHasAnEmptyRemoteManagerAndProgramList) {
     for (int slot = 0; slot < 128; ++slot) EXPECT_FALSE(client->programList.hasPrg(slot));
     EXPECT_EQ(-1, client->slotProgramName.load());
 }
+
+TEST_F(MidiTest, ListsSentWithoutBlocksBetweenThemApplyInOrderAndNeverPileUp) {
+    // A host that bypasses the plug-in keeps sending MIDI but no blocks.
+    client->noteLists[60] = {40};
+    std::vector<VstMidiEvent> full;
+    for (int i = 0; i < 256; ++i) full.push_back(midiEvent(i % 64, 0x90, 61, 100));
+    for (int list = 0; list < 8; ++list) {
+        send(full);
+        EXPECT_EQ(256u, client->eventQueue.size());
+    }
+    send({midiEvent(10, 0x90, 60, 64)});
+    send({midiEvent(20, 0x80, 60, 0)});  // the note-on of the list before is applied first
+    EXPECT_FLOAT_EQ(0.5f, client->getParameter(40));
+    block();
+    EXPECT_FLOAT_EQ(0.0f, client->getParameter(40));
+    EXPECT_TRUE(client->eventQueue.empty());
+}
