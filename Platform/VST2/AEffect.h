@@ -25,6 +25,7 @@ using audioMasterCallback = VstIntPtr (*)(AEffect* effect, VstInt32 opcode, VstI
 enum AudioMasterOpcodes : VstInt32 {
     audioMasterAutomate = 0,           // index: parameter, opt: its new value
     audioMasterVersion = 1,            // answer: the host's model version
+    audioMasterWantMidi = 6,           // value: 1, the plug-in wants MIDI events
     audioMasterGetTime = 7,            // value: request mask; answer: VstTimeInfo* or 0
     audioMasterProcessEvents = 8,      // ptr: VstEvents* sent to the host
     audioMasterSizeWindow = 15,        // index: width, value: height
@@ -38,10 +39,13 @@ enum AudioMasterOpcodes : VstInt32 {
     audioMasterZMUpdateParameterNames = 1234567,  // private: the parameter names changed
 };
 
-// Dispatcher opcodes (requests of the host to the plug-in). The four a host
-// wrapper sends to process audio and state, then the identity queries.
+// Dispatcher opcodes (requests of the host to the plug-in). The ones a host
+// sends to prepare audio and to move state and events, then the identity
+// queries.
 enum AEffectOpcodes : VstInt32 {
     effSetSampleRate = 10,     // opt: the sample rate
+    effSetBlockSize = 11,      // value: the largest block the host will send
+    effMainsChanged = 12,      // value: 0 processing stops (suspend), 1 it starts again (resume)
     effGetChunk = 23,          // index: 0 whole state, else one program; ptr: void** receiving the data; answer: bytes
     effSetChunk = 24,          // index as effGetChunk; value: bytes; ptr: the data
     effProcessEvents = 25,     // ptr: VstEvents*

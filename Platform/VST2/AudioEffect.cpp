@@ -44,6 +44,15 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effSetSampleRate:
         setSampleRate(opt);
         return 0;
+    case effSetBlockSize:
+        if (value > 0 && value <= 0x7FFFFFFF) setBlockSize(static_cast<VstInt32>(value));
+        return 0;
+    case effMainsChanged:
+        if (value)
+            resume();
+        else
+            suspend();
+        return 0;
     case effGetChunk:
         if (!ptr) return 0;
         return getChunk(static_cast<void**>(ptr), index != 0);

@@ -30,7 +30,8 @@ public:
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
 
-    // Serves effSetSampleRate, effGetChunk and effSetChunk; 0 for anything
+    // Serves effSetSampleRate, effSetBlockSize, effMainsChanged (value 0
+    // suspend, else resume), effGetChunk and effSetChunk; 0 for anything
     // else. Thread of the request (main thread for these).
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     // Nothing here. Main thread.

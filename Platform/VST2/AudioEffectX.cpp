@@ -91,6 +91,8 @@ VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 mask) {
     return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, mask));
 }
 
+void AudioEffectX::wantEvents(VstInt32 filter) { callHost(audioMasterWantMidi, 0, filter); }
+
 bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
     return callHost(audioMasterProcessEvents, 0, 0, events) != 0;
 }

@@ -54,6 +54,9 @@ public:
     // The host's time information for the fields in mask; null when the
     // host has none. Audio thread.
     VstTimeInfo* getTimeInfo(VstInt32 mask);
+    // Tells the host that the plug-in wants MIDI events (audioMasterWantMidi
+    // with the filter as value). Main thread.
+    void wantEvents(VstInt32 filter = 1);
     // Sends MIDI events to the host; true when it answered non-zero.
     // Thread of the events.
     bool sendVstEventsToHost(VstEvents* events);

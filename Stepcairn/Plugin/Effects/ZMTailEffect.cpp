@@ -1,6 +1,25 @@
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
+#include "Shared/ZMLib/Effects/ZMListIndex.h"
+
 #include <climits>
+
+void ZMTailEffect::outputGains(int mode, float x, double& gainLeft, double& gainRight) {
+    const double v = static_cast<double>(ZMClampUnit(x));
+    if (mode >= kOutputWet100Panned && mode <= kOutputWet25Panned) {
+        const double h = 1.0 - 0.25 * static_cast<double>(mode - kOutputWet100Panned);
+        gainLeft = v > 0.5 ? 2.0 * h * (1.0 - v) : h;
+        gainRight = v < 0.5 ? 2.0 * h * v : h;
+        return;
+    }
+    gainLeft = v;
+    gainRight = v;
+}
+
+void ZMTailEffect::appendOutputModeNames(std::vector<std::string>& out) {
+    for (const char* name : kOutputModeNames)
+        out.emplace_back(name);
+}
 
 ZMTailEffect::ZMTailEffect(int idArg, int numParamsArg, ZMSystemInfo& info, ZMPowerSyncList* list,
                            bool feedingAtStart)

@@ -18,10 +18,43 @@
 // effect run and the engine read and write them there).
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 
+#include <string>
+#include <vector>
+
 class ZMTailEffect : public ZMEffect {
 public:
     static constexpr int kDefaultSilenceHold = 44100;    // samples
     static constexpr float kDefaultSilenceThreshold = 0.001f;  // mean magnitude per sample
+
+    // Output modes of the tail modules (their attribute 4): the modules mix
+    // themselves, the dry signal staying in the buffers.
+    //   0 "Wet": the added output at the level x (parameter 4);
+    //   1 to 4 "Wet(100%) Panned" ... "Wet(25%) Panned": x is a pan position,
+    //     both sides at h = 1, 0.75, 0.5, 0.25 in the middle, the far side
+    //     falling to 0 towards either end;
+    //   5 "Dry + Feed": while fed, the dry signal and the input feed are
+    //     scaled by x and the output plays at full level.
+    enum OutputMode : int {
+        kOutputWet = 0,
+        kOutputWet100Panned = 1,
+        kOutputWet25Panned = 4,
+        kOutputDryFeed = 5,
+    };
+    static constexpr int kNumOutputModes = 6;
+    static constexpr const char* kOutputModeNames[kNumOutputModes] = {
+        "Wet", "Wet(100%) Panned", "Wet(75%) Panned", "Wet(50%) Panned", "Wet(25%) Panned", "Dry + Feed"};
+
+    // An output mode brought into 0 to 5. Any thread.
+    static int clampOutputMode(int mode) {
+        return mode < 0 ? 0 : (mode >= kNumOutputModes ? kNumOutputModes - 1 : mode);
+    }
+    // Output gains of a mode at x (0 to 1; NaN counts as 0): in the panned
+    // modes, with h as above, left = 2h(1 - x) for x above 0.5, else h, and
+    // right = 2hx for x below 0.5, else h; in the other modes both are x.
+    // Any thread.
+    static void outputGains(int mode, float x, double& gainLeft, double& gainRight);
+    // Appends the six mode names in order. Main thread.
+    static void appendOutputModeNames(std::vector<std::string>& out);
 
     // A module that is silent, with the hold length and threshold above and
     // the given feed flag. Main thread.

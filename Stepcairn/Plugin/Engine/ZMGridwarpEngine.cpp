@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
@@ -27,9 +28,7 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
       loopRunLength(0),
       loopElapsed(0),
       filterRunLength(0),
-      filterElapsed(0),
-      fadedOut(false),
-      fadeRemaining(0) {
+      filterElapsed(0) {
     workLeft.alloc(kWorkSamples);
     workRight.alloc(kWorkSamples);
     onBPMChange();
@@ -38,24 +37,42 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
 ZMGridwarpEngine::~ZMGridwarpEngine() { ZMNoteTeardown("engine"); }
 
 void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int samples) {
-    (void)left;
-    (void)right;
-    if (samples <= 0) return;
-    if (fadeRemaining > 0) fadeRemaining = std::max(0, fadeRemaining - samples);
+    if (samples <= 0 || !left || !right) return;
+    // The Slice lane passes its input through: its output is a copy of the
+    // input, which the lane mixer blends back into it.
+    const auto room = static_cast<int>(std::min(workLeft.size(), workRight.size()));
+    if (room <= 0) return;
+    for (int done = 0; done < samples;) {
+        const int count = std::min(samples - done, room);
+        const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
+        std::memcpy(workLeft.data(), left + done, bytes);
+        std::memcpy(workRight.data(), right + done, bytes);
+        laneMixers[kSliceLane].doMix(left + done, right + done, workLeft.data(), workRight.data(),
+                                     static_cast<unsigned>(count));
+        done += count;
+    }
 }
 
 int ZMGridwarpEngine::doFadeOut() {
-    if (fadedOut) return fadeRemaining;
-    fadedOut = true;
-    fadeRemaining = kFadeLength;
-    return kFadeLength;
+    ZMDryWetMixer& slice = laneMixers[kSliceLane];
+    if (slice.isBypassed()) return slice.getRampCount();
+    for (int lane = 0; lane < kNumFadedLanes; ++lane) laneMixers[lane].setBypass(true);
+    // The FX lanes' runs are stopped here once the FX banks exist.
+    return slice.getRampCount();
 }
 
 int ZMGridwarpEngine::doFadeIn(bool immediately) {
-    if (!fadedOut) return 0;
-    fadedOut = false;
-    fadeRemaining = immediately ? 0 : kFadeLength;
+    if (!laneMixers[kSliceLane].isBypassed()) return 0;
+    for (ZMDryWetMixer& mixer : laneMixers) {
+        mixer.setBypass(false);
+        if (immediately) mixer.jumpToTargets();
+    }
     return kFadeLength;
+}
+
+ZM_SLM_SPECIAL* ZMGridwarpEngine::getUserSlot(int lane, int slot) {
+    if (lane < 0 || lane >= kNumSlotLanes || slot < 0 || slot >= kNumUserSlots) return nullptr;
+    return &userSlots[lane][slot];
 }
 
 void ZMGridwarpEngine::setTempoMode(float mode) {

@@ -6,23 +6,14 @@
 #include "Stepcairn/Plugin/UniClient/ZMUniClientOptions.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 
 constexpr const char* kCanDoYes[] = {"receiveVstEvents", "receiveVstMidiEvent", "plugAsSend",
                                      "supportsViewDpiScaling"};
 constexpr const char* kCanDoNo[] = {"LiveWithoutToolbar", "sendVstEvents", "sendVstTimeInfo"};
-
-// Grows a buffer to n samples (cleared) or sets its size to n; false when
-// it could not be allocated.
-bool fitBlock(ZMArray<float>& buffer, unsigned long n) {
-    if (buffer.capacity() < n) return buffer.alloc(n);
-    return buffer.resize(n);
-}
 
 } // namespace
 
@@ -32,6 +23,7 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
       midiLearnTarget(-1),
       programName("Default"),
       systemInfo(this, &memoryManager, &tempoClients),
+      mainMixer(0, 1.0f),
       // The engine and its modules are built while the system information
       // still has the library's control rate; the product's rate is set
       // below.
@@ -205,67 +197,9 @@ bool ZMUniClient::grabsAllKeys() {
     return uniEditor && uniEditor->textFocus;
 }
 
-void ZMUniClient::setBlockSize(VstInt32 n) {
-    if (n < 1) return;
-    const auto samples = static_cast<unsigned long>(n);
-    bool fitted = fitBlock(workBufferLeft, samples);
-    fitted = fitBlock(workBufferRight, samples) && fitted;
-    fitted = fitBlock(engine.workLeft, samples) && fitted;
-    fitted = fitBlock(engine.workRight, samples) && fitted;
-    if (fitted) {
-        blockSize = n;
-        return;
-    }
-    const unsigned long held = std::min({workBufferLeft.size(), workBufferRight.size(), engine.workLeft.size(),
-                                         engine.workRight.size()});
-    blockSize = static_cast<VstInt32>(held);
-}
-
 void ZMUniClient::updateStepLength() { engine.onBPMChange(); }
 
-bool ZMUniClient::lockAudio() {
-    lockFlag.store(true);
-    for (int look = 1;; ++look) {
-        if (!inProcess.load()) return true;
-        if (look == kLockLooks) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    lockFlag.store(false);
-    return false;
-}
-
-void ZMUniClient::unlockAudio() { lockFlag.store(false); }
-
-bool ZMUniClient::beginAudioProcess() {
-    inProcess.store(true);
-    if (lockFlag.load()) {
-        inProcess.store(false);
-        return false;
-    }
-    return true;
-}
-
-void ZMUniClient::endAudioProcess() { inProcess.store(false); }
-
-void ZMUniClient::manualStartStop(bool run) {
-    if (!run) {
-        engine.doFadeOut();
-        clockRunning = false;
-        return;
-    }
-    if (clockRunning && RetrigManualClock == 0) return;
-    if (pendingSlot >= 0) {
-        restartAfterLoad = true;
-    } else {
-        engine.lastStep = -1;
-        clockPosition = 0.0;
-        systemInfo.ppqPos = 0.0;
-        systemInfo.ppqPosF = 0.0f;
-        systemInfo.isPlaying = 1.0f;
-        engine.doFadeIn(false);
-    }
-    clockRunning = true;
-}
+void ZMUniClient::manualStartStop(bool run) { requestClock(run ? kClockManualStart : kClockManualStop); }
 
 void ZMUniClient::process(float** inputs, float** outputs, int sampleFrames) {
     processReplacing(inputs, outputs, sampleFrames);

@@ -5,18 +5,23 @@
 // the host chunk) and answers the host's identity queries.
 //
 // Its members appear in the order the constructor fills them; the members
-// brought by the audio block processing, the MIDI input, the preset banks,
-// the program list and the undo list take their places where the comments
-// below say. Destruction runs in reverse, except that the editor goes
-// first: its destructor stops its timer and clears views the system
-// information holds.
+// brought by the MIDI input, the preset banks, the program list and the undo
+// list take their places where the comments below say. Destruction runs in
+// reverse, except that the editor goes first: its destructor stops its timer
+// and clears views the system information holds.
 //
 // Threads: construction and destruction on the host's main thread, before
 // the first and after the last audio block. Afterwards the audio thread and
 // the main thread share the object; the in-process, lock and
-// lists-being-edited flags are atomics, everything else is written as whole
-// values by one thread and read by the other at its next block or step.
+// lists-being-edited flags are atomics. A main-thread operation that
+// replaces or resizes what a block reads runs under the lock-flag handshake
+// (lockAudio). Parameter changes from the main thread reach the mixers
+// through their post operations and the internal clock through a request
+// that the next block applies; on the audio thread (inside processReplacing)
+// they act at once. Everything else is written as whole values by one thread
+// and read by the other at its next block or step.
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
+#include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
@@ -24,12 +29,34 @@
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+#include "Stepcairn/Plugin/UniClient/ZMMidiQueue.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class ZMUniClientEditor;
+struct VstParameterProperties;
+
+// Test seam: sees the block loop from inside. Every call comes on the audio
+// thread, inside processReplacing.
+class ZMUniClientProbe {
+public:
+    virtual ~ZMUniClientProbe() = default;
+    // Between raising the in-process flag and reading the lock flag.
+    virtual void handshake() {}
+    // A piece in the work buffers, just before the engine processes it.
+    virtual void piece(const float* left, const float* right, int samples) {
+        (void)left;
+        (void)right;
+        (void)samples;
+    }
+    // An event taken out of the queue, just before it is applied.
+    virtual void event(const ZMEvent& event) { (void)event; }
+    // The pending MIDI program slot at the moment it is loaded.
+    virtual void slotLoad(int slot) { (void)slot; }
+};
 
 // The product's identity.
 constexpr const char* kZMProductName = "Stepcairn";
@@ -47,6 +74,14 @@ public:
     static constexpr int kWorkSamples = 512;    // work buffer length before the first block size
     static constexpr int kNumLearnLists = 128;  // note and controller lists
     static constexpr int kLockLooks = 500;      // 1 ms looks of the lock handshake
+    static constexpr int kFirstRandomiser = 3;  // parameters 3 to 9: the randomise triggers
+    static constexpr int kLastRandomiser = 9;
+    static constexpr int kFirstMotionStart = 16;  // parameters 16 to 115: user-slot motion starts
+    static constexpr int kMaxEditTag = 9999;    // edit tags above this are not host parameters
+    static constexpr VstInt32 kTimeInfoMask = 7682;
+    static constexpr int kNoEvent = 1000000;    // distance of the next event when none is queued
+    static constexpr double kMinHostTempo = 45.0;   // host tempos from here ...
+    static constexpr double kMaxHostTempo = 500.0;  // ... to below here are followed
 
     // The host wrapper passes its callback, 0 and false; the bool becomes
     // the parameter-names flag. Must be built in a 32-byte aligned block,
@@ -77,13 +112,63 @@ public:
     // True while a text-entry control of the editor has the keyboard focus.
     bool grabsAllKeys() override;
 
-    // Stores the block size; then each of the two work buffers and the
-    // engine's workLeft and workRight is reallocated (cleared) for n samples
-    // when its capacity is below n, else its size becomes n. Sizes below 1
-    // are ignored. When a buffer cannot be allocated the block size becomes
-    // what every buffer holds. Main thread, or the audio thread for a block
-    // longer than the block size.
+    // ---- Audio block processing.
+    // Processes one host block: two input channels (the right one may be
+    // null) and two output channels, in place or into separate buffers.
+    // Follows the host's tempo and transport or the internal clock, passes
+    // the stretch before position 0 dry, applies due events and a pending
+    // program slot, and cuts the block into pieces at every event; each piece
+    // goes through the engine and the main mixer. A block that finds the
+    // lock flag set passes its input dry. Runs with flush-to-zero set.
+    // Audio thread.
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    // Under the handshake: stores the rate; a rate from 11050 to 196000 Hz
+    // also becomes the system information's rate (others leave its rates
+    // alone). Then the step length, every tempo client's onSRATEChange and
+    // the step buffers follow. When the audio thread cannot be held off,
+    // nothing changes. Main thread.
+    void setSampleRate(float rate) override;
+    // Under the handshake: stores the block size; then each of the two work
+    // buffers and the engine's workLeft and workRight is reallocated
+    // (cleared) for n samples when its capacity is below n, else its size
+    // becomes n. Sizes below 1 are ignored, and so is the call when the
+    // audio thread cannot be held off. When a buffer cannot be allocated the
+    // block size becomes what every buffer holds. Main thread.
     void setBlockSize(VstInt32 n) override;
+    // Under the handshake: every registered buffer of the memory manager is
+    // cleared or filled with its fill value. Main thread.
+    void suspend() override;
+    // Tells the host that MIDI events are wanted, then, under the handshake,
+    // fits the four block buffers to the current block size. Main thread.
+    void resume() override;
+    // Applies one due event. The MIDI actions come with the MIDI input;
+    // until then an event applies nothing. Audio thread.
+    void processEvent(ZMEvent* event);
+    // The tempo change: the tempo with its derived values, the step length,
+    // every tempo client's onBPMChange, then the step buffers, in that order.
+    // Audio thread, or the main thread under the handshake.
+    void changeTempo(double bpm);
+
+    // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0
+    // and are named "unused").
+    // Acts on the main mixer, the internal clock, the randomisers, the lane
+    // mixers or a user slot, then stores the value (brought into 0 to 1; NaN
+    // is ignored). Main thread, or the audio thread for MIDI-learned values.
+    void setParameter(VstInt32 index, float value) override;
+    // The stored value. Any thread.
+    float getParameter(VstInt32 index) override;
+    // Buffers of kVstStringBufferSize bytes. Main thread.
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+    // The stored value formatted with "%f". Main thread.
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    // Switch flag for 0, 1 and 3 to 9, the name as label; false above 115.
+    // Main thread.
+    bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
+    // Tags above 9999 answer true without asking the host; others ask it
+    // (audioMasterBeginEdit / audioMasterEndEdit). Main thread.
+    bool beginEdit(VstInt32 index) override;
+    bool endEdit(VstInt32 index) override;
 
     // Sizes the engine's step buffers for the system information's current
     // step length (the engine's onBPMChange steps). Thread of the tempo or
@@ -94,8 +179,10 @@ public:
     // the main thread replaces what it reads.
     // Main thread: raises the lock flag and waits, in 1 ms sleeps and at
     // most kLockLooks looks, for the in-process flag to clear. True when the
-    // audio thread is out (the lock stays until unlockAudio); false when the
-    // wait gave up, with the lock flag cleared again.
+    // audio thread is out (the lock stays until the matching unlockAudio);
+    // false when the wait gave up, with the lock flag cleared again. While
+    // the lock is held, further lockAudio calls answer true at once and
+    // need their own unlockAudio.
     bool lockAudio();
     // Main thread.
     void unlockAudio();
@@ -105,12 +192,34 @@ public:
     bool beginAudioProcess();
     // Audio thread, at every way out of a block begun with true.
     void endAudioProcess();
+    // Holds the audio thread off for a scope. Main thread.
+    class AudioLock {
+    public:
+        explicit AudioLock(ZMUniClient& client) : client(client), held(client.lockAudio()) {}
+        ~AudioLock() {
+            if (held) client.unlockAudio();
+        }
+        AudioLock(const AudioLock&) = delete;
+        AudioLock& operator=(const AudioLock&) = delete;
+        bool isHeld() const { return held; }
+
+    private:
+        ZMUniClient& client;
+        bool held;
+    };
+    // Test seams. The sleep between two looks of lockAudio (null: 1 ms of
+    // real time), and the probe that sees the block loop (null: none).
+    // Main thread, while no block runs.
+    using LockSleep = void (*)(void* context);
+    void setLockSleep(LockSleep sleep, void* context);
+    void setProbe(ZMUniClientProbe* probe) { audioProbe = probe; }
 
     // ---- Further operations.
     // Starts or stops the internal clock: stop fades the lanes out; start,
     // when the clock is not yet running or RetrigManualClock is set, restarts
     // the clock at 0 with the lanes faded in, or, while a MIDI program slot
-    // is pending, marks the restart for after its load. Main thread.
+    // is pending, marks the restart for after its load. From the main thread
+    // the request waits for the next block. Any thread.
     void manualStartStop(bool run);
     // Forwards to processReplacing. Audio thread.
     void process(float** inputs, float** outputs, int sampleFrames);
@@ -128,8 +237,8 @@ public:
     // The editor; null only during destruction. Main thread.
     ZMUniClientEditor* getUniEditor() const { return systemInfo.editor; }
 
-    // ---- Members, in construction order. The MIDI event queue comes first
-    // with the MIDI input.
+    // ---- Members, in construction order.
+    ZMMidiQueue eventQueue;      // events waiting for their sample position
     std::vector<int> noteLists[kNumLearnLists];        // parameters learned on each note
     std::vector<int> controllerLists[kNumLearnLists];  // parameters learned on each controller
     std::vector<int> pressureList;                     // parameters learned on channel pressure
@@ -138,13 +247,13 @@ public:
     ZMMemoryManager memoryManager;
     ZMBPMChangeManager tempoClients;
     QXSystemInfo systemInfo;
-    // The main mixer is built here, after the system information.
+    ZMDryWetMixer mainMixer;     // the Mix and Bypass of the whole plug-in
     ZMGridwarpEngine engine;
     // The MIDI remote manager follows the engine.
     ZMChunk hostChunk;           // the state handed to the host
     int currentBank;             // preset bank that host program numbers address
     // The preset-bank manager (owned) follows the current bank.
-    float parameterValues[kNumParams];
+    float parameterValues[kNumParams];  // read and written through std::atomic_ref
     double clockPosition;        // internal clock, quarter notes
     double clockIncrement;       // quarter notes per sample of the internal clock
     int playRemoteNote;          // note that starts and stops the internal clock; -1 none, -2 being learned
@@ -175,8 +284,46 @@ public:
     std::atomic<bool> listsBeingEdited;  // the learned lists are being rewritten
 
 private:
+    // Requests of the internal clock, handed from the main thread to the
+    // next block.
+    enum ClockRequest : int {
+        kClockNoRequest = 0,
+        kClockStop,         // parameter 0 off
+        kClockStart,        // parameter 0 on
+        kClockManualStop,   // manualStartStop(false)
+        kClockManualStart,  // manualStartStop(true)
+    };
+
     // One tempo pass of the constructor: the tempo with its derived values,
     // the step buffers, then every tempo client; the step length itself is
     // not recomputed.
     void tempoPass(double bpm);
+    // Fits the four block buffers to n samples (see setBlockSize) without
+    // the handshake. Thread that owns the buffers' use.
+    void fitBlockBuffers(VstInt32 n);
+    // True on the thread inside this object's processReplacing.
+    bool onAudioThread() const;
+    // Applies a clock request now when on the audio thread, else leaves it
+    // for the next block. Any thread.
+    void requestClock(ClockRequest request);
+    // Audio thread.
+    void applyClockRequest(int request);
+    void startClock();
+    void stopClock();
+    // Takes out and applies every first event whose delay is below 1;
+    // answers the delay of the first remaining one, or kNoEvent. Audio thread.
+    int takeDueEvents();
+    // The pending-slot step; d is cut to the fade's remaining samples while
+    // it runs. Audio thread.
+    void pendingSlotStep(int& d);
+    // Reads the pending MIDI program slot; the slot's state is read here
+    // once the MIDI program list exists. Audio thread.
+    void loadProgramSlot(int slot);
+    void sleepForLock();
+
+    std::atomic<int> clockRequest{kClockNoRequest};
+    int lockDepth = 0;                     // nested lockAudio calls (main thread)
+    LockSleep lockSleep = nullptr;
+    void* lockSleepContext = nullptr;
+    ZMUniClientProbe* audioProbe = nullptr;
 };

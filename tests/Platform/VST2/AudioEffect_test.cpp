@@ -38,6 +38,8 @@ public:
         seenEvents = events;
         return 1;
     }
+    void suspend() override { mains.push_back("suspend"); }
+    void resume() override { mains.push_back("resume"); }
 
     std::vector<std::pair<VstInt32, float>> set;
     char chunk[12] = {};
@@ -45,6 +47,7 @@ public:
     VstInt32 takenSize = -1;
     bool chunkPreset = false;
     VstEvents* seenEvents = nullptr;
+    std::vector<std::string> mains;
 };
 
 // An editor that records its closing and destruction into a shared log.
@@ -104,6 +107,15 @@ TEST(AudioEffect, TheDispatcherServesRateChunksAndEvents) {
 
     EXPECT_EQ(0, e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f));
     EXPECT_EQ(48000.0f, probe.getSampleRate());
+
+    // Block sizes that are not positive or do not fit are refused.
+    for (VstIntPtr size : {VstIntPtr{256}, VstIntPtr{0}, VstIntPtr{-4}, VstIntPtr{0x80000000LL}})
+        EXPECT_EQ(0, e->dispatcher(e, effSetBlockSize, 0, size, nullptr, 0.0f));
+    EXPECT_EQ(256, probe.getBlockSize());
+
+    for (VstIntPtr on : {0, 1, 0, 7})
+        EXPECT_EQ(0, e->dispatcher(e, effMainsChanged, 0, on, nullptr, 0.0f));
+    EXPECT_EQ((std::vector<std::string>{"suspend", "resume", "suspend", "resume"}), probe.mains);
 
     struct ChunkCase { VstInt32 index; bool preset; };
     for (const ChunkCase c : {ChunkCase{0, false}, ChunkCase{1, true}}) {
@@ -192,6 +204,10 @@ TEST(AudioEffect, RequestsReachTheHostWithTheirArguments) {
     VstEvents events{};
     EXPECT_TRUE(probe.sendVstEventsToHost(&events));
     EXPECT_EQ(&events, host.requestsOf(audioMasterProcessEvents)[0].ptr);
+
+    probe.wantEvents();
+    ASSERT_EQ(1u, host.requestsOf(audioMasterWantMidi).size());
+    EXPECT_EQ(1, host.requestsOf(audioMasterWantMidi)[0].value);
 }
 
 TEST(AudioEffect, HostStringsAreCutTo64CharactersAndAlwaysTerminated) {

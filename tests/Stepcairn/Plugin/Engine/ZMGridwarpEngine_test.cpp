@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using testsupport::EffectContext;
@@ -111,7 +112,6 @@ TEST(ZMGridwarpEngine, WithEveryLaneOffTheAudioPassesUnchanged) {
     buffer.left[5] = std::numeric_limits<float>::quiet_NaN();
     buffer.right[6] = 1e-40f;
     const auto before = buffer;
-    engine.doFadeOut();
     engine.PreProcessReplacing(buffer.left.data(), buffer.right.data(), 300);
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (i == 5) {
@@ -126,7 +126,7 @@ TEST(ZMGridwarpEngine, WithEveryLaneOffTheAudioPassesUnchanged) {
 TEST(ZMGridwarpEngine, TheFadeOutCountsItsRampDownAgainstProcessedSamples) {
     EffectContext ctx;
     ZMGridwarpEngine engine(ctx.info, nullptr);
-    float l[64] = {}, r[64] = {};
+    float l[128] = {}, r[128] = {};
     struct Step { int process; int fadeOut; };
     // Each step processes samples, then asks again.
     const Step steps[] = {{0, 32}, {20, 12}, {0, 12}, {11, 1}, {20, 0}, {100, 0}};
@@ -157,4 +157,64 @@ TEST(ZMGridwarpEngine, TheFadeInAnswersTheRampOnlyAfterAFadeOut) {
         EXPECT_EQ(0, engine.doFadeOut());
         EXPECT_EQ(32, engine.doFadeIn(c.immediately));
     }
+}
+
+TEST(ZMGridwarpEngine, TheFadeBypassesTheFirstFourLaneMixersAndTheFadeInAllSix) {
+    EffectContext ctx;
+    ZMGridwarpEngine engine(ctx.info, nullptr);
+    for (ZMDryWetMixer& mixer : engine.laneMixers) {
+        EXPECT_EQ(0, mixer.getMode());
+        EXPECT_EQ(1.0f, mixer.getMix());
+        EXPECT_EQ(0, mixer.getRampCount());
+    }
+    // An FX lane bypassed by someone else is taken out by the fade-in too.
+    engine.laneMixers[5].setBypass(true);
+    engine.laneMixers[5].jumpToTargets();
+
+    EXPECT_EQ(32, engine.doFadeOut());
+    for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+        EXPECT_EQ(lane < 4 || lane == 5, engine.laneMixers[lane].isBypassed()) << lane;
+    EXPECT_EQ(0, engine.laneMixers[4].getRampCount());
+    EXPECT_FALSE(engine.isFadeComplete());
+
+    float l[40] = {}, r[40] = {};
+    engine.PreProcessReplacing(l, r, 40);
+    EXPECT_TRUE(engine.isFadeComplete());
+
+    EXPECT_EQ(32, engine.doFadeIn(true));
+    for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane) {
+        const ZMDryWetMixer& mixer = engine.laneMixers[lane];
+        EXPECT_FALSE(mixer.isBypassed()) << lane;
+        EXPECT_EQ(0, mixer.getRampCount()) << lane;  // at once
+        EXPECT_EQ(1.0f, mixer.getCurrentGains()[2]) << lane;
+        EXPECT_EQ(0.0f, mixer.getCurrentGains()[0]) << lane;
+    }
+}
+
+TEST(ZMGridwarpEngine, TheSliceLanePassesItsInputThroughAFade) {
+    // A bypassed lane mixer passes the lane's input; with the lanes off the
+    // lane's output is that input, so a fade is inaudible: no dip, no click.
+    EffectContext ctx;
+    ZMGridwarpEngine engine(ctx.info, nullptr);
+    engine.laneMixers[0].setMix(0.5f);
+    engine.laneMixers[0].jumpToTargets();
+    auto buffer = testsupport::makeNoise(96, 3);
+    const auto before = buffer;
+    engine.doFadeOut();
+    engine.PreProcessReplacing(buffer.left.data(), buffer.right.data(), 50);
+    engine.doFadeIn(false);
+    engine.PreProcessReplacing(buffer.left.data() + 50, buffer.right.data() + 50, 46);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(before.left[i], buffer.left[i], 1e-6f) << i;
+        EXPECT_NEAR(before.right[i], buffer.right[i], 1e-6f) << i;
+    }
+}
+
+TEST(ZMGridwarpEngine, UserSlotsAreAddressedByLaneAndSlot) {
+    EffectContext ctx;
+    ZMGridwarpEngine engine(ctx.info, nullptr);
+    EXPECT_EQ(&engine.userSlots[0][0], engine.getUserSlot(0, 0));
+    EXPECT_EQ(&engine.userSlots[4][3], engine.getUserSlot(4, 3));
+    for (auto [lane, slot] : {std::pair{-1, 0}, std::pair{5, 0}, std::pair{0, -1}, std::pair{0, 4}})
+        EXPECT_EQ(nullptr, engine.getUserSlot(lane, slot)) << lane << " " << slot;
 }

@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
+#include "tests/support/UniClientBlocks.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -426,50 +427,64 @@ TEST_F(UniClientTest, TheLockWaitsForTheBlockInProgress) {
     client->unlockAudio();
 }
 
-TEST_F(UniClientTest, TheLockGivesUpWhenTheBlockNeverEnds) {
+TEST_F(UniClientTest, TheLockGivesUpAfter500LooksWhenTheBlockNeverEnds) {
     auto client = makeUniClient();
+    int sleeps = 0;
+    client->setLockSleep([](void* count) { ++*static_cast<int*>(count); }, &sleeps);
     ASSERT_TRUE(client->beginAudioProcess());
-    EXPECT_FALSE(client->lockAudio());  // 500 looks, about half a second
+    EXPECT_FALSE(client->lockAudio());
+    EXPECT_EQ(499, sleeps);  // 500 looks, a sleep between two
     EXPECT_FALSE(client->lockFlag.load());
     client->endAudioProcess();
 }
 
-TEST_F(UniClientTest, ManualStartStopDrivesTheInternalClock) {
+TEST_F(UniClientTest, ManualStartStopDrivesTheInternalClockFromTheNextBlock) {
     auto client = makeUniClient();
     ZMGridwarpEngine& engine = client->engine;
     client->RetrigManualClock = 0;
+    client->hostSync = 0.0f;
+    testsupport::BlockBuffers block(64);
+    testsupport::BlockProbe probe(*client);
 
     client->clockPosition = 3.0;
-    client->systemInfo.isPlaying = 0.0f;
     engine.doFadeOut();
     client->manualStartStop(true);
+    EXPECT_FALSE(client->clockRunning);  // a request for the next block
+    block.process(*client);
     EXPECT_TRUE(client->clockRunning);
-    EXPECT_EQ(-1, engine.lastStep);
-    EXPECT_EQ(0.0, client->clockPosition);
-    EXPECT_EQ(0.0, client->systemInfo.ppqPos);
-    EXPECT_EQ(1.0f, client->systemInfo.isPlaying);
-    EXPECT_FALSE(engine.isFadedOut());
+    ASSERT_EQ(1u, probe.pieces.size());
+    EXPECT_EQ(-1, probe.pieces[0].lastStep);
+    EXPECT_EQ(0.0, probe.pieces[0].position);
+    EXPECT_EQ(1.0f, probe.pieces[0].playing);
+    EXPECT_FALSE(probe.pieces[0].lanesBypassed);
 
     // Running without retrigger: a second start changes nothing.
     client->clockPosition = 2.0;
     client->manualStartStop(true);
-    EXPECT_EQ(2.0, client->clockPosition);
+    block.process(*client);
+    EXPECT_DOUBLE_EQ(2.0 + 64.0 / 22050.0, client->clockPosition);
     // With retrigger it restarts.
     client->RetrigManualClock = 1;
     client->manualStartStop(true);
-    EXPECT_EQ(0.0, client->clockPosition);
+    block.process(*client);
+    EXPECT_DOUBLE_EQ(64.0 / 22050.0, client->clockPosition);
 
     client->manualStartStop(false);
+    block.process(*client);
     EXPECT_FALSE(client->clockRunning);
     EXPECT_TRUE(engine.isFadedOut());
 
-    // While a slot is pending the restart waits for its load.
+    // While a slot is pending the restart waits for its load, which resets
+    // the clock first.
     client->pendingSlot = 4;
     client->clockPosition = 5.0;
     client->manualStartStop(true);
-    EXPECT_TRUE(client->restartAfterLoad);
+    block.process(*client);
     EXPECT_TRUE(client->clockRunning);
-    EXPECT_EQ(5.0, client->clockPosition);
+    ASSERT_EQ(1u, probe.slotLoads.size());
+    EXPECT_EQ(0.0, probe.slotLoads[0].clockPosition);
+    EXPECT_EQ(-1, probe.slotLoads[0].lastStep);
+    EXPECT_FALSE(client->restartAfterLoad);
 }
 
 TEST_F(UniClientTest, SmallOperations) {

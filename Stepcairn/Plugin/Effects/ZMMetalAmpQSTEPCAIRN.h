@@ -1,0 +1,176 @@
+#pragma once
+// DISTORTION: an amplifier model (FX id 4, internal name "ZMMetalAmpQ").
+// Per channel: a drive gain, a fixed low cut (first-order low-pass at
+// 253.89157 Hz, half of it subtracted), a peaking band at 750 Hz ("Mid"), a
+// first-order high shelf whose corner rises with its gain ("High"), a smooth
+// saturating shaper s = h / (1 + |h|^2.5)^0.4, a peaking band at 3600 Hz
+// (a cut that grows with "High"), a peaking band at 240 Hz ("Low"), an
+// output level that falls as the drive (and the Low gain) rises, and a
+// first-order output low-pass at 4500 Hz. An optional limiter holds the
+// output envelope to the input envelope.
+//
+// Parameters: 0 "Drive" (input gain 60 v - 12 dB), 1 "Low" (30 v - 12 dB at
+// 240 Hz), 2 "Mid" (36 v - 18 dB at 750 Hz), 3 "High" (shelf +24 v dB,
+// 3600 Hz band -4 v dB), 4 the mix of the effect run (only stored here).
+// Attributes: 0 "Mono" / "Stereo", 1 the limiter ("Normal", "SoftLimit",
+// "HardLimit", "EvilLimit"), 4 the effect run's mixer mode; options outside
+// a list are brought to the nearest option.
+//
+// Both gains ramp from 0 after construction, so the first control period
+// is silent. A run start clears only the limiter envelopes: filter states
+// and gain ramps carry on from run to run. The limiter coefficients are
+// set at construction and by the limiter attribute, from the sample rate of
+// that moment; a later rate change leaves them alone.
+//
+// Threads: built and destroyed on the main thread; driven on the audio
+// thread (the editor reads names, option lists and value texts on the main
+// thread). Nothing here allocates after construction.
+#include "Shared/ZMLib/Effects/ZMEffect.h"
+#include "Shared/ZMLib/Effects/ZMParamSmoother.h"
+
+#include <string>
+#include <vector>
+
+class ZMMetalAmpQSTEPCAIRN : public ZMEffect {
+public:
+    static constexpr int kFxId = 4;
+    static constexpr int kNumParams = 5;
+
+    enum Param : unsigned { kDrive = 0, kLow = 1, kMid = 2, kHigh = 3, kMix = 4 };
+    enum ChannelMode : int { kMono = 0, kStereo = 1, kNumChannelModes = 2 };
+    enum LimitMode : int { kLimitNormal = 0, kLimitSoft = 1, kLimitHard = 2, kLimitEvil = 3, kNumLimitModes = 4 };
+
+    // Every parameter 0 (default 0), "Mono", "Normal", mixer mode 0; the
+    // limiter coefficients for a 5 ms fall; joins the tempo-client list
+    // (for sample-rate changes). The FX bank passes id 4 and no list. Main
+    // thread.
+    ZMMetalAmpQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
+    // Leaves the tempo-client list. Main thread.
+    ~ZMMetalAmpQSTEPCAIRN() override;
+
+    // Recomputes every filter stage for the new sample rate (the limiter
+    // coefficients stay). Main thread, under the processing handshake.
+    void onSRATEChange() override;
+
+    // Stores the value; 0 to 3 recompute their stage (and the output level
+    // for 0 and 1) from the value brought into 0 ... 1. Audio thread.
+    void setParameter(unsigned index, float value) override;
+    // 0 channel mode, 1 limiter (options 1 to 3 also set the follower
+    // coefficients), 4 mixer mode; other indexes are ignored. Audio thread.
+    void setAttribute(int index, int value) override;
+    // The stored option of 0, 1 or 4; 0 otherwise. Any thread.
+    int getAttribute(int index) const override;
+    // Appends the options of 0, 1 or 4. Main thread.
+    void getAttributeOptions(int index, std::vector<std::string>& out) override;
+
+    // Run start: clears the four limiter envelopes; returns true. Audio
+    // thread.
+    bool prepare() override;
+    // Control tick: both gain ramps recompute their step. Audio thread.
+    void clock() override;
+    // True. Any thread.
+    bool needsClock() const override;
+    // Does nothing: the effect run mixes. Audio thread.
+    void setdrywet(float mix) override;
+    // The amplifier, in place (wet only). Audio thread.
+    void blockprocessWet(float* left, float* right, int count) override;
+
+    using ZMEffect::getParameterValueString;
+    // "%3.2f" of value x 100 for 0 to 3; other indexes leave the text
+    // alone. Main thread.
+    void getParameterValueString(unsigned index, float value, char* out) override;
+
+    // Read access for owners and tests. Audio thread.
+    double getDriveTarget() const { return drive.target; }
+    double getOutputTarget() const { return output.target; }
+    double getDriveCurrent() const { return drive.current; }
+    double getOutputCurrent() const { return output.current; }
+    // The level term before the Low correction, after its clamp (dB).
+    float getLevelTermDb() const { return levelClampedDb; }
+    // Corner of the High shelf in Hz.
+    float getShelfCorner() const { return shelfCorner; }
+    // Follower 0 to 3: input left, input right, output left, output right.
+    double getEnvelope(int i) const { return followers[i].envelope; }
+    double getLimiterCoefficient(int i) const { return followers[i].attack; }
+
+private:
+    // Envelope follower: e = (e - m) k + m, k the attack coefficient while
+    // the magnitude m rises above e, else the release coefficient.
+    struct Follower {
+        double envelope = 0.0;
+        double attack = 0.0;
+        double release = 0.0;
+        double follow(double m) {
+            const double k = m > envelope ? attack : release;
+            envelope = (envelope - m) * k + m;
+            return envelope;
+        }
+    };
+    // Bilinear first-order stage: c[n] = (x - (K - 1) c[n-1]) / (K + 1);
+    // low-pass K (c[n] + c[n-1]), high-pass c[n] - c[n-1].
+    struct FirstOrder {
+        float K = 0.0f;
+        float invKp1 = 0.0f;
+        float Km1 = 0.0f;
+        float state[2] = {0.0f, 0.0f};  // c[n-1] per channel
+        void set(float k);
+    };
+    // Peaking band: w[n] = (K (p[n] - p[n-2]) - 2 (K^2 - 1) w[n-1]
+    // - (K^2 + 1 - K q) w[n-2]) / (K^2 + 1 + K q); output p + (A^2 - 1) q w.
+    struct Peak {
+        float K = 0.0f;
+        float b0 = 0.0f;   // K / den
+        float a1 = 0.0f;   // 2 (K^2 - 1) / den
+        float a2 = 0.0f;   // (K^2 + 1 - K q) / den
+        float gain = 0.0f; // (A^2 - 1) q
+        float p1[2] = {0.0f, 0.0f}, p2[2] = {0.0f, 0.0f};
+        float w1[2] = {0.0f, 0.0f}, w2[2] = {0.0f, 0.0f};
+        float run(int ch, float p) {
+            const float w = b0 * (p - p2[ch]) - a1 * w1[ch] - a2 * w2[ch];
+            p2[ch] = p1[ch];
+            p1[ch] = p;
+            w2[ch] = w1[ch];
+            w1[ch] = w;
+            return p + gain * w;
+        }
+    };
+
+    // Warped frequency tan(pi f / fs) by its polynomial, f held to fs.
+    float warp(float hz, float pi) const;
+    void setPeak(Peak& peak, float hz, float gainDb, float halfWidth, float fullWidth);
+    void updateDrive();
+    void updateLow();
+    void updateMid();
+    void updateHigh();
+    void updateOutputLevel();
+    void setLimiterCoefficients(double t);
+
+    Follower followers[4];  // input left, input right, output left, output right
+    int mixerMode = 0;
+    int limitMode = kLimitNormal;
+    int channelMode = kMono;
+
+    // Parameter values (brought into 0 ... 1) and what they set.
+    float driveValue = 0.0f, lowValue = 0.0f, midValue = 0.0f, highValue = 0.0f;
+    float lowGainDb = 0.0f;
+    float midGainDb = 0.0f;
+    float shelfGainDb = 0.0f, presenceGainDb = 0.0f;
+    float driveDb = 0.0f;
+    ZMParamSmoother drive;
+
+    FirstOrder lowCut;     // 253.89157 Hz, half of it subtracted
+    Peak mid;              // 750 Hz
+    FirstOrder shelf;      // High shelf, corner 1400 A_h Hz
+    float shelfGain = 0.0f;    // A_h^2 - 1
+    float shelfCorner = 1400.0f;
+    float shaperExponent = 0.4f;
+    Peak presence;         // 3600 Hz
+    Peak low;              // 240 Hz
+
+    float levelDb = 0.0f;         // 10 - 48 v before the clamp
+    float levelClampedDb = 0.0f;  // within -14 ... 40
+    float lowTermDb = 0.0f;       // 0.4 x Low gain
+    ZMParamSmoother output;
+
+    FirstOrder outputLowPass;  // 4500 Hz
+};

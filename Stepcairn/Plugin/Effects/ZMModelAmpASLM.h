@@ -1,0 +1,136 @@
+#pragma once
+// DISTORTION2: a fixed amplifier model (FX id 5, internal name
+// "ZMModelAmpASLM") with one parameter, "Drv01". It is mono: the left input
+// runs through an input shelf, two state-variable filters whose
+// coefficients come from sample-rate tables, a drive gain, a fourfold
+// oversampled asymmetric exponential clipper, an output level that falls
+// as the drive rises, an output shelf, an output low-pass and a blocker
+// with zeros at DC and at the Nyquist frequency; the result goes to both
+// outputs and the right input is ignored.
+//
+// Drv01 x: drive 10^((48 x + 6) / 20) x 1.527575 (3.05 ... 766), output
+// level 10^((1 - 15 x) / 20) x 0.5656 (0.635 ... 0.113), both reached by
+// ramps that move every control tick; after construction both ramps start
+// at 0. Nothing is reset between runs: every state runs on. With a single
+// parameter the effect run plays it without its mixer. No attributes.
+//
+// Threads: built and destroyed on the main thread; driven on the audio
+// thread; onSRATEChange on the main thread under the processing handshake.
+// Nothing here allocates after construction.
+#include "Shared/ZMLib/Effects/ZMEffect.h"
+#include "Shared/ZMLib/Effects/ZMParamSmoother.h"
+
+class ZMModelAmpASLM : public ZMEffect {
+public:
+    static constexpr int kFxId = 5;
+    static constexpr int kNumParams = 1;
+    // Columns of the coefficient tables: column c holds the coefficient for
+    // 100000 / fs = c; the position is held within 0 ... kMaxTablePosition.
+    static constexpr int kTableColumns = 6;
+    static constexpr float kMaxTablePosition = 4.9f;
+
+    // Drv01 0.56 (also its default); registers for sample-rate changes.
+    // The FX bank passes id 5 and no list. Main thread.
+    ZMModelAmpASLM(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
+    // Leaves the tempo-client list. Main thread.
+    ~ZMModelAmpASLM() override;
+
+    // Recomputes every coefficient for the sample rate; the state is kept.
+    // Main thread, under the processing handshake.
+    void onSRATEChange() override;
+    // Stores the value; index 0 also sets the drive and output level
+    // targets (from the value brought into 0 ... 1). Audio thread.
+    void setParameter(unsigned index, float value) override;
+    // Control tick: both ramps recompute their step. Audio thread.
+    void clock() override;
+    // True. Any thread.
+    bool needsClock() const override;
+    // Does nothing: the module has no mix of its own. Audio thread.
+    void setdrywet(float mix) override;
+    // The amplifier on the left input; both outputs get the result. Audio
+    // thread.
+    void blockprocessWet(float* left, float* right, int count) override;
+
+    using ZMEffect::getParameterValueString;
+    // "todo" for every index. Main thread.
+    void getParameterValueString(unsigned index, float value, char* out) override;
+
+    // The fast exponential: 1485963 v + 1072632447, truncated to 32 bits,
+    // as the upper half of a double whose lower half is 0, rounded to
+    // float (E(0) = 0.971008, E(1) = 2.71828). v is held within +-80,
+    // where the construction stays finite. Any thread.
+    static float fastExp(float v);
+    // The asymmetric clipper: (E(v) - E(-P)) / (E(v) + 1 / E(v)) with
+    // P = v (1 + E(-0.75 sqrt |v|)); v is held within +-30 (NaN counts as
+    // 0). Any thread.
+    static float clip(float v);
+
+    // Read access for owners and tests. Audio thread.
+    double getDriveTarget() const { return drive.target; }
+    double getLevelTarget() const { return level.target; }
+    float getTablePosition() const { return tablePosition; }
+    float getCoefficientB() const { return coefB; }
+    float getCoefficientD() const { return coefD; }
+    float getCoefficientF() const { return coefF; }
+    float getCoefficientH() const { return coefH; }
+
+private:
+    // Bilinear one-pole low-pass: w = (x - (t - 1) w[n-1]) / (t + 1),
+    // output t (w + w[n-1]); the state w is kept by the caller.
+    struct OnePole {
+        float t = 0.0f;
+        float invTp1 = 0.0f;
+        float tm1 = 0.0f;
+        void set(float coefficient) {
+            t = coefficient;
+            invTp1 = 1.0f / (coefficient + 1.0f);
+            tm1 = coefficient - 1.0f;
+        }
+        float run(float x, float& w) const {
+            const float next = (x - tm1 * w) * invTp1;
+            const float y = t * (next + w);
+            w = next;
+            return y;
+        }
+    };
+
+    // Everything that runs on from sample to sample (all 0 at
+    // construction).
+    struct State {
+        float inputShelf = 0.0f;     // the input shelf's w
+        float shelfPrevious = 0.0f;  // previous shelf output
+        // Filter A (band / low / high) and its previous low; filter B.
+        float bandA = 0.0f, lowA = 0.0f, highA = 0.0f, lowAPrevious = 0.0f;
+        float bandB = 0.0f, lowB = 0.0f;
+        // Oversampling: the three previous driven samples; clipped values
+        // of the previous samples (phase 0: one, phases 1 to 3: three each).
+        float driven[3] = {0.0f, 0.0f, 0.0f};
+        float z0Previous = 0.0f;
+        float z1History[3] = {0.0f, 0.0f, 0.0f};
+        float z2History[3] = {0.0f, 0.0f, 0.0f};
+        float z3History[3] = {0.0f, 0.0f, 0.0f};
+        float outputShelf = 0.0f;    // the output shelf's w
+        float outputLowPass = 0.0f;  // the output low-pass's w
+        // Blocker: s[n-1], s[n-2] and y[n-1].
+        float blockerSum1 = 0.0f, blockerSum2 = 0.0f, blockerPrevious = 0.0f;
+    };
+
+    float driveValue = 0.56f;
+    float driveDb = 0.0f;
+    ZMParamSmoother drive;
+
+    OnePole inputShelf;      // 1432.4652 Hz, subtracted with -0.7473631
+    float tablePosition = 0.0f;
+    int tableColumn = 0;
+    float tableWeight = 0.0f;
+    float coefB = 0.0f, coefD = 0.0f, coefF = 0.0f, coefH = 0.0f;
+
+    float levelDb = 0.0f;
+    ZMParamSmoother level;
+
+    OnePole outputShelf;     // 510.45413 Hz, added with 0.989535
+    OnePole outputLowPass;   // 5500 Hz
+    float blockerCoefficient = 0.0f;
+
+    State state;
+};

@@ -1,0 +1,156 @@
+#pragma once
+// REVERB 2 module (FX id 15, internal name "Reverb"): a stereo reverb of the
+// Freeverb design. The mono sum of the input feeds, per channel, eight
+// parallel feedback comb filters with one-pole damping and four series
+// all-passes (the right channel's delays 23 samples longer); a width stage
+// mixes the two channels and a high-pass ZMBsmallfilter per channel shapes
+// the result. The delays are fixed numbers of samples at every sample rate.
+// It is a tail module: the reverb keeps sounding after its run until its
+// output has stayed quiet for 44100 samples (tested whether fed or not).
+//
+// blockprocessWet leaves dry plus reverb in the buffers (the dry signal is
+// scaled only in the "Dry + Feed" output mode); the effect run plays it
+// without its own mixer. Control work runs inside the module every 32
+// samples of its own processing (selfclock); clock() does nothing.
+//
+// Parameters (the values start at 0 and are not sent at construction; the
+// defaults are 0.5, 0.5, 0.5, 1.0, 0.0): 0 "Size" (comb feedback 0.7 to
+// 0.98), 1 "Damp" (d1 = 0.4 v), 2 "Width", 3 "Filter" (high-pass
+// coefficient v^4; at 0 the reverb passes unfiltered), 4 unnamed: the
+// level, or the pan position in the panned modes. Attribute 4: the output
+// mode (ZMTailEffect::OutputMode).
+//
+// Threads: construction and destruction on the main thread; everything
+// else on the audio thread, except names, option lists and value texts,
+// which the editor reads on the main thread. Nothing allocates after
+// construction.
+#include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
+#include "Shared/ZMLib/Effects/ZMParamSmoother.h"
+#include "Shared/ZMLib/SystemInfo/ZMArray.h"
+#include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZMReverb3SL : public ZMTailEffect {
+public:
+    static constexpr int kFxId = 15;
+    static constexpr int kNumParams = 5;
+    static constexpr int kNumCombs = 8;
+    static constexpr int kNumAllpasses = 4;
+    static constexpr int kStereoSpread = 23;  // the right channel's delays are this much longer
+    static constexpr int kCombLengths[kNumCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr int kAllpassLengths[kNumAllpasses] = {556, 441, 341, 225};
+    static constexpr float kInputGain = 0.015f;
+    static constexpr float kWetScale = 1.05f;
+    static constexpr float kAllpassFeedback = 0.5f;
+    static constexpr float kOutputFloor = 0.0002f;  // reverb outputs below this become 0
+    static constexpr int kControlPeriod = 32;
+
+    // Not feeding, silent, with empty buffers, comb feedback 0.84, no
+    // damping, width target 1 and no output filtering. The FX bank passes
+    // id 15. Main thread.
+    ZMReverb3SL(int id, ZMSystemInfo& info);
+    // Frees the filters and the buffers. Main thread.
+    ~ZMReverb3SL() override;
+
+    // Zeroes the two output filters (states and coefficient), every comb and
+    // all-pass index, the comb damping states and all buffers. Audio thread.
+    void reset() override;
+    // reset without the output filters. Audio thread.
+    void mute();
+    // Output filters zeroed, output, feed and filter ramps restarted (the
+    // feed at 1 while fed), control counter 0, buffers zeroed (indexes and
+    // damping states stay). Returns true. Audio thread (the effect run never
+    // prepares a tail module).
+    bool prepare() override;
+    // Nothing (the module clocks itself). Audio thread.
+    void clock() override;
+    // True. Any thread.
+    bool needsClock() const override { return true; }
+
+    // Stores the value; "Size" sets the comb feedback 0.28 v + 0.7, "Damp"
+    // d1 = 0.4 v, "Width" the width target (v brought into 0 ... 1, NaN as
+    // 0). Audio thread.
+    void setParameter(unsigned index, float value) override;
+    // Attribute 4: the output mode brought into 0 to 5; others ignored.
+    // Audio thread.
+    void setAttribute(int index, int value) override;
+    // The output mode for 4, else 0. Any thread.
+    int getAttribute(int index) const override;
+    // The six output-mode names for 4. Main thread.
+    void getAttributeOptions(int index, std::vector<std::string>& out) override;
+
+    // Processes count samples in place (any count): dry plus reverb.
+    // Audio thread.
+    void blockprocessWet(float* left, float* right, int count) override;
+    // One sample of the left or right reverb (combs, then all-passes).
+    // Audio thread.
+    float processleft(float in);
+    float processright(float in);
+
+    using ZMEffect::getParameterValueString;
+    // "%3.2f" of v x 100 for 0 to 4; other indexes leave the text
+    // unchanged. Main thread.
+    void getParameterValueString(unsigned index, float value, char* text) override;
+
+    // Read access for owners and tests. Audio thread.
+    float getFeedback() const { return combFeedback; }
+    float getDamp1() const { return damp1; }
+    float getDamp2() const { return damp2; }
+    float getWet1() const { return wet1; }
+    float getWet2() const { return wet2; }
+    float getWidth() const { return widthCurrent; }
+    const ZMParamSmoother& getGainRamp(int channel) const { return channel == 0 ? gainLeft : gainRight; }
+    const ZMParamSmoother& getFeedRamp() const { return feedRamp; }
+    const ZMParamSmoother& getDryFeedRamp() const { return dryFeedRamp; }
+    const ZMParamSmoother& getFilterRamp() const { return filterRamp; }
+    double getFilterCoefficient(int channel) const { return (channel == 0 ? filterLeft : filterRight)->f; }
+    float getLastReverbInput() const { return lastInput; }
+    int getControlCounter() const { return controlCounter; }
+
+private:
+    // A 16-byte aligned buffer that the memory manager does not clear
+    // (the module clears its buffers itself).
+    static ZMArray<float> ownBuffer() { return ZMArray<float>(nullptr, false, true); }
+
+    // One channel's combs and all-passes.
+    struct Channel {
+        ZMArray<float> combs[kNumCombs] = {ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer(),
+                                           ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer()};
+        int combIndex[kNumCombs] = {};
+        float combStore[kNumCombs] = {};
+        ZMArray<float> allpasses[kNumAllpasses] = {ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer()};
+        int allpassIndex[kNumAllpasses] = {};
+        int combLength[kNumCombs] = {};
+        int allpassLength[kNumAllpasses] = {};
+    };
+
+    void selfclock();
+    float processChannel(Channel& c, float in);
+    void clearBuffers();
+
+    ZMParamSmoother gainLeft;
+    ZMParamSmoother gainRight;
+    ZMParamSmoother feedRamp;
+    ZMParamSmoother dryFeedRamp;
+    ZMParamSmoother filterRamp;
+    int controlCounter = 0;
+    int outputMode = 0;
+
+    float combFeedback = 0.84f;
+    float wetScale = kWetScale;
+    float wet1 = 0.0f;
+    float wet2 = 0.0f;
+    float widthTarget = 1.0f;
+    float damp1 = 0.0f;
+    float damp2 = 0.0f;
+    float widthCurrent = 0.0f;
+    float widthStep = 0.0f;
+    float lastInput = 0.0f;
+
+    Channel channels[2];
+    std::unique_ptr<ZMBsmallfilter> filterLeft;
+    std::unique_ptr<ZMBsmallfilter> filterRight;
+};
