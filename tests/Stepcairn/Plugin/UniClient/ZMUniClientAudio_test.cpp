@@ -384,7 +384,8 @@ TEST_F(AudioTest, APendingSlotLoadsWhenTheLanesHaveFadedOut) {
         const auto& load = probe.slotLoads[0];
         EXPECT_EQ(12, load.slot);
         EXPECT_EQ(1u, load.piecesBefore);
-        EXPECT_EQ(c.restart ? -1 : 7, load.lastStep);
+        // The fade's piece started step 4 (position 4.0); a restart forgets it.
+        EXPECT_EQ(c.restart ? -1 : 4, load.lastStep);
         EXPECT_DOUBLE_EQ(c.restart ? 0.0 : 4.0 + 32.0 / 22050.0, load.clockPosition);
         EXPECT_FALSE(load.restartAfterLoad);
         EXPECT_EQ(-1, client->pendingSlot);
