@@ -71,9 +71,44 @@ void ZMUniClientEditor::onTimer() {
 
 void ZMUniClientEditor::timerStep() {
     if (windowOpen && client && client->parameterNames) idle();
-    // Storing the state into pendingRemoteStoreSlot and the deferred load
-    // come with the MIDI program slots; the mixer-mode display with the
-    // window.
+    if (!client) return;
+    client->applySlotProgramName();
+
+    int slot = pendingRemoteStoreSlot.load();
+    if (slot >= 0) {
+        storeRemoteSlot(slot);
+        update();
+        // A slot handed over meanwhile waits for the next tick.
+        pendingRemoteStoreSlot.compare_exchange_strong(slot, -1);
+    }
+
+    if (deferredLoadRequested.exchange(false)) {
+        struct Busy {
+            explicit Busy(ZMChunk& chunk) : chunk(chunk) { chunk.setBusy(true); }
+            ~Busy() { chunk.setBusy(false); }
+            ZMChunk& chunk;
+        } busy(deferredLoadChunk);
+        client->loadDeferredState(deferredLoadChunk);
+    }
+    // The mixer-mode display comes with the window.
+}
+
+void ZMUniClientEditor::storeRemoteSlot(int slot) {
+    ZMMidiPrgList& list = client->programList;
+    ZMChunk* target = list.getChunk(slot);
+    if (!target) return;
+    ZMChunk saved;
+    if (!client->saveStateForProgramSlot(saved)) return;
+    if (!saved.readHeader(false)) return;  // shows "\t This is no valid %s format!"
+    if (target->isBusy()) return;
+    target->setBusy(true);
+    bool stored = false;
+    {
+        ZMUniClient::AudioLock lock(*client);
+        if (lock.isHeld()) stored = list.storeWords(slot, saved.getWords(), saved.getBlockWords());
+    }
+    target->setBusy(false);
+    if (stored) list.setName(slot, client->programName);
 }
 
 void ZMUniClientEditor::clearViews() {

@@ -12,6 +12,7 @@
 // Threads: everything on the main thread except the two hand-over fields,
 // which the audio thread writes.
 #include "Platform/VST2/AEffEditor.h"
+#include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Services/ZMGuiTimer.h"
 
 #include <atomic>
@@ -60,7 +61,12 @@ public:
     // keyboard focus. Main thread.
     void setTextFocus(bool focused) { textFocus = focused; }
 
-    // The 25 ms timer step. Any exception of the step is caught and shown as
+    // The 25 ms timer step: takes over the program name a MIDI slot load
+    // selected; when pendingRemoteStoreSlot names a slot, stores the current
+    // state in file form into it (unless its chunk is busy; the slot's words
+    // are replaced while the audio thread is held off) and names it after
+    // the program; when deferredLoadRequested is set, clears it and loads
+    // deferredLoadChunk with its busy flag raised. Any exception of the step is caught and shown as
     // "ZMUniClient crashed in onTimer()"; the timer goes on. Main thread.
     void onTimer() override;
 
@@ -76,6 +82,8 @@ public:
     // Set by the audio thread after a MIDI program change; the timer then
     // loads the state deferred to it.
     std::atomic<bool> deferredLoadRequested{false};
+    // The state the timer loads when deferredLoadRequested is set.
+    ZMChunk deferredLoadChunk;
 
 protected:
     // The work of one timer tick. Main thread.
@@ -83,6 +91,8 @@ protected:
 
 private:
     void clearViews();
+    // Stores the current state into program slot slot. Main thread.
+    void storeRemoteSlot(int slot);
 
     ZMUniClient* client;
     ZMGuiTimer timer;

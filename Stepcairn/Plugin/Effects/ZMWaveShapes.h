@@ -22,3 +22,11 @@ inline float __zmtri__(float x) {
 
 // The same triangle under the name the vinyl modules use. Any thread.
 inline float zmtri__(float t) { return __zmtri__(t); }
+
+// Rising saw of a phase in cycles: the fractional part x - trunc(x)
+// (negative for negative x). Any thread.
+inline float zmpowi__(float t) { return t - std::trunc(t); }
+
+// Square of a phase in cycles: -1 while the fractional part is at most 0.5
+// (every negative x included), +1 above. Any thread.
+inline float zmsqri__(float t) { return (t - std::trunc(t)) <= 0.5f ? -1.0f : 1.0f; }

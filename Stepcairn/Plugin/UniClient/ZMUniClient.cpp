@@ -62,6 +62,7 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
     for (std::vector<int>& list : controllerLists) list.clear();
     pressureList.clear();
 
+    programList.listName = "Default";
     clockPosition = 0.0;
     clockIncrement = 1.0 / systemInfo.samplesPerBeat;
     underOwnHost = (hostVendor == kZMHostOwn);
@@ -138,15 +139,17 @@ ZMUniClient::~ZMUniClient() {
         delete uniEditor;
     }
 
-    // The bank manager, the program list and the undo list are released
-    // here, in that order, by the code that brings them.
+    // The bank manager and the undo list are released before and after the
+    // program list by the code that brings them.
+    programList.releaseAll();
+    ZMNoteTeardown("program list");
 
     workBufferRight.release();
     workBufferLeft.release();
     ZMNoteTeardown("work buffers");
 
     // The rest goes in reverse order of the members: the host chunk, the
-    // engine, the system information, the tempo-client list, the memory
+    // remote manager, the engine, the system information, the tempo-client list, the memory
     // manager, the program name and the learned lists.
 }
 

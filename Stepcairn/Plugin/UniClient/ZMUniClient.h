@@ -22,6 +22,8 @@
 // and read by the other at its next block or step.
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
+#include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
+#include "Shared/ZMLib/Midi/ZMMidiRemoteManager.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
@@ -37,6 +39,7 @@
 #include <vector>
 
 class ZMUniClientEditor;
+struct VstEvents;
 struct VstParameterProperties;
 
 // Test seam: sees the block loop from inside. Every call comes on the audio
@@ -56,6 +59,21 @@ public:
     virtual void event(const ZMEvent& event) { (void)event; }
     // The pending MIDI program slot at the moment it is loaded.
     virtual void slotLoad(int slot) { (void)slot; }
+};
+
+// Test seam in place of the state chunk's loader and writer: while one is
+// set, the plug-in object's state-chunk seams (loadProgramSlotState,
+// saveStateForProgramSlot, loadDeferredState) call it instead. Calls come on
+// the thread of the load or save: the audio thread for MIDI program slots,
+// the main thread for the editor's timer.
+class ZMUniClientStateHook {
+public:
+    virtual ~ZMUniClientStateHook() = default;
+    // Stands for load(chunk, fromHost, quiet, fromMidi); answers as it does
+    // (1 loaded, 0 refused).
+    virtual int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) = 0;
+    // Stands for save(chunk, hostForm); true when the chunk holds the state.
+    virtual bool save(ZMChunk& chunk, bool hostForm) = 0;
 };
 
 // The product's identity.
@@ -141,13 +159,51 @@ public:
     // Tells the host that MIDI events are wanted, then, under the handshake,
     // fits the four block buffers to the current block size. Main thread.
     void resume() override;
-    // Applies one due event. The MIDI actions come with the MIDI input;
-    // until then an event applies nothing. Audio thread.
+    // Applies one due event (data bytes brought into 0 to 127; codes other
+    // than 200 to 206 are ignored): learned notes, controllers and channel
+    // pressure set their parameters, a learn target takes the next note,
+    // controller or pressure, the play-remote note starts and stops the
+    // internal clock, notes shifted by the octave offset and program changes
+    // select program slots, pitch bend sets the system information's bend.
+    // Audio thread.
     void processEvent(ZMEvent* event);
     // The tempo change: the tempo with its derived values, the step length,
     // every tempo client's onBPMChange, then the step buffers, in that order.
     // Audio thread, or the main thread under the handshake.
     void changeTempo(double bpm);
+
+    // ---- MIDI input, learn and program slots.
+    // Queues the list's MIDI events (at most kVstMaxEvents) at their sample
+    // offsets, in time order; data bytes are brought into 0 to 127. Note off
+    // for 0x8n and 0x9n with velocity 0, all notes off for controller 123 on
+    // channel 1; controllers, program changes and channel pressure are
+    // dropped while the learned lists are being edited, program changes also
+    // while they are switched off; other messages are dropped. Answers 1.
+    // Audio thread.
+    VstInt32 processEvents(VstEvents* events) override;
+    // Selects program slot slot. While the store key is held, a slot of 0 to
+    // 127 goes to the editor's timer to be stored into. Otherwise a slot of 0
+    // to 127 holding a state is loaded, when program changes are on: at once
+    // within a running sequence (marking the restart at the next step when
+    // the load falls inside a run), or, with RetrigManualClock on the
+    // internal clock, after the lanes have faded out; its name becomes the
+    // program name (see applySlotProgramName). The held slot note becomes
+    // slot in every case. Audio thread.
+    void loadMIDIRemote(int slot);
+    // Removes the parameter from the learned lists (its first occurrence
+    // from the first note list holding it and from the pressure list, every
+    // occurrence from the controller lists) while the audio thread is held
+    // off. False, with no list changed, when the audio thread did not leave
+    // its block in time. Main thread.
+    bool clearRemote(unsigned int parameter);
+    // Makes the name of the program slot a MIDI load selected the program
+    // name; the audio thread hands the slot over, so that the name is only
+    // ever written here. The editor's timer calls it every tick; readers of
+    // the program name call it first. Main thread.
+    void applySlotProgramName();
+    // Test seam in place of the state chunk's loader and writer (null:
+    // none). Main thread, while no block runs.
+    void setStateHook(ZMUniClientStateHook* hook) { stateHook = hook; }
 
     // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0
     // and are named "unused").
@@ -245,6 +301,7 @@ public:
 
     // ---- Members, in construction order.
     ZMMidiQueue eventQueue;      // events waiting for their sample position
+    bool eventsAwaitBlock = false; // audio thread: a host list was queued and no block has run since
     std::vector<int> noteLists[kNumLearnLists];        // parameters learned on each note
     std::vector<int> controllerLists[kNumLearnLists];  // parameters learned on each controller
     std::vector<int> pressureList;                     // parameters learned on channel pressure
@@ -255,7 +312,7 @@ public:
     QXSystemInfo systemInfo;
     ZMDryWetMixer mainMixer;     // the Mix and Bypass of the whole plug-in
     ZMGridwarpEngine engine;
-    // The MIDI remote manager follows the engine.
+    ZMMidiRemoteManager remoteManager;  // built empty; nothing registers with it
     ZMChunk hostChunk;           // the state handed to the host
     int currentBank;             // preset bank that host program numbers address
     // The preset-bank manager (owned) follows the current bank.
@@ -266,7 +323,8 @@ public:
     float hostSync;              // 1.0 steps follow the host's transport, 0.0 the internal clock
     ZMArray<float> workBufferLeft;   // left and right copy of each piece of a block
     ZMArray<float> workBufferRight;
-    // The undo list and the MIDI program list follow the work buffers.
+    // The undo list follows the work buffers.
+    ZMMidiPrgList programList;   // the 128 MIDI program slots
     float programChanges;        // 1.0 when MIDI program changes are obeyed
     float octaveOffset;          // octaves subtracted from a note before it selects a program slot
     int loadCounter;             // raised by every state load
@@ -288,8 +346,13 @@ public:
     std::atomic<bool> inProcess;         // a block is being processed (audio thread)
     std::atomic<bool> lockFlag;          // the main thread holds the audio thread off
     std::atomic<bool> listsBeingEdited;  // the learned lists are being rewritten
+    // Program slot whose name becomes the program name at the next
+    // applySlotProgramName; -1 none. Written by the audio thread.
+    std::atomic<int> slotProgramName{-1};
 
 private:
+    friend class ZMUniClientEditor;
+
     // Requests of the internal clock, handed from the main thread to the
     // next block.
     enum ClockRequest : int {
@@ -322,14 +385,43 @@ private:
     // The pending-slot step; d is cut to the fade's remaining samples while
     // it runs. Audio thread.
     void pendingSlotStep(int& d);
-    // Reads the pending MIDI program slot; the slot's state is read here
-    // once the MIDI program list exists. Audio thread.
+    // Loads a MIDI program slot (tells the probe, then
+    // loadProgramSlotState). Audio thread.
     void loadProgramSlot(int slot);
     void sleepForLock();
+
+    // ---- MIDI handling. Audio thread.
+    void midiNoteOn(int note, int velocity);
+    void midiNoteOff(int note);
+    void midiController(int controller, int value);
+    void midiPressure(int value);
+    // The learn of a note or controller: removes the parameter from the
+    // first note list holding it and from every controller list. False when
+    // the lists are being edited elsewhere (nothing changed).
+    bool unlearnForLearn(int parameter);
+    // Semitones subtracted from a note before it selects a program slot.
+    int slotNoteOffset();
+    // Samples left in the longest lane run now playing.
+    int samplesLeftInRun() const;
+
+    // ---- Seams of the state chunk. Its loader and writer come with the
+    // state chunk; until then these answer as a refused load or a failed
+    // save unless a state hook stands in.
+    // Loads program slot slot's state as a quiet MIDI load:
+    // load(slot's chunk, false, true, true). 0 for a slot without a state.
+    // Audio thread.
+    int loadProgramSlotState(int slot);
+    // Writes the current state in file form: save(chunk, false). True when
+    // the chunk holds it. Main thread (the editor's timer).
+    bool saveStateForProgramSlot(ZMChunk& chunk);
+    // Loads the editor's deferred chunk: load(chunk, false, false, false).
+    // Main thread (the editor's timer).
+    int loadDeferredState(ZMChunk& chunk);
 
     std::atomic<int> clockRequest{kClockNoRequest};
     int lockDepth = 0;                     // nested lockAudio calls (main thread)
     LockSleep lockSleep = nullptr;
     void* lockSleepContext = nullptr;
     ZMUniClientProbe* audioProbe = nullptr;
+    ZMUniClientStateHook* stateHook = nullptr;
 };

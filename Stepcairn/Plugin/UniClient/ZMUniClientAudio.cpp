@@ -232,8 +232,6 @@ void ZMUniClient::stopClock() {
 
 // ---- Events and program slots.
 
-void ZMUniClient::processEvent(ZMEvent* event) { (void)event; }
-
 int ZMUniClient::takeDueEvents() {
     while (!eventQueue.empty() && eventQueue.front().delay < 1) {
         ZMUserEvent due = eventQueue.pop();
@@ -265,6 +263,7 @@ void ZMUniClient::pendingSlotStep(int& d) {
 
 void ZMUniClient::loadProgramSlot(int slot) {
     if (audioProbe) audioProbe->slotLoad(slot);
+    loadProgramSlotState(slot);
 }
 
 // ---- The block loop.
@@ -284,6 +283,7 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         return;
     }
     BlockScope block(*this);
+    eventsAwaitBlock = false;
 
     if (n > blockSize) fitBlockBuffers(n);
     const auto room = static_cast<int>(std::min(workBufferLeft.size(), workBufferRight.size()));

@@ -175,3 +175,137 @@ TEST_F(EditorTest, TheDestructorStopsTheTimerAndClearsTheViews) {
     EXPECT_EQ(nullptr, client->systemInfo.mainView);
     EXPECT_EQ(client->getUniEditor(), client->systemInfo.editor);  // the plug-in's own editor stays
 }
+
+namespace {
+
+// Stands in for the state chunk's writer and loader: saves a small state in
+// the chunk's two passes and records every call.
+class StateStandIn : public ZMUniClientStateHook {
+public:
+    struct Load { ZMChunk* chunk; bool fromHost, quiet, fromMidi, busy; };
+    explicit StateStandIn(ZMUniClient& client) : client(client) { client.setStateHook(this); }
+    ~StateStandIn() override { client.setStateHook(nullptr); }
+
+    int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) override {
+        loads.push_back({&chunk, fromHost, quiet, fromMidi, chunk.isBusy()});
+        return 1;
+    }
+    bool save(ZMChunk& chunk, bool hostForm) override {
+        saves.push_back(hostForm);
+        chunk.beginCountPass();
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && !chunk.beginWritePass()) return false;
+            chunk.writeHeader(formatId);
+            chunk.addInt(5);
+            chunk.addInt(15);
+            chunk.addString(client.programName.c_str());
+        }
+        return true;
+    }
+
+    ZMUniClient& client;
+    std::int32_t formatId = 26101977;
+    std::vector<Load> loads;
+    std::vector<bool> saves;
+};
+
+std::vector<std::uint32_t> wordsOf(const ZMChunk& chunk) {
+    if (!chunk.getWords()) return {};
+    return std::vector<std::uint32_t>(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
+}
+
+} // namespace
+
+TEST_F(EditorTest, TheStoreKeyAndANoteStoreTheStateInThatSlotAtTheNextTick) {
+    StateStandIn state(*client);
+    ZMUniClientEditor& editor = *client->getUniEditor();
+    client->storeKeyHeld = true;
+    client->programName = "Verse";
+    ZMUserEvent note(0, kZMMidiNoteOn, 24 + 5, 100);  // octave offset 2: slot 5
+    client->processEvent(&note);
+    EXPECT_EQ(5, editor.pendingRemoteStoreSlot.load());
+    EXPECT_FALSE(client->programList.hasPrg(5));
+
+    env.loop.runFor(ms(25));
+    EXPECT_EQ(std::vector<bool>{false}, state.saves);  // file form
+    ASSERT_TRUE(client->programList.hasPrg(5));
+    const std::vector<std::uint32_t> words = wordsOf(*client->programList.getChunk(5));
+    ASSERT_EQ(10u, words.size());
+    EXPECT_EQ(10u, words[0]);
+    EXPECT_EQ(26101977u, words[4]);
+    EXPECT_EQ(10u, client->programList.getWordCount(5));
+    EXPECT_EQ("Verse", client->programList.getName(5));
+    EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
+    EXPECT_FALSE(client->programList.getChunk(5)->isBusy());
+    EXPECT_FALSE(client->lockFlag.load());
+    EXPECT_TRUE(state.loads.empty());
+
+    env.loop.runFor(ms(25));
+    EXPECT_EQ(1u, state.saves.size());  // once per request
+}
+
+TEST_F(EditorTest, ABusySlotOrAnUnknownFormatStoresNothing) {
+    StateStandIn state(*client);
+    ZMUniClientEditor& editor = *client->getUniEditor();
+    client->programName = "Bridge";
+
+    client->programList.getChunk(7)->setBusy(true);
+    editor.pendingRemoteStoreSlot = 7;
+    env.loop.runFor(ms(25));
+    EXPECT_FALSE(client->programList.hasPrg(7));
+    EXPECT_EQ("empty", client->programList.getName(7));
+    EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
+    EXPECT_TRUE(client->programList.getChunk(7)->isBusy());  // not ours to clear
+    client->programList.getChunk(7)->setBusy(false);
+
+    state.formatId = 4711;
+    editor.pendingRemoteStoreSlot = 7;
+    env.loop.runFor(ms(25));
+    EXPECT_FALSE(client->programList.hasPrg(7));
+    EXPECT_EQ(std::vector<std::string>{"\t This is no valid Stepcairn format!"}, env.messages.texts());
+    EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
+
+    // Without the state writer there is nothing to store.
+    client->setStateHook(nullptr);
+    editor.pendingRemoteStoreSlot = 7;
+    env.loop.runFor(ms(25));
+    EXPECT_FALSE(client->programList.hasPrg(7));
+    EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
+}
+
+TEST_F(EditorTest, AProgramChangeMakesTheNextTickLoadTheDeferredChunk) {
+    StateStandIn state(*client);
+    ZMUniClientEditor& editor = *client->getUniEditor();
+    env.loop.runFor(ms(25));
+    EXPECT_TRUE(state.loads.empty());
+
+    client->programChanges = 1.0f;
+    ZMUserEvent change(0, kZMMidiProgramChange, 3, 0);
+    client->processEvent(&change);
+    EXPECT_TRUE(editor.deferredLoadRequested.load());
+    env.loop.runFor(ms(25));
+    ASSERT_EQ(1u, state.loads.size());
+    EXPECT_EQ(&editor.deferredLoadChunk, state.loads[0].chunk);
+    EXPECT_FALSE(state.loads[0].fromHost);
+    EXPECT_FALSE(state.loads[0].quiet);
+    EXPECT_FALSE(state.loads[0].fromMidi);
+    EXPECT_TRUE(state.loads[0].busy);
+    EXPECT_FALSE(editor.deferredLoadChunk.isBusy());
+    EXPECT_FALSE(editor.deferredLoadRequested.load());
+    env.loop.runFor(ms(25));
+    EXPECT_EQ(1u, state.loads.size());
+}
+
+TEST_F(EditorTest, TheTickTakesOverTheNameOfALoadedSlot) {
+    StateStandIn state(*client);
+    const std::uint32_t words[5] = {5, 15, 0, 0, 26101977};
+    ASSERT_TRUE(client->programList.storeWords(9, words, 5));
+    client->programList.setName(9, "Finale");
+    client->programChanges = 1.0f;
+    client->programName = "Default";
+    client->loadMIDIRemote(9);
+    EXPECT_EQ(1u, state.loads.size());
+    EXPECT_EQ("Default", client->programName);
+    env.loop.runFor(ms(25));
+    EXPECT_EQ("Finale", client->programName);
+}

@@ -53,7 +53,9 @@ struct AudioTest : ::testing::Test {
         client->mainMixer.setMode(2);
         client->mainMixer.jumpToTargets();
     }
-    void queue(int offset, int tag) { client->eventQueue.addEvent(ZMUserEvent(offset, kZMMidiNoteOn, tag, 1)); }
+    // An event that applies nothing (all notes off), tagged in its first
+    // data byte.
+    void queue(int offset, int tag) { client->eventQueue.addEvent(ZMUserEvent(offset, kZMMidiAllNotesOff, tag, 1)); }
 
     testsupport::UniClientEnvironment env;
     testsupport::UniClientPtr client;

@@ -353,7 +353,9 @@ TEST_F(UniClientTest, TheEditorGoesFirstThenTheMembersInReverseOrder) {
     delete client;
     ZMSetTeardownObserver(nullptr, nullptr);
 
-    EXPECT_EQ((std::vector<std::string>{"editor", "work buffers", "engine", "system information"}), log.steps);
+    EXPECT_EQ((std::vector<std::string>{"editor", "program list", "work buffers", "remote manager", "engine",
+                                        "system information"}),
+              log.steps);
     EXPECT_TRUE(log.viewsClearedAtEditor);
     EXPECT_EQ(0u, log.timersAtEditor);            // the timer stopped with the editor
     EXPECT_EQ(1024u, log.engineBufferAtEditor);   // while the engine was still whole
