@@ -9,6 +9,8 @@
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
 #include "Stepcairn/Plugin/Effects/ZMMultiModeFilter.h"
 #include "Stepcairn/Plugin/Effects/ZMVowelFilter.h"
+#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
+#include "Stepcairn/Plugin/Engine/ZMFXPresets.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngineScratch.h"
 
 #include <algorithm>
@@ -100,6 +102,8 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
       filterExitFade(1),
       filterScratchLeft{},
       filterScratchRight{},
+      fx1Bank(info),
+      fx2Bank(info),
       fx1LastIndex(-1),
       fx2LastIndex(-1),
       laneOrderWord(0),
@@ -143,8 +147,7 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
     peakRise = std::pow(0.01, 200.0 / rate);
     peakFall = std::pow(0.01, 18.18 / rate);
 
-    // The FX presets and the factory user slots are filled here by the code
-    // that builds the FX lanes' tables.
+    initalizeMultiFX();
 
     const int order[kNumLanes] = {0, 1, 2, 3, 4, 5};
     setLaneOrder(order);
@@ -169,6 +172,16 @@ ZMGridwarpEngine::~ZMGridwarpEngine() {
     vowelFilter.reset();
     multiModeFilter.reset();
     ZMNoteTeardown("engine");
+}
+
+void ZMGridwarpEngine::initalizeMultiFX() {
+    const ZMFXModuleLookup fx1Modules = [this](int fx) { return fx1Bank.idx2FX(fx); };
+    const ZMFXModuleLookup fx2Modules = [this](int fx) { return fx2Bank.idx2FX(fx); };
+    writeUserSlotDefaults(loopSlots, envSlots, filterSlots, fx1Bank.userSlots, fx1Modules, fx2Bank.userSlots,
+                          fx2Modules);
+    fillFXPresetTables(fx1Modules);
+    fx1Bank.presetTable = s_SpecialData;
+    fx2Bank.presetTable = s_SpecialData2;
 }
 
 // ---- Tempo and buffers.
@@ -221,7 +234,10 @@ int ZMGridwarpEngine::doFadeOut() {
     ZMDryWetMixer& slice = laneMixers[kSliceLane];
     if (slice.isBypassed()) return slice.getRampCount();
     for (int lane = 0; lane < kNumFadedLanes; ++lane) laneMixers[lane].setBypass(true);
-    // The FX runs are ended here once the FX banks exist.
+    // Both FX runs end within 33 samples; delay and reverb runs and all
+    // tails ring on, unfed.
+    fx1Bank.run.forceStop();
+    fx2Bank.run.forceStop();
     return slice.getRampCount();
 }
 
@@ -253,7 +269,8 @@ int ZMGridwarpEngine::getRunningTime() const {
         else
             consider(static_cast<long long>(filterRunLength) - filterElapsed);
     }
-    // The FX1 run is counted always (the FX banks come with the FX lanes).
+    // The FX1 run counts always; FX2's does not.
+    consider(static_cast<long long>(fx1Bank.run.runLength) - fx1Bank.run.elapsed);
     if (longest < 3) return 0;
     return static_cast<int>(std::min<long long>(longest, std::numeric_limits<int>::max()));
 }
@@ -273,8 +290,8 @@ ZM_SLM_SPECIAL* ZMGridwarpEngine::getUserSlot(int lane, int slot) {
     case kLoop - 1: return &loopSlots[slot];
     case kEnvelope - 1: return &envSlots[slot];
     case kFilter - 1: return &filterSlots[slot];
-    case kFX1 - 1: return &fxSlots[0][slot];
-    case kFX2 - 1: return &fxSlots[1][slot];
+    case kFX1 - 1: return &fx1Bank.userSlots[slot];
+    case kFX2 - 1: return &fx2Bank.userSlots[slot];
     default: return nullptr;
     }
 }

@@ -17,9 +17,9 @@
 // U4, 25 random, 26 tie. A value that is not finite or lies outside its
 // lane's range plays as off.
 //
-// The Envelope, Filter and FX lanes' start actions and processors come with
-// the code that builds those lanes; until then these four lanes take their
-// off action at every step (see startStep).
+// The Envelope, Filter and FX lanes' start actions come with the code that
+// builds those lanes; until then these four lanes take their off action at
+// every step (see startStep).
 //
 // Threads. The audio thread runs PreProcessReplacing, the lanes, the fades,
 // the step random and, for a MIDI program slot, read. The main thread runs
@@ -37,6 +37,7 @@
 #include "Stepcairn/Plugin/Effects/ZMPanLooperSTEPCAIRN.h"
 #include "Stepcairn/Plugin/Effects/ZM_EffectRun.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
+#include "Stepcairn/Plugin/Effects/ZM_SpecialEffects.h"
 
 #include <atomic>
 #include <cstdint>
@@ -205,6 +206,11 @@ public:
     // change (the audio thread for a host tempo change).
     void onBPMChange();
 
+    // Gives every user slot its factory contents, fills the FX preset
+    // tables the first time in the process and points the banks at them.
+    // Construction calls it once. Main thread.
+    void initalizeMultiFX();
+
     // ---- Queries.
     // The largest number of samples still to run among the current slice,
     // the Loop, Envelope and Filter runs (while active) and the FX1 run; 0
@@ -324,11 +330,11 @@ public:
     alignas(16) float filterScratchLeft[ZM_EffectRun::kControlPeriod];
     alignas(16) float filterScratchRight[ZM_EffectRun::kControlPeriod];
 
-    // ---- FX lanes.
+    // ---- FX lanes: the banks hold the lanes' modules, runs and user slots.
+    ZM_SpecialEffects fx1Bank;            // preset table s_SpecialData
+    ZM_SpecialEffects fx2Bank;            // preset table s_SpecialData2
     int fx1LastIndex;                     // index of the previous FX1 step; -1 none
     int fx2LastIndex;
-    // The FX1 and FX2 user slots until the FX banks hold them.
-    ZM_SLM_SPECIAL fxSlots[2][kNumUserSlots];
 
     // ---- Filter modules, owned; declared last so that they go first.
     std::unique_ptr<ZMMultiModeFilter> multiModeFilter;  // FX id 1, on the heap
@@ -361,6 +367,8 @@ private:
     void stopEnvelope();
     void stopFilter();
     void stopFX(int lane);
+    // Every tail module of a bank that is still fed stops being fed.
+    static void endTailFeeds(ZM_SpecialEffects& bank);
     void doSlicing(float* left, float* right, int samples);
     void recordSlice(const float* left, const float* right, int samples);
     void runPeakFollower(const float* left, int from, int to);

@@ -15,6 +15,7 @@
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -103,7 +104,8 @@ int ZMGridwarpEngine::read(ZMChunk& chunk, bool unused, bool fromMidiProgram) {
     // follow in place.
     const float tempo = chunk.getFloat();
     s.tempo = std::isfinite(tempo) ? tempo : kDefaultTempoMode;
-    s.tempoDropped = fromMidiProgram && client && client->MIDIIgnoresTempo != 0;
+    s.tempoDropped = fromMidiProgram && client
+                     && std::atomic_ref<int>(client->MIDIIgnoresTempo).load(std::memory_order_relaxed) != 0;
     for (int i = 0; i < SectionScratch::kNumSlots; ++i) {
         s.slots[i] = *getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes);
         if (!s.slots[i].readSlm(chunk)) return kReadFailed;

@@ -4,9 +4,11 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
+#include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -128,8 +130,10 @@ void ZMGridwarpEngine::startStep(int v) {
     if (restartAtNextStep) {
         restartAtNextStep = false;
         doFadeIn(false);
-        // The FX runs' effects are dropped and their tails unfed here once
-        // the FX banks exist.
+        for (ZM_SpecialEffects* bank : {&fx1Bank, &fx2Bank}) {
+            bank->run.effect = nullptr;
+            endTailFeeds(*bank);
+        }
         laneActive[kLoop] = false;
         laneActive[kEnvelope] = false;
         laneActive[kFilter] = false;
@@ -236,9 +240,13 @@ int ZMGridwarpEngine::countTies(int lane, int v) const {
     return ties;
 }
 
-bool ZMGridwarpEngine::autoSoloUser() const { return client && client->AutoSoloUser != 0; }
+bool ZMGridwarpEngine::autoSoloUser() const {
+    return client && std::atomic_ref<int>(client->AutoSoloUser).load(std::memory_order_relaxed) != 0;
+}
 
-int ZMGridwarpEngine::clientLoadCount() const { return client ? client->loadCounter : 0; }
+int ZMGridwarpEngine::clientLoadCount() const {
+    return client ? std::atomic_ref<int>(client->loadCounter).load(std::memory_order_relaxed) : 0;
+}
 
 void ZMGridwarpEngine::noteStepChange(ChangeFlag flag, int value) {
     const int lane = flag == kChangeLoop ? kLoop : (flag == kChangeFX1 ? kFX1 : kFX2);
@@ -257,9 +265,24 @@ void ZMGridwarpEngine::stopFilter() {
 }
 
 void ZMGridwarpEngine::stopFX(int lane) {
-    // With the FX banks, a lane whose tails still ring stays in the chain.
-    laneActive[lane] = false;
+    ZM_SpecialEffects& bank = lane == kFX1 ? fx1Bank : fx2Bank;
+    bool ringing = false;
+    for (const ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
+        if (tail && tail->isRinging()) ringing = true;
+    if (!ringing) {
+        laneActive[lane] = false;
+    } else {
+        // The run keeps only its tails, unfed; the lane stays in the chain
+        // until they have rung out.
+        bank.run.effect = nullptr;
+        endTailFeeds(bank);
+    }
     (lane == kFX1 ? fx1LastIndex : fx2LastIndex) = -1;
+}
+
+void ZMGridwarpEngine::endTailFeeds(ZM_SpecialEffects& bank) {
+    for (ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
+        if (tail && tail->feed) tail->endFeed();
 }
 
 void ZMGridwarpEngine::doEnveloping(float* left, float* right, int samples) { envRun.process(left, right, samples); }
@@ -271,13 +294,9 @@ void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
 }
 
 void ZMGridwarpEngine::doSpecial1(float* left, float* right, int samples) {
-    (void)left;
-    (void)right;
-    (void)samples;
+    if (samples > 0) fx1Bank.process(left, right, static_cast<unsigned>(samples));
 }
 
 void ZMGridwarpEngine::doSpecial2(float* left, float* right, int samples) {
-    (void)left;
-    (void)right;
-    (void)samples;
+    if (samples > 0) fx2Bank.process(left, right, static_cast<unsigned>(samples));
 }
