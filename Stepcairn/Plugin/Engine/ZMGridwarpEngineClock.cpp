@@ -24,6 +24,16 @@ constexpr float kStartWindow = 0.2f;
 // index only needs the remainder 16).
 constexpr double kMaxSteps = 1e15;
 
+// A position this close to a whole step is that step: positions reached
+// from different block starts then agree on which sample a boundary that
+// falls on a sample belongs to.
+constexpr double kSnap = 1e-9;
+
+double snapToStep(double position) {
+    const double whole = std::nearbyint(position);
+    return std::fabs(position - whole) < kSnap ? whole : position;
+}
+
 // Samples from the position to the next step boundary, as the clock counts
 // them: the quarter-note distance in whole samples, then divided by the
 // tempo factor in single precision.
@@ -44,7 +54,7 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
     const double stepSamples = systemInfo->samplesPerStep;
     stepPosition = static_cast<double>(factor) * systemInfo->ppqPos;
     if (!std::isfinite(stepPosition)) stepPosition = 0.0;
-    stepPosition = std::clamp(stepPosition, -kMaxSteps, kMaxSteps);
+    stepPosition = snapToStep(std::clamp(stepPosition, -kMaxSteps, kMaxSteps));
     if (samples < 0 || !left || !right) return;
 
     int n = samples;
@@ -70,9 +80,9 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
 
         // The boundary position; when rounding keeps the old step, a few
         // more samples go to the part before it.
-        double next = stepPosition + (stepSamples > 0.0 ? d / stepSamples : 0.0);
+        double next = snapToStep(stepPosition + (stepSamples > 0.0 ? d / stepSamples : 0.0));
         for (int extra = 0; std::trunc(next) == k && extra < kMaxBoundarySamples && stepSamples > 0.0; ++extra) {
-            next += 1.0 / stepSamples;
+            next = snapToStep(next + 1.0 / stepSamples);
             ++d;
         }
         if (d >= n) {

@@ -334,3 +334,87 @@ TEST(ZMGridwarpEngine, UserSlotsAreAddressedByLaneAndSlot) {
         }
     }
 }
+
+// ---- The FX banks' runs under the engine's fades, restarts and off steps.
+// The FX lanes' start actions are not built yet, so the runs are started
+// here through the banks (FX1 preset 11 is a DISTORTION, FX2 preset 1 a
+// REVERB).
+
+TEST(ZMGridwarpEngine, TheFadeOutEndsTheFXRunsButLetsReverbsRingOn) {
+    testsupport::EngineDriver drive;
+    Engine& engine = drive.engine;
+    engine.fx1Bank.prepare(22050.0, 10);
+    engine.fx2Bank.prepare(22050.0, 0);
+    ASSERT_EQ(&engine.fx1Bank.distortion, engine.fx1Bank.run.effect);
+    ASSERT_EQ(&engine.fx2Bank.reverb, engine.fx2Bank.run.effect);
+    ASSERT_TRUE(engine.fx2Bank.reverb.feed);
+    EXPECT_EQ(22050, engine.getRunningTime());  // the FX1 run counts
+
+    EXPECT_EQ(32, engine.doFadeOut());
+    EXPECT_EQ(22050 - 33, engine.fx1Bank.run.elapsed);
+    EXPECT_TRUE(engine.fx1Bank.run.fadeOut);
+    EXPECT_EQ(0, engine.fx2Bank.run.elapsed);  // the reverb run goes on, unfed
+    EXPECT_FALSE(engine.fx2Bank.reverb.feed);
+    EXPECT_EQ(33, engine.getRunningTime());
+    EXPECT_FALSE(engine.laneMixers[Engine::kFX1].isBypassed());
+    EXPECT_FALSE(engine.laneMixers[Engine::kFX2].isBypassed());
+}
+
+TEST(ZMGridwarpEngine, TheFX2RunDoesNotCountAsRunningTime) {
+    testsupport::EngineDriver drive;
+    drive.engine.fx2Bank.prepare(22050.0, 0);
+    EXPECT_EQ(0, drive.engine.getRunningTime());
+}
+
+TEST(ZMGridwarpEngine, ARestartDropsBothFXRunsAndStopsFeedingTheirTails) {
+    testsupport::EngineDriver drive;
+    Engine& engine = drive.engine;
+    auto buffer = testsupport::makeNoise(22050 + 100, 3);
+    drive.render(buffer, 512, true, 0, 100);
+    engine.fx1Bank.prepare(22050.0, 0);  // FX1 preset 1: a DELAY
+    engine.fx2Bank.prepare(22050.0, 0);
+    engine.restartAtNextStep = true;
+    drive.render(buffer, 512, true, 100);
+    EXPECT_FALSE(engine.restartAtNextStep);
+    for (ZM_SpecialEffects* bank : {&engine.fx1Bank, &engine.fx2Bank}) {
+        EXPECT_EQ(nullptr, bank->run.effect);
+        EXPECT_FALSE(bank->delay.feed);
+        EXPECT_FALSE(bank->reverb.feed);
+        EXPECT_FALSE(bank->reverb2.feed);
+    }
+}
+
+TEST(ZMGridwarpEngine, AnFXLaneOffStepKeepsRingingTailsInTheChainUntilTheyEnd) {
+    // 480 BPM: steps of 5512.5 samples. Step 0 plays the REVERB preset (set
+    // up by hand: the run, the lane and the chain), step 1 and later are off.
+    testsupport::EngineDriver drive(44100.0f, 480.0, 1.0f);
+    Engine& engine = drive.engine;
+    engine.lastStep = 0;
+    engine.wasPlaying = true;
+    engine.fx2Bank.prepare(5512.5, 0);
+    engine.laneActive[Engine::kFX2] = true;
+    engine.fx2LastIndex = 0;
+    engine.chain[1] = engine.processors[Engine::kFX2];
+    engine.chainMixers[1] = &engine.laneMixers[Engine::kFX2];
+    engine.chainLength = 2;
+    testsupport::StereoBuffer buffer(5512 * 40);
+    const auto burst = testsupport::makeNoise(4000, 4);
+    std::copy(burst.left.begin(), burst.left.end(), buffer.left.begin());
+    std::copy(burst.right.begin(), burst.right.end(), buffer.right.begin());
+
+    drive.render(buffer, 512, true, 0, 5600);
+    EXPECT_TRUE(engine.laneActive[Engine::kFX2]);  // the tail rings on
+    EXPECT_EQ(nullptr, engine.fx2Bank.run.effect);
+    EXPECT_FALSE(engine.fx2Bank.reverb.feed);
+    EXPECT_EQ(-1, engine.fx2LastIndex);
+    ASSERT_EQ(2, engine.chainLength);
+
+    // The tail sounds in the off steps, then dies away and the lane leaves.
+    drive.render(buffer, 512, true, 5600, 12000);
+    double tail = 0.0;
+    for (std::size_t i = 6000; i < 12000; ++i) tail += std::fabs(buffer.left[i]);
+    EXPECT_GT(tail, 1.0);
+    drive.render(buffer, 512, true, 12000);
+    EXPECT_FALSE(engine.laneActive[Engine::kFX2]);
+    EXPECT_EQ(1, engine.chainLength);
+}
