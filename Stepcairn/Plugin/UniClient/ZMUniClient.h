@@ -227,9 +227,15 @@ public:
     bool endEdit(VstInt32 index) override;
 
     // Sizes the engine's step buffers for the system information's current
-    // step length (the engine's onBPMChange steps). Thread of the tempo or
+    // step length (the engine's onBPMChange). Thread of the tempo or
     // sample-rate change.
     void updateStepLength();
+    // Applies a tempo mode to the engine (ZMGridwarpEngine::setTempoMode),
+    // which re-sizes buffers the audio thread reads: from the main thread
+    // under the lock-flag handshake, false (nothing changed) when the audio
+    // thread could not be held off; inside a block at once. The editor's
+    // tempo control and its undo and redo come through here. Any thread.
+    bool setTempoMode(float mode);
 
     // ---- Handshake that keeps the audio thread out of the object while
     // the main thread replaces what it reads.

@@ -164,6 +164,17 @@ void ZMUniClient::resume() {
     fitBlockBuffers(blockSize);
 }
 
+bool ZMUniClient::setTempoMode(float mode) {
+    if (onAudioThread()) {
+        engine.setTempoMode(mode);
+        return true;
+    }
+    AudioLock lock(*this);
+    if (!lock.isHeld()) return false;
+    engine.setTempoMode(mode);
+    return true;
+}
+
 void ZMUniClient::changeTempo(double bpm) {
     systemInfo.setTempo(bpm);
     systemInfo.updateSamplesPerStep();

@@ -277,17 +277,8 @@ void ZMUniClient::loadMIDIRemote(int slot) {
 }
 
 int ZMUniClient::samplesLeftInRun() const {
-    // The lane runs the engine reports: the slice while it plays, the Loop
-    // lane's run and the Filter lane's own run while their lanes are
-    // active. The Envelope lane's and the FX1 bank's effect runs join here
-    // with the engine's effect runs.
-    constexpr int kLoopLane = 1;
-    constexpr int kFilterLane = 3;
-    int left = 0;
-    if (engine.slicePlaying) left = std::max(left, engine.sliceLength - engine.sliceElapsed);
-    if (engine.laneActive[kLoopLane]) left = std::max(left, engine.loopRunLength - engine.loopElapsed);
-    if (engine.laneActive[kFilterLane]) left = std::max(left, engine.filterRunLength - engine.filterElapsed);
-    return left;
+    // The longest lane run the engine reports (0 below 3 samples).
+    return engine.getRunningTime();
 }
 
 void ZMUniClient::applySlotProgramName() {

@@ -386,7 +386,8 @@ TEST_F(AudioTest, APendingSlotLoadsWhenTheLanesHaveFadedOut) {
         const auto& load = probe.slotLoads[0];
         EXPECT_EQ(12, load.slot);
         EXPECT_EQ(1u, load.piecesBefore);
-        EXPECT_EQ(c.restart ? -1 : 7, load.lastStep);
+        // The fade's piece started step 4 (position 4.0); a restart forgets it.
+        EXPECT_EQ(c.restart ? -1 : 4, load.lastStep);
         EXPECT_DOUBLE_EQ(c.restart ? 0.0 : 4.0 + 32.0 / 22050.0, load.clockPosition);
         EXPECT_FALSE(load.restartAfterLoad);
         EXPECT_EQ(-1, client->pendingSlot);
@@ -514,4 +515,32 @@ TEST_F(AudioTest, BadBuffersAreRefusedWithoutProcessing) {
     EXPECT_TRUE(probe.pieces.empty());
     expectScaled(block, 0, 32, 1.0f, false);  // the left output still got the dry input
     EXPECT_FALSE(client->inProcess.load());
+}
+
+TEST_F(AudioTest, TempoModesChangeUnderTheHandshake) {
+    // From the main thread: under the lock, which is given back.
+    EXPECT_TRUE(client->setTempoMode(3.0f));
+    EXPECT_EQ(3.0f, client->engine.tempoMode);
+    EXPECT_EQ(7350, client->systemInfo.samplesPerStepInt);
+    EXPECT_EQ(117608, client->engine.sliceRingSize);
+    EXPECT_FALSE(client->lockFlag.load());
+
+    // A block that cannot be held off: nothing changes.
+    client->setLockSleep([](void*) {}, nullptr);
+    ASSERT_TRUE(client->beginAudioProcess());
+    EXPECT_FALSE(client->setTempoMode(0.0f));
+    EXPECT_EQ(3.0f, client->engine.tempoMode);
+    EXPECT_EQ(7350, client->systemInfo.samplesPerStepInt);
+    EXPECT_FALSE(client->lockFlag.load());
+    client->endAudioProcess();
+
+    // Inside a block (a program slot on the audio thread): at once.
+    BlockProbe probe(*client);
+    bool applied = false;
+    probe.onPiece = [&](std::size_t) { applied = client->setTempoMode(2.0f); };
+    BlockBuffers block(64);
+    block.process(*client);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(2.0f, client->engine.tempoMode);
+    EXPECT_EQ(11025, client->systemInfo.samplesPerStepInt);
 }

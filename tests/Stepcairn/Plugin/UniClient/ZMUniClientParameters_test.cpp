@@ -167,28 +167,29 @@ TEST_F(ParameterTest, LaneLevelsReachTheLaneMixers) {
 }
 
 TEST_F(ParameterTest, MotionStartsReachTheirUserSlot) {
+    std::vector<ZM_SLM_SPECIAL> before;
+    for (int lane = 0; lane < ZMGridwarpEngine::kNumSlotLanes; ++lane)
+        for (int s = 0; s < ZMGridwarpEngine::kNumUserSlots; ++s) before.push_back(*client->engine.getUserSlot(lane, s));
     // Every one of the 100 parameters writes exactly its own motion.
     for (VstInt32 index = 16; index < ZMUniClient::kNumParams; ++index) {
         const int k = index - 16;
         const float value = 0.001f * static_cast<float>(k + 1);
         client->setParameter(index, value);
-        const ZM_SLM_SPECIAL& slot = client->engine.userSlots[k / 20][(k % 20) / 5];
+        const ZM_SLM_SPECIAL& slot = *client->engine.getUserSlot(k / 20, (k % 20) / 5);
         EXPECT_EQ(value, slot.motions[k % 5].startValue) << index;
     }
     struct Case { VstInt32 index; int lane; int slot; int motion; };
     for (const Case c : {Case{41, 1, 1, 0}, Case{115, 4, 3, 4}, Case{16, 0, 0, 0}, Case{75, 2, 3, 4}}) {
         client->setParameter(c.index, 0.875f);
-        EXPECT_EQ(0.875f, client->engine.userSlots[c.lane][c.slot].motions[c.motion].startValue) << c.index;
+        EXPECT_EQ(0.875f, client->engine.getUserSlot(c.lane, c.slot)->motions[c.motion].startValue) << c.index;
     }
     // Nothing but the start values changed.
-    const ZM_SLM_SPECIAL fresh;
-    for (const auto& lane : client->engine.userSlots) {
-        for (const ZM_SLM_SPECIAL& slot : lane) {
-            for (int m = 0; m < ZM_SLM_SPECIAL::kNumMotions; ++m) {
-                ZMParamMotion motion = slot.motions[m];
-                motion.startValue = fresh.motions[m].startValue;
-                EXPECT_EQ(fresh.motions[m], motion);
-            }
+    for (int lane = 0; lane < ZMGridwarpEngine::kNumSlotLanes; ++lane) {
+        for (int s = 0; s < ZMGridwarpEngine::kNumUserSlots; ++s) {
+            const ZM_SLM_SPECIAL& old = before[static_cast<std::size_t>(lane * 4 + s)];
+            ZM_SLM_SPECIAL slot = *client->engine.getUserSlot(lane, s);
+            for (int m = 0; m < ZM_SLM_SPECIAL::kNumMotions; ++m) slot.motions[m].startValue = old.motions[m].startValue;
+            EXPECT_EQ(old, slot) << lane << " " << s;
         }
     }
 }
@@ -237,5 +238,8 @@ TEST_F(ParameterTest, StartStopDrivesTheInternalClockOnlyWithoutHostSync) {
     probe.onPiece = nullptr;
     EXPECT_TRUE(client->clockRunning);
     EXPECT_EQ(before + 1, probe.pieces.size());
-    EXPECT_EQ(-1, client->engine.lastStep);
+    // The clock restarted from 0 before the engine saw the piece: it
+    // started step 0 there.
+    EXPECT_DOUBLE_EQ(0.0, client->systemInfo.ppqPos);
+    EXPECT_EQ(0, client->engine.lastStep);
 }

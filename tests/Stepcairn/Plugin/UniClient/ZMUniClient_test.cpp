@@ -133,16 +133,17 @@ TEST_F(UniClientTest, ConstructionLeavesTheDocumentedRatesBuffersAndValues) {
          {&client->workBufferLeft, &client->workBufferRight, &client->engine.workLeft, &client->engine.workRight}) {
         EXPECT_EQ(1024u, buffer->size());
         EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(buffer->data()) % 16);
+        EXPECT_FALSE(buffer->isRegistering());  // the work buffers are not cleared by suspend
     }
-    EXPECT_EQ(0u, client->memoryManager.getNumEntries());  // the work buffers are not registered
 
     for (int i = 0; i < ZMUniClient::kNumParams; ++i)
         EXPECT_EQ(i >= 10 && i <= 15 ? 1.0f : 0.0f, client->parameterValues[i]) << i;
 
     EXPECT_EQ(352808, client->engine.sliceRingSize);
-    EXPECT_EQ(352800u, client->engine.loopCaptureLeft.size());
-    EXPECT_EQ(352800u, client->engine.loopCaptureRight.size());
-    for (bool active : client->engine.laneActive) EXPECT_FALSE(active);
+    EXPECT_EQ(352816u, client->engine.loopCaptureLeft.size());  // 16 run steps and 16 samples
+    EXPECT_EQ(352816u, client->engine.loopCaptureRight.size());
+    for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+        EXPECT_EQ(lane == ZMGridwarpEngine::kSlice, client->engine.laneActive[lane]);
 
     EXPECT_EQ("Default", client->programName);
     EXPECT_EQ(-1, client->midiLearnTarget);
@@ -392,7 +393,7 @@ TEST_F(UniClientTest, TheStepLengthUpdateFollowsTheSystemInformation) {
     const int step = client->systemInfo.samplesPerStepInt;
     EXPECT_EQ(29400, step);
     EXPECT_EQ(16 * step + 8, client->engine.sliceRingSize);
-    EXPECT_EQ(static_cast<unsigned long>(16 * step), client->engine.loopCaptureLeft.size());
+    EXPECT_EQ(static_cast<unsigned long>(16.0 * 44100.0 / 1.5) + 16u, client->engine.loopCaptureLeft.size());
 }
 
 TEST_F(UniClientTest, TheSharedFlagsAreAtomics) {

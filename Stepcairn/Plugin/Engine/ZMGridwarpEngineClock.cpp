@@ -1,0 +1,312 @@
+// The engine's step clock: cutting pieces at step boundaries, the step
+// start (value resolution per lane, the restart, the audition rule) and the
+// lane chain.
+#include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+
+#include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
+#include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The audition lane index while nothing is auditioned.
+constexpr int kNoAuditionLane = 1000;
+// A step starts only while the position lies no more than this fraction of
+// a step past the boundary.
+constexpr float kStartWindow = 0.2f;
+// Positions beyond this many steps are treated as this many (the step
+// index only needs the remainder 16).
+constexpr double kMaxSteps = 1e15;
+
+// A position this close to a whole step is that step: positions reached
+// from different block starts then agree on which sample a boundary that
+// falls on a sample belongs to.
+constexpr double kSnap = 1e-9;
+
+double snapToStep(double position) {
+    const double whole = std::nearbyint(position);
+    return std::fabs(position - whole) < kSnap ? whole : position;
+}
+
+// Samples from the position to the next step boundary, as the clock counts
+// them: the quarter-note distance in whole samples, then divided by the
+// tempo factor in single precision.
+int samplesToBoundary(double frac, double samplesPerBeat, float factor) {
+    if (frac == 0.0) return 0;
+    const double beatSamples = (1.0 - frac) * samplesPerBeat;
+    if (!(beatSamples >= 0.0)) return -1;
+    const auto d0 = beatSamples < 4294967295.0 ? static_cast<std::uint32_t>(beatSamples) : UINT32_MAX;
+    if (!(factor > 0.0f)) return INT_MAX;
+    const float d = static_cast<float>(d0) / factor;
+    return d < static_cast<float>(INT_MAX) ? static_cast<int>(d) : INT_MAX;
+}
+
+} // namespace
+
+void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int samples) {
+    const float factor = systemInfo->tempoFactor;
+    const double stepSamples = systemInfo->samplesPerStep;
+    stepPosition = static_cast<double>(factor) * systemInfo->ppqPos;
+    if (!std::isfinite(stepPosition)) stepPosition = 0.0;
+    stepPosition = snapToStep(std::clamp(stepPosition, -kMaxSteps, kMaxSteps));
+    if (samples < 0 || !left || !right) return;
+
+    int n = samples;
+    while (n >= 0) {
+        const bool playing = systemInfo->isPlaying != 0.0f;
+        const double k = std::trunc(stepPosition);
+        int d = samplesToBoundary(stepPosition - k, systemInfo->samplesPerBeat, factor);
+
+        if (playing && !wasPlaying) {
+            // The transport has just started: forget the last step and
+            // process the rest of the piece whole.
+            lastStep = -1;
+            const double whole = std::clamp(stepSamples, 0.0, static_cast<double>(INT_MAX));
+            processReplacing(left, right, n, static_cast<unsigned>(static_cast<int>(whole)));
+            wasPlaying = systemInfo->isPlaying > 0.0f;
+            return;
+        }
+        if (d >= n || d < 0) {
+            processReplacing(left, right, n, static_cast<unsigned>(d));
+            wasPlaying = systemInfo->isPlaying > 0.0f;
+            return;
+        }
+
+        // The boundary position; when rounding keeps the old step, a few
+        // more samples go to the part before it.
+        double next = snapToStep(stepPosition + (stepSamples > 0.0 ? d / stepSamples : 0.0));
+        for (int extra = 0; std::trunc(next) == k && extra < kMaxBoundarySamples && stepSamples > 0.0; ++extra) {
+            next = snapToStep(next + 1.0 / stepSamples);
+            ++d;
+        }
+        if (d >= n) {
+            // The corrected boundary lies at or beyond the end of the piece:
+            // the rest belongs to the current step, and the next piece finds
+            // the boundary from its own position.
+            processReplacing(left, right, n, static_cast<unsigned>(d));
+            wasPlaying = systemInfo->isPlaying > 0.0f;
+            return;
+        }
+
+        const int m = d;
+        processReplacing(left, right, m, static_cast<unsigned>(m));
+        stepPosition = next;
+        wasPlaying = systemInfo->isPlaying > 0.0f;
+        left += m;
+        right += m;
+        n -= m;
+        if (m == 0 && std::trunc(next) == k) {
+            // No progress is possible (a broken step length): the rest stays
+            // in the current step.
+            processReplacing(left, right, n, 0u);
+            return;
+        }
+    }
+}
+
+void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, unsigned toBoundary) {
+    // A state load since the previous part: kept until a step start uses it.
+    const int loads = clientLoadCount();
+    if (loads != loadCountSeen) presetLoaded = true;
+    loadCountSeen = loads;
+
+    const double whole = std::trunc(stepPosition);
+    const int v = static_cast<int>(std::fmod(whole, static_cast<double>(kStepsPerBar)));
+    if (v != lastStep && v >= 0 && stepPosition - static_cast<double>(static_cast<float>(whole)) <= kStartWindow)
+        startStep(v);
+
+    if (samples < 1 || !left || !right) return;
+    // A pending restart fades the lanes out over the last 32 samples before
+    // the boundary; the restart itself comes with the next step start.
+    if (restartAtNextStep && toBoundary > static_cast<unsigned>(kFadeLength)
+        && toBoundary - static_cast<unsigned>(samples) < static_cast<unsigned>(kFadeLength)) {
+        const int c = static_cast<int>(toBoundary) - kFadeLength;
+        runChain(left, right, c);
+        doFadeOut();
+        runChain(left + c, right + c, samples - c);
+        doFadeOut();
+        return;
+    }
+    runChain(left, right, samples);
+}
+
+void ZMGridwarpEngine::startStep(int v) {
+    if (restartAtNextStep) {
+        restartAtNextStep = false;
+        doFadeIn(false);
+        for (ZM_SpecialEffects* bank : {&fx1Bank, &fx2Bank}) {
+            bank->run.effect = nullptr;
+            endTailFeeds(*bank);
+        }
+        laneActive[kLoop] = false;
+        laneActive[kEnvelope] = false;
+        laneActive[kFilter] = false;
+    }
+
+    const double runStep = runStepLength();
+    lastStep = v;
+    const double ringStart = static_cast<double>(v) * systemInfo->samplesPerStep;
+    sliceWritePos = ringStart >= 0.0 && ringStart < static_cast<double>(INT_MAX) ? static_cast<int>(ringStart) : 0;
+
+    const bool playing = systemInfo->isPlaying != 0.0f;
+    const int viewLane = customViewLane.load(std::memory_order_relaxed);
+    const bool muted = !playing || (viewLane >= 0 && autoSoloUser());
+    const int auditionLane = playing ? viewLane : kNoAuditionLane;
+
+    startSlice(v, muted);
+
+    for (int lane = kLoop; lane < kNumLanes; ++lane) {
+        int value = kStepOff;
+        if (muted) {
+            if (auditionLane == lane - 1) {
+                const int shown = auditionValue.load(std::memory_order_relaxed);
+                value = shown >= 0 && shown <= kMaxStepValue ? shown : kStepOff;
+            }
+        } else {
+            value = stepValue(lane, v);
+        }
+        if (lane == kLoop) noteStepChange(kChangeLoop, value);
+        if (lane == kFX1) noteStepChange(kChangeFX1, value);
+        if (lane == kFX2) noteStepChange(kChangeFX2, value);
+
+        switch (lane) {
+        case kLoop: {
+            if (value == kStepOff) {
+                stopLoop();
+            } else if (value != kStepTie) {
+                int resolved = value;
+                if (value == kStepRandom) {
+                    const float r = getStepRndLoop();
+                    resolved = r >= 0.0f && r <= static_cast<float>(kMaxStepValue) ? static_cast<int>(r) : 0;
+                }
+                const int ties = muted ? 0 : countTies(lane, v);
+                const double runLength = static_cast<double>(ties + 1) * runStep;
+                if (resolved >= 1 && resolved <= kLastUserValue)
+                    startLoop(resolved, runLength);
+                else
+                    stopLoop();
+            }
+            break;
+        }
+        // The Envelope, Filter and FX lanes take their off action at every
+        // step until the code that builds them brings their start actions.
+        case kEnvelope: stopEnvelope(); break;
+        case kFilter: stopFilter(); break;
+        default: stopFX(lane); break;
+        }
+    }
+    presetLoaded = false;
+    rebuildChain();
+}
+
+void ZMGridwarpEngine::rebuildChain() {
+    chainLength = 0;
+    int order[kNumLanes];
+    getLaneOrder(order);
+    for (int lane : order) {
+        if (!laneActive[lane]) continue;
+        chain[chainLength] = processors[lane];
+        chainMixers[chainLength] = &laneMixers[lane];
+        ++chainLength;
+    }
+}
+
+void ZMGridwarpEngine::runChain(float* left, float* right, int count) {
+    const auto room = static_cast<int>(std::min(workLeft.size(), workRight.size()));
+    if (room <= 0) return;
+    float* workL = workLeft.data();
+    float* workR = workRight.data();
+    for (int done = 0; done < count;) {
+        const int m = std::min(room, count - done);
+        const auto bytes = static_cast<std::size_t>(m) * sizeof(float);
+        for (int j = 0; j < chainLength; ++j) {
+            std::memcpy(workL, left + done, bytes);
+            std::memcpy(workR, right + done, bytes);
+            const LaneProcessor process = chain[j];
+            (this->*process)(workL, workR, m);
+            chainMixers[j]->doMix(left + done, right + done, workL, workR, static_cast<unsigned>(m));
+        }
+        done += m;
+    }
+}
+
+int ZMGridwarpEngine::stepValue(int lane, int column) const {
+    const ZMListLine& list = stepLists[lane];
+    const float cell = list.getValue(list.playRow, static_cast<unsigned long>(column));
+    const int maxValue = lane == kSlice ? kMaxSliceValue : kMaxStepValue;
+    if (!(cell >= 0.0f) || !(cell < static_cast<float>(maxValue + 1))) return kStepOff;
+    return static_cast<int>(cell);
+}
+
+int ZMGridwarpEngine::countTies(int lane, int v) const {
+    int ties = 0;
+    for (int column = v + 1; column < kStepsPerBar && stepValue(lane, column) == kStepTie; ++column) ++ties;
+    return ties;
+}
+
+bool ZMGridwarpEngine::autoSoloUser() const {
+    return client && std::atomic_ref<int>(client->AutoSoloUser).load(std::memory_order_relaxed) != 0;
+}
+
+int ZMGridwarpEngine::clientLoadCount() const {
+    return client ? std::atomic_ref<int>(client->loadCounter).load(std::memory_order_relaxed) : 0;
+}
+
+void ZMGridwarpEngine::noteStepChange(ChangeFlag flag, int value) {
+    const int lane = flag == kChangeLoop ? kLoop : (flag == kChangeFX1 ? kFX1 : kFX2);
+    if (value == lastLaneValue[lane]) return;
+    lastLaneValue[lane] = value;
+    for (std::atomic<unsigned char>& changed : stepChangeFlags[flag]) changed.store(1, std::memory_order_relaxed);
+}
+
+// ---- Off actions of the lanes without their own source yet.
+
+void ZMGridwarpEngine::stopEnvelope() { laneActive[kEnvelope] = false; }
+
+void ZMGridwarpEngine::stopFilter() {
+    laneActive[kFilter] = false;
+    lastFilterSlot = -1;
+}
+
+void ZMGridwarpEngine::stopFX(int lane) {
+    ZM_SpecialEffects& bank = lane == kFX1 ? fx1Bank : fx2Bank;
+    bool ringing = false;
+    for (const ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
+        if (tail && tail->isRinging()) ringing = true;
+    if (!ringing) {
+        laneActive[lane] = false;
+    } else {
+        // The run keeps only its tails, unfed; the lane stays in the chain
+        // until they have rung out.
+        bank.run.effect = nullptr;
+        endTailFeeds(bank);
+    }
+    (lane == kFX1 ? fx1LastIndex : fx2LastIndex) = -1;
+}
+
+void ZMGridwarpEngine::endTailFeeds(ZM_SpecialEffects& bank) {
+    for (ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
+        if (tail && tail->feed) tail->endFeed();
+}
+
+void ZMGridwarpEngine::doEnveloping(float* left, float* right, int samples) { envRun.process(left, right, samples); }
+
+void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
+    // The Filter lane's own presets come with the lane's start action; its
+    // user slots play through the run.
+    filterRun.process(left, right, samples);
+}
+
+void ZMGridwarpEngine::doSpecial1(float* left, float* right, int samples) {
+    if (samples > 0) fx1Bank.process(left, right, static_cast<unsigned>(samples));
+}
+
+void ZMGridwarpEngine::doSpecial2(float* left, float* right, int samples) {
+    if (samples > 0) fx2Bank.process(left, right, static_cast<unsigned>(samples));
+}

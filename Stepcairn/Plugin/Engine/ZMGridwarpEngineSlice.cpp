@@ -1,0 +1,133 @@
+// The Slice lane: records the signal that reaches it into a ring one bar
+// long and, on every step with a slice number, plays back the recording of
+// that step of the bar with 40-sample fades chosen from the neighbouring
+// steps; keeps the peak picture of the bar for the editor.
+#include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+
+#include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr float kFadeSlope = 0.025f;  // 1 / 40 per sample
+
+// Fade modes.
+constexpr int kNoFade = 0;
+constexpr int kFadeInput = 1;    // crossfade with the lane's input
+constexpr int kFadeSilence = 2;  // fade from or to silence
+
+float fadeSample(int mode, float input, float slice, float m) {
+    if (mode == kFadeInput) return input + (slice - input) * m;
+    return slice * m;
+}
+
+} // namespace
+
+void ZMGridwarpEngine::startSlice(int v, bool muted) {
+    int t = stepValue(kSlice, v);
+    if (t == kStepOff || muted) {
+        slicePlaying = false;
+        return;
+    }
+    if (t == kSliceRandom) {
+        const float r = getStepRndSlice(v);
+        t = r >= 1.0f && r < 17.0f ? static_cast<int>(r) : 1;
+    }
+
+    if (!slicePlaying)
+        sliceStartFade = kFadeInput;
+    else if (sliceEndFade == kNoFade || sliceEndFade == kFadeSilence)
+        sliceStartFade = sliceEndFade;
+
+    const int next = stepValue(kSlice, (v + 1) % kStepsPerBar);
+    if (next == kStepOff)
+        sliceEndFade = kFadeInput;
+    else if (next == t + 1)
+        sliceEndFade = kNoFade;  // the next step continues the recording seamlessly
+    else
+        sliceEndFade = kFadeSilence;
+
+    const int step = std::max(systemInfo->samplesPerStepInt, 0);
+    sliceElapsed = 0;
+    sliceLength = step;
+    sliceReadPos = (t - 1) * step;
+    sliceEnd = t * step;
+    slicePlaying = true;
+}
+
+void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
+    // While the transport is stopped the lane neither records nor plays.
+    if (systemInfo->isPlaying == 0.0f || n <= 0) return;
+    recordSlice(left, right, n);
+    if (!slicePlaying) return;
+
+    const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
+    const float* ringL = sliceRingLeft.data();
+    const float* ringR = sliceRingRight.data();
+    if (capacity == 0) return;
+    // No end zone for a slice shorter than the fade (compared as unsigned).
+    const auto endZone = static_cast<unsigned>(sliceLength - kSliceFade);
+    for (int i = 0; i < n; ++i) {
+        const long long e = static_cast<long long>(sliceElapsed) + i;
+        const unsigned long index =
+            sliceReadPos >= 0 && static_cast<unsigned long>(sliceReadPos) < capacity ? sliceReadPos : 0;
+        const float sL = ringL[index];
+        const float sR = ringR[index];
+        if (static_cast<unsigned long long>(e) > endZone && sliceEndFade != kNoFade) {
+            const float m = e > sliceLength ? 0.0f : 1.0f - kFadeSlope * static_cast<float>(e - sliceLength + kSliceFade);
+            left[i] = fadeSample(sliceEndFade, left[i], sL, m);
+            right[i] = fadeSample(sliceEndFade, right[i], sR, m);
+        } else if (e < kSliceFade && sliceStartFade != kNoFade) {
+            const float m = kFadeSlope * static_cast<float>(e);
+            left[i] = fadeSample(sliceStartFade, left[i], sL, m);
+            right[i] = fadeSample(sliceStartFade, right[i], sR, m);
+        } else {
+            left[i] = sL;
+            right[i] = sR;
+        }
+        sliceReadPos = static_cast<long>(index) >= sliceEnd ? 0 : static_cast<int>(index) + 1;
+    }
+    // A slice that plays on (a stopped clock, a very long step) keeps its
+    // count without overflowing.
+    sliceElapsed = sliceElapsed < INT_MAX - n ? sliceElapsed + n : INT_MAX;
+}
+
+void ZMGridwarpEngine::recordSlice(const float* left, const float* right, int n) {
+    const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
+    float* ringL = sliceRingLeft.data();
+    float* ringR = sliceRingRight.data();
+    int followed = 0;  // samples already through the peak follower
+    for (int i = 0; i < n; ++i) {
+        if (sliceWritePos < 0 || static_cast<unsigned long>(sliceWritePos) >= capacity) break;
+        ringL[sliceWritePos] = left[i];
+        ringR[sliceWritePos] = right[i];
+        ++sliceWritePos;
+        if (sliceWritePos >= samplesPerBar) sliceWritePos = 0;
+
+        const double scaled = static_cast<double>(sliceWritePos) * displayScale;
+        const int p = scaled >= 0.0 && scaled < kDisplayPoints ? static_cast<int>(scaled) : kDisplayPoints;
+        if (p != lastDisplayIndex && p < kDisplayPoints) {
+            runPeakFollower(left, followed, i);
+            followed = i;
+            const float level = std::min(static_cast<float>(peakLevel), kDisplayPeakLimit);
+            std::atomic_ref<float>(slicePeakDisplay[p]).store(level, std::memory_order_relaxed);
+            lastDisplayIndex = p;
+        }
+    }
+    runPeakFollower(left, followed, n);
+}
+
+void ZMGridwarpEngine::runPeakFollower(const float* left, int from, int to) {
+    double level = peakLevel;
+    for (int i = from; i < to; ++i) {
+        const double x = std::fabs(static_cast<double>(left[i]));
+        if (!(x <= 1e30)) continue;  // not a number or unbounded: the picture ignores it
+        const double c = level >= x ? peakFall : peakRise;
+        level = (level - x) * c + x;
+    }
+    peakLevel = level;
+}

@@ -1,0 +1,129 @@
+// The engine inside the plug-in object: block-size invariance and the
+// audition rule.
+#include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+
+#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
+#include "tests/support/EffectSignals.h"
+#include "tests/support/UniClientBlocks.h"
+#include "tests/support/UniClientHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using Engine = ZMGridwarpEngine;
+
+namespace {
+
+// Renders the input through a fresh plug-in object in blocks of the given
+// size, the host playing from position 0 with positions from the sample
+// count, and returns the left and right output one after the other.
+std::vector<float> renderThroughPlugin(const testsupport::StereoBuffer& input, int block, double tempo,
+                                       float tempoMode) {
+    testsupport::UniClientEnvironment env;
+    auto client = testsupport::makeUniClient();
+    VstTimeInfo time = testsupport::hostTime(tempo, 0.0, true);
+    env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
+    EXPECT_TRUE(client->setTempoMode(tempoMode));
+    Engine& engine = client->engine;
+    const float slice[16] = {1, 3, 3, 0, 5, 6, 17, 0, 9, 2, 0, 12, 13, 14, 0, 16};
+    const float loop[16] = {0, 0, 7, 26, 0, 15, 0, 22, 26, 0, 10, 0, 0, 18, 26, 26};
+    for (unsigned long c = 0; c < 16; ++c) {
+        engine.getListLineDCO(Engine::kSlice)->setValue(0, c, slice[c]);
+        engine.getListLineDCO(Engine::kLoop)->setValue(0, c, loop[c]);
+    }
+    engine.randomSettings[Engine::kFirstStepRandomSetting].store(1.0f);  // random slices: "SMART"
+    s_RandIndex.store(0);
+
+    const std::size_t frames = input.size();
+    std::vector<float> inL = input.left, inR = input.right, outL(frames), outR(frames);
+    for (std::size_t at = 0; at < frames;) {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - at));
+        time.ppqPos = static_cast<double>(at) / client->systemInfo.samplesPerBeat;
+        float* ins[2] = {inL.data() + at, inR.data() + at};
+        float* outs[2] = {outL.data() + at, outR.data() + at};
+        client->processReplacing(ins, outs, n);
+        at += static_cast<std::size_t>(n);
+    }
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
+struct Setting {
+    double tempo;
+    float tempoMode;
+};
+
+class BlockSizeInvariance : public ::testing::TestWithParam<Setting> {};
+
+} // namespace
+
+TEST_P(BlockSizeInvariance, EveryBlockSizeGivesTheSameOutput) {
+    const Setting s = GetParam();
+    // A bar and a step at this tempo and mode, so that every boundary and
+    // the wrap into the next bar are crossed.
+    const double step = 44100.0 * 60.0 / (s.tempo * Engine::kTempoFactors[static_cast<int>(s.tempoMode)]);
+    const auto frames = static_cast<std::size_t>(17.0 * step);
+    const auto input = testsupport::makeNoise(frames, 17);
+    const std::vector<float> reference = renderThroughPlugin(input, 512, s.tempo, s.tempoMode);
+    for (float v : reference) ASSERT_TRUE(std::isfinite(v));
+    for (int block : {1, 32, 33}) {
+        const std::vector<float> out = renderThroughPlugin(input, block, s.tempo, s.tempoMode);
+        ASSERT_EQ(reference.size(), out.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(reference[i], out[i], 1e-6f) << "block " << block << " sample " << i % frames;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, BlockSizeInvariance,
+                         ::testing::Values(Setting{120.0, 1.0f}, Setting{133.0, 4.0f}, Setting{480.0, 3.0f}));
+
+TEST(EngineInPlugin, AnAuditionedUserSlotPlaysOnEveryStepAlone) {
+    testsupport::UniClientEnvironment env;
+    auto client = testsupport::makeUniClient();
+    VstTimeInfo time = testsupport::hostTime(330.75, 0.0, true);  // 8000 samples per step
+    env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
+    Engine& engine = client->engine;
+    for (unsigned long c = 0; c < 16; ++c) {
+        engine.getListLineDCO(Engine::kSlice)->setValue(0, c, 1.0f);
+        engine.getListLineDCO(Engine::kLoop)->setValue(0, c, c % 2 ? 11.0f : 0.0f);
+    }
+    client->AutoSoloUser = 1;
+    engine.customViewLane.store(0);  // the Loop lane's slots
+    engine.auditionValue.store(21);  // U1
+
+    testsupport::BlockBuffers block(1000);
+    for (int k = 0; k < 4; ++k) {
+        for (int b = 0; b < 8; ++b) {
+            time.ppqPos = (k * 8000 + b * 1000) / 8000.0;
+            block.process(*client);
+            if (b == 0) {
+                EXPECT_EQ(k, engine.lastStep);
+                EXPECT_FALSE(engine.slicePlaying) << k;
+                EXPECT_EQ(21, engine.loopType) << k;
+                EXPECT_TRUE(engine.laneActive[Engine::kLoop]);
+                EXPECT_EQ(&engine.looper, engine.loopRun.effect);
+                EXPECT_EQ(8000, engine.loopRun.runLength);  // no ties while auditioning
+            }
+        }
+    }
+    // Closing the panel restores the pattern at the next step.
+    engine.customViewLane.store(-1);
+    time.ppqPos = 4.0;
+    block.process(*client);
+    EXPECT_TRUE(engine.slicePlaying);
+    EXPECT_FALSE(engine.laneActive[Engine::kLoop]);  // step 4 is off
+    time.ppqPos = 5.0;
+    block.process(*client);
+    EXPECT_EQ(11, engine.loopType);
+
+    // Without the preference the panel changes nothing in the sound.
+    client->AutoSoloUser = 0;
+    engine.customViewLane.store(0);
+    time.ppqPos = 6.0;
+    block.process(*client);
+    EXPECT_TRUE(engine.slicePlaying);
+    EXPECT_FALSE(engine.laneActive[Engine::kLoop]);
+}
