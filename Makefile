@@ -1,8 +1,13 @@
-# Entry points: `make test` (sanitizer build, every test) and `make demo`.
+# Entry points: `make test` (sanitizer build, every test), `make demo` and
+# `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each).
 PACKAGES := cmake ninja-build g++ libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps test release demo clean
+FUZZ_SECONDS ?= 60
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
+
+.PHONY: all deps test release demo fuzz clean
 
 all: test
 
@@ -21,6 +26,25 @@ release: deps
 # Renders the demo loop through the plug-in and prints where the files are.
 demo: release
 	build/release/Host/stepcairn demo --out build/demo
+
+# Builds the libFuzzer programs with clang (address and undefined-behaviour
+# sanitizers) in build/fuzz and runs each for FUZZ_SECONDS, starting from its
+# checked-in seeds. New inputs go to build/fuzz/corpus/<target>, findings to
+# build/fuzz/findings/. Stops at the first target that finds a fault.
+fuzz:
+	@sh tools/ensure-packages.sh $(FUZZ_PACKAGES)
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DSTEPCAIRN_FUZZ=ON -DSTEPCAIRN_TESTS=OFF -DSTEPCAIRN_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	@mkdir -p build/fuzz/findings
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
+	    -print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$t- \
+	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -189,43 +189,48 @@ void ZMDryWetMixer::setMixHook(MixHook hook, void* context) {
 void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count) {
     if (count == 0) return;
     busy.store(true, std::memory_order_relaxed);
+    // A change posted before this call takes effect in it, at the first
+    // sample without a running ramp, so that where it lands does not depend
+    // on how the caller cuts the signal into calls. One posted while the
+    // call runs waits for the next call.
+    bool pending = changePending.load(std::memory_order_relaxed);
     if (mixHook) mixHook(mixHookContext);
 
     unsigned done = 0;
-    if (rampCount > 0) {
+    while (done < count) {
+        if (pending && rampCount == 0) {
+            pending = false;
+            if (changePending.exchange(false, std::memory_order_acquire)) computeTargets();
+        }
+        if (rampCount == 0) {
+            mixSteady(dryL + done, dryR + done, wetL + done, wetR + done, count - done);
+            break;
+        }
         const unsigned remaining = static_cast<unsigned>(rampCount);
-        const unsigned n = std::min(remaining, count);
+        const unsigned n = std::min(remaining, count - done);
         float end[4];
         for (int k = 0; k < 4; ++k) {
-            end[k] = count < remaining
+            end[k] = n < remaining
                 ? currentGains[k] + (targetGains[k] - currentGains[k]) * static_cast<float>(n)
                                         / static_cast<float>(remaining)
                 : targetGains[k];
         }
         float step[4];
         for (int k = 0; k < 4; ++k) step[k] = (end[k] - currentGains[k]) / static_cast<float>(n);
-        rampScaleAdd(dryL, wetL, currentGains[kDryL], step[kDryL], currentGains[kWetL], step[kWetL], n);
-        rampScaleAdd(dryR, wetR, currentGains[kDryR], step[kDryR], currentGains[kWetR], step[kWetR], n);
+        rampScaleAdd(dryL + done, wetL + done, currentGains[kDryL], step[kDryL], currentGains[kWetL], step[kWetL], n);
+        rampScaleAdd(dryR + done, wetR + done, currentGains[kDryR], step[kDryR], currentGains[kWetR], step[kWetR], n);
         for (int k = 0; k < 4; ++k) currentGains[k] = end[k];
         rampCount -= static_cast<int>(n);
-        done = n;
+        done += n;
     }
-    // Samples after the end of a ramp take the path without a ramp.
-    if (done < count) mixSteady(dryL + done, dryR + done, wetL + done, wetR + done, count - done);
 
     busy.store(false, std::memory_order_relaxed);
 }
 
 void ZMDryWetMixer::mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count) {
-    // A change posted by another thread: new targets, whose ramp starts with
-    // the next call; this call keeps the current gains.
-    if (changePending.load(std::memory_order_relaxed)
-        && changePending.exchange(false, std::memory_order_acquire)) {
-        computeTargets();
-    }
     // Full wet in the laws without dry: copy. The test uses the mode and
     // bypass behind the targets and needs them to be in force (no ramp), so
-    // that a change applied just above never copies over gains it has not
+    // that a change applied just before never copies over gains it has not
     // reached yet.
     const bool copyMode = appliedMode == 0 || appliedMode == 1 || appliedMode == 4;
     if (copyMode && !appliedBypass && rampCount == 0 && currentGains[kWetR] == 1.0f) {

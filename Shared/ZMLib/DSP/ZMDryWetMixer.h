@@ -9,9 +9,11 @@
 // that thread (or to any thread while no doMix can run, e.g. during
 // construction). Other threads hand mix, mode and bypass changes over with
 // the post* operations: they only store the new setting in an atomic and
-// raise a flag, and the audio thread recomputes the targets at the start of
-// its next doMix that has no ramp running; the change is then reached by a
-// 32-sample ramp.
+// raise a flag, and the audio thread recomputes the targets at the first
+// sample of its next doMix at which no ramp runs (a running ramp ends
+// first, within the same call); the change is then reached by a 32-sample
+// ramp from that sample on. Where a change lands therefore does not depend
+// on how the calls cut the signal.
 #include <atomic>
 
 class ZMDryWetMixer {
@@ -48,7 +50,8 @@ public:
     void doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
 
     // Hand a new mode, mix or bypass state over to the audio thread; it takes
-    // effect at the next doMix without a running ramp. Any thread.
+    // effect in the next doMix, at its first sample without a running ramp.
+    // Any thread.
     void postMode(int mode);
     void postMix(float mix);
     void postBypass(bool on);
@@ -83,8 +86,8 @@ private:
     std::atomic<int> mode;
     std::atomic<float> mix;
     std::atomic<bool> bypass{false};
-    // Raised by post*: the audio thread recomputes the targets at its next
-    // doMix without a running ramp.
+    // Raised by post*: the audio thread recomputes the targets in its next
+    // doMix, at the first sample without a running ramp.
     std::atomic<bool> changePending{false};
     std::atomic<bool> busy{false};
 

@@ -64,13 +64,12 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
         int d = samplesToBoundary(stepPosition - k, systemInfo->samplesPerBeat, factor);
 
         if (playing && !wasPlaying) {
-            // The transport has just started: forget the last step and
-            // process the rest of the piece whole.
+            // The transport has just started: forget the last step. The
+            // piece is still cut at the next boundary, so that a step due
+            // inside the first piece starts on its own sample whatever the
+            // host's block size.
             lastStep = -1;
-            const double whole = std::clamp(stepSamples, 0.0, static_cast<double>(INT_MAX));
-            processReplacing(left, right, n, static_cast<unsigned>(static_cast<int>(whole)));
             wasPlaying = systemInfo->isPlaying > 0.0f;
-            return;
         }
         if (d >= n || d < 0) {
             processReplacing(left, right, n, static_cast<unsigned>(d));

@@ -385,6 +385,10 @@ private:
     // The pending-slot step; d is cut to the fade's remaining samples while
     // it runs. Audio thread.
     void pendingSlotStep(int& d);
+    // Host sync: lanes faded out by a transport stop fade in again at the
+    // sample where the fade-out has ended (d is cut to it while it runs),
+    // wherever the host's blocks begin. Audio thread.
+    void syncFadeStep(int& d);
     // Loads a MIDI program slot (tells the probe, then
     // loadProgramSlotState). Audio thread.
     void loadProgramSlot(int slot);
@@ -417,6 +421,14 @@ private:
     // Loads the editor's deferred chunk: load(chunk, false, false, false).
     // Main thread (the editor's timer).
     int loadDeferredState(ZMChunk& chunk);
+
+    // Where the host's position should be at the next block while its
+    // transport plays on: hosts give positions rounded to their own ticks,
+    // and a position within half a sample of this one is taken to be it, so
+    // that step boundaries fall on the same samples however the host cuts
+    // its blocks. Audio thread.
+    double expectedHostPosition = 0.0;
+    bool hostPositionTracked = false;
 
     std::atomic<int> clockRequest{kClockNoRequest};
     int lockDepth = 0;                     // nested lockAudio calls (main thread)

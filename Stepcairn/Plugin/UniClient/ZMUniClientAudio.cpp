@@ -261,6 +261,16 @@ void ZMUniClient::pendingSlotStep(int& d) {
     engine.doFadeIn(true);
 }
 
+void ZMUniClient::syncFadeStep(int& d) {
+    if (pendingSlot >= 0 || !engine.isFadedOut()) return;
+    if (engine.isFadeComplete()) {
+        engine.doFadeIn(false);
+        return;
+    }
+    const int left = engine.laneMixers[ZMGridwarpEngine::kSliceLane].getRampCount();
+    if (left >= 1) d = std::min(d, left);
+}
+
 void ZMUniClient::loadProgramSlot(int slot) {
     if (audioProbe) audioProbe->slotLoad(slot);
     loadProgramSlotState(slot);
@@ -302,6 +312,12 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
 
         double position = std::isfinite(time->ppqPos) ? time->ppqPos : systemInfo.ppqPos;
         const bool playing = (time->flags & kVstTransportPlaying) != 0;
+        // A position that continues the last block within half a sample is
+        // the continuation itself (host ticks are coarser than samples).
+        if (playing && hostPositionTracked
+            && std::fabs(position - expectedHostPosition) <= 0.5 / systemInfo.samplesPerBeat)
+            position = expectedHostPosition;
+        hostPositionTracked = false;
 
         if (playing && position < 0.0 && sync) {
             const double q = 1.0 / systemInfo.samplesPerBeat;  // quarter notes per sample
@@ -336,6 +352,10 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         if (position < 0.0) position = 0.0;
         systemInfo.ppqPos = position;
         systemInfo.ppqPosF = static_cast<float>(position);
+        if (playing && sync && systemInfo.samplesPerBeat > 0.0) {
+            expectedHostPosition = position + n / systemInfo.samplesPerBeat;
+            hostPositionTracked = std::isfinite(expectedHostPosition);
+        }
     }
 
     if (!sync) {
@@ -349,6 +369,7 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
 
     int d = takeDueEvents();
     pendingSlotStep(d);
+    if (sync) syncFadeStep(d);
 
     copySamples(outL, inL, n);
     if (inR) copySamples(outR, inR, n);
@@ -379,5 +400,6 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         eventQueue.countDown(m);
         d = takeDueEvents();
         pendingSlotStep(d);
+        if (sync) syncFadeStep(d);
     }
 }

@@ -300,9 +300,9 @@ TEST(DryWetMixer, OutOfRangeSettings) {
     EXPECT_EQ(lawGains(1, 0.0f), gainsOf(m));
 }
 
-// Changes from other threads wait for a call without a ramp: a ramp running
-// at the time ends first, the rest of that call keeps the reached gains, and
-// the new targets ramp from the next call on.
+// Changes from other threads wait for the end of a running ramp and then
+// ramp from that very sample on, within the same call: the samples they
+// land on do not depend on how the calls cut the signal.
 TEST(DryWetMixer, PostedChangesWaitForTheRampEnd) {
     GainTrace t;
     t.both([](ZMDryWetMixer& m) {
@@ -317,23 +317,45 @@ TEST(DryWetMixer, PostedChangesWaitForTheRampEnd) {
     EXPECT_EQ(2, t.dryProbe.getMode());
     EXPECT_EQ(0.5f, t.dryProbe.getMix());
     t.mix(30);
-    for (int i = 10; i < 40; ++i) {
-        const float w = i < 32 ? i / 32.0f : 1.0f;
+    for (int i = 10; i < 32; ++i) {
+        const float w = i / 32.0f;
         EXPECT_EQ((Gains{1 - w, 1 - w, w, w}), t.samples[i]) << i;
+    }
+    // From sample 32 on: mode 2 at mix 0.5, ramping from full wet.
+    for (int i = 32; i < 40; ++i) {
+        const float j = static_cast<float>(i - 32);
+        EXPECT_EQ((Gains{j / 32, j / 32, 1 - j / 64, 1 - j / 64}), t.samples[i]) << i;
     }
     t.mix(33);
     // Mode 2 at mix 0.5: neither the posted mix nor the mode was lost.
-    EXPECT_EQ((Gains{0.5f, 0.5f, 0.75f, 0.75f}), t.samples[40 + 16]);
+    EXPECT_EQ((Gains{0.5f, 0.5f, 0.75f, 0.75f}), t.samples[32 + 16]);
     EXPECT_EQ(lawGains(2, 0.5f), t.samples.back());
+
+    // Cut into other calls, the same changes land on the same samples.
+    GainTrace c;
+    c.both([](ZMDryWetMixer& m) {
+        settle(m, 0, 0.0f);
+        m.setMix(1.0f);
+    });
+    c.mix(10);
+    c.both([](ZMDryWetMixer& m) {
+        m.postMix(0.5f);
+        m.postMode(2);
+    });
+    for (unsigned n : {1u, 5u, 17u, 3u, 20u, 17u}) c.mix(n);
+    ASSERT_EQ(t.samples.size(), c.samples.size());
+    for (std::size_t i = 0; i < t.samples.size(); ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(t.samples[i][k], c.samples[i][k], 1e-6) << i;
 
     // A mode posted at full Dry + Wet must not copy the wet signal over the
     // dry one before its ramp has left the old gains.
     GainTrace u(2, 1.0f);
     u.both([](ZMDryWetMixer& m) { m.postMode(0); });
     u.mix(8);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ((Gains{1, 1, 1, 1}), u.samples[i]);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ((Gains{1 - i / 32.0f, 1 - i / 32.0f, 1, 1}), u.samples[i]) << i;
     u.mix(32);
-    EXPECT_EQ((Gains{0.5f, 0.5f, 1, 1}), u.samples[8 + 16]);
+    EXPECT_EQ((Gains{0.5f, 0.5f, 1, 1}), u.samples[16]);
+    EXPECT_EQ((Gains{0, 0, 1, 1}), u.samples.back());
 
     // A posted bypass, as a host parameter sets it.
     GainTrace b(1, 0.3f);
@@ -367,7 +389,7 @@ TEST(DryWetMixer, MixSetByAnotherThreadDuringMixingActsOnTheNextCall) {
     m.setMixHook(nullptr, nullptr);
     EXPECT_FALSE(m.isBusy());
     for (int i = 0; i < 32; ++i) EXPECT_EQ(1.0f, dL[i]) << i; // still dry
-    EXPECT_EQ(32, m.getRampCount());
+    EXPECT_EQ(0, m.getRampCount());  // the change waits for the next call
 
     std::vector<float> eL(40, 1.0f), eR(40, 1.0f), vL(40, 2.0f), vR(40, 2.0f);
     m.doMix(eL.data(), eR.data(), vL.data(), vR.data(), 40);

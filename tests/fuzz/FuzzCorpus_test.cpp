@@ -1,0 +1,213 @@
+// The fuzz targets' seed corpora are real files and states the project
+// writes: this test makes them with the project's own writers and checks
+// that the checked-in corpus under fuzz/corpus/ still holds them byte for
+// byte, so that a change of a written format shows here. With
+// STEPCAIRN_WRITE_FUZZ_CORPUS=1 in the environment it writes them instead.
+#include "Host/AAXHostCollection.h"
+#include "Host/AAXHostInstance.h"
+#include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "Shared/ZMLib/Chunk/ZMChunk.h"
+#include "Shared/ZMLib/Grid/ZMListLine.h"
+#include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
+#include "Shared/ZMLib/Presets/ZMCompressedData.h"
+#include "Shared/ZMLib/Presets/ZMPresetDescription.h"
+#include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
+#include "tests/support/EngineDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UniClientHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The words a writer appends, by the two-pass write.
+Bytes written(const std::function<void(ZMChunk&)>& write)
+{
+    ZMChunk chunk;
+    chunk.beginCountPass();
+    write(chunk);
+    EXPECT_TRUE(chunk.beginWritePass());
+    chunk.setCursor(0);
+    write(chunk);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.getWords());
+    return Bytes(bytes, bytes + chunk.getBlockBytes());
+}
+
+// A whole file: the header step, then the body.
+Bytes file(std::int32_t formatId, const std::function<void(ZMChunk&)>& body)
+{
+    return written([&](ZMChunk& c) {
+        c.writeHeader(formatId);
+        body(c);
+    });
+}
+
+// Engines in the states the seeds show: the factory state and a patterned
+// one (steps in every lane, random settings, another lane order and tempo
+// mode, edited user slots).
+struct Engines {
+    Engines()
+    {
+        patterned.setSteps(ZMGridwarpEngine::kSlice, {1, 17, 3, 0, 16});
+        for (int lane = 1; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            patterned.setSteps(lane, {1, 26, 21, 25, 20, 0, 24, 2});
+        for (int k = 0; k < ZMGridwarpEngine::kNumRandomSettings; ++k)
+            patterned.engine.randomSettings[k].store(static_cast<float>(k % 4));
+        const int order[ZMGridwarpEngine::kNumLanes] = {5, 3, 1, 0, 2, 4};
+        patterned.engine.setLaneOrder(order);
+        patterned.engine.setTempoMode(3.0f);
+        ZM_SLM_SPECIAL* slot = patterned.engine.getUserSlot(3, 2);
+        slot->type = 11;
+        slot->motions[0].mode = kMotionEnvelopeFollower;
+        slot->motions[1].mode = kMotionSteppedRandom;
+        slot->motions[2].mode = 7;
+        slot->setAttribute(0, 2);
+        slot->setAttribute(4, 1);
+    }
+    Bytes section(testsupport::EngineDriver& d) const
+    {
+        return written([&](ZMChunk& c) { d.engine.write(c); });
+    }
+    mutable testsupport::EngineDriver factory;
+    mutable testsupport::EngineDriver patterned;
+};
+
+// Every seed, by target and file name.
+std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
+{
+    testsupport::UniClientEnvironment env;
+    std::map<std::string, std::map<std::string, Bytes>> seeds;
+    Engines engines;
+    const Bytes factorySection = engines.section(engines.factory);
+    const Bytes patternedSection = engines.section(engines.patterned);
+    auto appendBytes = [](ZMChunk& c, const Bytes& bytes) {
+        c.writeBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+    };
+
+    seeds["engine_section"]["factory"] = factorySection;
+    seeds["engine_section"]["patterned"] = patternedSection;
+
+    // A preset file: header, description, then a body.
+    ZMPresetDescription description;
+    description.author = "Orvane Audio";
+    description.text1 = "Slices";
+    description.tag = "Drums";
+    description.folder = "Factory/";
+    description.rating = 4;
+    const Bytes preset = file(ZMChunk::kFormatWithDescription, [&](ZMChunk& c) {
+        description.addToChunk(c);
+        appendBytes(c, patternedSection);
+    });
+    const Bytes plainPreset = file(ZMChunk::kFormatPlain, [&](ZMChunk& c) { appendBytes(c, factorySection); });
+    seeds["preset_description"]["described"] = preset;
+    seeds["preset_bank"]["described"] = preset;
+    seeds["preset_bank"]["plain"] = plainPreset;
+
+    // Program lists: one empty, one with two slots holding preset files.
+    const std::string folder = env.folders.scratch();
+    {
+        ZMMidiPrgList list;
+        EXPECT_TRUE(list.write((folder + "/empty.zmmp").c_str()));
+        seeds["midi_program_list"]["empty"] = testsupport::readFileBytes(folder + "/empty.zmmp");
+        auto words = [](const Bytes& b) { return reinterpret_cast<const std::uint32_t*>(b.data()); };
+        list.storeWords(0, words(plainPreset), static_cast<std::uint32_t>(plainPreset.size() / 4));
+        list.setName(0, "Plain");
+        list.storeWords(37, words(preset), static_cast<std::uint32_t>(preset.size() / 4));
+        list.setName(37, "Described");
+        EXPECT_TRUE(list.write((folder + "/two.zmmp").c_str()));
+        seeds["midi_program_list"]["two_slots"] = testsupport::readFileBytes(folder + "/two.zmmp");
+        seeds["chunk_words"]["program_list"] = seeds["midi_program_list"]["empty"];
+    }
+    seeds["chunk_words"]["preset"] = preset;
+
+    // Step lists: a lane's row and a larger free list.
+    seeds["list_line"]["lane"] = written([&](ZMChunk& c) {
+        engines.patterned.engine.getListLineDCO(ZMGridwarpEngine::kLoop)->write(c);
+    });
+    {
+        ZMListLine grid(nullptr);
+        grid.init(8, 3);
+        grid.listSize = 5.0f;
+        for (unsigned long r = 0; r < 3; ++r)
+            for (unsigned long col = 0; col < 8; ++col) grid.setValue(r, col, static_cast<float>((r + col) % 5));
+        seeds["list_line"]["grid"] = written([&](ZMChunk& c) { grid.write(c); });
+    }
+
+    // User-slot records: the patterned engine's slots of one lane, then an
+    // attribute pair list.
+    seeds["user_slot"]["records"] = written([&](ZMChunk& c) {
+        for (int slot = 0; slot < ZMGridwarpEngine::kNumUserSlots; ++slot)
+            engines.patterned.engine.getUserSlot(3, slot)->writeSlm(c);
+        writePairVec(c, ZMPairVec{{0, 3}, {1, 1}, {4, 2}});
+    });
+
+    // Compressed state: the capacity (two bytes), then the zlib stream.
+    {
+        ZMCompressedData packed;
+        EXPECT_TRUE(packed.compress(factorySection.data(), factorySection.size()));
+        Bytes seed{static_cast<unsigned char>(factorySection.size() & 0xFF),
+                   static_cast<unsigned char>((factorySection.size() >> 8) & 0x3F)};
+        seed.insert(seed.end(), packed.data.begin(), packed.data.end());
+        seeds["compressed_data"]["section"] = seed;
+    }
+
+    // The host chunk of a fresh stereo instance, as a host stores it.
+    {
+        AAXHostCollection collection;
+        EXPECT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));
+        std::string error;
+        auto instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
+        EXPECT_TRUE(instance) << error;
+        if (instance) {
+            EXPECT_EQ(kAAXSuccess, instance->initialize());
+            std::vector<std::uint8_t> chunk;
+            instance->getChunk(&chunk);
+            seeds["state_chunk"]["fresh"] = Bytes(chunk.begin(), chunk.end());
+        }
+    }
+    seeds["state_chunk"]["preset_file"] = plainPreset;
+    return seeds;
+}
+
+TEST(FuzzCorpus, CheckedInSeedsAreWhatTheProjectWrites)
+{
+    const auto seeds = makeSeeds();
+    const std::filesystem::path root = std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz" / "corpus";
+    const bool writeThem = std::getenv("STEPCAIRN_WRITE_FUZZ_CORPUS") != nullptr;
+    for (const auto& [target, files] : seeds) {
+        // Every target has a corpus and every corpus a target.
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz"
+                                            / (target + "_fuzz.cpp")))
+            << target;
+        for (const auto& [name, bytes] : files) {
+            const std::filesystem::path path = root / target / name;
+            if (writeThem) {
+                std::filesystem::create_directories(path.parent_path());
+                testsupport::writeFileBytes(path.string(), bytes);
+                continue;
+            }
+            ASSERT_TRUE(std::filesystem::exists(path))
+                << path << " is missing; STEPCAIRN_WRITE_FUZZ_CORPUS=1 writes the corpus";
+            EXPECT_EQ(testsupport::readFileBytes(path.string()), bytes)
+                << path << " differs from what the project writes now (a changed format?); "
+                << "STEPCAIRN_WRITE_FUZZ_CORPUS=1 writes the corpus anew";
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz"))
+        if (entry.path().filename().string().ends_with("_fuzz.cpp")) {
+            const std::string target = entry.path().filename().string();
+            EXPECT_TRUE(seeds.count(target.substr(0, target.size() - 9)) == 1) << target << " has no seeds";
+        }
+}
+
+} // namespace
