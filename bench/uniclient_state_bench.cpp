@@ -90,6 +90,7 @@ void BM_SlotLoadIn64SampleBlock(benchmark::State& state) {
     list.numEvents = 1;
     list.events[0] = reinterpret_cast<VstEvent*>(&change);
     int slot = 0;
+    const int loadsBefore = client->loadCounter;
     for (auto _ : state) {
         change.midiData[1] = static_cast<char>(slot);
         slot = (slot + 1) % ZMMidiPrgList::kNumSlots;
@@ -98,6 +99,9 @@ void BM_SlotLoadIn64SampleBlock(benchmark::State& state) {
         s_time.ppqPos += 64.0 / 24000.0;
     }
     state.counters["deadline_us"] = 64.0 / 48000.0 * 1.0e6;
+    // Loads per block: 1 when every block loaded its slot.
+    state.counters["loads_per_block"] =
+        static_cast<double>(client->loadCounter - loadsBefore) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_GetChunkWith128FilledSlots)->Unit(benchmark::kMicrosecond);
