@@ -164,6 +164,13 @@ public:
     // for a MIDI program slot (which allocates only when the tempo mode
     // lengthens the steps).
     virtual int read(ZMChunk& chunk, bool unused, bool fromMidiProgram);
+    // The two halves of read, for a caller that must check what follows the
+    // section before anything changes: readSection reads into the scratch
+    // only and answers as read does; applySection then applies what the
+    // last readSection answered kReadOk for. Same threads as read, with no
+    // other read in between.
+    int readSection(ZMChunk& chunk, bool fromMidiProgram);
+    void applySection();
     // Appends the section (version 9); the lane mixes are the plug-in
     // object's parameters 10 to 15. Main thread.
     virtual void write(ZMChunk& chunk);
