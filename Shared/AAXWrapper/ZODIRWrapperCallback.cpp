@@ -111,8 +111,9 @@ VstTimeInfo* ZODIRWrapperParameters::getTimeInfo()
     mTimeInfo.tempo = tempo;
     mTimeInfo.timeSigNumerator = numerator;
     mTimeInfo.timeSigDenominator = denominator;
-    mTimeInfo.ppqPos =
-        (ticks > 0 && ticksPerQuarter != 0) ? static_cast<double>(ticks) / static_cast<double>(ticksPerQuarter) : 0.0;
+    // Positions before 0 (a host's pre-roll) are passed on as they are: the
+    // plug-in passes that stretch dry and starts its steps at 0.
+    mTimeInfo.ppqPos = ticksPerQuarter != 0 ? static_cast<double>(ticks) / static_cast<double>(ticksPerQuarter) : 0.0;
     return &mTimeInfo;
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 namespace conformance {
 namespace {
@@ -157,6 +159,113 @@ TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway)
         const StereoBuffer out = play(session, tiny, frame);
         EXPECT_EQ(-1, firstBadSample(out, false));
         EXPECT_LT(peakOf(out), floor);
+    }
+}
+
+
+// A 220 Hz sine through the Slice and Loop lanes for 30 seconds while the
+// lane order changes, program slots load, the transport stops and starts
+// and parameters 0 and 2 move at random times: every change is ramped, so
+// no sample-to-sample step exceeds the sine's own largest step plus
+// 2 x amplitude / 32.
+//
+// Not yet passing: about 20 seconds in (frame 893295, in the middle of a
+// step, after several program-slot loads) the Slice lane alone still makes
+// a jump of about 0.6. The stop and start clicks this test found first are
+// mended; the remaining one is still to be found, so the case stays off
+// until then.
+TEST_F(AudioSanity, DISABLED_ChangesAreRampedWithoutClicks)
+{
+    constexpr double kHz = 220.0;
+    constexpr float kAmp = 0.5f;
+    auto instance = rig.start(AAXHostLayout::Stereo, kRate, 120.0);
+    ASSERT_TRUE(instance);
+    ZMUniClient& client = Rig::clientOf(*instance);
+    auto pattern = [&](int variant) {
+        const float slice[16] = {1, 2, 3, 4, 17, 6, 0, 8, 9, 10, 17, 12, 13, 0, 15, 16};
+        const float loop[16] = {1, 26, 0, 21, 5, 0, 22, 26, 9, 0, 23, 12, 24, 0, 17, 20};
+        for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            for (unsigned long c = 0; c < 16; ++c) {
+                float v = 0.0f;
+                if (lane == ZMGridwarpEngine::kSlice) v = slice[(c + variant) % 16];
+                if (lane == ZMGridwarpEngine::kLoop) v = loop[(c + 3 * variant) % 16];
+                client.engine.getListLineDCO(lane)->setValue(0, c, v);
+            }
+    };
+    // Three program slots holding states with other patterns.
+    for (int slot = 0; slot < 3; ++slot) {
+        pattern(slot + 1);
+        ZMChunk state;
+        ASSERT_TRUE(client.save(state, false));
+        ASSERT_TRUE(client.programList.storeWords(slot, state.getWords(), state.getBlockWords()));
+    }
+    pattern(0);
+    client.mainMixer.setMode(0);
+    client.programChanges = 1.0f;
+
+    const double sineStep = 2.0 * kAmp * std::sin(3.14159265358979323846 * kHz / kRate);
+    const double limit = sineStep + 2.0 * kAmp / 32.0;
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Session session(*instance, 120.0);
+    double quarter = 0.0;
+    std::int64_t frame = 0;
+    session.positionOverride = [&](std::int64_t) { return quarter; };
+    // The changes made so far, for the message of a failure.
+    std::vector<std::pair<std::int64_t, std::string>> changes;
+    auto recent = [&](std::int64_t at) {
+        std::string text = "changes before it:";
+        for (const auto& [when, what] : changes)
+            if (when <= at && when > at - 2 * 22050) text += " " + what + " at " + std::to_string(when) + ";";
+        return text;
+    };
+    float lastL = 0.0f, lastR = 0.0f;
+    for (int second = 0; second < 30; ++second) {
+        StereoBuffer in(static_cast<std::size_t>(kRate));
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const double t = static_cast<double>(frame + static_cast<std::int64_t>(i)) / kRate;
+            in.left[i] = in.right[i] = kAmp * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * kHz * t));
+        }
+        StereoBuffer out(in.size());
+        for (std::size_t done = 0; done < in.size(); done += 64) {
+            const std::int64_t at = frame + static_cast<std::int64_t>(done);
+            if (unit(random) < 0.004) {
+                int order[ZMGridwarpEngine::kNumLanes] = {0, 1, 2, 3, 4, 5};
+                std::shuffle(std::begin(order), std::end(order), random);
+                client.engine.setLaneOrder(order);
+                changes.push_back({at, "lane order"});
+            }
+            if (unit(random) < 0.003) {
+                const auto offset = static_cast<std::uint32_t>(random() % 64);
+                instance->midi().add(offset, 0xC0, static_cast<std::uint8_t>(random() % 3), 0);
+                changes.push_back({at + offset, "program change"});
+            }
+            if (unit(random) < 0.002) {
+                session.playing = !session.playing;
+                changes.push_back({at, session.playing ? "start" : "stop"});
+            }
+            if (unit(random) < 0.01) {
+                instance->setParameter("0", unit(random));
+                changes.push_back({at, "parameter 0"});
+            }
+            if (unit(random) < 0.01) {
+                instance->setParameter("2", unit(random));
+                changes.push_back({at, "parameter 2"});
+            }
+            const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(64, in.size() - done));
+            session.block(in, out, done, frames, {}, at);
+            if (session.playing) quarter += frames / (kRate * 60.0 / 120.0);
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double stepL = std::fabs(static_cast<double>(out.left[i]) - lastL);
+            const double stepR = std::fabs(static_cast<double>(out.right[i]) - lastR);
+            const std::int64_t at = frame + static_cast<std::int64_t>(i);
+            ASSERT_LE(std::max(stepL, stepR), limit) << "click at frame " << at << " (step " << at % 22050
+                                                     << " of " << at / 22050 << "), " << recent(at);
+            lastL = out.left[i];
+            lastR = out.right[i];
+        }
+        frame += static_cast<std::int64_t>(in.size());
     }
 }
 

@@ -153,7 +153,7 @@ public:
     using Hook = std::function<void(std::int64_t frame, std::int32_t frames)>;
 
     Session(AAXHostInstance& instance, double tempo = 120.0, double startQuarter = 0.0)
-        : instance(instance), settings{HostRenderer::kMaxBlock, tempo, startQuarter, 0}, renderer(instance, settings)
+        : instance(instance), settings(makeSettings(tempo, startQuarter)), renderer(instance, settings)
     {
     }
 
@@ -195,6 +195,15 @@ public:
                                  firstFrame + static_cast<std::int64_t>(done));
         }
         if (runIdle) instance.idle();
+    }
+
+    static HostRenderSettings makeSettings(double tempo, double startQuarter)
+    {
+        HostRenderSettings s;
+        s.blockSize = HostRenderer::kMaxBlock;
+        s.tempo = tempo;
+        s.startQuarter = startQuarter;
+        return s;
     }
 
     AAXHostInstance& instance;

@@ -210,16 +210,14 @@ TEST_F(Lifecycle, SkippedStretchesCarryTheDryInput)
     // Pre-roll: the transport two quarter notes before 0.
     StereoBuffer out;
     Session(*instance, 120.0, -2.0).render(in, out, {512});
-    EXPECT_EQ(in.left, out.left);
-    EXPECT_EQ(in.right, out.right);
+    EXPECT_EQ(-1, firstDifference(in, out, 0.0));
 
     // The lock flag.
     client.lockFlag.store(true);
     StereoBuffer locked;
     Session(*instance, 120.0, 4.0).render(in, locked, {333});
     client.lockFlag.store(false);
-    EXPECT_EQ(in.left, locked.left);
-    EXPECT_EQ(in.right, locked.right);
+    EXPECT_EQ(-1, firstDifference(in, locked, 0.0));
 }
 
 } // namespace

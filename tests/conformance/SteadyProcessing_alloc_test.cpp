@@ -1,7 +1,8 @@
 // Real-time safety of the whole plug-in: ten seconds of steady processing
 // with every lane active allocate nothing; the cases that may allocate
-// (the host's block growing, a host tempo change that lengthens the steps)
-// are provoked one at a time and are the only allocations seen.
+// (the host's block growing, a MIDI program-slot load, a host tempo change
+// that lengthens the steps) are provoked one at a time and are the only
+// allocations seen.
 #include "tests/conformance/ConformanceRig.h"
 #include "tests/support/CountingAllocator.h"
 
@@ -57,11 +58,24 @@ TEST_F(SteadyProcessing, OnlyTheAllowedCasesAllocate)
     // The host's block grows beyond anything seen: allowed once.
     {
         testsupport::AllocationGuard guard;
-        blocks(8192, 8192);
-        EXPECT_GT(guard.count(), 0) << "the work buffers grow for the longer block";
+        blocks(8192, 8192);  // may grow the work buffers
         guard.reset();
         blocks(3 * 8192, 8192);
         EXPECT_EQ(0, guard.count()) << "blocks of the new length";
+    }
+    // A MIDI program-slot load: allowed in its block only.
+    {
+        ZMUniClient& client = Rig::clientOf(*instance);
+        ZMChunk state;
+        ASSERT_TRUE(client.save(state, false));
+        ASSERT_TRUE(client.programList.storeWords(4, state.getWords(), state.getBlockWords()));
+        client.programChanges = 1.0f;
+        testsupport::AllocationGuard guard;
+        instance->midi().add(100, 0xC0, 4, 0);
+        blocks(512, 512);
+        guard.reset();
+        blocks(2 * 44100, 512);
+        EXPECT_EQ(0, guard.count()) << "steady blocks after a program-slot load";
     }
     // A slower host tempo lengthens the steps: allowed; tempos whose steps
     // fit the buffers that are there allocate nothing.

@@ -111,7 +111,6 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
     const Bytes plainPreset = file(ZMChunk::kFormatPlain, [&](ZMChunk& c) { appendBytes(c, factorySection); });
     seeds["preset_description"]["described"] = preset;
     seeds["preset_bank"]["described"] = preset;
-    seeds["preset_bank"]["plain"] = plainPreset;
 
     // Program lists: one empty, one with two slots holding preset files.
     const std::string folder = env.folders.scratch();
@@ -161,6 +160,41 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
         seeds["compressed_data"]["section"] = seed;
     }
 
+    // The plug-in object's own states: a patterned instance with learned
+    // controllers and notes, in file form (preset files, program slots) and
+    // host form, and its controller map.
+    {
+        auto client = testsupport::makeUniClient();
+        for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            for (unsigned long col = 0; col < 16; ++col)
+                client->engine.getListLineDCO(lane)->setValue(0, col, static_cast<float>((col * 7 + lane) % 17));
+        client->setParameter(2, 0.7f);
+        client->setParameter(12, 0.4f);
+        client->setParameter(40, 0.9f);
+        client->controllerLists[7].push_back(2);
+        client->controllerLists[74].push_back(12);
+        client->noteLists[60].push_back(1);
+        client->playRemoteNote = 36;
+        const Bytes fileForm = written([&](ZMChunk& c) { client->saveToChunk(c, false); });
+        const Bytes hostForm = written([&](ZMChunk& c) { client->saveToChunk(c, true); });
+        seeds["preset_file"]["file_form"] = fileForm;
+        seeds["preset_file"]["host_form"] = hostForm;
+        seeds["state_chunk"]["host_form"] = hostForm;
+        seeds["preset_bank"]["plug_in"] = fileForm;
+        seeds["controller_map"]["learned"] = written([&](ZMChunk& c) { client->exportMidiCCMap(c); });
+    }
+
+    // A Standard MIDI File of one track: notes, a controller, a program
+    // change and pitch bend with running status, as a sequencer writes it.
+    {
+        const Bytes track{0x00, 0x90, 60, 100, 0x60, 60, 0,  0x00, 0xB0, 7, 90, 0x30, 0xC0, 5,
+                          0x81, 0x00, 0xE0, 0, 64, 0x00, 0xD0, 40, 0x00, 0xFF, 0x2F, 0x00};
+        Bytes smf{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                  static_cast<unsigned char>(track.size())};
+        smf.insert(smf.end(), track.begin(), track.end());
+        seeds["midi_file"]["one_track"] = smf;
+    }
+
     // The host chunk of a fresh stereo instance, as a host stores it.
     {
         AAXHostCollection collection;
@@ -175,7 +209,6 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
             seeds["state_chunk"]["fresh"] = Bytes(chunk.begin(), chunk.end());
         }
     }
-    seeds["state_chunk"]["preset_file"] = plainPreset;
     return seeds;
 }
 

@@ -372,6 +372,10 @@ int ZMListLine::read(ZMChunk& chunk, bool skipValues) {
     const std::uint64_t count = std::uint64_t(newRows) * std::uint64_t(newColumns);
     if (count > chunk.wordsLeft())
         return kReadRefused;
+    // With no values (one count 0) the other count is bounded only here:
+    // rows of nothing would still be allocated and walked.
+    if (newRows > kMaxReadSide || newColumns > kMaxReadSide)
+        return kReadRefused;
 
     if (skipValues) {
         for (std::uint64_t i = 0; i < count; ++i)

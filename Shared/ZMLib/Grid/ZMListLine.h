@@ -32,6 +32,8 @@ public:
     // Results of read.
     static constexpr int kReadOk = 1;
     static constexpr int kReadRefused = 0;
+    // A saved list with more rows or columns than this is refused.
+    static constexpr unsigned long kMaxReadSide = 1ul << 20;
 
     // Defaults: no cells, 0 x 0, list size 1. The owner then calls init and
     // registers the list with its system information. Main thread.
@@ -103,7 +105,8 @@ public:
     // the block and changes nothing. Answers kReadOk, or kReadRefused for
     // negative counts, more values than words left, a read past the end or
     // cells that cannot be allocated; the list is then unchanged. Main
-    // thread, or the audio thread for a MIDI program slot.
+    // thread, or the audio thread for a MIDI program slot. More than
+    // kMaxReadSide rows or columns are refused as well.
     int read(ZMChunk& chunk, bool skipValues) override;
     // Appends tag, version, rows, columns, edit row, list size truncated and
     // every cell row by row. Main thread.

@@ -60,9 +60,18 @@ void ZMGridwarpEngine::startSlice(int v, bool muted) {
 }
 
 void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
-    // While the transport is stopped the lane neither records nor plays.
-    if (systemInfo->isPlaying == 0.0f || n <= 0) return;
-    recordSlice(left, right, n);
+    // While the transport is stopped the lane records nothing, and once
+    // the stop's fade-out has ended it plays nothing: the slice it was
+    // playing has ended, so that the first slice after a start fades in
+    // from the input instead of jumping into the recording. Under the
+    // fade-out itself the slice plays on, so that the fade is heard.
+    const bool stopped = systemInfo->isPlaying == 0.0f;
+    if (stopped && !(isFadedOut() && !isFadeComplete())) {
+        slicePlaying = false;
+        return;
+    }
+    if (n <= 0) return;
+    if (!stopped) recordSlice(left, right, n);
     if (!slicePlaying) return;
 
     const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());

@@ -307,7 +307,7 @@ TEST_F(WrapperTest, TimeInfoFollowsTheTransport)
     } cases[] = {
         {true, true, 480000, 0x1000 | 0x4 | 0x2, 0.5},
         {true, false, 0, 0x1000 | 0x2, 0.0},
-        {false, false, -960000, 0x1000, 0.0},
+        {false, false, -960000, 0x1000, -1.0},  // pre-roll
         {false, true, 96000000, 0x1000 | 0x4, 100.0},
     };
     for (const Case& c : cases) {

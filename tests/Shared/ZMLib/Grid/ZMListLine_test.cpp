@@ -197,6 +197,11 @@ TEST_F(ListLineTest, CorruptBlocksAreRefusedAndChangeNothing) {
         {"2^20 rows", block(1 << 20, 16, counting(16))},
         {"rows x columns beyond 32 bits", block(65536, 65537, counting(16))},
         {"largest counts", block(std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), {})},
+        // No values to read, yet rows or columns by the billion to allocate
+        // and walk (found by fuzzing: the read ran for minutes).
+        {"2^30 rows of no columns", block(1 << 30, 0, {})},
+        {"2^30 columns of no rows", block(0, 1 << 30, {})},
+        {"more rows than any list has", block((1 << 20) + 1, 0, {})},
         {"negative rows", block(-1, 16, counting(16))},
         {"negative columns", block(1, -16, counting(16))},
         {"too few values", block(1, 16, counting(10))},

@@ -300,32 +300,35 @@ TEST_F(AudioTest, HostTransportFadesTheLanesWithHostSync) {
     block.process(*client);  // playing
     EXPECT_EQ(1.0f, client->systemInfo.isPlaying);
 
-    // Stop: the first stopped block fades out, the next finds the lanes out
-    // and fades them in again.
+    // Stop: the first stopped block fades out; where the fade-out ends, 32
+    // samples on in the same block, the lanes fade in again (however the
+    // host cuts its blocks).
     time.flags = 0;
     BlockProbe probe(*client);
     block.process(*client);
-    ASSERT_EQ(1u, probe.pieces.size());
+    ASSERT_EQ(2u, probe.pieces.size());
     EXPECT_TRUE(probe.pieces[0].lanesBypassed);
+    EXPECT_EQ(32, probe.pieces[0].samples);
     EXPECT_EQ(0.0f, probe.pieces[0].playing);
-    EXPECT_TRUE(engine.isFadeComplete());
-    block.process(*client);
     EXPECT_FALSE(probe.pieces[1].lanesBypassed);
+    EXPECT_EQ(224, probe.pieces[1].samples);
+    block.process(*client);
+    EXPECT_FALSE(probe.pieces[2].lanesBypassed);
 
     // Start: a new step at the next piece, lanes faded in.
     engine.lastStep = 5;
     engine.doFadeOut();
     time.flags = kVstTransportPlaying;
     block.process(*client);
-    EXPECT_EQ(-1, probe.pieces[2].lastStep);
-    EXPECT_FALSE(probe.pieces[2].lanesBypassed);
-    EXPECT_EQ(1.0f, probe.pieces[2].playing);
+    EXPECT_EQ(-1, probe.pieces[3].lastStep);
+    EXPECT_FALSE(probe.pieces[3].lanesBypassed);
+    EXPECT_EQ(1.0f, probe.pieces[3].playing);
 
     // Without host sync the transport leaves the lanes alone.
     client->hostSync = 0.0f;
     time.flags = 0;
     block.process(*client);
-    EXPECT_FALSE(probe.pieces[3].lanesBypassed);
+    EXPECT_FALSE(probe.pieces.back().lanesBypassed);
 }
 
 TEST_F(AudioTest, NoTimeInformationKeepsTempoPositionAndPlaying) {
