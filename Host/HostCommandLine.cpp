@@ -6,6 +6,9 @@
 #include "Host/HostDemoLoop.h"
 #include "Host/HostRenderer.h"
 #include "Host/HostStateFile.h"
+#include "Platform/OS/OSMessageSink.h"
+#include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <sndfile.h>
 
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 
 namespace {
 
@@ -124,6 +128,75 @@ private:
     int shown_ = -1;
 };
 
+// Collects the plug-in's messages while it is installed, so that a failure
+// can be told in one line; questions are answered with OK.
+class CollectingMessageSink final : public OSMessageSink {
+public:
+    CollectingMessageSink() : previous_(OSMessageSink::install(this)) {}
+    ~CollectingMessageSink() override { OSMessageSink::install(previous_); }
+    CollectingMessageSink(const CollectingMessageSink&) = delete;
+    CollectingMessageSink& operator=(const CollectingMessageSink&) = delete;
+
+    void notice(std::string_view, std::string_view text) override { add(text); }
+    OSAlertAnswer alert(std::string_view, std::string_view text) override
+    {
+        add(text);
+        return OSAlertAnswer::OK;
+    }
+    // The messages joined by "; ", each without surrounding blanks.
+    const std::string& text() const { return text_; }
+
+private:
+    void add(std::string_view text)
+    {
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos)
+            return;
+        const std::size_t last = text.find_last_not_of(" \t\r\n");
+        if (!text_.empty())
+            text_ += "; ";
+        text_ += text.substr(first, last - first + 1);
+    }
+
+    OSMessageSink* previous_;
+    std::string text_;
+};
+
+// The plug-in object behind the instance, or null.
+ZMUniClient* pluginOf(AAXHostInstance& instance)
+{
+    auto* wrapper = dynamic_cast<ZODIRWrapperParameters*>(&instance.effect());
+    return wrapper ? wrapper->client() : nullptr;
+}
+
+Outcome loadPreset(AAXHostInstance& instance, const std::string& path)
+{
+    ZMUniClient* client = pluginOf(instance);
+    if (!client)
+        return failed("the plug-in has no preset files to load '" + path + "' with");
+    std::vector<char> text(path.begin(), path.end());
+    text.push_back('\0');
+    CollectingMessageSink messages;
+    if (client->load(text.data()) == 1)
+        return {};
+    return failed("the preset '" + path + "' did not load" +
+                  (messages.text().empty() ? std::string(" (a missing, unreadable or damaged preset file)")
+                                           : ": " + messages.text()));
+}
+
+Outcome savePreset(AAXHostInstance& instance, const std::string& path)
+{
+    ZMUniClient* client = pluginOf(instance);
+    if (!client)
+        return failed("the plug-in has no preset files to save '" + path + "' as");
+    std::vector<char> text(path.begin(), path.end());
+    text.push_back('\0');
+    CollectingMessageSink messages;
+    if (client->save(text.data()))
+        return {};
+    return failed(messages.text().empty() ? "saving preset to " + path + " failed" : messages.text());
+}
+
 // Renders options.input to options.output. Settings whose parameter the
 // plug-in lacks are a usage error unless skipUnknownSettings is set.
 Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& err,
@@ -168,6 +241,11 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
         if (result != kAAXSuccess)
             return failed("the plug-in refused the state in '" + options.loadState + "' (result " +
                           std::to_string(result) + ")");
+    }
+    if (!options.preset.empty()) {
+        Outcome loaded = loadPreset(*instance, options.preset);
+        if (loaded.status != HostCommandLine::kExitOk)
+            return loaded;
     }
     for (const auto& [name, value] : options.settings) {
         std::string id;
@@ -216,6 +294,11 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
             return failed("the plug-in gave no state to save in '" + options.saveState + "'");
         if (!HostStateFile::write(options.saveState, saved, &error))
             return failed(error);
+    }
+    if (!options.savePreset.empty()) {
+        Outcome saved = savePreset(*instance, options.savePreset);
+        if (saved.status != HostCommandLine::kExitOk)
+            return saved;
     }
     if (!writer.commit(&error))
         return failed(error);
@@ -326,7 +409,8 @@ const char* HostCommandLine::usage()
     return "usage: stepcairn info [--mono]\n"
            "       stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N] [--tail SECONDS]\n"
            "                        [--set NAME_OR_ID=VALUE]... [--bypass] [--load-state FILE]\n"
-           "                        [--save-state FILE] [--quiet]\n"
+           "                        [--save-state FILE] [--preset FILE.zmS] [--save-preset FILE.zmS]\n"
+           "                        [--quiet]\n"
            "       stepcairn demo [--out DIR] [--quiet]\n";
 }
 
@@ -373,7 +457,7 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
                          (a == "--out" && o.command == HostOptions::Command::Demo) ||
                          (render && (a == "--tempo" || a == "--start" || a == "--block" || a == "--tail" ||
                                      a == "--set" || a == "--bypass" || a == "--load-state" ||
-                                     a == "--save-state"));
+                                     a == "--save-state" || a == "--preset" || a == "--save-preset"));
             if (!known)
                 return fail("unknown option '" + a + "' for " + command);
             if (a == "--mono") {
@@ -413,6 +497,10 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
                 if (v.empty())
                     return fail(a + " needs a file");
                 (a == "--load-state" ? o.loadState : o.saveState) = v;
+            } else if (a == "--preset" || a == "--save-preset") {
+                if (v.empty())
+                    return fail(a + " needs a file");
+                (a == "--preset" ? o.preset : o.savePreset) = v;
             }
             continue;
         }

@@ -3,7 +3,8 @@
 //   stepcairn info [--mono]
 //   stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N]
 //                           [--tail SECONDS] [--set NAME_OR_ID=VALUE]...
-//                           [--bypass] [--load-state FILE] [--save-state FILE] [--quiet]
+//                           [--bypass] [--load-state FILE] [--save-state FILE]
+//                           [--preset FILE.zmS] [--save-preset FILE.zmS] [--quiet]
 //   stepcairn demo [--out DIR] [--quiet]
 // Exit status 0 on success, 1 when the work failed (unreadable file, refused
 // state, a write that failed), 2 for a usage error; every failure prints one
@@ -28,6 +29,8 @@ struct HostOptions {
     bool bypass = false;
     std::string loadState;
     std::string saveState;
+    std::string preset;      // --preset: a preset file loaded after --load-state
+    std::string savePreset;  // --save-preset: the preset file written after the render
     bool quiet = false;
     std::string input;
     std::string output;

@@ -142,6 +142,9 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--load-state", dir.file("none.state")}, 1},
         // Until the plug-in's state lands there is nothing to save.
         {{"render", stereoIn, out, "--save-state", dir.file("saved.state")}, 1},
+        {{"render", stereoIn, out, "--preset", dir.file("none.zmS")}, 1},
+        {{"render", stereoIn, out, "--preset", notChunk}, 1},
+        {{"render", stereoIn, out, "--save-preset", ""}, 2},
         {{"render", stereoIn, out, "--set", "Nope=0.5"}, 2},
         {{"render", stereoIn, out, "--set", "116=0.5"}, 2},
         {{"render", stereoIn, out, "--set", "Mix=1.5"}, 2},

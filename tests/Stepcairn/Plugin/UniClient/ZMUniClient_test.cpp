@@ -353,7 +353,7 @@ TEST_F(UniClientTest, TheEditorGoesFirstThenTheMembersInReverseOrder) {
     delete client;
     ZMSetTeardownObserver(nullptr, nullptr);
 
-    EXPECT_EQ((std::vector<std::string>{"editor", "program list", "work buffers", "remote manager", "engine",
+    EXPECT_EQ((std::vector<std::string>{"editor", "bank manager", "program list", "work buffers", "remote manager", "engine",
                                         "system information"}),
               log.steps);
     EXPECT_TRUE(log.viewsClearedAtEditor);
