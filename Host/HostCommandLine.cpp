@@ -221,6 +221,10 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
     std::vector<std::uint8_t> state;
     if (!options.loadState.empty() && !HostStateFile::read(options.loadState, &state, &error))
         return failed(error);
+    std::vector<HostMidiEvent> events;
+    if (!options.midiFile.empty() && !HostMidiFile::read(options.midiFile, &events, &error))
+        return failed(error);
+    events.insert(events.end(), options.events.begin(), options.events.end());
 
     auto instance = AAXHostInstance::create(collection, options.mono ? AAXHostLayout::Mono : AAXHostLayout::Stereo,
                                             &error);
@@ -277,6 +281,7 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
     settings.tempo = options.tempo;
     settings.startQuarter = options.startQuarter;
     settings.tailFrames = std::llround(options.tailSeconds * inFormat.sampleRate);
+    settings.events = std::move(events);
     HostRenderer renderer(*instance, settings);
     ProgressLine progress(err, options.output, options.quiet);
     bool rendered = renderer.render(
@@ -410,6 +415,7 @@ const char* HostCommandLine::usage()
            "       stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N] [--tail SECONDS]\n"
            "                        [--set NAME_OR_ID=VALUE]... [--bypass] [--load-state FILE]\n"
            "                        [--save-state FILE] [--preset FILE.zmS] [--save-preset FILE.zmS]\n"
+           "                        [--midi FILE.mid] [--event QN:S:D1:D2]...\n"
            "                        [--quiet]\n"
            "       stepcairn demo [--out DIR] [--quiet]\n";
 }
@@ -457,7 +463,8 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
                          (a == "--out" && o.command == HostOptions::Command::Demo) ||
                          (render && (a == "--tempo" || a == "--start" || a == "--block" || a == "--tail" ||
                                      a == "--set" || a == "--bypass" || a == "--load-state" ||
-                                     a == "--save-state" || a == "--preset" || a == "--save-preset"));
+                                     a == "--save-state" || a == "--preset" || a == "--save-preset" ||
+                                     a == "--midi" || a == "--event"));
             if (!known)
                 return fail("unknown option '" + a + "' for " + command);
             if (a == "--mono") {
@@ -501,6 +508,17 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
                 if (v.empty())
                     return fail(a + " needs a file");
                 (a == "--preset" ? o.preset : o.savePreset) = v;
+            } else if (a == "--midi") {
+                if (v.empty())
+                    return fail("--midi needs a file");
+                o.midiFile = v;
+            } else if (a == "--event") {
+                HostMidiEvent event;
+                if (!HostMidiFile::parseEvent(v, &event))
+                    return fail("--event '" + v +
+                                "' is not QN:S:D1:D2 (a position in quarter notes, a status byte 0x80 to 0xFF "
+                                "and two data bytes, decimal or 0x-hex)");
+                o.events.push_back(event);
             }
             continue;
         }

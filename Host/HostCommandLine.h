@@ -4,11 +4,13 @@
 //   stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N]
 //                           [--tail SECONDS] [--set NAME_OR_ID=VALUE]...
 //                           [--bypass] [--load-state FILE] [--save-state FILE]
-//                           [--preset FILE.zmS] [--save-preset FILE.zmS] [--quiet]
+//                           [--preset FILE.zmS] [--save-preset FILE.zmS]
+//                           [--midi FILE.mid] [--event QN:S:D1:D2]... [--quiet]
 //   stepcairn demo [--out DIR] [--quiet]
 // Exit status 0 on success, 1 when the work failed (unreadable file, refused
 // state, a write that failed), 2 for a usage error; every failure prints one
 // line to the error stream and leaves no output file behind.
+#include "Host/HostMidiFile.h"
 #include "Platform/AAX/AAX_Description.h"
 
 #include <cstdint>
@@ -31,6 +33,8 @@ struct HostOptions {
     std::string saveState;
     std::string preset;      // --preset: a preset file loaded after --load-state
     std::string savePreset;  // --save-preset: the preset file written after the render
+    std::string midiFile;                 // --midi
+    std::vector<HostMidiEvent> events;    // --event, in the order given
     bool quiet = false;
     std::string input;
     std::string output;

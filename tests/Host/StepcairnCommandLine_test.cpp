@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,7 +129,7 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
 {
     std::string notChunk = dir.file("text.state");
     testsupport::writeFileBytes(notChunk, {'n', 'o', 't', ' ', 'a', ' ', 's', 't'});
-    std::string wordChunk = dir.file("words.state"); // a word chunk the plug-in does not take (yet)
+    std::string wordChunk = dir.file("words.state"); // a word chunk that holds no state
     testsupport::writeFileWords(wordChunk, {6, 15, 0, 0, 26101977, 0});
     std::string missing = dir.file("missing.wav");
 
@@ -140,8 +141,7 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--load-state", notChunk}, 1},
         {{"render", stereoIn, out, "--load-state", wordChunk}, 1},
         {{"render", stereoIn, out, "--load-state", dir.file("none.state")}, 1},
-        // Until the plug-in's state lands there is nothing to save.
-        {{"render", stereoIn, out, "--save-state", dir.file("saved.state")}, 1},
+        {{"render", stereoIn, out, "--load-state", wordChunk, "--save-state", dir.file("saved.state")}, 1},
         {{"render", stereoIn, out, "--preset", dir.file("none.zmS")}, 1},
         {{"render", stereoIn, out, "--preset", notChunk}, 1},
         {{"render", stereoIn, out, "--save-preset", ""}, 2},
@@ -150,7 +150,10 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--set", "Mix=1.5"}, 2},
         {{"render", stereoIn, out, "--set", "Mix=half"}, 2},
         {{"render", stereoIn, out, "--set"}, 2},
-        {{"render", stereoIn, out, "--midi", "x.mid"}, 2},
+        {{"render", stereoIn, out, "--midi", dir.file("none.mid")}, 1},
+        {{"render", stereoIn, out, "--midi", notChunk}, 1},
+        {{"render", stereoIn, out, "--event", "0:0x40:1:2"}, 2},
+        {{"render", stereoIn, out, "--event"}, 2},
         {{"render", stereoIn, out, "--mono"}, 2},
         {{"render", stereoIn}, 2},
         {{"info", "--bypass"}, 2},
@@ -168,6 +171,62 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         EXPECT_FALSE(testsupport::fileExists(out)) << shown;
     }
     EXPECT_FALSE(testsupport::fileExists(dir.file("saved.state")));
+}
+
+TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirSlots)
+{
+    // States made on an instance of their own: Slice steps that replay the
+    // recording of step 1 (silence in the first bar), and a state with those
+    // in program slot 5.
+    std::string lanes = dir.file("lanes.state"), slots = dir.file("slots.state");
+    {
+        auto maker = testsupport::makeUniClient();
+        for (unsigned long column = 0; column < 16; ++column)
+            maker->engine.stepLists[ZMGridwarpEngine::kSlice].setValue(0, column, 2.0f);
+        ZMChunk slot;
+        ASSERT_TRUE(maker->save(slot, false));
+        const auto hostBytes = [&] {
+            void* data = nullptr;
+            const VstInt32 size = maker->getChunk(&data, false);
+            const auto* begin = static_cast<const std::uint8_t*>(data);
+            return std::vector<std::uint8_t>(begin, begin + size);
+        };
+        testsupport::writeFileBytes(lanes, hostBytes());
+
+        auto other = testsupport::makeUniClient();
+        other->programChanges = 1.0f;
+        ASSERT_TRUE(other->programList.storeWords(5, slot.getWords(), slot.getBlockWords()));
+        maker.swap(other);
+        testsupport::writeFileBytes(slots, hostBytes());
+    }
+
+    std::string first = dir.file("first.wav"), second = dir.file("second.wav"), saved = dir.file("saved.state");
+    Result r = render({"--load-state", lanes, "--save-state", saved}, first);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(samples(stereoIn), samples(first));
+    r = render({"--load-state", saved}, second);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(testsupport::readFileBytes(first), testsupport::readFileBytes(second));
+
+    // Slot 5 plays from the program change on; an empty slot changes nothing.
+    std::string changed = dir.file("changed.wav"), empty = dir.file("empty.wav"), fromFile = dir.file("file.wav");
+    ASSERT_EQ(0, render({"--load-state", slots, "--event", "0:0xC0:5:0"}, changed).status);
+    EXPECT_EQ(testsupport::readFileBytes(first), testsupport::readFileBytes(changed));
+    ASSERT_EQ(0, render({"--load-state", slots, "--event", "0:0xC3:6:0"}, empty).status);
+    EXPECT_EQ(samples(stereoIn), samples(empty));
+
+    // The same program change from a Standard MIDI File.
+    std::string midi = dir.file("change.mid");
+    testsupport::writeFileBytes(midi, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F, 0x00});
+    ASSERT_EQ(0, render({"--load-state", slots, "--midi", midi}, fromFile).status);
+    EXPECT_EQ(testsupport::readFileBytes(changed), testsupport::readFileBytes(fromFile));
+
+    // A malformed file names its fault.
+    testsupport::writeFileBytes(midi, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 2, 0, 1, 0, 96});
+    r = render({"--midi", midi}, dir.file("never.wav"));
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("stepcairn: MIDI file '" + midi + "': format 2 is not supported (only 0 and 1)\n", r.err);
 }
 
 TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
@@ -205,5 +264,8 @@ TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
     std::vector<float> in = samples(inPath), rendered = samples(outPath, &channels);
     EXPECT_EQ(2, channels);
     EXPECT_EQ(in.size(), rendered.size());
-    EXPECT_EQ(in, rendered) << "until the engine lands the demo passes the loop with the main mix";
+    // The demo randomises the sequence ("MainRandom"), so the loop comes out
+    // changed, and every sample is a number.
+    EXPECT_NE(in, rendered);
+    EXPECT_TRUE(std::all_of(rendered.begin(), rendered.end(), [](float x) { return std::isfinite(x); }));
 }

@@ -120,7 +120,7 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
     cEffect.numPrograms = kNumPrograms;
     cEffect.numParams = kNumParams;
 
-    // The default MIDI program list is read here with the program list.
+    loadDefaultProgramList();
 
     setBlockSize(kInitialBlockSize);
 }

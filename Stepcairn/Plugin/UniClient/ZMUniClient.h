@@ -66,9 +66,10 @@ public:
 
 // Test seam in place of the state chunk's loader and writer: while one is
 // set, the plug-in object's state-chunk seams (loadProgramSlotState,
-// saveStateForProgramSlot, loadDeferredState) call it instead. Calls come on
+// saveStateForProgramSlot, loadDeferredState, and the preset files' and
+// program changes' loadState and saveState) call it instead. Calls come on
 // the thread of the load or save: the audio thread for MIDI program slots,
-// the main thread for the editor's timer.
+// the main thread for the editor's timer, preset files and programs.
 class ZMUniClientStateHook {
 public:
     virtual ~ZMUniClientStateHook() = default;
@@ -204,9 +205,63 @@ public:
     // ever written here. The editor's timer calls it every tick; readers of
     // the program name call it first. Main thread.
     void applySlotProgramName();
-    // Test seam in place of the state chunk's loader and writer (null:
-    // none). Main thread, while no block runs.
+    // Test seam in place of the state chunk's loader and writer for the
+    // program-slot loads and stores, the editor's deferred load, preset
+    // files and program changes (null: the real ones). Main thread, while
+    // no block runs.
     void setStateHook(ZMUniClientStateHook* hook) { stateHook = hook; }
+
+    // ---- State chunk: the whole instance as one chunk. The host form also
+    // carries the program list and the MIDI options; the file form (preset
+    // files, undo snapshots, program slots) carries one word 0 in their place.
+    static constexpr int kClientVersion = 15;
+    static constexpr int kEngineMagic = 554534;
+    static constexpr int kMidiMapVersion = 100;
+    static constexpr int kProgramNameSize = 128;  // bytes of the program name, terminator included
+    using ZMPluginBase::load;
+    using ZMPluginBase::save;
+    // Writes the host form into the host chunk and hands out its block,
+    // which stays valid until the next getChunk or the object's end; answers
+    // its size in bytes, 0 (data null) when it could not be written. The
+    // bool is ignored. Main thread.
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    // Loads the host's bytes as a host restore, reading nothing beyond
+    // byteSize: 1 when the state was loaded; 0 for null data, a size below
+    // one word, a refused state or an exception while loading (the previous
+    // state then stays). The bool is ignored. Main thread.
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    // Writes the state into chunk in both passes (tempo and sample rate of
+    // the system information in its header). False when the block could not
+    // be allocated. Main thread.
+    bool save(ZMChunk& chunk, bool hostForm);
+    // One pass of the writer, counting or writing as the chunk's count-only
+    // flag says. Main thread.
+    void saveToChunk(ZMChunk& chunk, bool hostForm);
+    // Reads a state: fromHost for a host restore (host sync and octave
+    // offset apply only then, and the controller map also under
+    // CCRecallLock), quiet for no message boxes, fromMidi for a program-slot
+    // load (header, engine section and mix settings only; no buffer refill).
+    // The whole chunk is read and checked before anything changes: 1 when it
+    // was applied; 0 when it was refused (bad header, client version 7 or
+    // less, wrong engine magic with "Wrong Preset Format!" unless quiet, a
+    // refused section, a count or text running past the end) or, off the
+    // audio thread, when blocks could not be held off; the state then stays
+    // as it was. Values are brought into range: mix mode 0 to 6, octave
+    // offset 0 to 7 (2 when not finite), current program 0 to 127. The
+    // audio thread for program slots (no handshake, allocates nothing unless
+    // the tempo mode lengthens the steps); otherwise the main thread, under
+    // the lock-flag handshake.
+    int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi);
+    // Appends the controller map: version 100, the play-remote note, the
+    // (controller, parameter) pairs, -2, the (note, parameter) pairs, -2.
+    // Main thread.
+    void exportMidiCCMap(ZMChunk& chunk);
+    // Reads a controller map at the cursor and replaces the learned note and
+    // controller lists and the play-remote note with it; the pressure list
+    // is emptied. A map version above 100 reads nothing further and changes
+    // nothing (1). 0, with nothing changed, when the map runs past the end
+    // or blocks could not be held off. Main thread.
+    int importMidiCCMap(ZMChunk& chunk);
 
     // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0
     // and are named "unused").
@@ -286,7 +341,6 @@ public:
     static constexpr const char* kMapExtension = "zmm";
     static constexpr const char* kMapTypeName = "Stepcairn CC Map";
     static constexpr int kPresetMinClientVersion = 3;  // bank entries of older states are skipped
-    static constexpr int kPresetEngineMagic = 554534;
     // Capacity of the path buffers of choosePresetDir and getPresetDir.
     static constexpr std::size_t kPresetPathSize = 1024;
 
@@ -311,6 +365,14 @@ public:
     // and selects bank and program as a load does. True when the file was
     // written. Main thread.
     bool save(char* path);
+    // Writes the learned controller map into a controller-map file (the
+    // save dialog with null). A file that cannot be written is left as it
+    // was, without a message. Main thread.
+    void exportMidiCCMap(char* path);
+    // Reads a controller-map file (the open dialog with null) into the
+    // learned lists; a file of a newer version shows "midi map was written
+    // with a newer version of %s" and changes nothing. Main thread.
+    void importMidiCCMap(char* path);
     // Lets the user pick the preset folder; when one was chosen it is stored
     // under "presetpath", copied into path (kPresetPathSize bytes, cut to
     // fit; null: not copied) and scanned into banks, the program count
@@ -412,6 +474,9 @@ public:
     std::atomic<bool> inProcess;         // a block is being processed (audio thread)
     std::atomic<bool> lockFlag;          // the main thread holds the audio thread off
     std::atomic<bool> listsBeingEdited;  // the learned lists are being rewritten
+    // Raised while the main thread reads the learned lists for a save; a
+    // learn on the audio thread then waits for a later event.
+    std::atomic<bool> learnedListsReading{false};
     // Program slot whose name becomes the program name at the next
     // applySlotProgramName; -1 none. Written by the audio thread.
     std::atomic<int> slotProgramName{-1};
@@ -462,17 +527,17 @@ private:
     void midiController(int controller, int value);
     void midiPressure(int value);
     // The learn of a note or controller: removes the parameter from the
-    // first note list holding it and from every controller list. False when
-    // the lists are being edited elsewhere (nothing changed).
-    bool unlearnForLearn(int parameter);
+    // first note list holding it and from every controller list, then
+    // appends it to list. False when the lists are being edited or saved
+    // elsewhere (nothing changed).
+    bool learnInto(int parameter, std::vector<int>& list);
     // Semitones subtracted from a note before it selects a program slot.
     int slotNoteOffset();
     // Samples left in the longest lane run now playing.
     int samplesLeftInRun() const;
 
-    // ---- Seams of the state chunk. Its loader and writer come with the
-    // state chunk; until then these answer as a refused load or a failed
-    // save unless a state hook stands in.
+    // ---- The state chunk as program slots and the editor's timer use it
+    // (through the state hook while one is set).
     // Loads program slot slot's state as a quiet MIDI load:
     // load(slot's chunk, false, true, true). 0 for a slot without a state.
     // Audio thread.
@@ -502,6 +567,18 @@ private:
     // The state chunk's loader and writer (or the state hook standing in).
     int loadState(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi);
     bool saveState(ZMChunk& chunk, bool hostForm);
+
+    // ---- State chunk internals (ZMUniClientState.cpp).
+    // A controller map read in full before it replaces the learned lists.
+    struct LearnedLists;
+    // Reads a map into lists; false when it runs past the end.
+    static bool readMidiCCMap(ZMChunk& chunk, LearnedLists& lists);
+    // Swaps lists in (the old lists are left in it) and empties the
+    // pressure list. Main thread, while blocks are held off.
+    void applyMidiCCMap(LearnedLists& lists);
+    // Reads the default program list of the program-list folder, when
+    // there is one. Main thread (construction).
+    void loadDefaultProgramList();
 
     std::atomic<int> clockRequest{kClockNoRequest};
     int lockDepth = 0;                     // nested lockAudio calls (main thread)

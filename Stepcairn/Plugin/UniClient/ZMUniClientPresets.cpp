@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kPresetFolderKey = "presetpath";
 constexpr const char* kPresetSaveKey = "presetsavepath";
+constexpr const char* kMapFolderKey = "cc savepath";
 constexpr const char* kDefaultPresetName = "Default";
 constexpr const char* kEmptyAnswer = "EMPTY";
 constexpr std::size_t kHeaderBytes = ZMChunk::kHeaderWords * 4;
@@ -111,8 +112,7 @@ bool readChunkFile(const std::string& path, ZMChunk& chunk, bool controllerMap) 
 } // namespace
 
 void ZMUniClient::startPresets() {
-    bankManager = std::make_unique<ZMChunkBankManager>(kPresetExtension, kPresetMinClientVersion,
-                                                       kPresetEngineMagic);
+    bankManager = std::make_unique<ZMChunkBankManager>(kPresetExtension, kPresetMinClientVersion, kEngineMagic);
     const std::string folder = presetFolder();
     if (!underOwnHost) {
         std::string path = withSeparator(folder) + kDefaultPresetName + "." + kPresetExtension;
@@ -203,6 +203,43 @@ void ZMUniClient::selectProgramInBank(long bank, const std::string& name) {
     if (index == -1) return;
     curProgram = static_cast<VstInt32>(index);
     updateDisplay();
+}
+
+void ZMUniClient::exportMidiCCMap(char* path) {
+    std::string file;
+    if (path) {
+        file = path;
+    } else {
+        ZMFileChooser chooser(this, kMapTypeName, kMapExtension);
+        if (!chooser.save(file, kMapFolderKey, "Save File", nullptr)) return;
+        if (file == kEmptyAnswer || file == std::string(kEmptyAnswer) + "." + kMapExtension) return;
+    }
+    if (!usablePath(file)) return;
+    // A fresh chunk: its tempo and sample rate go into the header.
+    ZMChunk chunk;
+    chunk.beginCountPass();
+    chunk.writeHeader();
+    exportMidiCCMap(chunk);
+    if (!chunk.beginWritePass()) return;
+    chunk.writeHeader();
+    exportMidiCCMap(chunk);
+    // A map that cannot be written leaves the old file, without a message.
+    writeWords(chunk, file);
+}
+
+void ZMUniClient::importMidiCCMap(char* path) {
+    std::string file;
+    if (path) {
+        file = path;
+    } else {
+        ZMFileChooser chooser(this, kMapTypeName, kMapExtension);
+        if (!chooser.load(file, kMapFolderKey) || file == kEmptyAnswer) return;
+    }
+    ZMChunk chunk;
+    if (!readChunkFile(file, chunk, true)) return;
+    // The map follows the header directly.
+    chunk.setCursor(ZMChunk::kHeaderWords);
+    importMidiCCMap(chunk);
 }
 
 bool ZMUniClient::choosePresetDir(char* path) {
@@ -331,11 +368,11 @@ bool ZMUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char*
 }
 
 int ZMUniClient::loadState(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) {
-    // The state chunk's own loader comes with the state chunk; until then
-    // only a state hook can load.
-    return stateHook ? stateHook->load(chunk, fromHost, quiet, fromMidi) : 0;
+    if (stateHook) return stateHook->load(chunk, fromHost, quiet, fromMidi);
+    return load(chunk, fromHost, quiet, fromMidi);
 }
 
 bool ZMUniClient::saveState(ZMChunk& chunk, bool hostForm) {
-    return stateHook ? stateHook->save(chunk, hostForm) : false;
+    if (stateHook) return stateHook->save(chunk, hostForm);
+    return save(chunk, hostForm);
 }
