@@ -229,6 +229,56 @@ TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirS
     EXPECT_EQ("stepcairn: MIDI file '" + midi + "': format 2 is not supported (only 0 and 1)\n", r.err);
 }
 
+TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSettings)
+{
+    // A preset and the same state as a host chunk, made on an instance of
+    // their own: Slice steps that replay the recording of step 1.
+    std::string preset = dir.file("Lanes.zmS"), state = dir.file("lanes.state");
+    {
+        auto maker = testsupport::makeUniClient();
+        for (unsigned long column = 0; column < 16; ++column)
+            maker->engine.stepLists[ZMGridwarpEngine::kSlice].setValue(0, column, 2.0f);
+        ASSERT_TRUE(maker->save(preset.data()));
+        void* data = nullptr;
+        const VstInt32 size = maker->getChunk(&data, false);
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        testsupport::writeFileBytes(state, std::vector<std::uint8_t>(begin, begin + size));
+    }
+
+    std::string fromPreset = dir.file("preset.wav"), fromState = dir.file("state.wav");
+    std::string saved = dir.file("Saved.zmS");
+    Result r = render({"--preset", preset, "--set", "Mix=0.25", "--save-preset", saved}, fromPreset);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    ASSERT_EQ(0, render({"--load-state", state, "--set", "Mix=0.25"}, fromState).status);
+    EXPECT_NE(samples(stereoIn), samples(fromPreset));
+    EXPECT_EQ(testsupport::readFileBytes(fromState), testsupport::readFileBytes(fromPreset));
+
+    // The saved preset holds the state after the settings.
+    auto check = testsupport::makeUniClient();
+    ASSERT_EQ(1, check->load(saved.data()));
+    EXPECT_FLOAT_EQ(0.25f, check->getParameter(2));
+    EXPECT_EQ("Saved", check->programName);
+    EXPECT_EQ(2.0f, check->engine.stepLists[ZMGridwarpEngine::kSlice].getValue(0, 3));
+
+    // Failures name their cause in one line and leave no output.
+    std::vector<std::uint32_t> newer = testsupport::readFileWords(preset);
+    newer[1] = 16;
+    std::string future = dir.file("Future.zmS");
+    testsupport::writeFileWords(future, newer);
+    std::string never = dir.file("never.wav");
+    r = render({"--preset", future}, never);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("stepcairn: the preset '" + future +
+                  "' did not load: preset was written with a newer version of Stepcairn\n",
+              r.err);
+    const std::string nowhere = dir.file("missing/Nowhere.zmS");
+    r = render({"--save-preset", nowhere}, never);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("stepcairn: saving preset to " + nowhere + " failed\n", r.err);
+    EXPECT_FALSE(testsupport::fileExists(never));
+}
+
 TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
 {
     Result r = run({"info"});

@@ -388,14 +388,242 @@ TEST_F(PresetTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
         EXPECT_EQ((std::vector<std::string>{"Hat.zmS"}), entriesOf(path("Drums")));
         EXPECT_EQ("Default", client->programName);
     }
-    // Without a state to write the save fails the same way.
-    client->setStateHook(nullptr);
-    env.messages.messages.clear();
-    std::string target = hat;
-    EXPECT_FALSE(client->save(target.data()));
-    EXPECT_EQ(std::vector<std::string>{"saving preset to " + hat + " failed"}, env.messages.texts());
-    EXPECT_EQ(before, readFileBytes(hat));
-    client->setStateHook(&state);
+}
+
+// ---- Preset files with the real state
+
+namespace {
+
+// The state in host form, which carries everything a load may change.
+Words hostState(ZMUniClient& client) {
+    ZMChunk chunk;
+    EXPECT_TRUE(client.save(chunk, true));
+    return Words(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
+}
+
+// Makes the state differ from a new instance's: randomised steps, a mix and
+// a learned controller.
+void giveAState(ZMUniClient& client, float mix) {
+    client.setParameter(3, 1.0f);
+    client.setParameter(3, 0.0f);
+    client.setParameter(2, mix);
+    client.CCRecallLock = 0;
+    client.controllerLists[7] = {2};
+}
+
+} // namespace
+
+TEST_F(PresetTest, APresetRoundTripsTheFileFormState) {
+    writePreset("Drums/Hat.zmS", PresetFile::with(2));
+    auto source = makeUniClient();
+    giveAState(*source, 0.3f);
+    std::string kick = path("Drums/Kick 1.zmS");
+    ASSERT_TRUE(source->save(kick.data()));
+    const Words file = readFileWords(kick);
+    ASSERT_GE(file.size(), 10u);
+    EXPECT_EQ(file.size(), file[0]);
+    EXPECT_EQ(15u, file[1]);
+    EXPECT_EQ(26101977u, file[4]);
+    EXPECT_EQ((Words{5u, 15u, 0u, 554534u}), Words(file.begin() + 5, file.begin() + 9));
+
+    auto target = makeUniClient();
+    target->CCRecallLock = 0;
+    target->setProgramVar(0);
+    ASSERT_EQ(1, target->load(kick.data()));
+    EXPECT_FLOAT_EQ(0.3f, target->getParameter(2));
+    EXPECT_EQ((std::vector<int>{2}), target->controllerLists[7]);
+    EXPECT_EQ("Kick 1", target->programName);
+    EXPECT_EQ(bankOf(*target, "Drums"), target->currentBank);
+    EXPECT_EQ(1, target->getProgram());
+    // Written again, the loaded state gives the same file.
+    ZMChunk again;
+    ASSERT_TRUE(target->save(again, false));
+    EXPECT_EQ(file, Words(again.getWords(), again.getWords() + again.getBlockWords()));
+}
+
+TEST_F(PresetTest, RefusedPresetFilesLeaveTheStateByteForByte) {
+    auto source = makeUniClient();
+    giveAState(*source, 0.8f);
+    std::string good = path("Good.zmS");
+    std::filesystem::create_directories(root());
+    ASSERT_TRUE(source->save(good.data()));
+    const Words words = readFileWords(good);
+
+    auto client = makeUniClient();
+    giveAState(*client, 0.2f);
+    const Words before = hostState(*client);
+    struct Case {
+        const char* what;
+        std::uint32_t index;  // the word that is changed
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"word 0 of 4", 0, 4u},
+        {"word 0 past the end", 0, static_cast<std::uint32_t>(words.size() + 1)},
+        {"newer preset version", 1, 16u},
+        {"unaccepted format id", 4, 26453978u},
+        {"wrong engine magic", 8, 554535u},
+        {"old client version", 6, 7u},
+    };
+    for (const Case& c : cases) {
+        Words bad = words;
+        bad[c.index] = c.value;
+        std::string file = path("Bad.zmS");
+        writeFileWords(file, bad);
+        EXPECT_EQ(0, client->load(file.data())) << c.what;
+        EXPECT_EQ(before, hostState(*client)) << c.what;
+    }
+    // The file cut short of what word 0 claims.
+    std::string cut = path("Cut.zmS");
+    writeFileWords(cut, Words(words.begin(), words.end() - 1));
+    EXPECT_EQ(0, client->load(cut.data()));
+    EXPECT_EQ(before, hostState(*client));
+    EXPECT_EQ(1, client->load(good.data()));
+    EXPECT_FLOAT_EQ(0.8f, client->getParameter(2));
+}
+
+TEST_F(PresetTest, ConstructionLoadsTheDefaultPreset) {
+    std::filesystem::create_directories(root());
+    {
+        auto source = makeUniClient();
+        giveAState(*source, 0.25f);
+        std::string file = path("Default.zmS");
+        ASSERT_TRUE(source->save(file.data()));
+    }
+    writePreset("Bass/Sub.zmS", PresetFile::with(1));
+    auto client = makeUniClient();
+    EXPECT_FLOAT_EQ(0.25f, client->getParameter(2));
+    EXPECT_EQ("Default", client->programName);
+    EXPECT_EQ(1u, client->bankManager->getNumBanks());
+
+    // The maker's own hosts start without it.
+    env.host.vendorString = "Orvane Audio";
+    auto own = makeUniClient();
+    EXPECT_FLOAT_EQ(0.0f, own->getParameter(2));
+    EXPECT_EQ(1u, own->bankManager->getNumBanks());
+}
+
+TEST_F(PresetTest, ProgramChangesLoadTheRealPresets) {
+    std::filesystem::create_directories(path("A"));
+    {
+        auto source = makeUniClient();
+        for (int i = 0; i < 3; ++i) {
+            source->setParameter(2, 0.1f * static_cast<float>(i + 1));
+            std::string file = path("A/P" + std::to_string(i) + ".zmS");
+            ASSERT_TRUE(source->save(file.data()));
+        }
+    }
+    auto client = makeUniClient();
+    client->setProgram(2);
+    EXPECT_FLOAT_EQ(0.3f, client->getParameter(2));
+    EXPECT_EQ("P2", client->programName);
+    client->setProgram(1);
+    EXPECT_FLOAT_EQ(0.2f, client->getParameter(2));
+    client->setProgram(-1);  // back from bank 0: the last preset of the last bank
+    EXPECT_FLOAT_EQ(0.3f, client->getParameter(2));
+    EXPECT_EQ(2, client->getProgram());
+    EXPECT_TRUE(env.messages.messages.empty());
+}
+
+// ---- Controller-map files
+
+TEST_F(PresetTest, AControllerMapFileRoundTrips) {
+    auto source = makeUniClient();
+    source->controllerLists[7] = {2, 10};
+    source->controllerLists[64] = {1};
+    source->noteLists[60] = {20};
+    source->playRemoteNote = 36;
+    TempDir maps;
+    std::string file = maps.file("Map.zmm");
+    source->exportMidiCCMap(file.data());
+    const Words words = readFileWords(file);
+    ASSERT_GE(words.size(), 7u);
+    EXPECT_EQ(words.size(), words[0]);
+    EXPECT_EQ(26101977u, words[4]);
+    EXPECT_EQ((Words{100u, 36u, 7u, 2u, 7u, 10u, 64u, 1u, 0xFFFFFFFEu, 60u, 20u, 0xFFFFFFFEu}),
+              Words(words.begin() + 5, words.end()));
+
+    auto target = makeUniClient();
+    target->pressureList = {5};
+    target->importMidiCCMap(file.data());
+    EXPECT_EQ((std::vector<int>{2, 10}), target->controllerLists[7]);
+    EXPECT_EQ((std::vector<int>{1}), target->controllerLists[64]);
+    EXPECT_EQ((std::vector<int>{20}), target->noteLists[60]);
+    EXPECT_EQ(36, target->playRemoteNote);
+    EXPECT_TRUE(target->pressureList.empty());
+    EXPECT_TRUE(env.messages.messages.empty());
+}
+
+TEST_F(PresetTest, RefusedControllerMapFilesChangeNothing) {
+    auto source = makeUniClient();
+    source->controllerLists[7] = {2};
+    TempDir maps;
+    std::string file = maps.file("Map.zmm");
+    source->exportMidiCCMap(file.data());
+    const Words words = readFileWords(file);
+
+    auto target = makeUniClient();
+    target->controllerLists[9] = {3};
+    struct Case {
+        const char* what;
+        std::uint32_t index, value;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"newer preset version", 1, 16u, {"midi map was written with a newer version of Stepcairn"}},
+        {"unaccepted format id", 4, 1u, {"\t This is no valid Stepcairn format!"}},
+        {"word 0 past the end", 0, static_cast<std::uint32_t>(words.size() + 1), {}},
+        {"newer map version", 5, 101u, {}},
+    };
+    for (const Case& c : cases) {
+        env.messages.messages.clear();
+        Words bad = words;
+        bad[c.index] = c.value;
+        writeFileWords(file, bad);
+        target->importMidiCCMap(file.data());
+        EXPECT_EQ(c.messages, env.messages.texts()) << c.what;
+        EXPECT_EQ((std::vector<int>{3}), target->controllerLists[9]) << c.what;
+        EXPECT_TRUE(target->controllerLists[7].empty()) << c.what;
+    }
+}
+
+TEST_F(PresetTest, ControllerMapFilesGoThroughTheirDialogsAndKeepAnOldFileOnFailure) {
+    auto client = makeUniClient();
+    client->controllerLists[7] = {2};
+    TempDir maps;
+    ScriptedFilePanels panels;
+    panels.cancel();
+    panels.choose(maps.file("Chosen"));
+    client->exportMidiCCMap(nullptr);
+    EXPECT_TRUE(maps.entries().empty());
+    client->exportMidiCCMap(nullptr);
+    ASSERT_EQ((std::vector<std::string>{"Chosen.zmm"}), maps.entries());
+    EXPECT_EQ(OSFilePanelKind::save, panels.last().kind);
+    EXPECT_EQ("Save File", panels.last().title);
+    ASSERT_EQ(1u, panels.last().filters.size());
+    EXPECT_EQ("Stepcairn CC Map", panels.last().filters[0].name);
+    char remembered[kZMPreferenceTextSize] = {};
+    ASSERT_TRUE(ZMRegistry("Stepcairn").getkeyvalue("cc savepath", remembered));
+    EXPECT_EQ(maps.path() + "/", remembered);
+
+    const std::string file = maps.file("Chosen.zmm");
+    const std::vector<unsigned char> before = readFileBytes(file);
+    client->controllerLists[8] = {4};
+    {
+        ScopedFileFaults faults(ScopedFileFaults::failWrite(1));
+        std::string target = file;
+        client->exportMidiCCMap(target.data());
+    }
+    EXPECT_EQ(before, readFileBytes(file));
+    EXPECT_TRUE(env.messages.messages.empty());
+
+    client->controllerLists[7].clear();
+    panels.choose(file);
+    client->importMidiCCMap(nullptr);
+    EXPECT_EQ(OSFilePanelKind::open, panels.last().kind);
+    EXPECT_EQ(maps.path() + "/", panels.last().startFolder);
+    EXPECT_EQ((std::vector<int>{2}), client->controllerLists[7]);
+    EXPECT_TRUE(client->controllerLists[8].empty());
 }
 
 // ---- Host programs
