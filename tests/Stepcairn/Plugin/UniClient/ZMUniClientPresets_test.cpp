@@ -805,6 +805,25 @@ TEST_F(PresetTest, ChoosingThePresetFolderRescansIt) {
     EXPECT_TRUE(env.host.saw(audioMasterUpdateDisplay));
 }
 
+TEST_F(PresetTest, ARescanPicksUpNewBanksAndKeepsTheBankNumberInRange) {
+    writePreset("A/One.zmS", PresetFile::with(1));
+    writePreset("B/One.zmS", PresetFile::with(2));
+    auto client = makeUniClient();
+    client->currentBank = 1;
+    writePreset("0 First/One.zmS", PresetFile::with(3));
+    writePreset("0 First/Two.zmS", PresetFile::with(4));
+    client->rescanBankManager();
+    EXPECT_EQ((std::vector<std::string>{"0 First", "A", "B"}), bankNames(*client));
+    EXPECT_EQ(1, client->currentBank);
+    std::filesystem::remove_all(path("A"));
+    std::filesystem::remove_all(path("B"));
+    client->rescanBankManager();
+    EXPECT_EQ(0, client->currentBank);
+    EXPECT_EQ(2, client->getNumPresets());
+    client->currentBank = 128;
+    EXPECT_EQ(0, client->getNumPresets());
+}
+
 TEST_F(PresetTest, NumberedPresetFoldersAreReadFromThePreferences) {
     auto client = makeUniClient();
     ZMRegistry registry("Stepcairn");
