@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,5 +203,8 @@ TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
     std::vector<float> in = samples(inPath), rendered = samples(outPath, &channels);
     EXPECT_EQ(2, channels);
     EXPECT_EQ(in.size(), rendered.size());
-    EXPECT_EQ(in, rendered) << "until the engine lands the demo passes the loop with the main mix";
+    // The demo randomises the sequence ("MainRandom"), so the loop comes out
+    // changed, and every sample is a number.
+    EXPECT_NE(in, rendered);
+    EXPECT_TRUE(std::all_of(rendered.begin(), rendered.end(), [](float x) { return std::isfinite(x); }));
 }

@@ -164,16 +164,23 @@ public:
     // object's parameters 10 to 15. Main thread.
     virtual void write(ZMChunk& chunk);
 
-    // ---- Randomisers. They come with the code that builds the lanes'
-    // random patterns; until then they change nothing. Main thread, or the
-    // audio thread for a MIDI-learned randomise parameter.
-    void allRand() {}
-    void randomizeSlice() {}
-    void randomizeLoop() {}
-    void randomizeEnvelope() {}
-    void randomizeFilter() {}
-    void randomizeCustom1() {}
-    void randomizeCustom2() {}
+    // ---- Randomisers. Each replaces the current row of its lane's step
+    // list by a pattern of the lane's track-random mode (randomSettings 1
+    // to 6), drawn from the shared random table; the row is complete when
+    // the call returns and nothing else of the engine changes. Main thread,
+    // or the audio thread for a MIDI-learned randomise parameter.
+    void randomizeSlice();
+    void randomizeLoop();
+    void randomizeEnvelope();
+    void randomizeFilter();
+    void randomizeCustom1();
+    void randomizeCustom2();
+    // Rewrites all six rows by the main random mode (randomSettings 0) in
+    // the variant monophonicMode selects (0 polyphonic, else monophonic).
+    // Same threads as the lane randomisers.
+    void allRand();
+    // Turns all six rows off; draws nothing. Main thread.
+    void allInit();
 
     // ---- Step random: the value a random step plays, by the lane's
     // step-random mode (randomSettings 7 to 12). Each listed mode takes one
