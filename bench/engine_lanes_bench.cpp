@@ -4,7 +4,9 @@
 // rings through the off steps). Arguments: block size, sample rate, input
 // (0 noise, 1 silence after a bar of noise, so that the tails decay).
 // Counters: rtf (audio time / processing time), ns_per_sample (per stereo
-// frame) and max_block_us (the slowest block).
+// frame) and max_block_us (the slowest block). Flush-to-zero is on, as in
+// the plug-in's audio path.
+#include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "tests/support/EngineDriver.h"
 
@@ -21,6 +23,7 @@ void BM_EngineAllLanes(benchmark::State& state) {
     const int block = static_cast<int>(state.range(0));
     const auto rate = static_cast<float>(state.range(1));
     const bool silence = state.range(2) != 0;
+    const ZMDenormalGuard denormals;
 
     testsupport::EngineDriver drive(rate, 120.0, 1.0f);
     drive.setSteps(Engine::kSlice, {17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17});
