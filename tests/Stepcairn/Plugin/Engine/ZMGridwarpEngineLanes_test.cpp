@@ -365,3 +365,27 @@ TEST(EffectLanes, AllLanesPatternedGiveFiniteAudioAtEveryRate) {
         }
     }
 }
+
+TEST(EffectLanes, AnAuditionedSlotPlaysOnWithoutFadesWhateverTheRowHolds) {
+    // The next-step scans look at what the next step plays: while the
+    // user-edit panel auditions Envelope U2 every step plays it, so no run
+    // fades out, although the lane's row holds off steps.
+    testsupport::UniClientEnvironment env;
+    auto client = testsupport::makeUniClient();
+    VstTimeInfo time = testsupport::hostTime(330.75, 0.0, true);  // 8000 samples per step
+    env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
+    Engine& engine = client->engine;
+    client->AutoSoloUser = 1;
+    engine.customViewLane.store(Engine::kEnvelope - 1);
+    engine.auditionValue.store(22);
+    testsupport::BlockBuffers block(1000);
+    for (int step = 0; step < 3; ++step) {
+        time.ppqPos = step;
+        block.process(*client);
+        EXPECT_EQ(step, engine.lastStep);
+        EXPECT_TRUE(engine.laneActive[Engine::kEnvelope]);
+        EXPECT_EQ(8000, engine.envRun.runLength);
+        EXPECT_EQ(step == 0, engine.envRun.fadeIn) << step;
+        EXPECT_FALSE(engine.envRun.fadeOut) << step;
+    }
+}
