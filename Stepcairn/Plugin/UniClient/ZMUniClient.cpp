@@ -144,6 +144,10 @@ ZMUniClient::~ZMUniClient() {
     programList.releaseAll();
     ZMNoteTeardown("program list");
 
+    // The undo commands, newest first.
+    undoList.clear();
+    ZMNoteTeardown("undo list");
+
     workBufferRight.release();
     workBufferLeft.release();
     ZMNoteTeardown("work buffers");
