@@ -396,7 +396,9 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     render.mono = false;
     render.tempo = kTempo;
     render.startQuarter = 0.0;
-    render.settings = {{"MainRandom", 1.0}};
+    // Each lane's randomiser gives it a pattern of its own.
+    render.settings = {{"SliceRandom", 1.0},  {"LoopRandom", 1.0}, {"EnvRandom", 1.0},
+                       {"FilterRandom", 1.0}, {"FX1Random", 1.0},  {"FX2Random", 1.0}};
     Outcome rendered = renderFile(render, entry, err, true);
     if (rendered.status != HostCommandLine::kExitOk) {
         std::filesystem::remove(inPath, ec);

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +34,23 @@ Result run(const std::vector<std::string>& args)
     int status =
         HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out, err);
     return {status, out.str(), err.str()};
+}
+
+// Runs the stepcairn program in a fresh process; its exit status (0 for
+// success).
+int runProgram(const std::vector<std::string>& args)
+{
+    std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
+    for (const auto& a : args)
+        command += " '" + a + "'";
+    command += " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int lines(const std::string& text)
@@ -314,8 +334,45 @@ TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
     std::vector<float> in = samples(inPath), rendered = samples(outPath, &channels);
     EXPECT_EQ(2, channels);
     EXPECT_EQ(in.size(), rendered.size());
-    // The demo randomises the sequence ("MainRandom"), so the loop comes out
-    // changed, and every sample is a number.
+    // The demo has each lane's randomiser pattern the sequence, so the loop
+    // comes out changed, and every sample is a number.
     EXPECT_NE(in, rendered);
     EXPECT_TRUE(std::all_of(rendered.begin(), rendered.end(), [](float x) { return std::isfinite(x); }));
+}
+
+// The demo through the program itself: every run starts a fresh process,
+// whose shared random draws begin at the same place.
+TEST_F(StepcairnCommandLine, TheDemoIsSequencedOnEveryLaneAndRepeatsInFreshProcesses)
+{
+    const std::string first = dir.file("demo-a"), second = dir.file("demo-b");
+    ASSERT_EQ(0, runProgram({"demo", "--out", first, "--quiet"}));
+    ASSERT_EQ(0, runProgram({"demo", "--out", second, "--quiet"}));
+    const std::string demoIn = first + "/demo-in.wav", demoOut = first + "/demo-out.wav";
+    EXPECT_FALSE(fileBytes(demoOut).empty());
+    EXPECT_EQ(fileBytes(demoOut), fileBytes(second + "/demo-out.wav"));
+    const std::vector<float> rendered = samples(demoOut);
+    for (float v : rendered)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NE(samples(demoIn), rendered);
+
+    // The demo's settings by hand, all lane levels at 1, give the demo; a
+    // lane's level at 0 changes what is heard.
+    const std::vector<std::string> patterned = {"--set", "SliceRandom=1", "--set", "LoopRandom=1",
+                                                "--set", "EnvRandom=1",   "--set", "FilterRandom=1",
+                                                "--set", "FX1Random=1",   "--set", "FX2Random=1"};
+    const char* levels[] = {"MixSlice", "MixLoop", "MixEnv", "MixFilter", "MixFX1", "MixFX2"};
+    for (int k = -1; k < 6; ++k) {
+        const std::string output = dir.file("lane" + std::to_string(k) + ".wav");
+        std::vector<std::string> args = {"render", demoIn, output, "--tempo", "120", "--quiet"};
+        args.insert(args.end(), patterned.begin(), patterned.end());
+        if (k >= 0) {
+            args.push_back("--set");
+            args.push_back(std::string(levels[k]) + "=0");
+        }
+        ASSERT_EQ(0, runProgram(args)) << k;
+        if (k < 0)
+            EXPECT_EQ(rendered, samples(output));
+        else
+            EXPECT_NE(rendered, samples(output)) << levels[k];
+    }
 }

@@ -140,10 +140,12 @@ ZMUniClient::~ZMUniClient() {
     bankManager.reset();
     ZMNoteTeardown("bank manager");
 
-    // The undo list is released after the program list by the code that
-    // brings it.
     programList.releaseAll();
     ZMNoteTeardown("program list");
+
+    // The undo commands, newest first.
+    undoList.clear();
+    ZMNoteTeardown("undo list");
 
     workBufferRight.release();
     workBufferLeft.release();

@@ -33,6 +33,7 @@
 #include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMMidiQueue.h"
+#include "Stepcairn/Plugin/UniClient/UndoManager.h"
 
 #include <atomic>
 #include <cstddef>
@@ -451,7 +452,7 @@ public:
     float hostSync;              // 1.0 steps follow the host's transport, 0.0 the internal clock
     ZMArray<float> workBufferLeft;   // left and right copy of each piece of a block
     ZMArray<float> workBufferRight;
-    // The undo list follows the work buffers.
+    UndoManager undoList;        // the editor's undo commands (main thread)
     ZMMidiPrgList programList;   // the 128 MIDI program slots
     float programChanges;        // 1.0 when MIDI program changes are obeyed
     float octaveOffset;          // octaves subtracted from a note before it selects a program slot
