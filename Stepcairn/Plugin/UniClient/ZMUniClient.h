@@ -25,6 +25,7 @@
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Midi/ZMMidiRemoteManager.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
+#include "Shared/ZMLib/Presets/ZMChunkBankManager.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
@@ -32,9 +33,12 @@
 #include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMMidiQueue.h"
+#include "Stepcairn/Plugin/UniClient/UndoManager.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,9 +67,10 @@ public:
 
 // Test seam in place of the state chunk's loader and writer: while one is
 // set, the plug-in object's state-chunk seams (loadProgramSlotState,
-// saveStateForProgramSlot, loadDeferredState) call it instead. Calls come on
+// saveStateForProgramSlot, loadDeferredState, and the preset files' and
+// program changes' loadState and saveState) call it instead. Calls come on
 // the thread of the load or save: the audio thread for MIDI program slots,
-// the main thread for the editor's timer.
+// the main thread for the editor's timer, preset files and programs.
 class ZMUniClientStateHook {
 public:
     virtual ~ZMUniClientStateHook() = default;
@@ -202,8 +207,9 @@ public:
     // the program name call it first. Main thread.
     void applySlotProgramName();
     // Test seam in place of the state chunk's loader and writer for the
-    // program-slot loads and stores and the editor's deferred load (null:
-    // the real ones). Main thread, while no block runs.
+    // program-slot loads and stores, the editor's deferred load, preset
+    // files and program changes (null: the real ones). Main thread, while
+    // no block runs.
     void setStateHook(ZMUniClientStateHook* hook) { stateHook = hook; }
 
     // ---- State chunk: the whole instance as one chunk. The host form also
@@ -329,6 +335,76 @@ public:
     void setLockSleep(LockSleep sleep, void* context);
     void setProbe(ZMUniClientProbe* probe) { audioProbe = probe; }
 
+    // ---- Preset files, preset banks and host programs
+    // (ZMUniClientPresets.cpp). Main thread.
+    static constexpr const char* kPresetExtension = "zmS";
+    static constexpr const char* kPresetTypeName = "Stepcairn Preset";
+    static constexpr const char* kMapExtension = "zmm";
+    static constexpr const char* kMapTypeName = "Stepcairn CC Map";
+    static constexpr int kPresetMinClientVersion = 3;  // bank entries of older states are skipped
+    // Capacity of the path buffers of choosePresetDir and getPresetDir.
+    static constexpr std::size_t kPresetPathSize = 1024;
+
+    // Loads a preset file; with a null path asks for one with the open
+    // dialog first (a cancel or the answer "EMPTY" loads nothing and gives
+    // 1). The file must hold an accepted header of a preset version this
+    // build knows, and word 0 must count 5 words at least and no more than
+    // the file holds; then the state is loaded under the lock-flag
+    // handshake, the program name becomes the file name without extension,
+    // and when the file's folder is the name of a bank (exact bytes), that
+    // bank and the file's place in it become the current bank and program
+    // and the host is told. 1 on success, 0 when anything was refused (the
+    // previous state stays). Main thread.
+    int load(char* path);
+    // Saves the current state as a preset file named after the program
+    // (the file name without extension becomes the program name); with a
+    // null path asks for one with the save dialog (a cancel, "EMPTY" or a
+    // path shorter than 2 characters saves nothing). The file is replaced
+    // only when it was written whole; otherwise "saving preset to %s failed"
+    // shows, the old file and the program name stay. A saved file's folder
+    // bank is rescanned (the whole preset folder when no bank has that name)
+    // and selects bank and program as a load does. True when the file was
+    // written. Main thread.
+    bool save(char* path);
+    // Writes the learned controller map into a controller-map file (the
+    // save dialog with null). A file that cannot be written is left as it
+    // was, without a message. Main thread.
+    void exportMidiCCMap(char* path);
+    // Reads a controller-map file (the open dialog with null) into the
+    // learned lists; a file of a newer version shows "midi map was written
+    // with a newer version of %s" and changes nothing. Main thread.
+    void importMidiCCMap(char* path);
+    // Lets the user pick the preset folder; when one was chosen it is stored
+    // under "presetpath", copied into path (kPresetPathSize bytes, cut to
+    // fit; null: not copied) and scanned into banks, the program count
+    // becomes the current bank's number of presets, the host is told, and
+    // the answer is true. Main thread.
+    bool choosePresetDir(char* path);
+    // Copies the preference "presetpath" (n = 0) or "presetpath" + n into
+    // path (kZMPreferenceTextSize bytes at least); empty when it is missing.
+    // Main thread.
+    void getPresetDir(char* path, int n);
+    // Presets of the current bank. Main thread.
+    int getNumPresets();
+    // Scans the preset folder (preference "presetpath") into banks again.
+    // Main thread.
+    void rescanBankManager() override;
+    // Steps to program program of the current bank: loads that preset
+    // (quietly, under the handshake) and takes its name; past the bank's
+    // end to the first preset of the next bank (or bank 0), below 0 to the
+    // last preset of the previous bank (from bank 0: of the last bank that
+    // holds presets). A step into empty banks loads nothing and leaves
+    // program 0. A load that is refused, or that cannot hold the audio
+    // thread off, changes nothing. Main thread.
+    void setProgram(VstInt32 program) override;
+    // Program 0 or -1: the program name; otherwise the name of that preset
+    // of the current bank, cut to 64 characters, or "empty". Buffers of
+    // kVstStringBufferSize bytes. Main thread.
+    void getProgramName(char* name) override;
+    // Index -1: the program name; otherwise the name of that preset of the
+    // current bank, or "empty". Always true. Main thread.
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* name) override;
+
     // ---- Further operations.
     // Starts or stops the internal clock: stop fades the lanes out; start,
     // when the clock is not yet running or RetrigManualClock is set, restarts
@@ -368,7 +444,7 @@ public:
     ZMMidiRemoteManager remoteManager;  // built empty; nothing registers with it
     ZMChunk hostChunk;           // the state handed to the host
     int currentBank;             // preset bank that host program numbers address
-    // The preset-bank manager (owned) follows the current bank.
+    std::unique_ptr<ZMChunkBankManager> bankManager;  // the preset banks; null only while built or torn down
     float parameterValues[kNumParams];  // read and written through std::atomic_ref
     double clockPosition;        // internal clock, quarter notes
     double clockIncrement;       // quarter notes per sample of the internal clock
@@ -376,7 +452,7 @@ public:
     float hostSync;              // 1.0 steps follow the host's transport, 0.0 the internal clock
     ZMArray<float> workBufferLeft;   // left and right copy of each piece of a block
     ZMArray<float> workBufferRight;
-    // The undo list follows the work buffers.
+    UndoManager undoList;        // the editor's undo commands (main thread)
     ZMMidiPrgList programList;   // the 128 MIDI program slots
     float programChanges;        // 1.0 when MIDI program changes are obeyed
     float octaveOffset;          // octaves subtracted from a note before it selects a program slot
@@ -477,6 +553,25 @@ private:
     // Loads the editor's deferred chunk: load(chunk, false, false, false).
     // Main thread (the editor's timer).
     int loadDeferredState(ZMChunk& chunk);
+
+    // ---- Presets (ZMUniClientPresets.cpp). Main thread.
+    // Constructor steps: the bank manager, the "Default" preset (unless
+    // under the maker's own host), current bank 0 and the folder scan.
+    void startPresets();
+    // The preference "presetpath"; empty when it is missing.
+    std::string presetFolder() const;
+    // Loads a preset file whose path was given or chosen.
+    int loadPresetFile(const std::string& path);
+    // Writes the state as the preset file path.
+    bool savePresetFile(const std::string& path);
+    // Makes the preset named name the current program when bank holds it,
+    // and tells the host.
+    void selectProgramInBank(long bank, const std::string& name);
+    // Loads a bank entry as a host program change; true when it loaded.
+    bool loadProgramEntry(ZMChunkEntry& entry);
+    // The state chunk's loader and writer (or the state hook standing in).
+    int loadState(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi);
+    bool saveState(ZMChunk& chunk, bool hostForm);
 
     // ---- State chunk internals (ZMUniClientState.cpp).
     // A controller map read in full before it replaces the learned lists.
