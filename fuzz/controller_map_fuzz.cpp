@@ -1,10 +1,12 @@
 // MIDI controller maps, as the state chunk and controller-map files carry
-// them. A refused map leaves the learned lists as they were; an accepted one
+// them (read from a chunk and from a ".zmm" file on disk). A refused map leaves the learned lists as they were; an accepted one
 // drives parameters from notes and controllers without a fault.
 #include "Platform/VST2/VstEvents.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using fuzzsupport::require;
@@ -36,6 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 << 16) return 0;
     ZMUniClient& c = *client();
     const auto before = exported(c);
+    // As a controller-map file: the file's header, then the map.
+    {
+        std::string path = fuzzsupport::writeScratchFile("Fuzzed.zmm", data, size);
+        c.importMidiCCMap(path.data());
+        require(c.playRemoteNote >= -2 && c.playRemoteNote < ZMUniClient::kNumLearnLists,
+                "the play-remote note is valid after a file");
+        ZMChunk restore;
+        restore.adoptBlock(new std::uint32_t[before.size()], static_cast<std::uint32_t>(before.size()));
+        std::copy(before.begin(), before.end(), restore.getWords());
+        require(c.importMidiCCMap(restore) == 1 && exported(c) == before, "the previous map loads again");
+    }
+
     ZMChunk chunk;
     fuzzsupport::fillChunk(chunk, data, size);
     if (c.importMidiCCMap(chunk) != 1) {

@@ -1,12 +1,15 @@
 // The plug-in's state in file form, as preset files and MIDI program slots
-// carry it, read by the plug-in object itself. A refused state leaves the
+// carry it, read by the plug-in object itself (from a chunk and from a
+// preset file on disk). A refused state leaves the
 // whole state as it was (its host chunk byte-identical); an accepted one
 // has every parameter within 0 to 1 and plays finite audio.
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/EffectSignals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using fuzzsupport::require;
@@ -39,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZMUniClient& c = *client();
     const bool fromMidi = size > 0 && (data[size - 1] & 1) != 0;
     const auto before = hostForm(c);
+
+    // As a preset file on disk, read by the plug-in's own file loader.
+    {
+        std::string path = fuzzsupport::writeScratchFile("Fuzzed.zmS", data, size);
+        const auto beforeFile = hostForm(c);
+        if (c.load(path.data()) != 1) require(hostForm(c) == beforeFile, "a refused preset file changes nothing");
+        ZMChunk restore;
+        restore.adoptBlock(new std::uint32_t[before.size()], static_cast<std::uint32_t>(before.size()));
+        std::copy(before.begin(), before.end(), restore.getWords());
+        require(c.load(restore, true, true, false) == 1, "the previous state loads again");
+    }
 
     ZMChunk chunk;
     fuzzsupport::fillChunk(chunk, data, size);

@@ -182,6 +182,13 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
         seeds["state_chunk"]["host_form"] = hostForm;
         seeds["preset_bank"]["plug_in"] = fileForm;
         seeds["controller_map"]["learned"] = written([&](ZMChunk& c) { client->exportMidiCCMap(c); });
+        // The files the plug-in writes itself.
+        std::string mapPath = folder + "/learned.zmm";
+        client->exportMidiCCMap(mapPath.data());
+        seeds["controller_map"]["learned_file"] = testsupport::readFileBytes(mapPath);
+        std::string presetPath = folder + "/Saved.zmS";
+        EXPECT_TRUE(client->save(presetPath.data()));
+        seeds["preset_file"]["saved_file"] = testsupport::readFileBytes(presetPath);
     }
 
     // A Standard MIDI File of one track: notes, a controller, a program
