@@ -99,9 +99,10 @@ TEST_F(AudioSanity, NoiseGivesFiniteOutputForEverySettingOfEveryLane)
 // rewritten every recording buffer and the longest tail has died away the
 // output is finite again, whatever the lane plays.
 //
-// Off for now: it passed before the engine's lane changes were merged;
-// since then a NaN stays latched in the FX lanes playing DISTORTION or
-// TONALIZER from a user slot, FX1 preset 13 and FX1 random steps.
+// Off for now: since the FX lanes play their modules, a NaN stays latched
+// in the FX lanes playing DISTORTION or TONALIZER from a user slot on every
+// step (the run continues, the module is never prepared again), and in FX1
+// on preset 13 and on random steps. Every other lane and module recovers.
 TEST_F(AudioSanity, DISABLED_BadInputBurstsDoNotStayLatched)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

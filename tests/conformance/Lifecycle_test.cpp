@@ -85,12 +85,7 @@ TEST_F(Lifecycle, EveryRateAndBlockSizeGivesCleanOutput)
 
 // The same input, transport and automation at blocks of 1, 32, 33 and 512
 // samples give the same output.
-//
-// Off for now: it passed before the Envelope and Filter lanes and the
-// clock changes that came with them were merged; since then the outputs
-// part at a step boundary (frame 33075 at 240 BPM, whatever the Envelope
-// and Filter lanes play). To be found in the engine's clock.
-TEST_F(Lifecycle, DISABLED_OutputDoesNotDependOnTheBlockSize)
+TEST_F(Lifecycle, OutputDoesNotDependOnTheBlockSize)
 {
     const StereoBuffer in = noiseBuffer(44100, 9);
     StereoBuffer reference;

@@ -29,10 +29,7 @@ double casePosition(std::int64_t frame, double samplesPerQuarter)
     return held + q(30 * u);
 }
 
-// Off for now, for the same reason as the block-size case of the lifecycle
-// suite: since the engine's lane and clock changes were merged the outputs
-// part at 499.99 BPM (tempo modes 2 to 4, from frame 7939 on).
-TEST_F(TimeAndMidi, DISABLED_TransportJumpsAndTemposDoNotDependOnTheBlockSize)
+TEST_F(TimeAndMidi, TransportJumpsAndTemposDoNotDependOnTheBlockSize)
 {
     const StereoBuffer in = noiseBuffer(1056 * 40, 12);
     for (double tempo : {45.0, 499.99}) {

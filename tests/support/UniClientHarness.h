@@ -9,6 +9,7 @@
 //   env.host.vendorString = "Orvane Audio";      // before construction
 //   auto client = testsupport::makeUniClient();  // ZMUniClient(RecordingHost::callback, 0, false)
 //   env.loop.runFor(100000);                     // 100 ms of the editor's timer
+#include "Platform/VST2/VstEvents.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "tests/support/ControllableClock.h"
 #include "tests/support/RecordingHost.h"
@@ -34,6 +35,19 @@ using UniClientPtr = std::unique_ptr<ZMUniClient>;
 inline UniClientPtr makeUniClient(bool parameterNames = false,
                                   audioMasterCallback callback = &RecordingHost::callback) {
     return UniClientPtr(new ZMUniClient(callback, 0, parameterNames));
+}
+
+// One short MIDI message as the host hands it over, at offset frames into
+// the block.
+inline VstMidiEvent midiEvent(int offset, int status, int d1, int d2) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(VstMidiEvent);
+    e.deltaFrames = offset;
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>(d1);
+    e.midiData[2] = static_cast<char>(d2);
+    return e;
 }
 
 } // namespace testsupport

@@ -81,15 +81,16 @@ void scaleAdd(float* dry, float* wet, float gd, float gw, unsigned n) {
     }
 }
 
-// As scaleAdd, with sample i taking the gains ad + i * sd and aw + i * sw.
-void rampScaleAdd(float* dry, float* wet, float ad, float sd, float aw, float sw, unsigned n) {
+// As scaleAdd, with sample i taking the gains ad + (first + i) * sd and
+// aw + (first + i) * sw.
+void rampScaleAdd(float* dry, float* wet, float ad, float sd, float aw, float sw, unsigned first, unsigned n) {
     unsigned i = 0;
 #ifdef ZM_MIXER_SSE
     const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
     const __m128 vad = _mm_set1_ps(ad), vsd = _mm_set1_ps(sd);
     const __m128 vaw = _mm_set1_ps(aw), vsw = _mm_set1_ps(sw);
     for (; i + 4 <= n; i += 4) {
-        const __m128 idx = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lane);
+        const __m128 idx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first + i)), lane);
         const __m128 gd = _mm_add_ps(vad, _mm_mul_ps(idx, vsd));
         const __m128 gw = _mm_add_ps(vaw, _mm_mul_ps(idx, vsw));
         const __m128 d = _mm_loadu_ps(dry + i);
@@ -99,7 +100,7 @@ void rampScaleAdd(float* dry, float* wet, float ad, float sd, float aw, float sw
     }
 #endif
     for (; i < n; ++i) {
-        const float fi = static_cast<float>(i);
+        const float fi = static_cast<float>(first + i);
         const float d = dry[i];
         const float w = wet[i] * (aw + fi * sw);
         wet[i] = w;
@@ -140,7 +141,18 @@ void ZMDryWetMixer::computeTargets() {
         differs = differs || targetGains[k] != currentGains[k];
     }
     // A running ramp restarts from the current gains.
-    if (differs) rampCount = rampLength;
+    if (differs) {
+        rampCount = rampLength;
+        startRamp();
+    }
+}
+
+void ZMDryWetMixer::startRamp() {
+    rampTotal = rampCount;
+    for (int k = 0; k < 4; ++k) {
+        rampStart[k] = currentGains[k];
+        rampStep[k] = rampTotal > 0 ? (targetGains[k] - currentGains[k]) / static_cast<float>(rampTotal) : 0.0f;
+    }
 }
 
 void ZMDryWetMixer::setMode(int m) {
@@ -206,21 +218,21 @@ void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, un
             mixSteady(dryL + done, dryR + done, wetL + done, wetR + done, count - done);
             break;
         }
+        // Sample j of the ramp takes start + j x step, from the start and
+        // step fixed when the ramp began, so a ramp sounds the same however
+        // the calls cut it.
+        if (rampTotal < rampCount) startRamp();
         const unsigned remaining = static_cast<unsigned>(rampCount);
         const unsigned n = std::min(remaining, count - done);
-        float end[4];
-        for (int k = 0; k < 4; ++k) {
-            end[k] = n < remaining
-                ? currentGains[k] + (targetGains[k] - currentGains[k]) * static_cast<float>(n)
-                                        / static_cast<float>(remaining)
-                : targetGains[k];
-        }
-        float step[4];
-        for (int k = 0; k < 4; ++k) step[k] = (end[k] - currentGains[k]) / static_cast<float>(n);
-        rampScaleAdd(dryL + done, wetL + done, currentGains[kDryL], step[kDryL], currentGains[kWetL], step[kWetL], n);
-        rampScaleAdd(dryR + done, wetR + done, currentGains[kDryR], step[kDryR], currentGains[kWetR], step[kWetR], n);
-        for (int k = 0; k < 4; ++k) currentGains[k] = end[k];
+        const unsigned first = static_cast<unsigned>(rampTotal - rampCount);
+        rampScaleAdd(dryL + done, wetL + done, rampStart[kDryL], rampStep[kDryL], rampStart[kWetL], rampStep[kWetL],
+                     first, n);
+        rampScaleAdd(dryR + done, wetR + done, rampStart[kDryR], rampStep[kDryR], rampStart[kWetR], rampStep[kWetR],
+                     first, n);
         rampCount -= static_cast<int>(n);
+        const float reached = static_cast<float>(first + n);
+        for (int k = 0; k < 4; ++k)
+            currentGains[k] = rampCount == 0 ? targetGains[k] : rampStart[k] + reached * rampStep[k];
         done += n;
     }
 

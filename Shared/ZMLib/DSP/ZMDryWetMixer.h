@@ -80,6 +80,9 @@ public:
 
 private:
     void computeTargets();
+    // Fixes the ramp start and step from the current gains, the targets and
+    // rampCount.
+    void startRamp();
     void mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
 
     // Settings: written by set* on the audio thread and by post* on any thread.
@@ -99,6 +102,11 @@ private:
     alignas(16) float lawGains[4] = {};
     alignas(16) float targetGains[4] = {};
     alignas(16) float currentGains[4] = {};
+    // The running ramp: gains at its start, change per sample and length
+    // (sample j of the ramp takes rampStart + j x rampStep).
+    alignas(16) float rampStart[4] = {};
+    alignas(16) float rampStep[4] = {};
+    int rampTotal = 0;
 
     MixHook mixHook = nullptr;
     void* mixHookContext = nullptr;

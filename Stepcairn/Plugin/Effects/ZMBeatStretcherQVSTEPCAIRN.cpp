@@ -290,6 +290,7 @@ bool ZMBeatStretcherQVSTEPCAIRN::internalprepare() {
     countdown = pitchFactor > 1.0 ? static_cast<int>((0.5 * pitchFactor - 0.5) * grainLength) : 0;
     nextSlot = 0;
     pingPong = false;
+    periodDone = 0;
     return true;
 }
 
@@ -302,7 +303,7 @@ int ZMBeatStretcherQVSTEPCAIRN::getActiveGrains() const {
     return n;
 }
 
-void ZMBeatStretcherQVSTEPCAIRN::scheduleGrain(int count) {
+void ZMBeatStretcherQVSTEPCAIRN::scheduleGrain(bool recordingThrough) {
     int d = direction;
     if (direction == kPingPong)
         d = pingPong ? kBackward : kForward;
@@ -312,18 +313,18 @@ void ZMBeatStretcherQVSTEPCAIRN::scheduleGrain(int count) {
     const double pos = readPosition;
 
     double f = pos;
-    if (recording) {
-        // The grain must not overtake the write head.
+    if (recordingThrough) {
+        // The grain must not overtake the write head; the distance is taken
+        // from the write head at the start of the period, so that a grain
+        // never reads a sample that a later call of the period records.
         bool test = true;
         double lim = static_cast<double>(L);
-        double distance = static_cast<double>(writeIndex - count) - pos;
+        const double distance = static_cast<double>(writeIndex) - pos;
         if (p > 1.0) {
             if (forwards)
                 lim = static_cast<double>(static_cast<int>(L - L / p));
         } else if (forwards) {
             test = false;
-        } else {
-            distance = static_cast<double>(writeIndex) - pos;
         }
         if (test) {
             if (distance > lim)
@@ -331,7 +332,7 @@ void ZMBeatStretcherQVSTEPCAIRN::scheduleGrain(int count) {
             else if (pos > lim)
                 f = pos - lim;
             else
-                return;  // no start; the attempt repeats with the next block
+                return;  // no start; the attempt repeats with the next period
         }
     }
     if (f < 0.0)
@@ -378,13 +379,33 @@ void ZMBeatStretcherQVSTEPCAIRN::renderGrains(float* left, float* right, int cou
 }
 
 void ZMBeatStretcherQVSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
-    if (count <= 0)
-        return;
+    // Pieces within one control period each, so that a period plays the
+    // same however its calls are cut.
+    while (count > 0) {
+        const int n = std::min(count, kPeriod - periodDone);
+        processPiece(left, right, n);
+        left += n;
+        right += n;
+        count -= n;
+    }
+}
+
+void ZMBeatStretcherQVSTEPCAIRN::processPiece(float* left, float* right, int count) {
+    const long size = static_cast<long>(std::min(recordLeft.size(), recordRight.size()));
+    const long limit = std::min(static_cast<long>(recordLength) + spareLength, size) - 1;
+
+    // Scheduling, once at the start of each period, from the read head and
+    // the write head there. The write-head test applies while the recording
+    // runs on through the whole period.
+    if (periodDone == 0) {
+        periodStartRead = readPosition;
+        countdown -= kPeriod;
+        if (countdown < 0)
+            scheduleGrain(recording != 0 && static_cast<long>(writeIndex) + kPeriod < limit);
+    }
 
     // Recording, up to one sample before the end of the buffers.
     if (recording) {
-        const long size = static_cast<long>(std::min(recordLeft.size(), recordRight.size()));
-        const long limit = std::min(static_cast<long>(recordLength) + spareLength, size) - 1;
         float* recL = recordLeft.data();
         float* recR = recordRight.data();
         for (int i = 0; i < count; ++i) {
@@ -406,11 +427,6 @@ void ZMBeatStretcherQVSTEPCAIRN::blockprocessWet(float* left, float* right, int 
             writeIndex += count;
     }
 
-    // Scheduling.
-    countdown -= count;
-    if (countdown < 0)
-        scheduleGrain(count);
-
     // Rendering, in pieces the scratch buffers hold.
     const int piece = static_cast<int>(std::min(scratchLeft.size(), scratchRight.size()));
     if (piece <= 0) {
@@ -421,14 +437,23 @@ void ZMBeatStretcherQVSTEPCAIRN::blockprocessWet(float* left, float* right, int 
             renderGrains(left + done, right + done, std::min(piece, count - done));
     }
 
-    // Read head.
+    periodDone += count;
+    const bool periodEnd = periodDone >= kPeriod;
+    if (periodEnd)
+        periodDone = 0;
+
+    // Read head: from its place at the period start by the samples played
+    // of the period (the same sum however the period is cut); a scrub
+    // moves it at the period's end.
     if (scrubMode) {
+        if (!periodEnd)
+            return;
         if (static_cast<float>(stretch) != lastAmount) {
             readPosition = stretch * static_cast<double>(std::min(recordLength, writeIndex));
             lastAmount = static_cast<float>(stretch);
         }
     } else {
-        readPosition += (1.0 - stretch) * count;
+        readPosition = periodStartRead + (1.0 - stretch) * (periodEnd ? kPeriod : periodDone);
     }
     if (readPosition >= recordLength)
         readPosition -= recordLength;

@@ -113,8 +113,11 @@ public:
     virtual bool internalprepare();
     // Write index 0 (recording flag and buffers unchanged). Audio thread.
     void reset() override;
-    // Records, schedules, renders the grains and moves the read head.
-    // Audio thread.
+    // Per 32-sample control period counted from the run start: a grain
+    // start when due at the period's first sample, then per call recording
+    // and rendering; the read head moves on from its place at the period
+    // start (a scrub at the period's end). The output does not depend on
+    // how a period is cut into calls. Audio thread.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
@@ -147,8 +150,12 @@ private:
     // Keeps the write index, the read head and the sounding grains inside
     // the recording.
     void boundPositions();
-    // One grain-start attempt after the countdown fell below 0.
-    void scheduleGrain(int count);
+    // One grain-start attempt after the countdown fell below 0, at the
+    // start of a control period; recordingThrough: the recording runs on
+    // through the whole period (the write head limits the start).
+    void scheduleGrain(bool recordingThrough);
+    // Part of blockprocessWet within one control period.
+    void processPiece(float* left, float* right, int count);
     // Renders the sounding grains into count samples (count <= scratch).
     void renderGrains(float* left, float* right, int count);
 
@@ -174,4 +181,7 @@ private:
     int direction = kForward;
     bool pingPong = false;
     bool scrubMode = false;
+    static constexpr int kPeriod = 32;  // samples per control period
+    int periodDone = 0;                 // samples played in the current period
+    double periodStartRead = 0.0;       // read head at the start of the current period
 };

@@ -413,8 +413,11 @@ void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int coun
     const unsigned n = lineLength;
     if (n < static_cast<unsigned>(kPhaseSpan) || lineLeft.size() <= n || lineRight.size() <= n)
         return;  // no lines: the dry signal passes
+    // A decayed tail that is not fed plays nothing more: the dry signal
+    // passes, and the state waits for the next feed.
+    if (!feed && silent)
+        return;
     const int span = static_cast<int>(n);
-    const double step = pitchStep();
     float* lineL = lineLeft.data();
     float* lineR = lineRight.data();
     const Limiter& limL = limiters[0];
@@ -422,10 +425,18 @@ void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int coun
     double envL = limiters[0].envelope;
     double envR = limiters[1].envelope;
 
-    loadChunk(left, right, std::min(count, kChunk - chunkPos));
-    double sumL = 0.0;
-    double sumR = 0.0;
+    // Everything that is decided per control period (the pitch step, the
+    // input chunk, the silence test) is decided on the module's own
+    // 32-sample grid, so the output does not depend on how calls cut it.
+    int loadedTo = chunkPos;
     for (int i = 0; i < count; ++i) {
+        if (chunkPos == 0 && loadedTo == 0)
+            chunkStep = pitchStep();
+        if (chunkPos >= loadedTo) {
+            const int take = std::min(kChunk - chunkPos, count - i);
+            loadChunk(left + i, right + i, take);
+            loadedTo = chunkPos + take;
+        }
         // Delay lengths are whole numbers of samples within the line.
         const int baseL = static_cast<int>(writeIndex) - static_cast<int>(delayLength[0]);
         const int baseR = static_cast<int>(writeIndex) - static_cast<int>(delayLength[1]);
@@ -454,26 +465,35 @@ void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int coun
         lineL[writeIndex] = sanitizeLineValue(static_cast<float>(yL * fb + chunkL[chunkPos] * f));
         lineR[writeIndex] = sanitizeLineValue(static_cast<float>(yR * fb + chunkR[chunkPos] * f));
 
+        bool periodEnd = false;
         if (++chunkPos == kChunk) {
             chunkPos = 0;
+            loadedTo = 0;
+            periodEnd = true;
             selfclock();
-            loadChunk(left + i + 1, right + i + 1, std::min(kChunk, count - i - 1));
         }
 
         const float echoL = static_cast<float>(yL * (df * (1.0 - gl) + gl));
         const float echoR = static_cast<float>(yR * (df * (1.0 - gr) + gr));
         left[i] = static_cast<float>(left[i] * ((gl - 1.0) * fd * df + 1.0)) + echoL;
         right[i] = static_cast<float>(right[i] * ((gr - 1.0) * fd * df + 1.0)) + echoR;
-        sumL += std::fabs(echoL);
-        sumR += std::fabs(echoR);
+        chunkSumL += std::fabs(echoL);
+        chunkSumR += std::fabs(echoR);
 
         if (++writeIndex >= n)
             writeIndex = 0;
-        phaseA = wrapPhase(phaseA + step);
-        phaseB = wrapPhase(phaseB + step);
+        phaseA = wrapPhase(phaseA + chunkStep);
+        phaseB = wrapPhase(phaseB + chunkStep);
+
+        if (periodEnd) {
+            if (!feed)
+                trackSilence(chunkSumL, chunkSumR, kChunk);
+            chunkSumL = 0.0;
+            chunkSumR = 0.0;
+            if (!feed && silent)
+                break;  // decayed: the rest of the call stays dry
+        }
     }
     limiters[0].envelope = envL;
     limiters[1].envelope = envR;
-    if (!feed)
-        trackSilence(sumL, sumR, count);
 }

@@ -105,8 +105,11 @@ public:
     // Appends the options of 0, 1, 3 and 4. Main thread.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Processes count samples in place (any count): dry plus echoes.
-    // Audio thread.
+    // Processes count samples in place (any count): dry plus echoes. The
+    // pitch step, the input chunk and the silence test (the echoes' mean
+    // magnitude over each 32 samples) follow the module's own 32-sample
+    // grid, so the output does not depend on how calls cut it; once the tail
+    // is unfed and silent the call leaves the rest dry. Audio thread.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
@@ -148,11 +151,15 @@ private:
     // Copies count input samples into the chunk at the chunk position,
     // filters them and applies the filter crossfade.
     void loadChunk(const float* left, const float* right, int count);
-    // Per-sample phase step of a block, from the values at its start.
+    // Per-sample phase step of a control period, from the values at its
+    // start.
     double pitchStep() const;
     float filterCutoff() const;
     float filterResonance() const;
 
+    double chunkStep = 0.0;  // phase step of the current control period
+    double chunkSumL = 0.0;  // echo magnitudes summed over the current period
+    double chunkSumR = 0.0;
     int outputMode = 0;
     int syncMode[2] = {0, 0};
     int filterType = 0;

@@ -221,8 +221,10 @@ float ZMReverb3SL::processright(float in) {
 void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
     if (count < 0 || !left || !right)
         return;
-    double sumL = 0.0;
-    double sumR = 0.0;
+    // A decayed tail that is not fed plays nothing more: the dry signal
+    // passes, and the state waits for the next feed.
+    if (!feed && silent)
+        return;
     for (int i = 0; i < count; ++i) {
         const double m = gainLeft.advance();
         const double g = gainRight.advance();
@@ -268,13 +270,19 @@ void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
             right[i] += static_cast<float>(inR);
         }
 
-        sumL += std::fabs(oL);
-        sumR += std::fabs(oR);
+        periodSumL += std::fabs(oL);
+        periodSumR += std::fabs(oR);
 
         if (++controlCounter >= kControlPeriod) {
+            // The silence test over each whole period of the module's own
+            // grid, so that it does not depend on how calls cut them.
             controlCounter = 0;
+            trackSilence(periodSumL, periodSumR, kControlPeriod);
+            periodSumL = 0.0;
+            periodSumR = 0.0;
             selfclock();
+            if (!feed && silent)
+                return;  // decayed: the rest of the call stays dry
         }
     }
-    trackSilence(sumL, sumR, count);
 }

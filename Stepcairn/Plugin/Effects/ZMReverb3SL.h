@@ -82,8 +82,10 @@ public:
     // The six output-mode names for 4. Main thread.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Processes count samples in place (any count): dry plus reverb.
-    // Audio thread.
+    // Processes count samples in place (any count): dry plus reverb. The
+    // silence test sums whole control periods of the module's own grid, so
+    // the output does not depend on how calls cut them; once the tail is
+    // unfed and silent a call leaves the rest dry. Audio thread.
     void blockprocessWet(float* left, float* right, int count) override;
     // One sample of the left or right reverb (combs, then all-passes).
     // Audio thread.
@@ -137,6 +139,8 @@ private:
     ZMParamSmoother dryFeedRamp;
     ZMParamSmoother filterRamp;
     int controlCounter = 0;
+    double periodSumL = 0.0;  // reverb magnitudes summed over the current period
+    double periodSumR = 0.0;
     int outputMode = 0;
 
     float combFeedback = 0.84f;

@@ -392,17 +392,18 @@ void ZMReverbHQSTEPCAIRN::processSide(int side, float in) {
     tank.writeIndex = wt + 1 >= tank.length ? 0 : wt + 1;
 }
 
-void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n) {
-    double sumL = 0.0;
-    double sumR = 0.0;
+void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool periodEnd) {
     for (int j = 0; j < n; ++j) {
-        sumL += std::fabs(wetL[j]);
-        sumR += std::fabs(wetR[j]);
+        chunkSumL += std::fabs(wetL[j]);
+        chunkSumR += std::fabs(wetR[j]);
     }
-    trackSilence(sumL, sumR, n);
+    if (periodEnd) {
+        trackSilence(chunkSumL, chunkSumR, kChunk);
+        chunkSumL = 0.0;
+        chunkSumR = 0.0;
+    }
     if (n <= 0)
         return;
-    outputFilter.clock(kindInUse, 0.99f * ZMClampUnit(values[3]) + 0.01f, resonance, n);
     outputFilter.blockprocessReal(wetL, wetR, n);
     for (int j = 0; j < n; ++j) {
         const float g = static_cast<float>(crossfade.advance());
@@ -417,9 +418,18 @@ void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) 
         trackSilence(0.0, 0.0, 0);
         return;
     }
-    int filled = 0;      // samples in the current chunk
-    int chunkStart = 0;  // where the current chunk begins in the buffers
+    // A decayed tail that is not fed plays nothing more: the dry signal
+    // passes, and the state waits for the next feed.
+    if (!feed && silent)
+        return;
+    // The wet chunks follow the control periods of the module's own grid,
+    // so the output does not depend on how calls cut them: the output
+    // filter moves once per period, the silence test sums whole periods.
+    int filled = 0;      // samples of the current period in this call
+    int chunkStart = 0;  // where they begin in the buffers
     for (int i = 0; i < count; ++i) {
+        if (controlCounter == 0 && filled == 0)
+            outputFilter.clock(kindInUse, 0.99f * ZMClampUnit(values[3]) + 0.01f, resonance, kChunk);
         const double gl = gainLeft.advance();
         const double gr = gainRight.advance();
         const double fd = feedRamp.advance();
@@ -460,15 +470,16 @@ void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) 
         right[i] = static_cast<float>(right[i] * (1.0 + (gr - 1.0) * fd * df));
         wetL[filled] = static_cast<float>(((1.0 - gl) * df + gl) * outL);
         wetR[filled] = static_cast<float>(((1.0 - gr) * df + gr) * outR);
-        if (++filled == kChunk) {
-            finishChunk(left + chunkStart, right + chunkStart, kChunk);
-            chunkStart += kChunk;
-            filled = 0;
-        }
+        ++filled;
         if (++controlCounter >= kChunk) {
+            finishChunk(left + chunkStart, right + chunkStart, filled, true);
+            chunkStart += filled;
+            filled = 0;
             controlCounter = 0;
             selfclock();
+            if (!feed && silent)
+                return;  // decayed: the rest of the call stays dry
         }
     }
-    finishChunk(left + chunkStart, right + chunkStart, filled);
+    finishChunk(left + chunkStart, right + chunkStart, filled, false);
 }

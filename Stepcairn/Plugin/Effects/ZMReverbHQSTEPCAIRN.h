@@ -13,8 +13,11 @@
 // scaled only in the "Dry + Feed" output mode); the effect run plays it
 // without its own mixer. The module runs its control tick itself every 32
 // samples (a counter that persists across calls); the wet signal is
-// gathered in chunks of up to 32 samples that restart with every call, and
-// each finished chunk is silence-tested, filtered and added.
+// gathered in chunks on the same grid: the output filter moves once per
+// control period, each call's part of a period is filtered and added, and
+// each whole period is silence-tested, so the output does not depend on how
+// calls cut the periods. Once the tail is unfed and silent a call leaves
+// the rest dry.
 //
 // Parameters (defaults in brackets): 0 "Size" [0.61] (line lengths and the
 // decay time; glides over 35 ms), 1 "Reverb Time" [0.5] (time factor 0.5 to
@@ -183,9 +186,10 @@ private:
     void updateDecayTime();
     // Tank gains and damping coefficients of both sides.
     void updateGains();
-    // Finishes a chunk of n wet samples: silence test, output filter, added
-    // to the output through the filter crossfade.
-    void finishChunk(float* left, float* right, int n);
+    // Finishes n wet samples of the current control period: output filter,
+    // added to the output through the filter crossfade; at the period's end
+    // the silence test over the whole period.
+    void finishChunk(float* left, float* right, int n, bool periodEnd);
     void processSide(int side, float in);
     bool linesReady() const;
 
@@ -194,6 +198,8 @@ private:
     Glide reflectivityGlide;
     int kindInUse = 0;
     int controlCounter = 0;
+    double chunkSumL = 0.0;  // wet magnitudes summed over the current period
+    double chunkSumR = 0.0;
     float resonance = 0.5f;
     int lastAppliedType = 0;
     int outputMode = 0;

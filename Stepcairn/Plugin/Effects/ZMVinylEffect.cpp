@@ -188,6 +188,11 @@ bool ZMVinylStop::prepareWithTotalRunTime(double runSamples, bool) {
     stageLength = length > 0.0 ? static_cast<unsigned>(std::min(length, 4294967295.0)) : 0u;
     stageCounter = 0;
     rate = 1.0f;
+    runLength = runSamples >= 1.0 ? static_cast<unsigned long>(std::min(runSamples, 4294967295.0)) : 1ul;
+    runElapsed = 0;
+    glide = 1.0f;
+    glideStep = 0.0f;
+    glideLeft = 0;
     return true;
 }
 
@@ -203,17 +208,29 @@ void ZMVinylStop::blockprocessWet(float* left, float* right, int count) {
     float* bufL = bufferLeft.data();
     float* bufR = bufferRight.data();
 
-    const float target = stageSpeed(stage);
-    const float last = rate;
-    rate = target;
-    // The glide to the target; it keeps applying for the whole block, also
-    // after a stage change.
-    const float increment = (last - target) / static_cast<float>(count);
-    float r = last;
+    float r = glide;
     double p = readPosition;
 
     for (int i = 0; i < count; ++i) {
-        r -= increment;
+        if (runElapsed % kPeriod == 0) {
+            // A control period starts (every 32 samples from the run
+            // start): the glide to the target spreads over the whole period
+            // (the run's last one may be shorter), however the period is
+            // cut into calls; it keeps applying for the whole period, also
+            // after a stage change.
+            const unsigned long remaining = runElapsed < runLength ? runLength - runElapsed : kPeriod;
+            const unsigned period = static_cast<unsigned>(std::min<unsigned long>(remaining, kPeriod));
+            const float target = stageSpeed(stage);
+            r = rate;
+            rate = target;
+            glideStep = (r - target) / static_cast<float>(period);
+            glideLeft = period;
+        }
+        ++runElapsed;
+        if (glideLeft > 0) {
+            r -= glideStep;
+            --glideLeft;
+        }
         if (wrapWriteIndex(capacity))
             p = wrapPosition(p, capacity);
         record(left[i], right[i]);
@@ -243,6 +260,7 @@ void ZMVinylStop::blockprocessWet(float* left, float* right, int count) {
         else if (p > static_cast<double>(writeIndex))
             p = static_cast<double>(writeIndex);
     }
+    glide = r;
     readPosition = p;
 }
 

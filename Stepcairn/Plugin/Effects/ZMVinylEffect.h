@@ -156,7 +156,9 @@ protected:
 // VINYLSTOP (FX 11): parameter k is the speed of stage k, stage 0 at the
 // value (0 to 1), stages 1 to 3 at twice the value (0 to 2); attribute 0
 // cuts the run into 1, 2 or 3 equal stages. Speed changes glide over each
-// block; below speed 0.2 the output fades with (5 speed)^2.
+// 32-sample control period (the run's last period may be shorter), the same
+// however the period is cut into calls; below speed 0.2 the output fades
+// with (5 speed)^2.
 class ZMVinylStop : public ZMVinylEffect {
 public:
     static constexpr int kFxId = 11;
@@ -195,12 +197,19 @@ public:
 private:
     float stageSpeed(unsigned s) const;
 
+    static constexpr unsigned long kPeriod = 32;  // samples per control period
+
     int stageOption = 0;
-    float rate = 1.0f;             // speed reached at the end of the last block
+    float rate = 1.0f;             // speed the current period glides to
     double readPosition = 0.0;
     unsigned stage = 0;            // 0 to 3
     unsigned stageLength = 0;      // samples per stage
     unsigned stageCounter = 0;     // samples played in the current stage
+    unsigned long runLength = 1;   // samples of the run
+    unsigned long runElapsed = 0;  // samples played since the run started
+    float glide = 1.0f;            // speed of the glide at the last sample played
+    float glideStep = 0.0f;        // change per sample in the current period
+    unsigned glideLeft = 0;        // samples of the current glide still to come
 };
 
 // VINYLSCRATCH (FX 12): the speed follows the scratch motion of attribute 0

@@ -400,9 +400,10 @@ TEST(DryWetMixer, MixSetByAnotherThreadDuringMixingActsOnTheNextCall) {
     }
 }
 
-// The four-sample loops give exactly the per-sample arithmetic: sample i of a
-// ramp is scaled by a + i * g, for every buffer offset and length, and never
-// touch a sample outside the block.
+// The four-sample loops give exactly the per-sample arithmetic: sample j of a
+// ramp is scaled by a + j * g (a and g fixed when the ramp began, so a ramp
+// cut into several calls plays the same), for every buffer offset and
+// length, and never touch a sample outside the block.
 TEST(DryWetMixer, VectorLoopsMatchPerSampleArithmetic) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
@@ -414,6 +415,9 @@ TEST(DryWetMixer, VectorLoopsMatchPerSampleArithmetic) {
                 ZMDryWetMixer m(1, 0.3f);
                 if (sc == Steady) settle(m, 6, 0.3f);
                 else m.setMix(0.8f);
+                // The ramp's start gains and length, before any of it is played.
+                const Gains rampStart = gainsOf(m);
+                const unsigned rampTotal = static_cast<unsigned>(m.getRampCount());
                 if (sc == MidRamp) {
                     float s[5] = {}, t[5] = {}, u[5] = {}, v[5] = {};
                     m.doMix(s, t, u, v, 5);
@@ -430,22 +434,22 @@ TEST(DryWetMixer, VectorLoopsMatchPerSampleArithmetic) {
                     p[k] = buf[k] + (offset + k) % 4;
                     before[k].assign(buf[k], buf[k] + 48);
                 }
-                // The per-sample arithmetic: ramp part, then the reached gains.
+                // The per-sample arithmetic: sample j of the ramp takes
+                // start + j x step (step fixed when the ramp began, whatever
+                // was played of it before), then the reached gains.
                 const unsigned n = std::min(rc, len);
+                const unsigned first = rampTotal - rc;
                 Gains end = tgt, step{};
                 if (n > 0) {
-                    for (int k = 0; k < 4; ++k) {
-                        if (len < rc) end[k] = cur[k] + (tgt[k] - cur[k]) * static_cast<float>(n) / static_cast<float>(rc);
-                        step[k] = (end[k] - cur[k]) / static_cast<float>(n);
-                    }
+                    for (int k = 0; k < 4; ++k) step[k] = (tgt[k] - rampStart[k]) / static_cast<float>(rampTotal);
                 }
                 std::vector<float> want[4];
                 for (unsigned i = 0; i < len; ++i) {
                     for (int ch = 0; ch < 2; ++ch) {
                         float gd, gw;
                         if (i < n) {
-                            gd = cur[ch] + static_cast<float>(i) * step[ch];
-                            gw = cur[ch + 2] + static_cast<float>(i) * step[ch + 2];
+                            gd = rampStart[ch] + static_cast<float>(first + i) * step[ch];
+                            gw = rampStart[ch + 2] + static_cast<float>(first + i) * step[ch + 2];
                         } else {
                             gd = n > 0 ? end[ch] : cur[ch];
                             gw = n > 0 ? end[ch + 2] : cur[ch + 2];

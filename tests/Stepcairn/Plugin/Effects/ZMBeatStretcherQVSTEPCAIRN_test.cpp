@@ -248,7 +248,9 @@ TEST(ZMBeatStretcherQVSTEPCAIRNSchedule, OvertakingRulesByDirectionAndPitch) {
     };
     const Case cases[] = {
         {"forward p 1, no test", 0.5f, Grain::kForward, 1.0f, 0, 0.0},
-        {"backward p 1, w - pos > L", 0.5f, Grain::kBackward, 1.0f, 3136, 0.0},
+        // The write head at the period start, so that the grain never reads
+        // a sample that a later call of its period records.
+        {"backward p 1, w - n - pos > L", 0.5f, Grain::kBackward, 1.0f, 3168, 0.0},
         {"backward p 1, pos - L", 0.5f, Grain::kBackward, 0.0f, 3168, 15.0},
         {"forward p 2, w - n - pos > L - L/2", 1.0f, Grain::kForward, 1.0f, 1600, 0.0},
         {"forward p 2, pos - (L - L/2)", 1.0f, Grain::kForward, 0.0f, 1600, 24.0},
@@ -479,9 +481,12 @@ TEST_F(GrainFixture, BlocksLongerThanTheScratchBuffers) {
     set(0.5f, 1.0f, 0.0f, 0.0f);
     ASSERT_TRUE(grain.prepareWithTotalRunTime(44100, false));
     StereoBuffer b = testsupport::makeNoise(44100, 35);
-    for (std::size_t pos = 0; pos + 300 <= b.size(); pos += 300)
+    int most = 0;
+    for (std::size_t pos = 0; pos + 300 <= b.size(); pos += 300) {
         grain.blockprocessWet(b.left.data() + pos, b.right.data() + pos, 300);
-    EXPECT_EQ(grain.getActiveGrains(), Grain::kNumGrains);
+        most = std::max(most, grain.getActiveGrains());
+    }
+    EXPECT_EQ(most, Grain::kNumGrains);
     EXPECT_TRUE(testsupport::allFinite(b));
 }
 

@@ -483,9 +483,10 @@ TEST(ZMPitchDelay, SilentAfterTwiceTheLongestLength) {
     }
 }
 
-// While draining, a block that carries an echo clears the silent flag and
-// restarts the count; the test does not run while fed.
-TEST(ZMPitchDelay, ALouderBlockClearsTheSilentFlag) {
+// While draining, a block that carries an echo restarts the count before
+// it reaches the hold (a tail that has gone silent unfed is not played any
+// more); the test does not run while fed.
+TEST(ZMPitchDelay, ALouderBlockRestartsTheSilenceCount) {
     DelayRig rig;
     rig.attrs(0, 0, 0, 0);
     rig.params(1.0f, 1.0f, 0.9f, 0.5f, 1.0f);
@@ -508,7 +509,6 @@ TEST(ZMPitchDelay, ALouderBlockClearsTheSilentFlag) {
     while (t < 2788 - 64)
         block(0.0f);
     EXPECT_GT(rig.delay.silenceCounter, 1000);
-    rig.delay.silent = true;
     while (t < 2788 + 32)
         block(0.0f);  // the block with the second echo
     EXPECT_FALSE(rig.delay.silent);

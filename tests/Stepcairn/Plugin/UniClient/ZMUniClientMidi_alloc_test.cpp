@@ -9,23 +9,14 @@
 
 #include <vector>
 
+using testsupport::midiEvent;
+
 namespace {
 
 VstTimeInfo s_time = testsupport::hostTime(120.0, 0.0, true);
 
 VstIntPtr timeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&s_time) : 0;
-}
-
-VstMidiEvent midiEvent(int offset, int status, int d1, int d2) {
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = offset;
-    e.midiData[0] = static_cast<char>(status);
-    e.midiData[1] = static_cast<char>(d1);
-    e.midiData[2] = static_cast<char>(d2);
-    return e;
 }
 
 } // namespace

@@ -17,19 +17,9 @@ using testsupport::BlockBuffers;
 using testsupport::BlockProbe;
 using testsupport::hostTime;
 using testsupport::makeUniClient;
+using testsupport::midiEvent;
 
 namespace {
-
-VstMidiEvent midiEvent(int offset, int status, int d1, int d2) {
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = offset;
-    e.midiData[0] = static_cast<char>(status);
-    e.midiData[1] = static_cast<char>(d1);
-    e.midiData[2] = static_cast<char>(d2);
-    return e;
-}
 
 // Stands in for the state loader: records every load with what the object
 // looked like then, and can change the tempo mode as a real load may.

@@ -19,6 +19,7 @@
 #include <vector>
 
 using testsupport::makeUniClient;
+using testsupport::midiEvent;
 using testsupport::UniClientPtr;
 using Words = std::vector<std::uint32_t>;
 
@@ -167,17 +168,6 @@ Words craft(ZMUniClient& source, const Craft& s, Where* where = nullptr) {
     pass(chunk);
     if (where) *where = at;
     return Words(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
-}
-
-VstMidiEvent midiEvent(int offset, int status, int d1, int d2) {
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = offset;
-    e.midiData[0] = static_cast<char>(status);
-    e.midiData[1] = static_cast<char>(d1);
-    e.midiData[2] = static_cast<char>(d2);
-    return e;
 }
 
 struct StateTest : ::testing::Test {
