@@ -106,5 +106,5 @@ peers_note=$(grep -m1 '^compare.sh:' "$results/compare.txt" 2>/dev/null)
 awk -f "$here/summary.awk" -v cpu="${cpu:-unknown} (${cores} cores, ${mhz:-?} MHz)" \
     -v load="$load_start at start, $load_end at end" -v results="$results" \
     -v valgrind="$have_valgrind" -v peersnote="$peers_note" \
-    "$here/figures.txt" "$results/figures.tsv" "$results/instructions.tsv" "$results/peers.tsv"
+    "$here/figures.txt" "$results/figures.tsv" "$results/instructions.tsv" "$results/peers.tsv" || status=1
 exit $status

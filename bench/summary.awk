@@ -125,7 +125,7 @@ END {
             }
         }
         printf "%-15s %7s %7s %7s %7s %7s %7s %6s %7s %6s %6s %5s %6s  %-26s %7s %6s %s %s\n", label[i], n32, n512,
-               s512, h512, c44, c96, p99, mx, ir, t, ratio, status, pname, p512, xp, np[m] > 0 ? irPair(m, 1, irs) : "",
+               s512, h512, c44, c96, p99, mx, ir, t, ratio, status, pname, p512, xp, (np[m] > 0 ? irPair(m, 1, irs) : ""),
                pstatus
         for (k = 2; k <= np[m]; k++) {
             p = peer512[m, k]; xp = ""; pstatus = ""
