@@ -27,7 +27,8 @@
 //
 // "Plugin/Idle/block:512": internal clock, stopped, lanes faded out;
 // "Plugin/PlainCopy/block:512": the same block copied from input to output
-// (the reference the idle cost is compared with).
+// (the reference the idle cost is compared with). Both count their
+// instructions as the worst case does.
 //
 // "Plugin/ChunkGet", "Plugin/ChunkSet": the host's chunk requests with
 // all 128 MIDI program slots filled (below).
@@ -217,6 +218,9 @@ void patternWorstCase(PluginRig& rig) {
 // can count the instructions of exactly these calls.
 [[gnu::noinline]] void stepcairnBenchBlockPlugin(PluginRig& rig) { rig.block(); }
 
+// One timed block of the plain copy, never inlined for the same reason.
+[[gnu::noinline]] void stepcairnBenchBlockCopy(PluginRig& rig) { rig.plainCopy(); }
+
 // Plays count blocks one by one and returns their times in microseconds:
 // thread CPU time less the clock's own cost (cpu) and wall-clock time
 // (wall).
@@ -298,7 +302,7 @@ void BM_Idle(benchmark::State& state) {
     for (long n = 44100 / block; n > 0; --n)
         rig.block();
     for (auto _ : state)
-        rig.block();
+        stepcairnBenchBlockPlugin(rig);
     perFrame(state, block);
 }
 
@@ -306,7 +310,7 @@ void BM_PlainCopy(benchmark::State& state) {
     const int block = static_cast<int>(state.range(0));
     PluginRig rig(44100.0, block);
     for (auto _ : state)
-        rig.plainCopy();
+        stepcairnBenchBlockCopy(rig);
     perFrame(state, block);
 }
 
@@ -372,7 +376,9 @@ static benchmark::internal::Benchmark* const worstCase =
                               ->ArgNames({"block", "rate"})
                               ->ArgsProduct({{32, 64, 128, 256, 512, 1024, 4096}, {44100, 96000}})
                               ->Unit(benchmark::kMicrosecond));
-BENCHMARK(BM_Idle)->Name("Plugin/Idle")->ArgName("block")->Arg(512);
-BENCHMARK(BM_PlainCopy)->Name("Plugin/PlainCopy")->ArgName("block")->Arg(512);
+static benchmark::internal::Benchmark* const idle =
+    effectBenchIterations(benchmark::RegisterBenchmark("Plugin/Idle", BM_Idle)->ArgName("block")->Arg(512));
+static benchmark::internal::Benchmark* const plainCopy =
+    effectBenchIterations(benchmark::RegisterBenchmark("Plugin/PlainCopy", BM_PlainCopy)->ArgName("block")->Arg(512));
 BENCHMARK(BM_ChunkGet)->Name("Plugin/ChunkGet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkSet)->Name("Plugin/ChunkSet")->Unit(benchmark::kMillisecond);

@@ -6,8 +6,8 @@
 #      summarised figures ("Module/...", "EffectRun/...", "Plugin/...")
 #      repeat each benchmark three times and keep the median;
 #   2. counts the instructions per stereo frame of every module figure, of
-#      the effect run and of the whole plug-in with callgrind, at block 512
-#      and 44.1 kHz (STEPCAIRN_BENCH_ITERATIONS fixes the iterations, and
+#      the effect run and of the whole plug-in (worst case, idle and the
+#      plain copy) with callgrind, at block 512 and 44.1 kHz (STEPCAIRN_BENCH_ITERATIONS fixes the iterations, and
 #      only the timed blocks are collected: see bench/effect_bench.h), into
 #      RESULTS/instructions.tsv;
 #   3. runs bench/compare.sh (the Debian LV2 peers on silence) into
@@ -71,7 +71,7 @@ if [ "$have_valgrind" = 1 ]; then
     for prog in "$build"/bench/*_bench; do
         [ -x "$prog" ] || continue
         "$prog" --benchmark_list_tests 2>/dev/null |
-            grep -E '^((Module|EffectRun)/.*/block:512/silence:[01]/rate:44100|Plugin/WorstCase/block:512/rate:44100)$' |
+            grep -E '^((Module|EffectRun)/.*/block:512/silence:[01]/rate:44100|Plugin/(WorstCase/block:512/rate:44100|Idle/block:512|PlainCopy/block:512))$' |
             while read -r bench; do
                 if [ -n "$filter" ] && ! printf '%s\n' "$bench" | grep -Eq "$filter"; then
                     continue
