@@ -6,6 +6,9 @@
 #include "Host/HostDemoLoop.h"
 #include "Host/HostRenderer.h"
 #include "Host/HostStateFile.h"
+#include "Platform/OS/OSMessageSink.h"
+#include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <sndfile.h>
 
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 
 namespace {
 
@@ -124,6 +128,75 @@ private:
     int shown_ = -1;
 };
 
+// Collects the plug-in's messages while it is installed, so that a failure
+// can be told in one line; questions are answered with OK.
+class CollectingMessageSink final : public OSMessageSink {
+public:
+    CollectingMessageSink() : previous_(OSMessageSink::install(this)) {}
+    ~CollectingMessageSink() override { OSMessageSink::install(previous_); }
+    CollectingMessageSink(const CollectingMessageSink&) = delete;
+    CollectingMessageSink& operator=(const CollectingMessageSink&) = delete;
+
+    void notice(std::string_view, std::string_view text) override { add(text); }
+    OSAlertAnswer alert(std::string_view, std::string_view text) override
+    {
+        add(text);
+        return OSAlertAnswer::OK;
+    }
+    // The messages joined by "; ", each without surrounding blanks.
+    const std::string& text() const { return text_; }
+
+private:
+    void add(std::string_view text)
+    {
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos)
+            return;
+        const std::size_t last = text.find_last_not_of(" \t\r\n");
+        if (!text_.empty())
+            text_ += "; ";
+        text_ += text.substr(first, last - first + 1);
+    }
+
+    OSMessageSink* previous_;
+    std::string text_;
+};
+
+// The plug-in object behind the instance, or null.
+ZMUniClient* pluginOf(AAXHostInstance& instance)
+{
+    auto* wrapper = dynamic_cast<ZODIRWrapperParameters*>(&instance.effect());
+    return wrapper ? wrapper->client() : nullptr;
+}
+
+Outcome loadPreset(AAXHostInstance& instance, const std::string& path)
+{
+    ZMUniClient* client = pluginOf(instance);
+    if (!client)
+        return failed("the plug-in has no preset files to load '" + path + "' with");
+    std::vector<char> text(path.begin(), path.end());
+    text.push_back('\0');
+    CollectingMessageSink messages;
+    if (client->load(text.data()) == 1)
+        return {};
+    return failed("the preset '" + path + "' did not load" +
+                  (messages.text().empty() ? std::string(" (a missing, unreadable or damaged preset file)")
+                                           : ": " + messages.text()));
+}
+
+Outcome savePreset(AAXHostInstance& instance, const std::string& path)
+{
+    ZMUniClient* client = pluginOf(instance);
+    if (!client)
+        return failed("the plug-in has no preset files to save '" + path + "' as");
+    std::vector<char> text(path.begin(), path.end());
+    text.push_back('\0');
+    CollectingMessageSink messages;
+    if (client->save(text.data()))
+        return {};
+    return failed(messages.text().empty() ? "saving preset to " + path + " failed" : messages.text());
+}
+
 // Renders options.input to options.output. Settings whose parameter the
 // plug-in lacks are a usage error unless skipUnknownSettings is set.
 Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& err,
@@ -148,6 +221,10 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
     std::vector<std::uint8_t> state;
     if (!options.loadState.empty() && !HostStateFile::read(options.loadState, &state, &error))
         return failed(error);
+    std::vector<HostMidiEvent> events;
+    if (!options.midiFile.empty() && !HostMidiFile::read(options.midiFile, &events, &error))
+        return failed(error);
+    events.insert(events.end(), options.events.begin(), options.events.end());
 
     auto instance = AAXHostInstance::create(collection, options.mono ? AAXHostLayout::Mono : AAXHostLayout::Stereo,
                                             &error);
@@ -168,6 +245,11 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
         if (result != kAAXSuccess)
             return failed("the plug-in refused the state in '" + options.loadState + "' (result " +
                           std::to_string(result) + ")");
+    }
+    if (!options.preset.empty()) {
+        Outcome loaded = loadPreset(*instance, options.preset);
+        if (loaded.status != HostCommandLine::kExitOk)
+            return loaded;
     }
     for (const auto& [name, value] : options.settings) {
         std::string id;
@@ -199,6 +281,7 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
     settings.tempo = options.tempo;
     settings.startQuarter = options.startQuarter;
     settings.tailFrames = std::llround(options.tailSeconds * inFormat.sampleRate);
+    settings.events = std::move(events);
     HostRenderer renderer(*instance, settings);
     ProgressLine progress(err, options.output, options.quiet);
     bool rendered = renderer.render(
@@ -216,6 +299,11 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
             return failed("the plug-in gave no state to save in '" + options.saveState + "'");
         if (!HostStateFile::write(options.saveState, saved, &error))
             return failed(error);
+    }
+    if (!options.savePreset.empty()) {
+        Outcome saved = savePreset(*instance, options.savePreset);
+        if (saved.status != HostCommandLine::kExitOk)
+            return saved;
     }
     if (!writer.commit(&error))
         return failed(error);
@@ -308,7 +396,9 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     render.mono = false;
     render.tempo = kTempo;
     render.startQuarter = 0.0;
-    render.settings = {{"MainRandom", 1.0}};
+    // Each lane's randomiser gives it a pattern of its own.
+    render.settings = {{"SliceRandom", 1.0},  {"LoopRandom", 1.0}, {"EnvRandom", 1.0},
+                       {"FilterRandom", 1.0}, {"FX1Random", 1.0},  {"FX2Random", 1.0}};
     Outcome rendered = renderFile(render, entry, err, true);
     if (rendered.status != HostCommandLine::kExitOk) {
         std::filesystem::remove(inPath, ec);
@@ -326,7 +416,9 @@ const char* HostCommandLine::usage()
     return "usage: stepcairn info [--mono]\n"
            "       stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N] [--tail SECONDS]\n"
            "                        [--set NAME_OR_ID=VALUE]... [--bypass] [--load-state FILE]\n"
-           "                        [--save-state FILE] [--quiet]\n"
+           "                        [--save-state FILE] [--preset FILE.zmS] [--save-preset FILE.zmS]\n"
+           "                        [--midi FILE.mid] [--event QN:S:D1:D2]...\n"
+           "                        [--quiet]\n"
            "       stepcairn demo [--out DIR] [--quiet]\n";
 }
 
@@ -373,7 +465,8 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
                          (a == "--out" && o.command == HostOptions::Command::Demo) ||
                          (render && (a == "--tempo" || a == "--start" || a == "--block" || a == "--tail" ||
                                      a == "--set" || a == "--bypass" || a == "--load-state" ||
-                                     a == "--save-state"));
+                                     a == "--save-state" || a == "--preset" || a == "--save-preset" ||
+                                     a == "--midi" || a == "--event"));
             if (!known)
                 return fail("unknown option '" + a + "' for " + command);
             if (a == "--mono") {
@@ -413,6 +506,21 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
                 if (v.empty())
                     return fail(a + " needs a file");
                 (a == "--load-state" ? o.loadState : o.saveState) = v;
+            } else if (a == "--preset" || a == "--save-preset") {
+                if (v.empty())
+                    return fail(a + " needs a file");
+                (a == "--preset" ? o.preset : o.savePreset) = v;
+            } else if (a == "--midi") {
+                if (v.empty())
+                    return fail("--midi needs a file");
+                o.midiFile = v;
+            } else if (a == "--event") {
+                HostMidiEvent event;
+                if (!HostMidiFile::parseEvent(v, &event))
+                    return fail("--event '" + v +
+                                "' is not QN:S:D1:D2 (a position in quarter notes, a status byte 0x80 to 0xFF "
+                                "and two data bytes, decimal or 0x-hex)");
+                o.events.push_back(event);
             }
             continue;
         }

@@ -3,11 +3,14 @@
 //   stepcairn info [--mono]
 //   stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N]
 //                           [--tail SECONDS] [--set NAME_OR_ID=VALUE]...
-//                           [--bypass] [--load-state FILE] [--save-state FILE] [--quiet]
+//                           [--bypass] [--load-state FILE] [--save-state FILE]
+//                           [--preset FILE.zmS] [--save-preset FILE.zmS]
+//                           [--midi FILE.mid] [--event QN:S:D1:D2]... [--quiet]
 //   stepcairn demo [--out DIR] [--quiet]
 // Exit status 0 on success, 1 when the work failed (unreadable file, refused
 // state, a write that failed), 2 for a usage error; every failure prints one
 // line to the error stream and leaves no output file behind.
+#include "Host/HostMidiFile.h"
 #include "Platform/AAX/AAX_Description.h"
 
 #include <cstdint>
@@ -28,6 +31,10 @@ struct HostOptions {
     bool bypass = false;
     std::string loadState;
     std::string saveState;
+    std::string preset;      // --preset: a preset file loaded after --load-state
+    std::string savePreset;  // --save-preset: the preset file written after the render
+    std::string midiFile;                 // --midi
+    std::vector<HostMidiEvent> events;    // --event, in the order given
     bool quiet = false;
     std::string input;
     std::string output;

@@ -1,6 +1,7 @@
 #include "Host/HostRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 HostRenderer::HostRenderer(AAXHostInstance& instance, const HostRenderSettings& settings)
     : instance_(instance), settings_(settings)
@@ -11,6 +12,16 @@ HostRenderer::HostRenderer(AAXHostInstance& instance, const HostRenderSettings& 
     interleavedOut_.assign(block * channels, 0.0f);
     planarIn_.assign(channels, std::vector<float>(block, 0.0f));
     planarOut_.assign(channels, std::vector<float>(block, 0.0f));
+
+    if (settings_.tempo > 0.0 && instance_.sampleRate() > 0.0) {
+        const double samplesPerQuarter = instance_.sampleRate() * 60.0 / settings_.tempo;
+        for (const HostMidiEvent& e : settings_.events) {
+            const double frame = std::round((e.quarter - settings_.startQuarter) * samplesPerQuarter);
+            if (frame >= 0.0 && frame < 9.0e18) events_.push_back({static_cast<std::int64_t>(frame), e});
+        }
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const PlacedEvent& a, const PlacedEvent& b) { return a.frame < b.frame; });
+    }
 }
 
 void HostRenderer::renderBlock(const float* const* input, int inputChannels, float* const* output, std::int32_t frames,
@@ -23,6 +34,14 @@ void HostRenderer::renderBlock(const float* const* input, int inputChannels, flo
     transport.setLoop(false, 0, 0);
     transport.setPlaying(true);
     transport.setQuarterPosition(settings_.startQuarter + static_cast<double>(framesDone) / samplesPerQuarter);
+
+    AAXHostMidiNode& midi = instance_.midi();
+    while (nextEvent_ < events_.size() && events_[nextEvent_].frame < framesDone + frames) {
+        const PlacedEvent& placed = events_[nextEvent_++];
+        if (placed.frame < framesDone) continue;
+        midi.add(static_cast<std::uint32_t>(placed.frame - framesDone), placed.event.status, placed.event.data1,
+                 placed.event.data2);
+    }
 
     const float* in[AAXHostInstance::kMaxChannels];
     for (int c = 0; c < instance_.channels(); ++c)

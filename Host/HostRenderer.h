@@ -7,6 +7,7 @@
 // blocks the instance's main-thread turn (idle) runs. Main thread.
 #include "Host/AAXHostInstance.h"
 #include "Host/HostAudioFile.h"
+#include "Host/HostMidiFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,11 @@ struct HostRenderSettings {
     double tempo = 120.0;          // beats per minute, above 0
     double startQuarter = 0.0;     // negative: pre-roll
     std::int64_t tailFrames = 0;
+    // MIDI sent while rendering: each event goes to the plug-in as a packet
+    // at its sample offset in the block where its position falls (the
+    // nearest frame); events before the start or after the end are not
+    // sent, events at the same position keep their order.
+    std::vector<HostMidiEvent> events;
 };
 
 // Called after every block with the frames done and the total.
@@ -27,8 +33,9 @@ class HostRenderer {
 public:
     static constexpr std::int32_t kMaxBlock = 65536;
 
-    // Binds the renderer to an instance; the work buffers are sized here for
-    // the block size, so the block loop allocates nothing. Main thread.
+    // Binds the renderer to an instance; the work buffers are sized and the
+    // events placed here for the block size and the instance's sample rate,
+    // so the block loop allocates nothing. Main thread.
     HostRenderer(AAXHostInstance& instance, const HostRenderSettings& settings);
 
     // Reads the whole input and writes every rendered frame; false with a
@@ -40,7 +47,8 @@ public:
 
     // Renders one block from planar input channels (inputChannels of them,
     // 1 or the instance's count) into the output channels, at the position of
-    // framesDone frames after the start. Allocates nothing. Main thread.
+    // framesDone frames after the start, with the events that fall into it
+    // (blocks follow each other). Allocates nothing. Main thread.
     void renderBlock(const float* const* input, int inputChannels, float* const* output, std::int32_t frames,
                      std::int64_t framesDone);
 
@@ -51,4 +59,10 @@ private:
     std::vector<float> interleavedOut_;
     std::vector<std::vector<float>> planarIn_;
     std::vector<std::vector<float>> planarOut_;
+    struct PlacedEvent {
+        std::int64_t frame;
+        HostMidiEvent event;
+    };
+    std::vector<PlacedEvent> events_;  // in time order
+    std::size_t nextEvent_ = 0;
 };

@@ -116,6 +116,10 @@ TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile)
         {"render", stereoIn, out, "--tail", "-1"},
         {"render", stereoIn, out, "--start", "inf"},
         {"render", stereoIn, out, "--load-state"},
+        {"render", stereoIn, out, "--preset", ""},
+        {"render", stereoIn, out, "--save-preset", ""},
+        {"info", "--preset", "x.zmS"},
+        {"demo", "--save-preset", "x.zmS"},
         {"render", stereoIn, out, "--mono"},
         {"info", "--tempo", "120"},
         {"info", "extra"},
@@ -164,6 +168,8 @@ TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--load-state", wrongFormat}, "is not a state file"},
         {{"render", stereoIn, out, "--load-state", refused}, "refused the state"},
         {{"render", stereoIn, out, "--save-state", dir.file("no/folder/s.state")}, "s.state"},
+        {{"render", stereoIn, out, "--preset", dir.file("p.zmS")}, "no preset files to load"},
+        {{"render", stereoIn, out, "--save-preset", dir.file("p.zmS")}, "no preset files to save"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -156,3 +156,45 @@ TEST_F(Renderer, TransportPlaysFromTheStartPosition)
         EXPECT_FALSE(fake.lastBlock.looping);
     }
 }
+
+TEST_F(Renderer, EventsGoOutAtTheirSampleOffsetInTheirBlock)
+{
+    auto instance = make(AAXHostLayout::Stereo, 48000); // 24000 frames per quarter at 120 BPM
+    auto& fake = dynamic_cast<FakeGainParameters&>(instance->effect());
+    HostRenderSettings s;
+    s.startQuarter = 1.0;
+    s.events = {
+        {1.5, 0xC0, 3, 0},        // frame 12000
+        {1.0, 0x90, 60, 100},     // frame 0
+        {0.5, 0x90, 61, 100},     // before the start: never sent
+        {1.5, 0xB0, 7, 64},       // same frame: after the program change
+        {1.0 + 100.0 / 24000.0, 0x80, 60, 0},  // frame 100
+    };
+    HostRenderer renderer(*instance, s);
+    std::vector<float> l(64), r(64), ol(64), orr(64);
+    const float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    struct Case {
+        std::int64_t done;
+        std::uint32_t count;
+        std::uint32_t firstOffset, lastOffset;
+        std::uint8_t firstStatus, lastStatus;
+    } cases[] = {
+        {0, 1, 0, 0, 0x90, 0x90},
+        {64, 1, 36, 36, 0x80, 0x80},
+        {128, 0, 0, 0, 0, 0},
+        {11968, 2, 32, 32, 0xC0, 0xB0},
+        {12032, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        renderer.renderBlock(in, 2, out, 64, c.done);
+        EXPECT_EQ(c.count, fake.lastBlock.midiCount);
+        if (c.count == 0)
+            continue;
+        EXPECT_EQ(c.firstOffset, fake.lastBlock.firstMidi.timestamp);
+        EXPECT_EQ(c.lastOffset, fake.lastBlock.lastMidi.timestamp);
+        EXPECT_EQ(c.firstStatus, fake.lastBlock.firstMidi.data[0]);
+        EXPECT_EQ(c.lastStatus, fake.lastBlock.lastMidi.data[0]);
+    }
+}

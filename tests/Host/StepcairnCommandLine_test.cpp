@@ -9,6 +9,10 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +34,23 @@ Result run(const std::vector<std::string>& args)
     int status =
         HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out, err);
     return {status, out.str(), err.str()};
+}
+
+// Runs the stepcairn program in a fresh process; its exit status (0 for
+// success).
+int runProgram(const std::vector<std::string>& args)
+{
+    std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
+    for (const auto& a : args)
+        command += " '" + a + "'";
+    command += " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int lines(const std::string& text)
@@ -128,7 +149,7 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
 {
     std::string notChunk = dir.file("text.state");
     testsupport::writeFileBytes(notChunk, {'n', 'o', 't', ' ', 'a', ' ', 's', 't'});
-    std::string wordChunk = dir.file("words.state"); // a word chunk the plug-in does not take (yet)
+    std::string wordChunk = dir.file("words.state"); // a word chunk that holds no state
     testsupport::writeFileWords(wordChunk, {6, 15, 0, 0, 26101977, 0});
     std::string missing = dir.file("missing.wav");
 
@@ -140,14 +161,19 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--load-state", notChunk}, 1},
         {{"render", stereoIn, out, "--load-state", wordChunk}, 1},
         {{"render", stereoIn, out, "--load-state", dir.file("none.state")}, 1},
-        // Until the plug-in's state lands there is nothing to save.
-        {{"render", stereoIn, out, "--save-state", dir.file("saved.state")}, 1},
+        {{"render", stereoIn, out, "--load-state", wordChunk, "--save-state", dir.file("saved.state")}, 1},
+        {{"render", stereoIn, out, "--preset", dir.file("none.zmS")}, 1},
+        {{"render", stereoIn, out, "--preset", notChunk}, 1},
+        {{"render", stereoIn, out, "--save-preset", ""}, 2},
         {{"render", stereoIn, out, "--set", "Nope=0.5"}, 2},
         {{"render", stereoIn, out, "--set", "116=0.5"}, 2},
         {{"render", stereoIn, out, "--set", "Mix=1.5"}, 2},
         {{"render", stereoIn, out, "--set", "Mix=half"}, 2},
         {{"render", stereoIn, out, "--set"}, 2},
-        {{"render", stereoIn, out, "--midi", "x.mid"}, 2},
+        {{"render", stereoIn, out, "--midi", dir.file("none.mid")}, 1},
+        {{"render", stereoIn, out, "--midi", notChunk}, 1},
+        {{"render", stereoIn, out, "--event", "0:0x40:1:2"}, 2},
+        {{"render", stereoIn, out, "--event"}, 2},
         {{"render", stereoIn, out, "--mono"}, 2},
         {{"render", stereoIn}, 2},
         {{"info", "--bypass"}, 2},
@@ -165,6 +191,112 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
         EXPECT_FALSE(testsupport::fileExists(out)) << shown;
     }
     EXPECT_FALSE(testsupport::fileExists(dir.file("saved.state")));
+}
+
+TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirSlots)
+{
+    // States made on an instance of their own: Slice steps that replay the
+    // recording of step 1 (silence in the first bar), and a state with those
+    // in program slot 5.
+    std::string lanes = dir.file("lanes.state"), slots = dir.file("slots.state");
+    {
+        auto maker = testsupport::makeUniClient();
+        for (unsigned long column = 0; column < 16; ++column)
+            maker->engine.stepLists[ZMGridwarpEngine::kSlice].setValue(0, column, 2.0f);
+        ZMChunk slot;
+        ASSERT_TRUE(maker->save(slot, false));
+        const auto hostBytes = [&] {
+            void* data = nullptr;
+            const VstInt32 size = maker->getChunk(&data, false);
+            const auto* begin = static_cast<const std::uint8_t*>(data);
+            return std::vector<std::uint8_t>(begin, begin + size);
+        };
+        testsupport::writeFileBytes(lanes, hostBytes());
+
+        auto other = testsupport::makeUniClient();
+        other->programChanges = 1.0f;
+        ASSERT_TRUE(other->programList.storeWords(5, slot.getWords(), slot.getBlockWords()));
+        maker.swap(other);
+        testsupport::writeFileBytes(slots, hostBytes());
+    }
+
+    std::string first = dir.file("first.wav"), second = dir.file("second.wav"), saved = dir.file("saved.state");
+    Result r = render({"--load-state", lanes, "--save-state", saved}, first);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(samples(stereoIn), samples(first));
+    r = render({"--load-state", saved}, second);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(testsupport::readFileBytes(first), testsupport::readFileBytes(second));
+
+    // Slot 5 plays from the program change on; an empty slot changes nothing.
+    std::string changed = dir.file("changed.wav"), empty = dir.file("empty.wav"), fromFile = dir.file("file.wav");
+    ASSERT_EQ(0, render({"--load-state", slots, "--event", "0:0xC0:5:0"}, changed).status);
+    EXPECT_EQ(testsupport::readFileBytes(first), testsupport::readFileBytes(changed));
+    ASSERT_EQ(0, render({"--load-state", slots, "--event", "0:0xC3:6:0"}, empty).status);
+    EXPECT_EQ(samples(stereoIn), samples(empty));
+
+    // The same program change from a Standard MIDI File.
+    std::string midi = dir.file("change.mid");
+    testsupport::writeFileBytes(midi, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F, 0x00});
+    ASSERT_EQ(0, render({"--load-state", slots, "--midi", midi}, fromFile).status);
+    EXPECT_EQ(testsupport::readFileBytes(changed), testsupport::readFileBytes(fromFile));
+
+    // A malformed file names its fault.
+    testsupport::writeFileBytes(midi, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 2, 0, 1, 0, 96});
+    r = render({"--midi", midi}, dir.file("never.wav"));
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("stepcairn: MIDI file '" + midi + "': format 2 is not supported (only 0 and 1)\n", r.err);
+}
+
+TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSettings)
+{
+    // A preset and the same state as a host chunk, made on an instance of
+    // their own: Slice steps that replay the recording of step 1.
+    std::string preset = dir.file("Lanes.zmS"), state = dir.file("lanes.state");
+    {
+        auto maker = testsupport::makeUniClient();
+        for (unsigned long column = 0; column < 16; ++column)
+            maker->engine.stepLists[ZMGridwarpEngine::kSlice].setValue(0, column, 2.0f);
+        ASSERT_TRUE(maker->save(preset.data()));
+        void* data = nullptr;
+        const VstInt32 size = maker->getChunk(&data, false);
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        testsupport::writeFileBytes(state, std::vector<std::uint8_t>(begin, begin + size));
+    }
+
+    std::string fromPreset = dir.file("preset.wav"), fromState = dir.file("state.wav");
+    std::string saved = dir.file("Saved.zmS");
+    Result r = render({"--preset", preset, "--set", "Mix=0.25", "--save-preset", saved}, fromPreset);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    ASSERT_EQ(0, render({"--load-state", state, "--set", "Mix=0.25"}, fromState).status);
+    EXPECT_NE(samples(stereoIn), samples(fromPreset));
+    EXPECT_EQ(testsupport::readFileBytes(fromState), testsupport::readFileBytes(fromPreset));
+
+    // The saved preset holds the state after the settings.
+    auto check = testsupport::makeUniClient();
+    ASSERT_EQ(1, check->load(saved.data()));
+    EXPECT_FLOAT_EQ(0.25f, check->getParameter(2));
+    EXPECT_EQ("Saved", check->programName);
+    EXPECT_EQ(2.0f, check->engine.stepLists[ZMGridwarpEngine::kSlice].getValue(0, 3));
+
+    // Failures name their cause in one line and leave no output.
+    std::vector<std::uint32_t> newer = testsupport::readFileWords(preset);
+    newer[1] = 16;
+    std::string future = dir.file("Future.zmS");
+    testsupport::writeFileWords(future, newer);
+    std::string never = dir.file("never.wav");
+    r = render({"--preset", future}, never);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("stepcairn: the preset '" + future +
+                  "' did not load: preset was written with a newer version of Stepcairn\n",
+              r.err);
+    const std::string nowhere = dir.file("missing/Nowhere.zmS");
+    r = render({"--save-preset", nowhere}, never);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("stepcairn: saving preset to " + nowhere + " failed\n", r.err);
+    EXPECT_FALSE(testsupport::fileExists(never));
 }
 
 TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
@@ -202,5 +334,45 @@ TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
     std::vector<float> in = samples(inPath), rendered = samples(outPath, &channels);
     EXPECT_EQ(2, channels);
     EXPECT_EQ(in.size(), rendered.size());
-    EXPECT_EQ(in, rendered) << "until the engine lands the demo passes the loop with the main mix";
+    // The demo has each lane's randomiser pattern the sequence, so the loop
+    // comes out changed, and every sample is a number.
+    EXPECT_NE(in, rendered);
+    EXPECT_TRUE(std::all_of(rendered.begin(), rendered.end(), [](float x) { return std::isfinite(x); }));
+}
+
+// The demo through the program itself: every run starts a fresh process,
+// whose shared random draws begin at the same place.
+TEST_F(StepcairnCommandLine, TheDemoIsSequencedOnEveryLaneAndRepeatsInFreshProcesses)
+{
+    const std::string first = dir.file("demo-a"), second = dir.file("demo-b");
+    ASSERT_EQ(0, runProgram({"demo", "--out", first, "--quiet"}));
+    ASSERT_EQ(0, runProgram({"demo", "--out", second, "--quiet"}));
+    const std::string demoIn = first + "/demo-in.wav", demoOut = first + "/demo-out.wav";
+    EXPECT_FALSE(fileBytes(demoOut).empty());
+    EXPECT_EQ(fileBytes(demoOut), fileBytes(second + "/demo-out.wav"));
+    const std::vector<float> rendered = samples(demoOut);
+    for (float v : rendered)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NE(samples(demoIn), rendered);
+
+    // The demo's settings by hand, all lane levels at 1, give the demo; a
+    // lane's level at 0 changes what is heard.
+    const std::vector<std::string> patterned = {"--set", "SliceRandom=1", "--set", "LoopRandom=1",
+                                                "--set", "EnvRandom=1",   "--set", "FilterRandom=1",
+                                                "--set", "FX1Random=1",   "--set", "FX2Random=1"};
+    const char* levels[] = {"MixSlice", "MixLoop", "MixEnv", "MixFilter", "MixFX1", "MixFX2"};
+    for (int k = -1; k < 6; ++k) {
+        const std::string output = dir.file("lane" + std::to_string(k) + ".wav");
+        std::vector<std::string> args = {"render", demoIn, output, "--tempo", "120", "--quiet"};
+        args.insert(args.end(), patterned.begin(), patterned.end());
+        if (k >= 0) {
+            args.push_back("--set");
+            args.push_back(std::string(levels[k]) + "=0");
+        }
+        ASSERT_EQ(0, runProgram(args)) << k;
+        if (k < 0)
+            EXPECT_EQ(rendered, samples(output));
+        else
+            EXPECT_NE(rendered, samples(output)) << levels[k];
+    }
 }

@@ -17,10 +17,6 @@
 // U4, 25 random, 26 tie. A value that is not finite or lies outside its
 // lane's range plays as off.
 //
-// The Envelope, Filter and FX lanes' start actions come with the code that
-// builds those lanes; until then these four lanes take their off action at
-// every step (see startStep).
-//
 // Threads. The audio thread runs PreProcessReplacing, the lanes, the fades,
 // the step random and, for a MIDI program slot, read. The main thread runs
 // construction, destruction, write and read (the caller holds the plug-in
@@ -164,20 +160,34 @@ public:
     // for a MIDI program slot (which allocates only when the tempo mode
     // lengthens the steps).
     virtual int read(ZMChunk& chunk, bool unused, bool fromMidiProgram);
+    // The two halves of read, for a caller that must check what follows the
+    // section before anything changes: readSection reads into the scratch
+    // only and answers as read does; applySection then applies what the
+    // last readSection answered kReadOk for. Same threads as read, with no
+    // other read in between.
+    int readSection(ZMChunk& chunk, bool fromMidiProgram);
+    void applySection();
     // Appends the section (version 9); the lane mixes are the plug-in
     // object's parameters 10 to 15. Main thread.
     virtual void write(ZMChunk& chunk);
 
-    // ---- Randomisers. They come with the code that builds the lanes'
-    // random patterns; until then they change nothing. Main thread, or the
-    // audio thread for a MIDI-learned randomise parameter.
-    void allRand() {}
-    void randomizeSlice() {}
-    void randomizeLoop() {}
-    void randomizeEnvelope() {}
-    void randomizeFilter() {}
-    void randomizeCustom1() {}
-    void randomizeCustom2() {}
+    // ---- Randomisers. Each replaces the current row of its lane's step
+    // list by a pattern of the lane's track-random mode (randomSettings 1
+    // to 6), drawn from the shared random table; the row is complete when
+    // the call returns and nothing else of the engine changes. Main thread,
+    // or the audio thread for a MIDI-learned randomise parameter.
+    void randomizeSlice();
+    void randomizeLoop();
+    void randomizeEnvelope();
+    void randomizeFilter();
+    void randomizeCustom1();
+    void randomizeCustom2();
+    // Rewrites all six rows by the main random mode (randomSettings 0) in
+    // the variant monophonicMode selects (0 polyphonic, else monophonic).
+    // Same threads as the lane randomisers.
+    void allRand();
+    // Turns all six rows off; draws nothing. Main thread.
+    void allInit();
 
     // ---- Step random: the value a random step plays, by the lane's
     // step-random mode (randomSettings 7 to 12). Each listed mode takes one
@@ -364,9 +374,30 @@ private:
     void startSlice(int v, bool muted);
     void startLoop(int value, double runLength);
     void stopLoop();
+    // The Envelope, Filter, FX1 and FX2 lanes' step start at column v for a
+    // value 1 to 25 (25 resolved by the lane's step random): a run of
+    // runLength samples, or the off action for an index the lane cannot
+    // play. muted and auditionLane as the step start decided them.
+    void startEffectLane(int lane, int value, int v, double runLength, bool muted, int auditionLane);
+    void startEnvelope(int index, double runLength, bool fadeOutAtEnd);
+    void startFilter(int index, double runLength, int nextValue);
+    void startFX(int lane, int value, double runLength, int nextValue);
+    // What column plays on a lane: the audition value or off while muted,
+    // else the step value.
+    int playedValue(int lane, int column, bool muted, int auditionLane) const;
+    // Next-step scans from column v: the Envelope's "the next played value
+    // is off" (wrapping, ties skipped), the Filter's next value (wrapping,
+    // ties skipped; kNextEndOfBar when v is 15) and the FX lanes' next value
+    // (within the bar, else column 0).
+    static constexpr int kNextEndOfBar = -1;
+    bool envelopeNextIsOff(int v, bool muted, int auditionLane) const;
+    int filterNextValue(int v, bool muted, int auditionLane) const;
+    int fxNextValue(int lane, int v, bool muted, int auditionLane) const;
     void stopEnvelope();
     void stopFilter();
     void stopFX(int lane);
+    // Sends the Filter preset's moving parameters for the current position.
+    void moveFilterPreset();
     // Every tail module of a bank that is still fed stops being fed.
     static void endTailFeeds(ZM_SpecialEffects& bank);
     void doSlicing(float* left, float* right, int samples);

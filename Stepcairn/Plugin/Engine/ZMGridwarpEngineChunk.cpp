@@ -70,6 +70,12 @@ void ZMGridwarpEngine::write(ZMChunk& chunk) {
 
 int ZMGridwarpEngine::read(ZMChunk& chunk, bool unused, bool fromMidiProgram) {
     (void)unused;
+    const int result = readSection(chunk, fromMidiProgram);
+    if (result == kReadOk) applySection();
+    return result;
+}
+
+int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     SectionScratch& s = *scratch;
     const int version = chunk.getInt();
     if (chunk.hasOverrun()) return kReadFailed;
@@ -111,8 +117,11 @@ int ZMGridwarpEngine::read(ZMChunk& chunk, bool unused, bool fromMidiProgram) {
         if (!s.slots[i].readSlm(chunk)) return kReadFailed;
     }
     if (chunk.hasOverrun()) return kReadFailed;
+    return kReadOk;
+}
 
-    // The whole section came: apply it.
+void ZMGridwarpEngine::applySection() {
+    const SectionScratch& s = *scratch;
     for (int lane = 0; lane < kNumLanes; ++lane)
         for (unsigned long column = 0; column < kStepsPerBar; ++column)
             stepLists[lane].setValue(0, column, s.lists[lane].getValue(0, column));
@@ -122,7 +131,6 @@ int ZMGridwarpEngine::read(ZMChunk& chunk, bool unused, bool fromMidiProgram) {
     if (!s.tempoDropped) setTempoMode(s.tempo);
     for (int i = 0; i < SectionScratch::kNumSlots; ++i)
         *getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes) = s.slots[i];
-    return kReadOk;
 }
 
 void ZMGridwarpEngine::applyLaneMix(int lane, float mix) {

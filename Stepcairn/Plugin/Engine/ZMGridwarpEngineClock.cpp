@@ -4,7 +4,6 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
-#include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
@@ -194,11 +193,11 @@ void ZMGridwarpEngine::startStep(int v) {
             }
             break;
         }
-        // The Envelope, Filter and FX lanes take their off action at every
-        // step until the code that builds them brings their start actions.
-        case kEnvelope: stopEnvelope(); break;
-        case kFilter: stopFilter(); break;
-        default: stopFX(lane); break;
+        default: {
+            const int ties = muted || value == kStepOff || value == kStepTie ? 0 : countTies(lane, v);
+            startEffectLane(lane, value, v, static_cast<double>(ties + 1) * runStep, muted, auditionLane);
+            break;
+        }
         }
     }
     presetLoaded = false;
@@ -263,50 +262,4 @@ void ZMGridwarpEngine::noteStepChange(ChangeFlag flag, int value) {
     if (value == lastLaneValue[lane]) return;
     lastLaneValue[lane] = value;
     for (std::atomic<unsigned char>& changed : stepChangeFlags[flag]) changed.store(1, std::memory_order_relaxed);
-}
-
-// ---- Off actions of the lanes without their own source yet.
-
-void ZMGridwarpEngine::stopEnvelope() { laneActive[kEnvelope] = false; }
-
-void ZMGridwarpEngine::stopFilter() {
-    laneActive[kFilter] = false;
-    lastFilterSlot = -1;
-}
-
-void ZMGridwarpEngine::stopFX(int lane) {
-    ZM_SpecialEffects& bank = lane == kFX1 ? fx1Bank : fx2Bank;
-    bool ringing = false;
-    for (const ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
-        if (tail && tail->isRinging()) ringing = true;
-    if (!ringing) {
-        laneActive[lane] = false;
-    } else {
-        // The run keeps only its tails, unfed; the lane stays in the chain
-        // until they have rung out.
-        bank.run.effect = nullptr;
-        endTailFeeds(bank);
-    }
-    (lane == kFX1 ? fx1LastIndex : fx2LastIndex) = -1;
-}
-
-void ZMGridwarpEngine::endTailFeeds(ZM_SpecialEffects& bank) {
-    for (ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
-        if (tail && tail->feed) tail->endFeed();
-}
-
-void ZMGridwarpEngine::doEnveloping(float* left, float* right, int samples) { envRun.process(left, right, samples); }
-
-void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
-    // The Filter lane's own presets come with the lane's start action; its
-    // user slots play through the run.
-    filterRun.process(left, right, samples);
-}
-
-void ZMGridwarpEngine::doSpecial1(float* left, float* right, int samples) {
-    if (samples > 0) fx1Bank.process(left, right, static_cast<unsigned>(samples));
-}
-
-void ZMGridwarpEngine::doSpecial2(float* left, float* right, int samples) {
-    if (samples > 0) fx2Bank.process(left, right, static_cast<unsigned>(samples));
 }

@@ -3,16 +3,14 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
 #include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
+#include "Stepcairn/Plugin/Engine/ZMRandomModes.h"
 #include "Stepcairn/Plugin/Engine/ZMRandomPatterns.h"
 
 namespace {
 
-// A stored mode used truncated; a value that is not finite or far outside
-// every list counts as a mode outside the list.
-int modeOf(float setting) {
-    if (!(setting > -1000.0f && setting < 1000.0f)) return -1;
-    return static_cast<int>(setting);
-}
+// A stored mode used truncated; a value that is not finite is the default
+// mode 0 ("ANY"), one beyond the int range a mode outside the list.
+int modeOf(float setting) { return randomModeOf(setting, 0); }
 
 // Modes 0 to 2 shared by every lane but Slice; -1 for another mode.
 int commonStepRandom(int mode) {

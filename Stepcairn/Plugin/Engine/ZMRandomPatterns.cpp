@@ -1,5 +1,7 @@
 #include "Stepcairn/Plugin/Engine/ZMRandomPatterns.h"
 
+#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
+
 int rndAnyPreset(float r) { return static_cast<int>(r * 19.9f + 1.0f); }
 
 int rndAnyIncludingUser(float r) { return static_cast<int>(r * 23.9f + 1.0f); }
@@ -32,3 +34,18 @@ int rndAnySlice(float r) { return static_cast<int>(r * 15.5f + 1.0f); }
 int rndSmartSlice(int step, float r) {
     return static_cast<int>((static_cast<float>(step) + 0.5f) * r) + 1;
 }
+
+float pickSlice(const float (&table)[4], float r) {
+    if (!(r >= 0.0f)) r = 0.0f;
+    if (r > 1.0f) r = 1.0f;
+    const auto index = static_cast<int>(r * 3.99f);
+    return table[index < 4 ? index : 3];
+}
+
+float getFilterMotionRnd() { return static_cast<float>(rndFilterMotion(getRandValue())); }
+
+float getFX1MotionRnd() { return static_cast<float>(rndFX1Motion(getRandValue())); }
+
+float getFX2MotionRnd() { return static_cast<float>(rndFX2Motion(getRandValue())); }
+
+float getEnvMotionRnd() { return static_cast<float>(rndEnvelopeMotion(getRandValue())); }

@@ -5,6 +5,8 @@
 // a factor that keeps the index inside the table also for r = 1. Every
 // computation is in single precision and truncates toward zero.
 //
+// The four motion draws at the end take their own draw.
+//
 // Threads: pure functions and constant tables; any thread.
 #include <cstddef>
 
@@ -14,6 +16,12 @@ inline constexpr float s_SmartLoops[] = {1, 6, 11, 12, 13, 16, 17};
 inline constexpr float s_SmartEnvs[] = {2, 4, 5, 7, 9, 13, 17};
 // Envelope presets that start from silence and rise.
 inline constexpr float s_AttackEnvs[] = {1, 3, 6, 8, 12, 14, 18};
+// Filter presets for the main randomiser.
+inline constexpr float s_SmartFilter[] = {1, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+// Slices recorded on the beats.
+inline constexpr float s_StraightSlices[] = {1, 5, 9, 13};
+// Slices recorded just after the beats.
+inline constexpr float s_UnStraightSlices[] = {2, 6, 10, 14};
 
 // Entry int(r x (size - 0.1)) of a table; r outside 0 to 1 (or not a
 // number) is brought to the nearest end first.
@@ -24,6 +32,10 @@ float pickFrom(const float (&table)[N], float r) {
     const auto index = static_cast<std::size_t>(r * (static_cast<float>(N) - 0.1f));
     return table[index < N ? index : N - 1];
 }
+
+// Entry int(r x 3.99) of one of the 4-entry slice tables; r is brought into
+// 0 to 1 as for pickFrom.
+float pickSlice(const float (&table)[4], float r);
 
 // 1 to 20: int(r x 19.9 + 1).
 int rndAnyPreset(float r);
@@ -48,3 +60,10 @@ int rndAnySlice(float r);
 // 1 to step + 1: int((step + 0.5) x r) + 1, a slice recorded in this bar up
 // to the step.
 int rndSmartSlice(int step, float r);
+
+// One draw from the shared random table each, turned into Filter, FX1, FX2
+// and Envelope motion respectively. Any thread.
+float getFilterMotionRnd();
+float getFX1MotionRnd();
+float getFX2MotionRnd();
+float getEnvMotionRnd();

@@ -114,15 +114,13 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
     MIDIIgnoresMix = options.MIDIIgnoresMix;
     CCRecallLock = options.CCRecallLock;
 
-    // The preset banks, the "Default" preset (unless under the maker's own
-    // host) and the folder scan come here with the bank manager.
-    currentBank = 0;
+    startPresets();
 
     numPrograms = kNumPrograms;
     cEffect.numPrograms = kNumPrograms;
     cEffect.numParams = kNumParams;
 
-    // The default MIDI program list is read here with the program list.
+    loadDefaultProgramList();
 
     setBlockSize(kInitialBlockSize);
 }
@@ -139,10 +137,15 @@ ZMUniClient::~ZMUniClient() {
         delete uniEditor;
     }
 
-    // The bank manager and the undo list are released before and after the
-    // program list by the code that brings them.
+    bankManager.reset();
+    ZMNoteTeardown("bank manager");
+
     programList.releaseAll();
     ZMNoteTeardown("program list");
+
+    // The undo commands, newest first.
+    undoList.clear();
+    ZMNoteTeardown("undo list");
 
     workBufferRight.release();
     workBufferLeft.release();

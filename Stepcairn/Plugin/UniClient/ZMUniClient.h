@@ -25,6 +25,7 @@
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Midi/ZMMidiRemoteManager.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
+#include "Shared/ZMLib/Presets/ZMChunkBankManager.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
@@ -32,9 +33,12 @@
 #include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMMidiQueue.h"
+#include "Stepcairn/Plugin/UniClient/UndoManager.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,9 +67,10 @@ public:
 
 // Test seam in place of the state chunk's loader and writer: while one is
 // set, the plug-in object's state-chunk seams (loadProgramSlotState,
-// saveStateForProgramSlot, loadDeferredState) call it instead. Calls come on
+// saveStateForProgramSlot, loadDeferredState, and the preset files' and
+// program changes' loadState and saveState) call it instead. Calls come on
 // the thread of the load or save: the audio thread for MIDI program slots,
-// the main thread for the editor's timer.
+// the main thread for the editor's timer, preset files and programs.
 class ZMUniClientStateHook {
 public:
     virtual ~ZMUniClientStateHook() = default;
@@ -201,9 +206,63 @@ public:
     // ever written here. The editor's timer calls it every tick; readers of
     // the program name call it first. Main thread.
     void applySlotProgramName();
-    // Test seam in place of the state chunk's loader and writer (null:
-    // none). Main thread, while no block runs.
+    // Test seam in place of the state chunk's loader and writer for the
+    // program-slot loads and stores, the editor's deferred load, preset
+    // files and program changes (null: the real ones). Main thread, while
+    // no block runs.
     void setStateHook(ZMUniClientStateHook* hook) { stateHook = hook; }
+
+    // ---- State chunk: the whole instance as one chunk. The host form also
+    // carries the program list and the MIDI options; the file form (preset
+    // files, undo snapshots, program slots) carries one word 0 in their place.
+    static constexpr int kClientVersion = 15;
+    static constexpr int kEngineMagic = 554534;
+    static constexpr int kMidiMapVersion = 100;
+    static constexpr int kProgramNameSize = 128;  // bytes of the program name, terminator included
+    using ZMPluginBase::load;
+    using ZMPluginBase::save;
+    // Writes the host form into the host chunk and hands out its block,
+    // which stays valid until the next getChunk or the object's end; answers
+    // its size in bytes, 0 (data null) when it could not be written. The
+    // bool is ignored. Main thread.
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    // Loads the host's bytes as a host restore, reading nothing beyond
+    // byteSize: 1 when the state was loaded; 0 for null data, a size below
+    // one word, a refused state or an exception while loading (the previous
+    // state then stays). The bool is ignored. Main thread.
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    // Writes the state into chunk in both passes (tempo and sample rate of
+    // the system information in its header). False when the block could not
+    // be allocated. Main thread.
+    bool save(ZMChunk& chunk, bool hostForm);
+    // One pass of the writer, counting or writing as the chunk's count-only
+    // flag says. Main thread.
+    void saveToChunk(ZMChunk& chunk, bool hostForm);
+    // Reads a state: fromHost for a host restore (host sync and octave
+    // offset apply only then, and the controller map also under
+    // CCRecallLock), quiet for no message boxes, fromMidi for a program-slot
+    // load (header, engine section and mix settings only; no buffer refill).
+    // The whole chunk is read and checked before anything changes: 1 when it
+    // was applied; 0 when it was refused (bad header, client version 7 or
+    // less, wrong engine magic with "Wrong Preset Format!" unless quiet, a
+    // refused section, a count or text running past the end) or, off the
+    // audio thread, when blocks could not be held off; the state then stays
+    // as it was. Values are brought into range: mix mode 0 to 6, octave
+    // offset 0 to 7 (2 when not finite), current program 0 to 127. The
+    // audio thread for program slots (no handshake, allocates nothing unless
+    // the tempo mode lengthens the steps); otherwise the main thread, under
+    // the lock-flag handshake.
+    int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi);
+    // Appends the controller map: version 100, the play-remote note, the
+    // (controller, parameter) pairs, -2, the (note, parameter) pairs, -2.
+    // Main thread.
+    void exportMidiCCMap(ZMChunk& chunk);
+    // Reads a controller map at the cursor and replaces the learned note and
+    // controller lists and the play-remote note with it; the pressure list
+    // is emptied. A map version above 100 reads nothing further and changes
+    // nothing (1). 0, with nothing changed, when the map runs past the end
+    // or blocks could not be held off. Main thread.
+    int importMidiCCMap(ZMChunk& chunk);
 
     // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0
     // and are named "unused").
@@ -276,6 +335,76 @@ public:
     void setLockSleep(LockSleep sleep, void* context);
     void setProbe(ZMUniClientProbe* probe) { audioProbe = probe; }
 
+    // ---- Preset files, preset banks and host programs
+    // (ZMUniClientPresets.cpp). Main thread.
+    static constexpr const char* kPresetExtension = "zmS";
+    static constexpr const char* kPresetTypeName = "Stepcairn Preset";
+    static constexpr const char* kMapExtension = "zmm";
+    static constexpr const char* kMapTypeName = "Stepcairn CC Map";
+    static constexpr int kPresetMinClientVersion = 3;  // bank entries of older states are skipped
+    // Capacity of the path buffers of choosePresetDir and getPresetDir.
+    static constexpr std::size_t kPresetPathSize = 1024;
+
+    // Loads a preset file; with a null path asks for one with the open
+    // dialog first (a cancel or the answer "EMPTY" loads nothing and gives
+    // 1). The file must hold an accepted header of a preset version this
+    // build knows, and word 0 must count 5 words at least and no more than
+    // the file holds; then the state is loaded under the lock-flag
+    // handshake, the program name becomes the file name without extension,
+    // and when the file's folder is the name of a bank (exact bytes), that
+    // bank and the file's place in it become the current bank and program
+    // and the host is told. 1 on success, 0 when anything was refused (the
+    // previous state stays). Main thread.
+    int load(char* path);
+    // Saves the current state as a preset file named after the program
+    // (the file name without extension becomes the program name); with a
+    // null path asks for one with the save dialog (a cancel, "EMPTY" or a
+    // path shorter than 2 characters saves nothing). The file is replaced
+    // only when it was written whole; otherwise "saving preset to %s failed"
+    // shows, the old file and the program name stay. A saved file's folder
+    // bank is rescanned (the whole preset folder when no bank has that name)
+    // and selects bank and program as a load does. True when the file was
+    // written. Main thread.
+    bool save(char* path);
+    // Writes the learned controller map into a controller-map file (the
+    // save dialog with null). A file that cannot be written is left as it
+    // was, without a message. Main thread.
+    void exportMidiCCMap(char* path);
+    // Reads a controller-map file (the open dialog with null) into the
+    // learned lists; a file of a newer version shows "midi map was written
+    // with a newer version of %s" and changes nothing. Main thread.
+    void importMidiCCMap(char* path);
+    // Lets the user pick the preset folder; when one was chosen it is stored
+    // under "presetpath", copied into path (kPresetPathSize bytes, cut to
+    // fit; null: not copied) and scanned into banks, the program count
+    // becomes the current bank's number of presets, the host is told, and
+    // the answer is true. Main thread.
+    bool choosePresetDir(char* path);
+    // Copies the preference "presetpath" (n = 0) or "presetpath" + n into
+    // path (kZMPreferenceTextSize bytes at least); empty when it is missing.
+    // Main thread.
+    void getPresetDir(char* path, int n);
+    // Presets of the current bank. Main thread.
+    int getNumPresets();
+    // Scans the preset folder (preference "presetpath") into banks again.
+    // Main thread.
+    void rescanBankManager() override;
+    // Steps to program program of the current bank: loads that preset
+    // (quietly, under the handshake) and takes its name; past the bank's
+    // end to the first preset of the next bank (or bank 0), below 0 to the
+    // last preset of the previous bank (from bank 0: of the last bank that
+    // holds presets). A step into empty banks loads nothing and leaves
+    // program 0. A load that is refused, or that cannot hold the audio
+    // thread off, changes nothing. Main thread.
+    void setProgram(VstInt32 program) override;
+    // Program 0 or -1: the program name; otherwise the name of that preset
+    // of the current bank, cut to 64 characters, or "empty". Buffers of
+    // kVstStringBufferSize bytes. Main thread.
+    void getProgramName(char* name) override;
+    // Index -1: the program name; otherwise the name of that preset of the
+    // current bank, or "empty". Always true. Main thread.
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* name) override;
+
     // ---- Further operations.
     // Starts or stops the internal clock: stop fades the lanes out; start,
     // when the clock is not yet running or RetrigManualClock is set, restarts
@@ -315,7 +444,7 @@ public:
     ZMMidiRemoteManager remoteManager;  // built empty; nothing registers with it
     ZMChunk hostChunk;           // the state handed to the host
     int currentBank;             // preset bank that host program numbers address
-    // The preset-bank manager (owned) follows the current bank.
+    std::unique_ptr<ZMChunkBankManager> bankManager;  // the preset banks; null only while built or torn down
     float parameterValues[kNumParams];  // read and written through std::atomic_ref
     double clockPosition;        // internal clock, quarter notes
     double clockIncrement;       // quarter notes per sample of the internal clock
@@ -323,7 +452,7 @@ public:
     float hostSync;              // 1.0 steps follow the host's transport, 0.0 the internal clock
     ZMArray<float> workBufferLeft;   // left and right copy of each piece of a block
     ZMArray<float> workBufferRight;
-    // The undo list follows the work buffers.
+    UndoManager undoList;        // the editor's undo commands (main thread)
     ZMMidiPrgList programList;   // the 128 MIDI program slots
     float programChanges;        // 1.0 when MIDI program changes are obeyed
     float octaveOffset;          // octaves subtracted from a note before it selects a program slot
@@ -346,6 +475,9 @@ public:
     std::atomic<bool> inProcess;         // a block is being processed (audio thread)
     std::atomic<bool> lockFlag;          // the main thread holds the audio thread off
     std::atomic<bool> listsBeingEdited;  // the learned lists are being rewritten
+    // Raised while the main thread reads the learned lists for a save; a
+    // learn on the audio thread then waits for a later event.
+    std::atomic<bool> learnedListsReading{false};
     // Program slot whose name becomes the program name at the next
     // applySlotProgramName; -1 none. Written by the audio thread.
     std::atomic<int> slotProgramName{-1};
@@ -396,17 +528,17 @@ private:
     void midiController(int controller, int value);
     void midiPressure(int value);
     // The learn of a note or controller: removes the parameter from the
-    // first note list holding it and from every controller list. False when
-    // the lists are being edited elsewhere (nothing changed).
-    bool unlearnForLearn(int parameter);
+    // first note list holding it and from every controller list, then
+    // appends it to list. False when the lists are being edited or saved
+    // elsewhere (nothing changed).
+    bool learnInto(int parameter, std::vector<int>& list);
     // Semitones subtracted from a note before it selects a program slot.
     int slotNoteOffset();
     // Samples left in the longest lane run now playing.
     int samplesLeftInRun() const;
 
-    // ---- Seams of the state chunk. Its loader and writer come with the
-    // state chunk; until then these answer as a refused load or a failed
-    // save unless a state hook stands in.
+    // ---- The state chunk as program slots and the editor's timer use it
+    // (through the state hook while one is set).
     // Loads program slot slot's state as a quiet MIDI load:
     // load(slot's chunk, false, true, true). 0 for a slot without a state.
     // Audio thread.
@@ -417,6 +549,37 @@ private:
     // Loads the editor's deferred chunk: load(chunk, false, false, false).
     // Main thread (the editor's timer).
     int loadDeferredState(ZMChunk& chunk);
+
+    // ---- Presets (ZMUniClientPresets.cpp). Main thread.
+    // Constructor steps: the bank manager, the "Default" preset (unless
+    // under the maker's own host), current bank 0 and the folder scan.
+    void startPresets();
+    // The preference "presetpath"; empty when it is missing.
+    std::string presetFolder() const;
+    // Loads a preset file whose path was given or chosen.
+    int loadPresetFile(const std::string& path);
+    // Writes the state as the preset file path.
+    bool savePresetFile(const std::string& path);
+    // Makes the preset named name the current program when bank holds it,
+    // and tells the host.
+    void selectProgramInBank(long bank, const std::string& name);
+    // Loads a bank entry as a host program change; true when it loaded.
+    bool loadProgramEntry(ZMChunkEntry& entry);
+    // The state chunk's loader and writer (or the state hook standing in).
+    int loadState(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi);
+    bool saveState(ZMChunk& chunk, bool hostForm);
+
+    // ---- State chunk internals (ZMUniClientState.cpp).
+    // A controller map read in full before it replaces the learned lists.
+    struct LearnedLists;
+    // Reads a map into lists; false when it runs past the end.
+    static bool readMidiCCMap(ZMChunk& chunk, LearnedLists& lists);
+    // Swaps lists in (the old lists are left in it) and empties the
+    // pressure list. Main thread, while blocks are held off.
+    void applyMidiCCMap(LearnedLists& lists);
+    // Reads the default program list of the program-list folder, when
+    // there is one. Main thread (construction).
+    void loadDefaultProgramList();
 
     std::atomic<int> clockRequest{kClockNoRequest};
     int lockDepth = 0;                     // nested lockAudio calls (main thread)

@@ -1,7 +1,7 @@
 // The plug-in object's MIDI input: events queued at their sample offsets,
 // applied when the block loop reaches them (learned parameters, MIDI learn,
 // the play-remote note, program slots, pitch bend), the program-slot
-// selection, the removal of a learned parameter, and the seams through
+// selection, the removal of a learned parameter, and the calls through
 // which program slots reach the state chunk.
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
@@ -172,10 +172,10 @@ void ZMUniClient::midiNoteOn(int note, int velocity) {
     if (target == kPlayRemoteTarget) {
         share(playRemoteNote, note);
         share(midiLearnTarget, -1);
-    } else if (target > kPlayRemoteTarget && target <= kLastNoteLearnTarget && unlearnForLearn(target)) {
-        // While the lists are being edited elsewhere the learn waits for a
-        // later note.
-        noteLists[note].push_back(target);
+    } else if (target > kPlayRemoteTarget && target <= kLastNoteLearnTarget
+               && learnInto(target, noteLists[note])) {
+        // While the lists are being edited or saved elsewhere the learn waits
+        // for a later note.
         share(midiLearnTarget, -1);
     }
 
@@ -204,10 +204,7 @@ void ZMUniClient::midiController(int controller, int value) {
     if (listsBeingEdited.load()) return;
     const float f = static_cast<float>(value) * kControllerScale;
     const int target = shared(midiLearnTarget);
-    if (target >= 0 && unlearnForLearn(target)) {
-        controllerLists[controller].push_back(target);
-        share(midiLearnTarget, -1);
-    }
+    if (target >= 0 && learnInto(target, controllerLists[controller])) share(midiLearnTarget, -1);
     for (const int index : controllerLists[controller]) setParameter(index, f);
 }
 
@@ -223,11 +220,14 @@ void ZMUniClient::midiPressure(int value) {
     for (const int index : pressureList) setParameter(index, f);
 }
 
-bool ZMUniClient::unlearnForLearn(int parameter) {
+bool ZMUniClient::learnInto(int parameter, std::vector<int>& list) {
     ListEdit edit(listsBeingEdited);
-    if (!edit.isHeld()) return false;
+    // In this order: a save that raises its flag after this look waits for
+    // the edit flag to clear; one that raised it before is seen here.
+    if (!edit.isHeld() || learnedListsReading.load()) return false;
     removeFirstOfFirst(noteLists, parameter);
     removeEvery(controllerLists, parameter);
+    list.push_back(parameter);
     return true;
 }
 
@@ -302,21 +302,21 @@ bool ZMUniClient::clearRemote(unsigned int parameter) {
     return true;
 }
 
-// ---- State-chunk seams.
+// ---- The state chunk for program slots and the editor's timer.
 
 int ZMUniClient::loadProgramSlotState(int slot) {
     ZMChunk* chunk = programList.getChunk(slot);
     if (!chunk || !programList.hasPrg(slot)) return 0;
-    // The state loader comes with the state chunk: load(*chunk, false, true, true).
-    return stateHook ? stateHook->load(*chunk, false, true, true) : 0;
+    if (stateHook) return stateHook->load(*chunk, false, true, true);
+    return load(*chunk, false, true, true);
 }
 
 bool ZMUniClient::saveStateForProgramSlot(ZMChunk& chunk) {
-    // The state writer comes with the state chunk: save(chunk, false).
-    return stateHook ? stateHook->save(chunk, false) : false;
+    if (stateHook) return stateHook->save(chunk, false);
+    return save(chunk, false);
 }
 
 int ZMUniClient::loadDeferredState(ZMChunk& chunk) {
-    // The state loader comes with the state chunk: load(chunk, false, false, false).
-    return stateHook ? stateHook->load(chunk, false, false, false) : 0;
+    if (stateHook) return stateHook->load(chunk, false, false, false);
+    return load(chunk, false, false, false);
 }

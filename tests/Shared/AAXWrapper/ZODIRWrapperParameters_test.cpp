@@ -480,14 +480,22 @@ TEST_F(WrapperTest, SetChunkReportsWhetherThePlugInTookTheState)
     EXPECT_EQ(kAAXErrorInvalidArgument, instance->effect().SetChunk(ZODIRWrapperParameters::kChunkId, &broken));
 }
 
-TEST_F(WrapperTest, TheProductsEmptyStateGivesNoBytesAndRefusesStates)
+TEST_F(WrapperTest, TheProductsStateTravelsWholeAndDamagedStatesAreRefused)
 {
     ZODIRWrapperParameters::setPluginFactory(nullptr); // the plain plug-in object
     auto instance = start();
-    std::vector<std::uint8_t> bytes = {1};
-    EXPECT_EQ(kAAXSuccess, instance->getChunk(&bytes));
-    EXPECT_TRUE(bytes.empty());
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(kAAXSuccess, instance->getChunk(&bytes));
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(bytes.size() / 4, static_cast<std::size_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16));
+    EXPECT_EQ(kAAXSuccess, instance->setChunk(bytes));
+    std::vector<std::uint8_t> again;
+    ASSERT_EQ(kAAXSuccess, instance->getChunk(&again));
+    EXPECT_EQ(bytes, again);
+
     EXPECT_EQ(kAAXErrorInvalidArgument, instance->setChunk({5, 0, 0, 0}));
+    EXPECT_EQ(kAAXErrorInvalidArgument,
+              instance->setChunk(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 4)));
 }
 
 // ---- The editor window

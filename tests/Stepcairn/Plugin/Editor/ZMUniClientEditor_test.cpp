@@ -265,11 +265,13 @@ TEST_F(EditorTest, ABusySlotOrAnUnknownFormatStoresNothing) {
     EXPECT_EQ(std::vector<std::string>{"\t This is no valid Stepcairn format!"}, env.messages.texts());
     EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
 
-    // Without the state writer there is nothing to store.
+    // The plug-in's own writer stores its file-form state.
     client->setStateHook(nullptr);
     editor.pendingRemoteStoreSlot = 7;
     env.loop.runFor(ms(25));
-    EXPECT_FALSE(client->programList.hasPrg(7));
+    ASSERT_TRUE(client->programList.hasPrg(7));
+    EXPECT_EQ(554534u, client->programList.getChunk(7)->getWords()[8]);
+    EXPECT_EQ("Bridge", client->programList.getName(7));
     EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
 }
 

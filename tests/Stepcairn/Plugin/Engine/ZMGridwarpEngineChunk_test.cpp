@@ -279,6 +279,12 @@ TEST(EngineSection, DamagedSectionsLoadSafelyOrNotAtAll) {
         if (c.loads) {
             EXPECT_EQ(1, result) << damaged.size();
             c.check(original, target.engine);
+            // A section never resizes the step lists the audio thread reads.
+            for (int lane = 0; lane < Engine::kNumLanes; ++lane) {
+                const ZMListLine* list = target.engine.getListLineDCO(lane);
+                EXPECT_EQ(1u, list->rows) << lane;
+                EXPECT_EQ(16u, list->columns) << lane;
+            }
         } else {
             EXPECT_NE(1, result) << damaged.size();
             EXPECT_EQ(original, sectionOf(target.engine));

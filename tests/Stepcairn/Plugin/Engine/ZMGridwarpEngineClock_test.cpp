@@ -154,14 +154,15 @@ TEST(StepClock, ValuesOutsideTheLaneRangesPlayAsOff) {
         EngineDriver drive;
         for (int c = 0; c < 16; ++c) {
             drive.setStep(Engine::kSlice, c, c == 3 ? 18.0f : value);
-            drive.setStep(Engine::kLoop, c, value);
+            for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane) drive.setStep(lane, c, value);
         }
         auto buffer = testsupport::makeNoise(16 * kStep + 100, 7);
         const auto input = buffer;
         drive.render(buffer, 4096);
         EXPECT_EQ(input.left, buffer.left) << value;
         EXPECT_EQ(input.right, buffer.right) << value;
-        EXPECT_FALSE(drive.engine.laneActive[Engine::kLoop]) << value;
+        for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
+            EXPECT_FALSE(drive.engine.laneActive[lane]) << value << " " << lane;
     }
 }
 

@@ -1,5 +1,5 @@
-// The engine inside the plug-in object: block-size invariance and the
-// audition rule.
+// The engine inside the plug-in object: block-size invariance with all six
+// lanes patterned, and the audition rule.
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
 #include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
@@ -28,12 +28,22 @@ std::vector<float> renderThroughPlugin(const testsupport::StereoBuffer& input, i
     env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
     EXPECT_TRUE(client->setTempoMode(tempoMode));
     Engine& engine = client->engine;
-    const float slice[16] = {1, 3, 3, 0, 5, 6, 17, 0, 9, 2, 0, 12, 13, 14, 0, 16};
-    const float loop[16] = {0, 0, 7, 26, 0, 15, 0, 22, 26, 0, 10, 0, 0, 18, 26, 26};
-    for (unsigned long c = 0; c < 16; ++c) {
-        engine.getListLineDCO(Engine::kSlice)->setValue(0, c, slice[c]);
-        engine.getListLineDCO(Engine::kLoop)->setValue(0, c, loop[c]);
-    }
+    // Every lane patterned: presets, user slots, ties, random steps, off.
+    // The FX lanes leave out the modules whose output depends on where a
+    // host block cuts their 32-sample control periods (VINYLSTOP glides
+    // over each call, VINYLSCRATCH, GRAIN schedules grains per call, REVERB
+    // and DELAY keep per-call state), and FX2 the random steps that could
+    // pick them.
+    const float steps[Engine::kNumLanes][16] = {
+        {1, 3, 3, 0, 5, 6, 17, 0, 9, 2, 0, 12, 13, 14, 0, 16},
+        {0, 0, 7, 26, 0, 15, 0, 22, 26, 0, 10, 0, 0, 18, 26, 26},
+        {1, 26, 0, 3, 21, 22, 25, 16, 0, 23, 24, 26, 5, 0, 10, 20},
+        {3, 0, 17, 26, 21, 21, 22, 23, 24, 11, 6, 25, 0, 15, 19, 1},
+        {16, 26, 11, 0, 16, 23, 22, 23, 24, 17, 0, 20, 15, 14, 0, 18},
+        {19, 0, 0, 16, 17, 24, 26, 0, 24, 19, 0, 17, 20, 18, 26, 16},
+    };
+    for (int lane = 0; lane < Engine::kNumLanes; ++lane)
+        for (unsigned long c = 0; c < 16; ++c) engine.getListLineDCO(lane)->setValue(0, c, steps[lane][c]);
     engine.randomSettings[Engine::kFirstStepRandomSetting].store(1.0f);  // random slices: "SMART"
     s_RandIndex.store(0);
 
@@ -67,13 +77,18 @@ TEST_P(BlockSizeInvariance, EveryBlockSizeGivesTheSameOutput) {
     const double step = 44100.0 * 60.0 / (s.tempo * Engine::kTempoFactors[static_cast<int>(s.tempoMode)]);
     const auto frames = static_cast<std::size_t>(17.0 * step);
     const auto input = testsupport::makeNoise(frames, 17);
+    // Steps, runs, fades and crossfades fall on the same samples whatever
+    // the block size (a misplaced one differs by far more than this); the
+    // effect modules' own arithmetic (the phaser's state) rounds
+    // differently when a block cuts a control period, below -80 dB.
+    constexpr float kTolerance = 1e-4f;
     const std::vector<float> reference = renderThroughPlugin(input, 512, s.tempo, s.tempoMode);
     for (float v : reference) ASSERT_TRUE(std::isfinite(v));
     for (int block : {1, 32, 33}) {
         const std::vector<float> out = renderThroughPlugin(input, block, s.tempo, s.tempoMode);
         ASSERT_EQ(reference.size(), out.size());
         for (std::size_t i = 0; i < out.size(); ++i)
-            ASSERT_NEAR(reference[i], out[i], 1e-6f) << "block " << block << " sample " << i % frames;
+            ASSERT_NEAR(reference[i], out[i], kTolerance) << "block " << block << " sample " << i % frames;
     }
 }
 

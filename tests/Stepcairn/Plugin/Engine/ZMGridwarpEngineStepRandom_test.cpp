@@ -99,8 +99,7 @@ TEST(StepRandom, EveryModeGivesItsValueFromOneDraw) {
 }
 
 TEST(StepRandom, ModesOutsideTheListsTakeNoDraw) {
-    const float modes[] = {7.0f, 9.0f, -1.0f, 1e9f, std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity()};
+    const float modes[] = {7.0f, 9.0f, -1.0f, 1e9f, 1e30f, -1e30f};
     testsupport::EffectContext ctx;
     Engine engine(ctx.info, nullptr);
     for (float mode : modes) {
@@ -125,6 +124,25 @@ TEST(StepRandom, ModesOutsideTheListsTakeNoDraw) {
     engine.randomSettings[Engine::kFirstStepRandomSetting + Engine::kFX1].store(4.0f);
     EXPECT_EQ(0.0f, engine.getStepRndFX1());
     EXPECT_EQ(50u, s_RandIndex.load());
+}
+
+// A stored mode that is not finite is the default mode 0 ("ANY").
+TEST(StepRandom, ModesThatAreNotNumbersAreAny) {
+    testsupport::EffectContext ctx;
+    Engine engine(ctx.info, nullptr);
+    const std::function<float(Engine&)> calls[Engine::kNumLanes] = {slice7, loopRnd, envRnd, filterRnd, fx1Rnd, fx2Rnd};
+    for (float mode : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()}) {
+        for (int lane = 0; lane < Engine::kNumLanes; ++lane) {
+            engine.randomSettings[Engine::kFirstStepRandomSetting + lane].store(0.0f);
+            s_RandIndex.store(60);
+            const float any = calls[lane](engine);
+            engine.randomSettings[Engine::kFirstStepRandomSetting + lane].store(mode);
+            s_RandIndex.store(60);
+            EXPECT_EQ(any, calls[lane](engine)) << lane << " " << mode;
+            EXPECT_EQ(61u, s_RandIndex.load()) << lane << " " << mode;
+        }
+    }
 }
 
 TEST(StepRandom, TheEnvelopeModesFromPositionTwo) {

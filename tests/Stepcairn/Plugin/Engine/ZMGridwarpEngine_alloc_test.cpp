@@ -22,7 +22,7 @@ VstIntPtr timeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 
 } // namespace
 
-TEST(EngineAlloc, SteadyProcessingWithSliceAndLoopPatternsAllocatesNothing) {
+TEST(EngineAlloc, SteadyProcessingWithAllLanesPatternedAllocatesNothing) {
     testsupport::UniClientEnvironment env;
     auto client = testsupport::makeUniClient(false, &timeHost);
     s_time = testsupport::hostTime(165.375, 0.0, true);  // 16000 samples per step
@@ -33,9 +33,14 @@ TEST(EngineAlloc, SteadyProcessingWithSliceAndLoopPatternsAllocatesNothing) {
     for (unsigned long c = 0; c < 16; ++c) {
         engine.getListLineDCO(Engine::kSlice)->setValue(0, c, slice[c]);
         engine.getListLineDCO(Engine::kLoop)->setValue(0, c, loop[c]);
-        engine.getListLineDCO(Engine::kFX1)->setValue(0, c, static_cast<float>(c % 3));
+        // The other lanes: presets, user slots, ties, random and bad values.
+        engine.getListLineDCO(Engine::kEnvelope)->setValue(0, c, loop[(c + 3) % 16]);
+        engine.getListLineDCO(Engine::kFilter)->setValue(0, c, static_cast<float>((c * 7) % 27));
+        engine.getListLineDCO(Engine::kFX1)->setValue(0, c, static_cast<float>((c * 5 + 1) % 27));
+        engine.getListLineDCO(Engine::kFX2)->setValue(0, c, static_cast<float>((c * 3) % 27));
     }
-    engine.randomSettings[Engine::kFirstStepRandomSetting + Engine::kLoop].store(0.0f);
+    for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
+        engine.randomSettings[Engine::kFirstStepRandomSetting + lane].store(0.0f);
     testsupport::BlockBuffers block(512);
     block.process(*client);  // the first block may size what it needs
 

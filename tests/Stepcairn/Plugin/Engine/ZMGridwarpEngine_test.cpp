@@ -335,10 +335,9 @@ TEST(ZMGridwarpEngine, UserSlotsAreAddressedByLaneAndSlot) {
     }
 }
 
-// ---- The FX banks' runs under the engine's fades, restarts and off steps.
-// The FX lanes' start actions are not built yet, so the runs are started
-// here through the banks (FX1 preset 11 is a DISTORTION, FX2 preset 1 a
-// REVERB).
+// ---- The FX banks' runs under the engine's fades, restarts and off steps,
+// started here through the banks (FX1 preset 11 is a DISTORTION, FX2
+// preset 1 a REVERB).
 
 TEST(ZMGridwarpEngine, TheFadeOutEndsTheFXRunsButLetsReverbsRingOn) {
     testsupport::EngineDriver drive;

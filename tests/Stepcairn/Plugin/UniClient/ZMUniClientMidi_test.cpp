@@ -601,13 +601,13 @@ TEST_F(MidiTest, ALoadWithinARunMarksTheRestartAndKeepsTheStep) {
     EXPECT_TRUE(client->engine.restartAtNextStep);
 }
 
-TEST_F(MidiTest, AllNotesOffAndTheSeamsWithoutAHookDoNothing) {
+TEST_F(MidiTest, AllNotesOffAndARefusedSlotStateDoNothing) {
     fillSlot(0);
     client->noteLists[60] = {40};
     client->setParameter(40, 0.7f);
     apply(kZMMidiAllNotesOff, 123, 0);
     EXPECT_FLOAT_EQ(0.7f, client->getParameter(40));
-    // Without the state loader a slot selection only marks the slot.
+    // A slot whose words hold no state only marks the slot.
     client->systemInfo.midiProgramSlot = -1.0f;
     client->loadMIDIRemote(0);
     EXPECT_EQ(0.0f, client->systemInfo.midiProgramSlot);

@@ -1,6 +1,7 @@
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include "Platform/VST2/VstParameterProperties.h"
+#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
 #include "tests/support/UniClientBlocks.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testsupport::BlockBuffers;
@@ -131,6 +133,64 @@ TEST_F(ParameterTest, RandomisersFireOnRisingEdgesOnly) {
             EXPECT_EQ(s.value, client->getParameter(index));
         }
         client->setParameter(index, 0.0f);
+    }
+}
+
+// The randomise parameters rewrite the engine's rows: 4 to 9 one lane each,
+// 3 all six, and only on a rising edge.
+TEST_F(ParameterTest, RandomisersRewriteTheEngineRows) {
+    ZMGridwarpEngine& engine = client->engine;
+    using Rows = std::vector<std::vector<float>>;
+    auto rows = [&] {
+        Rows all(ZMGridwarpEngine::kNumLanes, std::vector<float>(16));
+        for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            for (unsigned long k = 0; k < 16; ++k) all[lane][k] = engine.stepLists[lane].getValue(0, k);
+        return all;
+    };
+    auto fill = [&] {
+        for (ZMListLine& list : engine.stepLists)
+            for (unsigned long k = 0; k < 16; ++k) list.setValue(0, k, 7.0f);
+    };
+    // The same calls made on the engine directly, from the same draw position.
+    auto expectedAfter = [&](void (ZMGridwarpEngine::*call)()) {
+        fill();
+        s_RandIndex.store(40);
+        (engine.*call)();
+        return std::make_pair(rows(), s_RandIndex.load());
+    };
+    engine.randomSettings[ZMGridwarpEngine::kMainRandomSetting].store(5.0f);  // "TRACK RANDOM"
+    // Track modes that never write the marker value 7 on a whole row.
+    const float trackModes[] = {3.0f, 3.0f, 3.0f, 2.0f, 4.0f, 4.0f};
+    for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+        engine.randomSettings[ZMGridwarpEngine::kFirstTrackRandomSetting + lane].store(trackModes[lane]);
+
+    struct Case { VstInt32 index; void (ZMGridwarpEngine::*call)(); int lane; };
+    const Case cases[] = {{5, &ZMGridwarpEngine::randomizeLoop, ZMGridwarpEngine::kLoop},
+                          {7, &ZMGridwarpEngine::randomizeFilter, ZMGridwarpEngine::kFilter},
+                          {3, &ZMGridwarpEngine::allRand, -1}};
+    for (const Case& c : cases) {
+        const auto [expected, endPosition] = expectedAfter(c.call);
+        fill();
+        const Rows before = rows();
+        s_RandIndex.store(40);
+        const int count = client->randomizeCount;
+        client->setParameter(c.index, 1.0f);
+        EXPECT_EQ(count + 1, client->randomizeCount) << c.index;
+        EXPECT_EQ(endPosition, s_RandIndex.load()) << c.index;
+        const Rows after = rows();
+        EXPECT_EQ(expected, after) << c.index;
+        for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            if (c.lane < 0 || lane == c.lane)
+                EXPECT_NE(before[lane], after[lane]) << c.index << " lane " << lane;
+            else
+                EXPECT_EQ(before[lane], after[lane]) << c.index << " lane " << lane;
+
+        // Set again: no edge, nothing happens.
+        client->setParameter(c.index, 1.0f);
+        EXPECT_EQ(count + 1, client->randomizeCount) << c.index;
+        EXPECT_EQ(endPosition, s_RandIndex.load()) << c.index;
+        EXPECT_EQ(after, rows()) << c.index;
+        client->setParameter(c.index, 0.0f);
     }
 }
 

@@ -353,8 +353,8 @@ TEST_F(UniClientTest, TheEditorGoesFirstThenTheMembersInReverseOrder) {
     delete client;
     ZMSetTeardownObserver(nullptr, nullptr);
 
-    EXPECT_EQ((std::vector<std::string>{"editor", "program list", "work buffers", "remote manager", "engine",
-                                        "system information"}),
+    EXPECT_EQ((std::vector<std::string>{"editor", "bank manager", "program list", "undo list", "work buffers",
+                                        "remote manager", "engine", "system information"}),
               log.steps);
     EXPECT_TRUE(log.viewsClearedAtEditor);
     EXPECT_EQ(0u, log.timersAtEditor);            // the timer stopped with the editor
