@@ -25,7 +25,8 @@
 // blocks go through stepcairnBenchBlockPlugin, whose instructions `make
 // bench` counts (see bench/effect_bench.h on STEPCAIRN_BENCH_ITERATIONS).
 //
-// "Plugin/Idle/block:512": internal clock, stopped, lanes faded out;
+// "Plugin/Idle/block:512": internal clock, stopped, lanes faded out and the
+// FX tails rung out;
 // "Plugin/PlainCopy/block:512": the same block copied from input to output
 // (the reference the idle cost is compared with). Both count their
 // instructions as the worst case does.
@@ -298,9 +299,14 @@ void BM_Idle(benchmark::State& state) {
     for (long n = 44100 / block; n > 0; --n)
         rig.block();
     client.manualStartStop(false);
-    // A second for the fade-out and the tails to end.
-    for (long n = 44100 / block; n > 0; --n)
+    // The fade-out, then until the FX tails have rung out (at most a minute).
+    Engine& e = rig.engine();
+    for (long n = 60L * 44100 / block; n > 0 && (n > 60L * 44100 / block - 44100 / block || e.laneActive[Engine::kFX1] ||
+                                                 e.laneActive[Engine::kFX2]);
+         --n)
         rig.block();
+    // 1 when an FX lane is still in the chain after that minute.
+    state.counters["fx_lanes_in_chain"] = e.laneActive[Engine::kFX1] || e.laneActive[Engine::kFX2] ? 1.0 : 0.0;
     for (auto _ : state)
         stepcairnBenchBlockPlugin(rig);
     perFrame(state, block);
