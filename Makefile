@@ -1,4 +1,5 @@
-# Entry points: `make test` (sanitizer build, every test), `make demo` and
+# Entry points: `make test` (sanitizer build, every test), `make demo`,
+# `make bench` (release build, every benchmark, one summary table) and
 # `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each).
 PACKAGES := cmake ninja-build g++ libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -7,7 +8,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all deps test release demo fuzz clean
+.PHONY: all deps test release demo bench fuzz clean
 
 all: test
 
@@ -26,6 +27,14 @@ release: deps
 # Renders the demo loop through the plug-in and prints where the files are.
 demo: release
 	build/release/Host/stepcairn demo --out build/demo
+
+# Builds the benchmark programs in release form in build/bench, runs them,
+# counts instructions with callgrind, times the Debian LV2 peers and prints
+# one summary table (see bench/run.sh); raw results in build/bench/bench-results.
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=OFF
+	cmake --build build/bench -j $(JOBS)
+	sh bench/run.sh build/bench
 
 # Builds the libFuzzer programs with clang (address and undefined-behaviour
 # sanitizers) in build/fuzz and runs each for FUZZ_SECONDS, starting from its

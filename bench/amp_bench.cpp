@@ -1,4 +1,6 @@
-// AMP: crush, hold, pan and volume, with the parameters moving at every tick.
+// AMP: crush on the "Hi" curve (a square root per sample and channel) and
+// dynamic holds, pan and volume, with all five parameters moving at every
+// tick.
 #include "bench/effect_bench.h"
 #include "bench/moving_params.h"
 
@@ -7,17 +9,18 @@
 namespace {
 
 auto makeAmp = [](ZMSystemInfo& info) {
-    auto m = std::make_unique<MovingParams<ZMAmperSTEPCAIRN>>(10, info, nullptr);
-    m->setAttribute(2, ZMAmperSTEPCAIRN::kCurveNormal);
+    auto m = std::make_unique<MovingParams<ZMAmperSTEPCAIRN>>(ZMAmperSTEPCAIRN::kFxId, info, nullptr);
+    m->setAttribute(2, ZMAmperSTEPCAIRN::kCurveHi);
     m->setAttribute(3, ZMAmperSTEPCAIRN::kHoldDynamic);
     m->setParameter(0, 0.5f);
     m->setParameter(1, 0.5f);
     m->setParameter(2, 0.4f);
     m->setParameter(3, 0.3f);
+    m->setParameter(4, 0.7f);
     m->startMoving();
     return m;
 };
 
 } // namespace
 
-STEPCAIRN_EFFECT_BENCH(Amp, makeAmp);
+STEPCAIRN_MODULE_BENCH(AMP, makeAmp);

@@ -1,7 +1,7 @@
 // ZMDirectFilter per type with the cutoff changing every 32 samples, and a
-// pair of ZMBsmallfilter, on seeded stereo noise at 44.1 kHz under the
-// FTZ/DAZ guard; host blocks of 32 and 512 samples, "per_frame" = time per
-// stereo frame. The filters are not effect modules, so they are driven
+// pair of ZMBsmallfilter, on seeded stereo noise at -12 dBFS and 44.1 kHz
+// under the FTZ/DAZ guard; host blocks of 32 and 512 samples, "per_frame" =
+// time per stereo frame. The filters are not effect modules, so they are driven
 // directly on the effect bench's context and noise rather than through
 // runEffectBench.
 #include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
@@ -21,7 +21,7 @@ namespace {
 template <class Process>
 void runFilterBench(benchmark::State& state, Process process) {
     const int hostBlock = static_cast<int>(state.range(0));
-    const testsupport::StereoBuffer noise = testsupport::makeNoise(kEffectBenchNoiseFrames, 12345);
+    const testsupport::StereoBuffer noise = effectBenchNoise();
     testsupport::StereoBuffer block(static_cast<std::size_t>(hostBlock));
     ZMDenormalGuard guard;
     long readPos = 0;

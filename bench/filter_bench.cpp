@@ -1,6 +1,7 @@
-// FILTER in a direct-filter mode ("Lowpass", the four-pole state-variable
-// filter) and in "24dB BP" (two biquad sections per channel), with the
-// parameters moving at every tick.
+// FILTER unlinked in "Lowpass" (a four-pole state-variable direct filter per
+// channel), with all five parameters moving at every tick (cutoff glides and
+// coefficient recomputations); and in "24dB BP" (two biquad sections per
+// channel with ramped coefficients).
 #include "bench/effect_bench.h"
 #include "bench/moving_params.h"
 
@@ -10,12 +11,14 @@ namespace {
 
 auto makeFilter(int mode) {
     return [mode](ZMSystemInfo& info) {
-        auto m = std::make_unique<MovingParams<ZMMultiModeFilter>>(1, info, nullptr);
+        auto m = std::make_unique<MovingParams<ZMMultiModeFilter>>(ZMMultiModeFilter::kFxId, info, nullptr);
         m->setAttribute(0, mode);
+        m->setAttribute(2, 0);  // "Unlink"
         m->setParameter(0, 0.5f);
         m->setParameter(1, 0.6f);
         m->setParameter(2, 0.4f);
         m->setParameter(3, 0.5f);
+        m->setParameter(4, 0.7f);
         m->startMoving();
         return m;
     };
@@ -23,5 +26,5 @@ auto makeFilter(int mode) {
 
 } // namespace
 
-STEPCAIRN_EFFECT_BENCH(FilterLowpass, makeFilter(2));
+STEPCAIRN_MODULE_BENCH(FILTER, makeFilter(2));
 STEPCAIRN_EFFECT_BENCH(Filter24dBBP, makeFilter(11));

@@ -1,23 +1,42 @@
-// GRAIN with all ten grains busy: grains of 100 ms at half speed (200 ms
-// each) start every 10 ms, so every slot stays taken after the first
-// 100 ms; Hann window, forwards.
+// GRAIN with all ten grains busy: grains of about 100 ms at half speed
+// start every 10 to 30 ms, so every slot stays taken; Hann window, "Ping
+// Pong", with all five parameters moving at every tick and a new run (a
+// fresh recording) every 16 steps of a sixteenth at 120 BPM.
 #include "bench/effect_bench.h"
+#include "bench/moving_params.h"
 
 #include "Stepcairn/Plugin/Effects/ZMBeatStretcherQVSTEPCAIRN.h"
 
 namespace {
 
+using Grain = ZMBeatStretcherQVSTEPCAIRN;
+
 auto makeGrain = [](ZMSystemInfo& info) {
-    auto m = std::make_unique<ZMBeatStretcherQVSTEPCAIRN>(ZMBeatStretcherQVSTEPCAIRN::kFxId, info, nullptr);
-    m->setAttribute(1, ZMBeatStretcherQVSTEPCAIRN::kWindowHannOption);
-    m->setAttribute(2, ZMBeatStretcherQVSTEPCAIRN::kForward);
-    m->setParameter(ZMBeatStretcherQVSTEPCAIRN::kAmount, 0.5f);
-    m->setParameter(ZMBeatStretcherQVSTEPCAIRN::kGrainsize, 1.0f);
-    m->setParameter(ZMBeatStretcherQVSTEPCAIRN::kDistance, 0.0f);
-    m->setParameter(ZMBeatStretcherQVSTEPCAIRN::kPitch, 0.0f);
+    auto m = std::make_unique<MovingParams<Grain>>(Grain::kFxId, info, nullptr);
+    m->setAttribute(1, Grain::kWindowHannOption);
+    m->setAttribute(2, Grain::kPingPong);
+    m->setParameter(Grain::kAmount, 0.5f);
+    m->setParameter(Grain::kGrainsize, 1.0f);
+    m->setParameter(Grain::kDistance, 0.0f);
+    m->setParameter(Grain::kPitch, 0.0f);
+    m->setParameter(Grain::kMix, 0.7f);
+    m->startMoving();
+    return m;
+};
+
+// The earlier fixed setting: Hann window, forwards.
+auto makeFixed = [](ZMSystemInfo& info) {
+    auto m = std::make_unique<Grain>(Grain::kFxId, info, nullptr);
+    m->setAttribute(1, Grain::kWindowHannOption);
+    m->setAttribute(2, Grain::kForward);
+    m->setParameter(Grain::kAmount, 0.5f);
+    m->setParameter(Grain::kGrainsize, 1.0f);
+    m->setParameter(Grain::kDistance, 0.0f);
+    m->setParameter(Grain::kPitch, 0.0f);
     return m;
 };
 
 } // namespace
 
-STEPCAIRN_EFFECT_BENCH(GrainTenBusy, makeGrain);
+STEPCAIRN_MODULE_BENCH(GRAIN, makeGrain, EffectBenchOptions{88200});
+STEPCAIRN_EFFECT_BENCH(GrainTenBusy, makeFixed);

@@ -1,8 +1,9 @@
 // The three vinyl modules, each on its own pair of recording buffers, with
-// a new run every 16 steps of a sixteenth at 120 BPM (88200 samples), as
-// the sequencer plays them: VINYLSTOP slowing down over three stages,
-// VINYLSCRATCH on a sine scratch motion, VINYL with different speeds per
-// channel and the LFO wobbling, its parameters moving at every tick.
+// all five parameters moving at every tick and a new run every 16 steps of
+// a sixteenth at 120 BPM (88200 samples), as the sequencer plays them:
+// VINYLSTOP slowing down in one stage, VINYLSCRATCH on a sine scratch
+// motion (a sine per sample), VINYL with both channels in "Reverse Playx2"
+// and the LFO wobbling (a sine per sample).
 #include "bench/effect_bench.h"
 #include "bench/moving_params.h"
 
@@ -13,39 +14,41 @@ namespace {
 
 constexpr EffectBenchOptions kSixteenSteps{88200};
 
+template <class Module>
+using Moving = MovingParams<testsupport::WithVinylBuffers<Module>>;
+
+template <class Module>
+std::unique_ptr<Moving<Module>> make(ZMSystemInfo& info, const float (&values)[5]) {
+    auto m = std::make_unique<Moving<Module>>(static_cast<QXSystemInfo&>(info));
+    for (unsigned i = 0; i < 5; ++i)
+        m->setParameter(i, values[i]);
+    return m;
+}
+
 auto makeStop = [](ZMSystemInfo& info) {
-    auto m = std::make_unique<MovingParams<testsupport::WithVinylBuffers<ZMVinylStop>>>(
-        static_cast<QXSystemInfo&>(info));
-    m->setAttribute(0, 2);  // "3 Stages"
-    m->setParameter(0, 0.6f);
-    m->setParameter(1, 0.3f);
-    m->setParameter(2, 0.55f);
-    m->setParameter(3, 0.4f);
+    auto m = make<ZMVinylStop>(info, {0.6f, 0.3f, 0.55f, 0.4f, 0.7f});
+    m->setAttribute(0, 0);  // "1 Stage"
     m->startMoving();
     return m;
 };
 
 auto makeScratch = [](ZMSystemInfo& info) {
-    auto m = testsupport::makeWithVinylBuffers<ZMVinylScratch>(info);
+    auto m = make<ZMVinylScratch>(info, {0.5f, 0.5f, 0.5f, 0.5f, 0.7f});
     m->setAttribute(0, 1);  // "2 ": sine motion
+    m->startMoving();
     return m;
 };
 
 auto makeVinyl = [](ZMSystemInfo& info) {
-    auto m = std::make_unique<MovingParams<testsupport::WithVinylBuffers<ZMVinylStopUser>>>(
-        static_cast<QXSystemInfo&>(info));
-    m->setAttribute(0, 1);  // "Stop Playx2"
+    auto m = make<ZMVinylStopUser>(info, {0.45f, 0.6f, 0.5f, 0.3f, 0.7f});
+    m->setAttribute(0, 3);  // "Reverse Playx2"
     m->setAttribute(1, 3);  // "Reverse Playx2"
-    m->setParameter(0, 0.45f);
-    m->setParameter(1, 0.6f);
-    m->setParameter(2, 0.5f);
-    m->setParameter(3, 0.3f);
     m->startMoving();
     return m;
 };
 
 } // namespace
 
-STEPCAIRN_EFFECT_BENCH(VinylStopThreeStages, makeStop, kSixteenSteps);
-STEPCAIRN_EFFECT_BENCH(VinylScratchSine, makeScratch, kSixteenSteps);
-STEPCAIRN_EFFECT_BENCH(VinylSpeedsAndWobble, makeVinyl, kSixteenSteps);
+STEPCAIRN_MODULE_BENCH(VINYLSTOP, makeStop, kSixteenSteps);
+STEPCAIRN_MODULE_BENCH(VINYLSCRATCH, makeScratch, kSixteenSteps);
+STEPCAIRN_MODULE_BENCH(VINYL, makeVinyl, kSixteenSteps);

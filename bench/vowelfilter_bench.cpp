@@ -1,5 +1,6 @@
-// VOWELFILTER in "Highpass" (one section per formant) and "Bandpass" (two
-// sections per formant), with the parameters moving at every tick.
+// VOWELFILTER in "Bandpass" (two sections per formant), with all five
+// parameters moving at every tick (vowel changes and mix glides recompute
+// the coefficients); and in "Highpass" (one section per formant).
 #include "bench/effect_bench.h"
 #include "bench/moving_params.h"
 
@@ -15,6 +16,7 @@ auto makeVowel(int mode) {
         m->setParameter(1, 0.8f);
         m->setParameter(2, 0.5f);
         m->setParameter(3, 0.7f);
+        m->setParameter(4, 0.7f);
         m->startMoving();
         return m;
     };
@@ -22,5 +24,5 @@ auto makeVowel(int mode) {
 
 } // namespace
 
+STEPCAIRN_MODULE_BENCH(VOWELFILTER, makeVowel(2));
 STEPCAIRN_EFFECT_BENCH(VowelHighpass, makeVowel(0));
-STEPCAIRN_EFFECT_BENCH(VowelBandpass, makeVowel(2));

@@ -283,38 +283,64 @@ void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
     Peak md = mid, pr = presence, lo = low;
     Follower f0 = followers[0], f1 = followers[1], f2 = followers[2], f3 = followers[3];
 
-    for (int i = 0; i < count; ++i) {
-        const float in[2] = {left[i], right[i]};
-        const float gain = static_cast<float>(g.advance());
-        const float outGain = static_cast<float>(level.advance());
-        float out[2];
-        for (int ch = 0; ch < 2; ++ch) {
-            // Drive and low cut.
-            const float a = in[ch] * gain;
-            const float c = (a - lc.Km1 * lc.state[ch]) * lc.invKp1;
-            const float y = a - kLowCutDepth * (lc.K * (c + lc.state[ch]));
-            lc.state[ch] = c;
-            // Mid band and High shelf.
-            const float z = md.run(ch, y);
-            const float u = (z - sh.Km1 * sh.state[ch]) * sh.invKp1;
-            const float h = z + lift * (u - sh.state[ch]);
-            sh.state[ch] = u;
-            // Shaper, presence and Low bands, output level.
-            const float t = pr.run(ch, shape(h, exponent));
-            const float l = lo.run(ch, t) * outGain;
-            // Output low-pass.
-            const float b = (l - lp.Km1 * lp.state[ch]) * lp.invKp1;
-            out[ch] = lp.K * (b + lp.state[ch]);
-            lp.state[ch] = b;
-        }
-        float l = out[0];
-        float r = stereo ? out[1] : out[0];
+    // The chain runs stage by stage over short pieces of the block: each
+    // stage's loop carries only its own filter states from sample to
+    // sample, so successive samples overlap in the processor instead of
+    // waiting for the whole chain of the sample before. Every sample sees
+    // the same operations in the same order as in a sample-by-sample loop.
+    constexpr int kPiece = 32;
+    float gain[kPiece], outGain[kPiece];
+    float work[2][kPiece];
 
-        if (limit) {
-            l *= boost;
-            r *= boost;
-            const double inL = f0.follow(std::fabs(static_cast<double>(in[0])));
-            const double inR = f1.follow(std::fabs(static_cast<double>(in[1])));
+    for (int start = 0; start < count; start += kPiece) {
+        const int n = std::min(kPiece, count - start);
+        float* const io[2] = {left + start, right + start};
+
+        for (int i = 0; i < n; ++i) {
+            gain[i] = static_cast<float>(g.advance());
+            outGain[i] = static_cast<float>(level.advance());
+        }
+        // Drive, low cut, Mid band and High shelf.
+        for (int i = 0; i < n; ++i) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const float a = io[ch][i] * gain[i];
+                const float c = (a - lc.Km1 * lc.state[ch]) * lc.invKp1;
+                const float y = a - kLowCutDepth * (lc.K * (c + lc.state[ch]));
+                lc.state[ch] = c;
+                const float z = md.run(ch, y);
+                const float u = (z - sh.Km1 * sh.state[ch]) * sh.invKp1;
+                work[ch][i] = z + lift * (u - sh.state[ch]);
+                sh.state[ch] = u;
+            }
+        }
+        // Shaper: no state, every sample on its own.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                work[ch][i] = shape(work[ch][i], exponent);
+        // Presence and Low bands, output level, output low-pass.
+        for (int i = 0; i < n; ++i) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const float t = pr.run(ch, work[ch][i]);
+                const float l = lo.run(ch, t) * outGain[i];
+                const float b = (l - lp.Km1 * lp.state[ch]) * lp.invKp1;
+                work[ch][i] = lp.K * (b + lp.state[ch]);
+                lp.state[ch] = b;
+            }
+        }
+
+        if (!limit) {
+            for (int i = 0; i < n; ++i) {
+                io[0][i] = work[0][i];
+                io[1][i] = stereo ? work[1][i] : work[0][i];
+            }
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            const float inLeft = io[0][i], inRight = io[1][i];
+            float l = work[0][i] * boost;
+            float r = (stereo ? work[1][i] : work[0][i]) * boost;
+            const double inL = f0.follow(std::fabs(static_cast<double>(inLeft)));
+            const double inR = f1.follow(std::fabs(static_cast<double>(inRight)));
             const double outL = f2.follow(std::fabs(static_cast<double>(l)));
             const double outR = f3.follow(std::fabs(static_cast<double>(r)));
             // The ratio is 1 exactly while the output envelope stays at or
@@ -323,9 +349,9 @@ void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
             const float ratioL = static_cast<float>(inL / std::max(std::max(outL, inL), kTinyEnvelope));
             l *= ratioL;
             r *= stereo ? static_cast<float>(inR / std::max(std::max(outR, inR), kTinyEnvelope)) : ratioL;
+            io[0][i] = l;
+            io[1][i] = r;
         }
-        left[i] = l;
-        right[i] = r;
     }
 
     drive = g;

@@ -6,6 +6,8 @@
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +46,23 @@ inline int readIndex(int writeIndex, float distance, int length) {
     if (i < 0)
         i += length;
     return static_cast<unsigned>(i) < static_cast<unsigned>(length) ? i : 0;
+}
+
+// flushTiny of four values.
+inline __m128 flushTiny4(__m128 v) {
+    const __m128 m = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    const __m128 keep = _mm_and_ps(_mm_cmpge_ps(m, _mm_set1_ps(kTinyValue)), _mm_cmple_ps(m, _mm_set1_ps(kHugeValue)));
+    return _mm_and_ps(keep, v);
+}
+
+// readIndex of four distances against one write index.
+inline void readIndex4(int* out, int writeIndex, const float* distance, int length) {
+    const __m128i n = _mm_set1_epi32(length);
+    __m128i i = _mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(static_cast<float>(writeIndex)), _mm_loadu_ps(distance)));
+    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
+    // Unsigned i < length, with length positive: 0 <= i < length.
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, n));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(i, inside));
 }
 
 } // namespace
@@ -362,33 +381,42 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
 }
 
 void ZMReverbHQSTEPCAIRN::processSide(int side, float in) {
+    // The four lanes of a bank run side by side (the same arithmetic per
+    // lane as one lane at a time); only the line writes and reads go lane
+    // by lane. Every lane writes its line before any lane reads, as each
+    // lane's own read follows its own write.
+    static_assert(kLanes == 4, "one vector holds the four lanes");
     Bank& dif = banks[side == 0 ? kLeftDiffusion : kRightDiffusion];
     Bank& tank = banks[side == 0 ? kLeftTank : kRightTank];
     float* prev1 = diffusionPrev1[side];
     float* prev2 = diffusionPrev2[side];
-    float* node = nodes[side];
-    const float* fb = feedbackVec[side];
+    const __m128 allpass = _mm_set1_ps(kAllpass);
 
     const int wd = dif.writeIndex;
-    for (int k = 0; k < kLanes; ++k) {
-        const float x = in + fb[k];
-        const float y = kAllpass * x + prev2[k];
-        node[k] = y;
-        float* line = dif.lines[k].data();
-        line[wd] = flushTiny(x - kAllpass * y);
-        const float r = line[readIndex(wd, dif.current[k], dif.length)];
-        prev2[k] = prev1[k];
-        prev1[k] = r;
-    }
+    const __m128 x = _mm_add_ps(_mm_set1_ps(in), _mm_loadu_ps(feedbackVec[side]));
+    const __m128 y = _mm_add_ps(_mm_mul_ps(allpass, x), _mm_loadu_ps(prev2));
+    _mm_storeu_ps(nodes[side], y);
+    alignas(16) float written[kLanes];
+    _mm_store_ps(written, flushTiny4(_mm_sub_ps(x, _mm_mul_ps(allpass, y))));
+    alignas(16) int at[kLanes];
+    readIndex4(at, wd, dif.current, dif.length);
+    alignas(16) float read[kLanes];
+    for (int k = 0; k < kLanes; ++k)
+        dif.lines[k].data()[wd] = written[k];
+    for (int k = 0; k < kLanes; ++k)
+        read[k] = dif.lines[k].data()[at[k]];
+    _mm_storeu_ps(prev2, _mm_loadu_ps(prev1));
+    _mm_storeu_ps(prev1, _mm_load_ps(read));
     dif.writeIndex = wd + 1 >= dif.length ? 0 : wd + 1;
 
     const int wt = tank.writeIndex;
     float* out = tankOut[side];
-    for (int k = 0; k < kLanes; ++k) {
-        float* line = tank.lines[k].data();
-        line[wt] = flushTiny(node[k]);
-        out[k] = line[readIndex(wt, tank.current[k], tank.length)];
-    }
+    _mm_store_ps(written, flushTiny4(y));
+    readIndex4(at, wt, tank.current, tank.length);
+    for (int k = 0; k < kLanes; ++k)
+        tank.lines[k].data()[wt] = written[k];
+    for (int k = 0; k < kLanes; ++k)
+        out[k] = tank.lines[k].data()[at[k]];
     tank.writeIndex = wt + 1 >= tank.length ? 0 : wt + 1;
 }
 
@@ -436,33 +464,33 @@ void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) 
         const double df = dryFeedRamp.advance();
         const double ig = inputGain.advance();
         for (Bank& bank : banks)
-            for (int k = 0; k < kLanes; ++k)
-                bank.current[k] += bank.step[k];
+            _mm_storeu_ps(bank.current, _mm_add_ps(_mm_loadu_ps(bank.current), _mm_loadu_ps(bank.step)));
 
         const float inScale = static_cast<float>(ig * fd * (1.0 + (gl - 1.0) * df));
         processSide(0, left[i] * inScale);
         processSide(1, right[i] * inScale);
 
-        float hL[kLanes];
-        float hR[kLanes];
+        // Damping, then the lanes mixed back into the feedback: the four
+        // lanes of a side side by side, the sums in lane order.
+        const __m128 dampL = flushTiny4(_mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(dampA[0]), _mm_loadu_ps(tankOut[0])),
+                                                   _mm_mul_ps(_mm_loadu_ps(dampB[0]), _mm_loadu_ps(dampState[0]))));
+        const __m128 dampR = flushTiny4(_mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(dampA[1]), _mm_loadu_ps(tankOut[1])),
+                                                   _mm_mul_ps(_mm_loadu_ps(dampB[1]), _mm_loadu_ps(dampState[1]))));
+        _mm_storeu_ps(dampState[0], dampL);
+        _mm_storeu_ps(dampState[1], dampR);
         float sumL = 0.0f;
         float sumR = 0.0f;
         for (int k = 0; k < kLanes; ++k) {
-            dampState[0][k] = flushTiny(dampA[0][k] * tankOut[0][k] - dampB[0][k] * dampState[0][k]);
-            dampState[1][k] = flushTiny(dampA[1][k] * tankOut[1][k] - dampB[1][k] * dampState[1][k]);
             sumL += dampState[0][k];
             sumR += dampState[1][k];
         }
-        const float halfL = sumL * 0.5f;
-        const float halfR = sumR * 0.5f;
-        for (int k = 0; k < kLanes; ++k) {
-            hL[k] = dampState[0][(k + 1) & 3] - halfL;
-            hR[k] = dampState[1][(k + 3) & 3] - halfR;
-        }
-        for (int k = 0; k < kLanes; ++k) {
-            feedbackVec[0][k] = (hL[k] + hR[k]) * kButterfly;
-            feedbackVec[1][k] = (hL[k] - hR[k]) * kButterfly;
-        }
+        // hL[k] = left lane (k + 1) & 3, hR[k] = right lane (k + 3) & 3, each
+        // less half its side's sum.
+        const __m128 hL = _mm_sub_ps(_mm_shuffle_ps(dampL, dampL, _MM_SHUFFLE(0, 3, 2, 1)), _mm_set1_ps(sumL * 0.5f));
+        const __m128 hR = _mm_sub_ps(_mm_shuffle_ps(dampR, dampR, _MM_SHUFFLE(2, 1, 0, 3)), _mm_set1_ps(sumR * 0.5f));
+        const __m128 butterfly = _mm_set1_ps(kButterfly);
+        _mm_storeu_ps(feedbackVec[0], _mm_mul_ps(_mm_add_ps(hL, hR), butterfly));
+        _mm_storeu_ps(feedbackVec[1], _mm_mul_ps(_mm_sub_ps(hL, hR), butterfly));
         const float outL = feedbackVec[0][2] + feedbackVec[0][3] + feedbackVec[1][0] + feedbackVec[1][1];
         const float outR = feedbackVec[1][2] + feedbackVec[1][3] + feedbackVec[0][0] + feedbackVec[0][1];
 

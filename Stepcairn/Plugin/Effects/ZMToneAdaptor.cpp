@@ -8,6 +8,8 @@
 #include "Shared/ZMLib/Text/ZMScales.h"
 #include "Stepcairn/Plugin/Effects/ZMTonalizerSTEPCAIRN.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -72,6 +74,47 @@ inline float readTable(const float* table, const float* step, float phase) {
     const int j = static_cast<int>(x);
     const int i = j & (kWaveTablePoints - 1);
     return table[i] + (x - static_cast<float>(j)) * step[i];
+}
+
+// Four voices at once: the new phases p + f x invRate wrapped into [0, 1)
+// exactly as wrapPhase wraps them (the lanes that need more than one turn
+// go through wrapPhase itself), stored back; answers the four table values
+// of the pulse-width warp, each computed as readTable computes it.
+inline __m128 advanceFourVoices(float* phases, const float* freqs, __m128 invRate, __m128 w, __m128 below,
+                                __m128 above, const float* table, const float* step) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 t = _mm_add_ps(_mm_loadu_ps(phases), _mm_mul_ps(_mm_loadu_ps(freqs), invRate));
+    const __m128 high = _mm_cmpge_ps(t, one);
+    const __m128 low = _mm_cmplt_ps(t, zero);
+    const __m128 down = _mm_sub_ps(t, one);
+    const __m128 up = _mm_add_ps(t, one);
+    __m128 u = _mm_or_ps(_mm_or_ps(_mm_and_ps(high, down), _mm_and_ps(low, up)),
+                         _mm_andnot_ps(_mm_or_ps(high, low), t));
+    const __m128 further = _mm_or_ps(_mm_and_ps(high, _mm_cmpge_ps(u, one)), _mm_and_ps(low, _mm_cmplt_ps(u, zero)));
+    if (_mm_movemask_ps(further) != 0) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, t);
+        for (float& v : lanes)
+            v = wrapPhase(v);
+        u = _mm_load_ps(lanes);
+    } else {
+        u = _mm_and_ps(u, _mm_cmplt_ps(u, one));
+    }
+    _mm_storeu_ps(phases, u);
+
+    const __m128 squeezed = _mm_mul_ps(u, below);
+    const __m128 stretched = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(_mm_sub_ps(u, w), above));
+    const __m128 first = _mm_cmple_ps(u, w);
+    const __m128 warped = _mm_or_ps(_mm_and_ps(first, squeezed), _mm_andnot_ps(first, stretched));
+    const __m128 x = _mm_mul_ps(_mm_set1_ps(1024.0f), warped);
+    const __m128i j = _mm_cvttps_epi32(x);
+    const __m128 frac = _mm_sub_ps(x, _mm_cvtepi32_ps(j));
+    alignas(16) int index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(j, _mm_set1_epi32(kWaveTablePoints - 1)));
+    const __m128 base = _mm_setr_ps(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+    const __m128 slope = _mm_setr_ps(step[index[0]], step[index[1]], step[index[2]], step[index[3]]);
+    return _mm_add_ps(base, _mm_mul_ps(frac, slope));
 }
 
 } // namespace
@@ -281,6 +324,7 @@ void ZMToneAdaptor::blockprocessWet(float* left, float* right, int count) {
     const float amDepth = 10.0f * depth < 1.0f ? 10.0f * depth : 1.0f;
     const float outGain = 0.125f * waveGain * s_unisonMults[voiceMode == VoicesOff ? 0 : 1];
     const int type = modulationType;
+    const __m128 invRate4 = _mm_set1_ps(invRate);
 
     for (int i = 0; i < count; ++i) {
         const float pw = static_cast<float>(pulseWidth.advance());
@@ -313,18 +357,19 @@ void ZMToneAdaptor::blockprocessWet(float* left, float* right, int count) {
         }
 
         // Pulse-width warp: the first part of each cycle is squeezed into w.
+        // The voices run four at a time; their values are summed in voice
+        // order.
         const float w = 0.5f - 0.45f * pw;
         const float below = 0.5f / w;
         const float above = 0.5f / (1.0f - w);
+        static_assert(kNumVoices % 4 == 0, "the voices run in groups of four");
+        alignas(16) float voiceValues[kNumVoices];
+        for (int k = 0; k < kNumVoices; k += 4)
+            _mm_store_ps(voiceValues + k, advanceFourVoices(voicePhases + k, freqs + k, invRate4, _mm_set1_ps(w),
+                                                       _mm_set1_ps(below), _mm_set1_ps(above), waveTable, stepTable));
         float sum = 0.0f;
-        for (int k = 0; k < kNumVoices; ++k) {
-            // A negative frequency plays the cycle backwards; either way the
-            // phase stays in [0, 1).
-            const float phase = wrapPhase(voicePhases[k] + freqs[k] * invRate);
-            voicePhases[k] = phase;
-            const float warped = phase <= w ? phase * below : 0.5f + (phase - w) * above;
-            sum += readTable(waveTable, stepTable, warped);
-        }
+        for (int k = 0; k < kNumVoices; ++k)
+            sum += voiceValues[k];
         float out = sum * outGain;
 
         if (type == ModAM) {

@@ -1,0 +1,140 @@
+#!/bin/sh
+# Our modules side by side with Debian's open LV2 effect plug-ins, in one
+# run on this machine: each peer is timed with lv2bench (which feeds
+# silence and leaves every control at its default) at host blocks of 32 and
+# 512 frames, and the nearest module of ours is timed on silence at the same
+# blocks right after it (its Google Benchmark "Module/NAME", silence:1).
+# Figures are nanoseconds per stereo frame: a mono peer is counted twice (two
+# instances make a stereo frame); a peer with a mono input and a stereo
+# output (GVerb) is counted once. Each figure is the median of three runs.
+# Our module is judged against every peer listed for it (ours at most 2x
+# the peer's time at block 512).
+#
+# The peers are only run, never linked or read. They are extra Debian
+# packages (lilv-utils, mda-lv2, swh-lv2) that only this comparison needs,
+# so they are installed here, when missing and when running as root, and
+# never by `make test`. When they cannot be installed the comparison says
+# so on its first line ("compare.sh: ...") and is skipped; that is not a
+# failure of `make bench`.
+#
+# Usage: sh bench/compare.sh [BUILD_DIR [TSV_OUT]]
+#   BUILD_DIR  the release build holding bench/*_bench (default build/bench)
+#   TSV_OUT    also write the figures there, one peer a line:
+#              module, peer, instances, peer 32, peer 512, ours 32, ours 512,
+#              peer instructions per stereo frame at block 512
+#
+# With valgrind at hand, each peer's instructions per stereo frame are
+# counted too (callgrind over lv2bench runs of 51200 and 102400 frames; the
+# difference leaves out lv2bench's own start-up), so that the summary can
+# set them beside ours, which do not depend on the machine's load.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-$root/build/bench}
+tsv=${2:-}
+frames=${COMPARE_FRAMES:-4410000}
+reps=3
+
+skip() {
+    echo "compare.sh: $1; the side-by-side comparison with the Debian LV2 plug-ins is skipped."
+    [ -n "$tsv" ] && : > "$tsv"
+    exit 0
+}
+sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 ||
+    skip "lilv-utils, mda-lv2 and swh-lv2 are missing and cannot be installed here"
+command -v lv2bench >/dev/null 2>&1 || skip "lv2bench (lilv-utils) is not on the PATH"
+
+# module|peer|URI|instances per stereo frame
+peers='DELAY|MDA Delay|http://drobilla.net/plugins/mda/Delay|1
+DELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2
+PHASER|SWH LFO Phaser|http://plugin.org.uk/swh-plugins/lfoPhaser|2
+PHASER|SWH Auto phaser|http://plugin.org.uk/swh-plugins/autoPhaser|2
+REVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1
+REVERB|MDA Ambience|http://drobilla.net/plugins/mda/Ambience|1
+FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
+DISTORTION|MDA Overdrive|http://drobilla.net/plugins/mda/Overdrive|1
+DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2'
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/stepcairn-compare-XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# Median of the numbers on standard input (one a line).
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'
+}
+
+# peer_ns URI BLOCK INSTANCES: nanoseconds per stereo frame of one peer.
+peer_ns() {
+    i=0
+    while [ "$i" -lt "$reps" ]; do
+        lv2bench -b "$2" -n "$frames" "$1" 2>/dev/null | awk -v uri="$1" '$2 == uri { print $1 }'
+        i=$((i + 1))
+    done | median | awk -v n="$frames" -v k="$3" '$1 == "nan" { print "nan"; next } { printf "%.3f\n", $1 / n * 1e9 * k }'
+}
+
+# peer_ir URI INSTANCES: instructions per stereo frame of one peer at block
+# 512, or nan without valgrind.
+peer_ir() {
+    if ! command -v valgrind >/dev/null 2>&1; then
+        echo nan
+        return
+    fi
+    a=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null lv2bench -b 512 -n 51200 "$1" 2>&1 |
+        awk '/Collected :/ { print $NF }')
+    b=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null lv2bench -b 512 -n 102400 "$1" 2>&1 |
+        awk '/Collected :/ { print $NF }')
+    awk -v a="${a:-0}" -v b="${b:-0}" -v k="$2" 'BEGIN { if (b > a) printf "%.1f\n", (b - a) / 51200 * k; else print "nan" }'
+}
+
+# ours_ns MODULE: "ns32 ns512" of our module on silence.
+ours_ns() {
+    for prog in "$build"/bench/*_bench; do
+        [ -x "$prog" ] || continue
+        if "$prog" --benchmark_list_tests --benchmark_filter="^Module/$1/" 2>/dev/null | grep -q .; then
+            "$prog" --benchmark_filter="^Module/$1/block:(32|512)/silence:1/rate:44100\$" --benchmark_repetitions="$reps" \
+                --benchmark_report_aggregates_only=true --benchmark_out="$work/ours.json" \
+                --benchmark_out_format=json >/dev/null 2>&1 || break
+            awk -f "$here/json2tsv.awk" "$work/ours.json" | awk -F '\t' -v m="$1" '
+                $2 == "per_frame" && $1 == "Module/" m "/block:32/silence:1/rate:44100" { a = $3 * 1e9 }
+                $2 == "per_frame" && $1 == "Module/" m "/block:512/silence:1/rate:44100" { b = $3 * 1e9 }
+                END { printf "%s %s\n", (a == "" ? "nan" : sprintf("%.3f", a)), (b == "" ? "nan" : sprintf("%.3f", b)) }'
+            return
+        fi
+    done
+    echo "nan nan"
+}
+
+: > "$work/figures.tsv"
+modules=$(printf '%s\n' "$peers" | cut -d'|' -f1 | uniq)
+for m in $modules; do
+    printf '%s\n' "$peers" | grep "^$m|" > "$work/rows"
+    while IFS='|' read -r mod label uri k; do
+        p32=$(peer_ns "$uri" 32 "$k")
+        p512=$(peer_ns "$uri" 512 "$k")
+        pir=$(peer_ir "$uri" "$k")
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$mod" "$label" "$k" "$p32" "$p512" "$pir" >> "$work/peers.tsv"
+    done < "$work/rows"
+    set -- $(ours_ns "$m")
+    awk -F '\t' -v m="$m" -v o32="$1" -v o512="$2" 'BEGIN { OFS = "\t" } $1 == m { print $1, $2, $3, $4, $5, o32, o512, $6 }' \
+        "$work/peers.tsv" >> "$work/figures.tsv"
+done
+
+echo "Debian LV2 peers and our modules, both on silence (ns per stereo frame; lv2bench, $frames frames)"
+awk -F '\t' '
+    BEGIN {
+        printf "%-11s %-27s %2s %9s %9s %9s %9s %8s %6s %s\n", "module", "peer", "x", "peer/32", "peer/512",
+               "ours/32", "ours/512", "ours/peer", "target", "status, peer Ir/frame"
+    }
+    {
+        ratio = ($5 > 0 && $7 != "nan" && $5 != "nan") ? $7 / $5 : -1
+        first = !($1 in seen); seen[$1] = 1
+        verdict = ratio < 0 ? "n/a" : (ratio <= 2 ? "ok" : "MISS")
+        printf "%-11s %-27s %2s %9s %9s %9s %9s %8s %6s %s\n", first ? $1 : "", $2, $3, $4, $5,
+               first ? $6 : "", first ? $7 : "", ratio < 0 ? "n/a" : sprintf("%.2f", ratio), "2.00", verdict " " $8
+    }' "$work/figures.tsv"
+
+if [ -n "$tsv" ]; then
+    cp "$work/figures.tsv" "$tsv"
+fi
