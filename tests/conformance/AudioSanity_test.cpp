@@ -174,11 +174,11 @@ TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway)
 // no sample-to-sample step exceeds the sine's own largest step plus
 // 2 x amplitude / 32.
 //
-// Not yet passing: about 20 seconds in (frame 893295, in the middle of a
-// step, after several program-slot loads) the Slice lane alone still makes
-// a jump of about 0.6. The stop and start clicks this test found first are
-// mended; the remaining one is still to be found, so the case stays off
-// until then.
+// Not yet passing: the jump of about 0.6 at frame 893295 (a slice replaying
+// a step whose recording a transport stop had paused) is mended; the case
+// now stops at frame 1132076, a step of about 0.24 some 27000 samples
+// after a transport start, whose cause is still to be found, so the case
+// stays off until then.
 TEST_F(AudioSanity, DISABLED_ChangesAreRampedWithoutClicks)
 {
     constexpr double kHz = 220.0;

@@ -75,6 +75,8 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
       sliceRingSize(0),
       samplesPerBar(0),
       sliceWritePos(0),
+      sliceRecordPaused(false),
+      sliceJoinFade(0),
       slicePlaying(false),
       sliceReadPos(0),
       sliceEnd(0),

@@ -306,6 +306,8 @@ public:
     int sliceRingSize;                    // 16 x integer step length + 8
     int samplesPerBar;                    // int(16 x step length): the write position wraps here
     int sliceWritePos;                    // ring index of the next recorded sample
+    bool sliceRecordPaused;               // the transport stopped the recording since its last sample
+    int sliceJoinFade;                    // recorded samples still to fade in after a pause
     bool slicePlaying;
     int sliceReadPos;                     // ring index of the next slice sample
     int sliceEnd;                         // ring index after which playback wraps to 0
@@ -402,6 +404,7 @@ private:
     static void endTailFeeds(ZM_SpecialEffects& bank);
     void doSlicing(float* left, float* right, int samples);
     void recordSlice(const float* left, const float* right, int samples);
+    void fadeRingBeforeJoin();
     void runPeakFollower(const float* left, int from, int to);
     void doLooping(float* left, float* right, int samples);
     void doEnveloping(float* left, float* right, int samples);

@@ -66,6 +66,7 @@ void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
     // from the input instead of jumping into the recording. Under the
     // fade-out itself the slice plays on, so that the fade is heard.
     const bool stopped = systemInfo->isPlaying == 0.0f;
+    if (stopped) sliceRecordPaused = true;
     if (stopped && !(isFadedOut() && !isFadeComplete())) {
         slicePlaying = false;
         return;
@@ -110,10 +111,22 @@ void ZMGridwarpEngine::recordSlice(const float* left, const float* right, int n)
     float* ringL = sliceRingLeft.data();
     float* ringR = sliceRingRight.data();
     int followed = 0;  // samples already through the peak follower
+    if (sliceRecordPaused && n > 0 && sliceWritePos >= 0 && static_cast<unsigned long>(sliceWritePos) < capacity) {
+        // The recording resumes after a transport stop: the samples before
+        // the write position were recorded before the stop, the next ones
+        // come after it, so a slice that plays across this point would jump.
+        // The ring dips to silence there instead, like two slices that fade
+        // to and from silence.
+        sliceRecordPaused = false;
+        fadeRingBeforeJoin();
+        sliceJoinFade = kSliceFade;
+    }
     for (int i = 0; i < n; ++i) {
         if (sliceWritePos < 0 || static_cast<unsigned long>(sliceWritePos) >= capacity) break;
-        ringL[sliceWritePos] = left[i];
-        ringR[sliceWritePos] = right[i];
+        float m = 1.0f;
+        if (sliceJoinFade > 0) m = kFadeSlope * static_cast<float>(kSliceFade - sliceJoinFade--);
+        ringL[sliceWritePos] = left[i] * m;
+        ringR[sliceWritePos] = right[i] * m;
         ++sliceWritePos;
         if (sliceWritePos >= samplesPerBar) sliceWritePos = 0;
 
@@ -128,6 +141,24 @@ void ZMGridwarpEngine::recordSlice(const float* left, const float* right, int n)
         }
     }
     runPeakFollower(left, followed, n);
+}
+
+void ZMGridwarpEngine::fadeRingBeforeJoin() {
+    // The last 40 recorded samples before the write position fade to
+    // silence, the one just before it reaching 0 (a bar wraps at
+    // samplesPerBar).
+    const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
+    if (samplesPerBar <= 0) return;
+    float* ringL = sliceRingLeft.data();
+    float* ringR = sliceRingRight.data();
+    for (int k = 0; k < kSliceFade; ++k) {
+        int index = sliceWritePos - 1 - k;
+        if (index < 0) index += samplesPerBar;
+        if (index < 0 || static_cast<unsigned long>(index) >= capacity) continue;
+        const float m = kFadeSlope * static_cast<float>(k);
+        ringL[index] *= m;
+        ringR[index] *= m;
+    }
 }
 
 void ZMGridwarpEngine::runPeakFollower(const float* left, int from, int to) {

@@ -180,3 +180,36 @@ TEST(SliceLane, AThirtySampleStepHasNoEndZone) {
         EXPECT_NEAR(x + (step0.left[e] - x) * 0.025f * static_cast<float>(e), step1.left[e], 1e-6f) << e;
     }
 }
+
+TEST(SliceLane, ARecordingPausedByTheTransportReplaysWithoutAClick) {
+    // A 220 Hz sine runs on while the transport stops for 30000 samples in
+    // the middle of step 1; in bar 2, slice 2 at step 0 replays step 1 and
+    // so plays across the point where the recording paused. The sine's
+    // phase there is 0.66 of a cycle off: the replay dips to silence over
+    // 40 samples each side instead of jumping.
+    constexpr int kPause = 30000;
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    EngineDriver drive;
+    drive.setStep(Engine::kSlice, 0, 2.0f);
+    StereoBuffer buffer(kBar + kStep + kPause);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+    const std::size_t stopAt = kStep + 5000;
+    drive.render(buffer, 256, true, 0, stopAt);
+    drive.render(buffer, 256, false, stopAt, stopAt + kPause);
+    drive.render(buffer, 256, true, stopAt + kPause);
+
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    // The replay of slice 2, from its start to its end.
+    const std::size_t from = kBar + kPause;
+    for (std::size_t i = from + 1; i < from + kStep; ++i) {
+        ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i - from << " of slice 2";
+        ASSERT_LE(std::fabs(buffer.right[i] - buffer.right[i - 1]), limit) << "sample " << i - from << " of slice 2";
+    }
+    // Away from the join the slice is the recording itself.
+    const std::size_t join = from + 5000;
+    EXPECT_NEAR(buffer.left[join - 100], kAmp * std::sin(2.0 * pi * 220.0 * static_cast<double>(kStep + 4900) / 44100.0), 1e-6);
+    EXPECT_EQ(0.0f, buffer.left[join - 1]);
+    EXPECT_EQ(0.0f, buffer.left[join]);
+}
