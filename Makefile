@@ -1,4 +1,5 @@
-# Entry points: `make test` (sanitizer build, every test), `make demo`,
+# Entry points: `make test` (sanitizer build, every test), `make tsan`
+# (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`,
 # `make bench` (release build, every benchmark, one summary table) and
 # `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each).
 PACKAGES := cmake ninja-build g++ libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev
@@ -8,7 +9,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all deps test release demo bench fuzz clean
+.PHONY: all deps test tsan release demo bench fuzz clean
 
 all: test
 
@@ -19,6 +20,16 @@ test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DSTEPCAIRN_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# ThreadSanitizer build in build/tsan: the conformance suite and every test
+# that runs a second thread. Any race report fails the run.
+TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.
+
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -514,6 +514,10 @@ private:
     // Takes out and applies every first event whose delay is below 1;
     // answers the delay of the first remaining one, or kNoEvent. Audio thread.
     int takeDueEvents();
+    // Applies the queued events of a host list whose block never ran, in
+    // order, inside the lock-flag handshake; false, with the events left
+    // queued, when the main thread holds the audio thread off. Audio thread.
+    bool applyStaleEvents();
     // The pending-slot step; d is cut to the fade's remaining samples while
     // it runs. Audio thread.
     void pendingSlotStep(int& d);

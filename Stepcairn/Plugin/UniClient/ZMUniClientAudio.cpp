@@ -99,6 +99,16 @@ bool ZMUniClient::beginAudioProcess() {
 
 void ZMUniClient::endAudioProcess() { inProcess.store(false); }
 
+bool ZMUniClient::applyStaleEvents() {
+    if (!beginAudioProcess()) return false;
+    BlockScope block(*this);
+    while (!eventQueue.empty()) {
+        ZMUserEvent stale = eventQueue.pop();
+        processEvent(&stale);
+    }
+    return true;
+}
+
 void ZMUniClient::setLockSleep(LockSleep sleep, void* context) {
     lockSleep = sleep;
     lockSleepContext = context;

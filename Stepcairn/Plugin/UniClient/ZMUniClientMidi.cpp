@@ -91,12 +91,9 @@ VstInt32 ZMUniClient::processEvents(VstEvents* events) {
     // The previous list's events then never reached their positions: apply
     // them now, in order, so learned values and note-offs are not lost and
     // the queue never grows beyond one list.
-    if (eventsAwaitBlock) {
-        while (!eventQueue.empty()) {
-            ZMUserEvent stale = eventQueue.pop();
-            processEvent(&stale);
-        }
-    }
+    // They run inside the lock-flag handshake like a block; while the main
+    // thread holds the audio thread off they stay queued for the next block.
+    if (eventsAwaitBlock) applyStaleEvents();
     const int count = std::clamp(events->numEvents, 0, kVstMaxEvents);
     for (int i = 0; i < count; ++i) {
         const VstEvent* event = events->events[i];
