@@ -97,13 +97,9 @@ TEST_F(AudioSanity, NoiseGivesFiniteOutputForEverySettingOfEveryLane)
 
 // A burst of NaN, infinities and 1e30 in the input: once 16 steps have
 // rewritten every recording buffer and the longest tail has died away the
-// output is finite again, whatever the lane plays.
-//
-// Off for now: since the FX lanes play their modules, a NaN stays latched
-// in the FX lanes playing DISTORTION or TONALIZER from a user slot on every
-// step (the run continues, the module is never prepared again), and in FX1
-// on preset 13 and on random steps. Every other lane and module recovers.
-TEST_F(AudioSanity, DISABLED_BadInputBurstsDoNotStayLatched)
+// output is finite again, whatever the lane plays (also where a run goes on
+// over every step and the module is never prepared again).
+TEST_F(AudioSanity, BadInputBurstsDoNotStayLatched)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

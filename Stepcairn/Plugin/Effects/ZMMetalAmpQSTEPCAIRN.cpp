@@ -68,6 +68,9 @@ inline float shape(float h, float exponent) {
     return h / std::pow(1.0f + p, exponent);
 }
 
+// Whether both channels' values of a state are finite.
+inline bool finiteStates(const float (&v)[2]) { return std::isfinite(v[0]) && std::isfinite(v[1]); }
+
 } // namespace
 
 void ZMMetalAmpQSTEPCAIRN::FirstOrder::set(float k) {
@@ -353,6 +356,20 @@ void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
             io[1][i] = r;
         }
     }
+
+    // A non-finite input sample leaves NaN or infinity in the filter and
+    // follower states, where it would stay for good: once per call, states
+    // that are no longer finite start again from rest.
+    for (FirstOrder* f : {&lc, &sh, &lp})
+        if (!finiteStates(f->state))
+            f->state[0] = f->state[1] = 0.0f;
+    for (Peak* p : {&md, &pr, &lo})
+        if (!(finiteStates(p->p1) && finiteStates(p->p2) && finiteStates(p->w1) && finiteStates(p->w2)))
+            for (int ch = 0; ch < 2; ++ch)
+                p->p1[ch] = p->p2[ch] = p->w1[ch] = p->w2[ch] = 0.0f;
+    for (Follower* f : {&f0, &f1, &f2, &f3})
+        if (!std::isfinite(f->envelope))
+            f->envelope = 0.0;
 
     drive = g;
     output = level;

@@ -347,6 +347,17 @@ void ZMTonalizerSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
             w = 0;
     }
     writeIndex = w;
+
+    // A non-finite sample in a line would circle in the feedback loop for
+    // good; each one read leaves its limiter's envelope non-finite. Once
+    // per call, such a line is cleared and its limiter starts from rest.
+    for (int ch = 0; ch < 2; ++ch) {
+        if (std::isfinite(limiters[ch].envelope))
+            continue;
+        ZMArray<float>& line = ch == 0 ? lineLeft : lineRight;
+        std::memset(line.data(), 0, sizeof(float) * line.capacity());
+        limiters[ch].envelope = 0.0;
+    }
 }
 
 void ZMTonalizerSTEPCAIRN::getParameterValueString(unsigned index, float value, char* text) {
