@@ -7,6 +7,8 @@
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
 
+#include "bench/temp_home.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,25 +19,7 @@
 
 namespace {
 
-// Preferences and home folder in a private temporary folder, so that
-// building instances never touches the user's own.
-struct PrivateFolders {
-    PrivateFolders() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stepcairn-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (const char* made = mkdtemp(buffer.data())) {
-            root = made;
-            setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-            setenv("HOME", root.c_str(), 1);
-        }
-    }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
-};
+using PrivateFolders = BenchTempHome;
 
 enum Kind { kStereo = 0, kMono = 1, kBypass = 2 };
 

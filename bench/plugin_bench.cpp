@@ -50,6 +50,8 @@
 #include "bench/effect_bench.h"
 #include "tests/support/EffectSignals.h"
 
+#include "bench/temp_home.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,26 +66,7 @@
 
 namespace {
 
-// Preferences and home folder in a private temporary folder, so that
-// building instances never touches the user's own.
-struct PrivateFolders {
-    PrivateFolders() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stepcairn-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (const char* made = mkdtemp(buffer.data())) {
-            root = made;
-            setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-            setenv("HOME", root.c_str(), 1);
-        }
-    }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
-};
+using PrivateFolders = BenchTempHome;
 
 constexpr long kNoiseFrames = 1 << 16;
 constexpr float kNoiseAmplitude = 0.25118864f;  // -12 dBFS

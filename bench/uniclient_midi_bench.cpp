@@ -6,6 +6,8 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
+#include "bench/temp_home.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,26 +20,12 @@ namespace {
 
 VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
 
-// Preferences and home folder in a private temporary folder, so that
-// building instances never touches the user's own.
-struct PrivateFolders {
+// The plug-in library names its preferences after the application.
+struct PrivateFolders : BenchTempHome {
     PrivateFolders() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stepcairn-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (const char* made = mkdtemp(buffer.data())) {
-            root = made;
-            setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-            setenv("HOME", root.c_str(), 1);
-        }
         ZMLIB::setApplicationName("Stepcairn");
         ZMLIB::setPresetVersion(15);
     }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
 };
 
 void BM_ProcessEventsReverseOrder(benchmark::State& state) {

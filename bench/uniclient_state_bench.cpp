@@ -7,6 +7,8 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
+#include "bench/temp_home.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,26 +25,12 @@ VstIntPtr timeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&s_time) : 0;
 }
 
-// Preferences and home folder in a private temporary folder, so that
-// building instances never touches the user's own.
-struct PrivateFolders {
+// The plug-in library names its preferences after the application.
+struct PrivateFolders : BenchTempHome {
     PrivateFolders() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stepcairn-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (const char* made = mkdtemp(buffer.data())) {
-            root = made;
-            setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-            setenv("HOME", root.c_str(), 1);
-        }
         ZMLIB::setApplicationName("Stepcairn");
         ZMLIB::setPresetVersion(15);
     }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
 };
 
 std::unique_ptr<ZMUniClient> makeClient() {
