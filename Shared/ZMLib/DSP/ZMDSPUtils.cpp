@@ -1,6 +1,8 @@
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +17,13 @@ float countGlide(float end, float start, const float* steps, Match match) {
         ++i;
     }
     return static_cast<float>(count);
+}
+
+// All exponent bits set: an infinity or a NaN.
+constexpr std::uint32_t kExponentBits = 0x7f800000u;
+
+inline bool nonFinite(float x) {
+    return (std::bit_cast<std::uint32_t>(x) & kExponentBits) == kExponentBits;
 }
 
 } // namespace
@@ -72,4 +81,20 @@ float ivrelGlide(float end, float start, float* steps) {
 
 float ivrelGlide2(float end, float start, float* steps) {
     return countGlide(end, start, steps, [](float v) { return v == 7.0f || v == 8.0f; });
+}
+
+bool clearNonFinite(float* buf, unsigned long n) {
+    if (!buf)
+        return false;
+    // A branch-free scan first (it vectorises), so that the usual clean
+    // buffer costs one read.
+    bool any = false;
+    for (unsigned long i = 0; i < n; ++i)
+        any |= nonFinite(buf[i]);
+    if (!any)
+        return false;
+    for (unsigned long i = 0; i < n; ++i)
+        if (nonFinite(buf[i]))
+            buf[i] = 0.0f;
+    return true;
 }

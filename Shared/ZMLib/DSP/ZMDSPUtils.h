@@ -18,6 +18,11 @@ int samplerateconverter(float fromRate, float toRate, float* src, float* dst, in
 // Clamps every sample to -0.999 .. 0.999 in place. Any thread.
 void clipBuffer(float* buf, unsigned n);
 
+// Sets every sample that is not finite (NaN or an infinity) to 0 in place;
+// finite samples stay as they are, bit for bit. A buffer without such a
+// sample is only read. Returns true when it changed a sample. Any thread.
+bool clearNonFinite(float* buf, unsigned long n);
+
 // 15 above 10, -15 below -10, else 1 - 0.25 x |x|. Any thread.
 float processShaped(float x);
 

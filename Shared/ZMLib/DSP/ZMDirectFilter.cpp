@@ -501,6 +501,18 @@ void ZMDirectFilter::process(float* left, float* right, int count) {
         }
         coeffA = a;
         combWritePos = pos;
+        // A NaN, an infinity or a huge value that reached the comb buffer
+        // leaves the loop's low-pass state beyond kHugeState once it is
+        // read, and would circle in the feedback for good (clearing only
+        // the state does not stop it): once per call, such a channel's
+        // buffer is cleared with its state.
+        for (int ch = 0; ch < channels; ++ch) {
+            CombState& c = comb[ch];
+            if (std::fabs(c.vPrev) <= kHugeState && std::fabs(c.out) <= kHugeState)
+                continue;
+            std::memset(ch == 0 ? bufL : bufR, 0, length * sizeof(float));
+            c = CombState{};
+        }
         break;
     }
     case 4:

@@ -16,7 +16,9 @@
 // arguments are 0 to 1. Coefficients are recomputed only when the mapped
 // cutoff or the scaled resonance change; types 0, 2 and 3 then glide
 // linearly to the new values over the clock's sample count, types 1 and 4
-// switch at once.
+// switch at once. At the end of each block, recursion states that are not
+// finite or beyond 1e30 are cleared; a comb channel whose loop state is
+// such has its buffer cleared as well, so bad input never stays latched.
 //
 // Threads: construction, setSysinfo and onSRATEChange on the main thread
 // while the owner does not process; everything else on the audio thread,

@@ -159,9 +159,12 @@ void biquad_d1::process(float* samples, int count) {
     current[1] = c2;
     current[2] = c3;
     current[3] = c4;
-    // Clears a history that has died away, or that went non-finite.
+    // Clears a history that has died away, or that went non-finite. Each
+    // value is tested for itself: std::max passes a NaN on only from its
+    // first argument, so the largest magnitude alone can miss one.
     const float largest = std::max(std::max(std::fabs(x1), std::fabs(x2)), std::max(std::fabs(y1), std::fabs(y2)));
-    if (!(largest >= kSilentLevel && std::isfinite(largest)))
+    const bool finite = std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);
+    if (!(largest >= kSilentLevel && finite))
         x1 = x2 = y1 = y2 = 0.0f;
     history[0] = x1;
     history[1] = x2;

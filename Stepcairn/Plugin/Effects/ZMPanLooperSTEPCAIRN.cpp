@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Effects/ZMPanLooperSTEPCAIRN.h"
 
+#include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
@@ -331,6 +332,11 @@ void ZMPanLooperSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
         if (n > 0) {
             std::copy(left, left + n, recordL.data() + recordPos);
             std::copy(right, right + n, recordR.data() + recordPos);
+            // The repeats replay the recording until the next run, so a
+            // NaN or infinity recorded here would come back in every repeat:
+            // such samples are recorded as silence.
+            clearNonFinite(recordL.data() + recordPos, static_cast<unsigned long>(n));
+            clearNonFinite(recordR.data() + recordPos, static_cast<unsigned long>(n));
             recordPos += n;
         }
         if (recordPos >= static_cast<int>(recordSize))

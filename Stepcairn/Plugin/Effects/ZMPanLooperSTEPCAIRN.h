@@ -14,7 +14,9 @@
 // The recording holds four beats and one sample; it is resized in
 // onBPMChange (the only allocation after construction, made when a tempo
 // change lengthens the beats). Repeat lengths are kept within the
-// recording, and every position is re-bounded when it shrinks.
+// recording, and every position is re-bounded when it shrinks. Input samples
+// that are not finite are recorded as silence, so that they are heard at
+// most once (in the first pass) and never replayed.
 //
 // Threads: built and destroyed on the main thread; driven on the audio
 // thread (the editor reads names and value texts on the main thread).

@@ -330,6 +330,15 @@ void ZMQuorvexPhaser::blockprocessWet(float* left, float* right, int count) {
         right[i] = depth * inR + kDryPart * xr + kOutputOffset;
     }
     offsetSign = offset > 0.0f ? 1.0f : -1.0f;
+
+    // A non-finite input sample leaves NaN or infinity in the all-pass
+    // states and the feedback samples, where the recursion would keep it
+    // for good: once per call, such states start again from rest.
+    bool finite = std::isfinite(feedbackLeft) && std::isfinite(feedbackRight);
+    for (int s = 0; s < kMaxStages; ++s)
+        finite = finite && std::isfinite(statesLeft[s]) && std::isfinite(statesRight[s]);
+    if (!finite)
+        reset();
 }
 
 void ZMQuorvexPhaser::getParameterValueString(unsigned index, float value, char* out) {

@@ -89,7 +89,8 @@ public:
     void reset() override;
     // True. Any thread.
     bool needsClock() const override;
-    // The phaser, in place. Audio thread.
+    // The phaser, in place; all-pass states or feedback samples that went
+    // non-finite are cleared at the end of the call. Audio thread.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;

@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Effects/ZMVinylEffect.h"
 
+#include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
@@ -152,6 +153,23 @@ void ZMVinylEffect::startRecording(double runSamples) {
     }
 }
 
+void ZMVinylEffect::clearRecordedNonFinite(unsigned long count, unsigned long capacity) {
+    float* const buffers[2] = {bufferLeft.data(), bufferRight.data()};
+    if (count >= capacity) {
+        for (float* b : buffers)
+            clearNonFinite(b, capacity);
+        return;
+    }
+    const unsigned long end = std::min<unsigned long>(writeIndex, capacity);
+    // Up to the write index, and the end of the buffer before a wrap.
+    const unsigned long head = std::min(count, end);
+    for (float* b : buffers) {
+        clearNonFinite(b + (end - head), head);
+        if (count > head)
+            clearNonFinite(b + (capacity - (count - head)), count - head);
+    }
+}
+
 // ---- VINYLSTOP
 
 ZMVinylStop::ZMVinylStop(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right)
@@ -262,6 +280,7 @@ void ZMVinylStop::blockprocessWet(float* left, float* right, int count) {
     }
     glide = r;
     readPosition = p;
+    clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
 }
 
 void ZMVinylStop::getParameterValueString(unsigned index, float value, char* text) {
@@ -331,6 +350,7 @@ void ZMVinylScratch::blockprocessWet(float* left, float* right, int count) {
         p += static_cast<double>(speed);
     }
     readPosition = p;
+    clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
 }
 
 void ZMVinylScratch::getParameterValueString(unsigned index, float value, char* text) {
@@ -479,6 +499,7 @@ void ZMVinylStopUser::blockprocessWet(float* left, float* right, int count) {
     }
     readLeft = pL;
     readRight = pR;
+    clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
 }
 
 void ZMVinylStopUser::getParameterValueString(unsigned index, float value, char* text) {

@@ -16,7 +16,9 @@
 // (samples per sample: 1 normal, 0 standstill, negative backwards). Reads
 // interpolate linearly and never leave the part recorded in this run (since
 // the last wrap): a position at or past the newest sample plays the newest
-// sample, so at speed 1 the output equals the input. When the write index
+// sample, so at speed 1 the output equals the input. Input samples that are
+// not finite are played as they come but kept in the recording as silence
+// from the end of their block on. When the write index
 // reaches the buffers' capacity it wraps to 0 and the read positions move
 // back by the capacity (held at 0).
 //
@@ -140,6 +142,12 @@ protected:
         const float f = static_cast<float>(p - static_cast<double>(j));
         return buffer[j] + (buffer[j + 1] - buffer[j]) * f;
     }
+    // Sets the NaN and infinities among the last count samples recorded
+    // (those just before the write index, wrapping at capacity, which is
+    // the capacity the call recorded with) to 0, so that a read position
+    // moving back over them never plays them again. Called once at the end
+    // of each block.
+    void clearRecordedNonFinite(unsigned long count, unsigned long capacity);
     // p moved back by a wrap of the given capacity, held at 0.
     static double wrapPosition(double p, unsigned long capacity) {
         const double moved = p - static_cast<double>(capacity);

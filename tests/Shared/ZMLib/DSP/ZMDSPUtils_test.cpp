@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 TEST(ZMDSPUtils, SampleRateConversion) {
@@ -44,4 +48,23 @@ TEST(ZMDSPUtils, ClipShapeAndGlideCounts) {
     steps[6] = 7.0f;
     EXPECT_EQ(4.0f, ivrelGlide2(16, 3, steps.data()));
     EXPECT_EQ(3.0f, ivrelGlide(16, 3, steps.data()));
+}
+
+// Only NaN and infinities become 0; every finite value, however large or
+// small (1e30, the largest float, denormals, -0), keeps its exact bits, and
+// only the given stretch is touched.
+TEST(ZMDSPUtils, ClearNonFiniteZeroesOnlyBadSamples) {
+    using L = std::numeric_limits<float>;
+    const std::vector<float> finite = {0.25f, -0.0f, 1e30f, -L::max(), L::denorm_min(), L::min()};
+    std::vector<float> clean = finite;
+    EXPECT_FALSE(clearNonFinite(clean.data(), clean.size()));
+    for (std::size_t i = 0; i < finite.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(finite[i]), std::bit_cast<std::uint32_t>(clean[i])) << i;
+
+    std::vector<float> b = {0.5f, L::quiet_NaN(), 1e30f, L::infinity(), -L::infinity(), -L::signaling_NaN(), 2.0f,
+                            L::quiet_NaN()};
+    EXPECT_TRUE(clearNonFinite(b.data(), 7));
+    EXPECT_EQ((std::vector<float>{0.5f, 0.0f, 1e30f, 0.0f, 0.0f, 0.0f, 2.0f}), std::vector<float>(b.begin(), b.begin() + 7));
+    EXPECT_TRUE(std::isnan(b[7]));  // beyond the stretch
+    EXPECT_FALSE(clearNonFinite(nullptr, 4));
 }

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -71,26 +73,18 @@ void expectRecovery(int fx) {
     }
 }
 
-bool stillLatches(int fx) {
-    return fx == kFXLooper || fx == kFXFilter || fx == kFXPhaser || fx == kFXVinylScratch;
+class BadInputRecovery : public ::testing::TestWithParam<int> {};
+
+TEST_P(BadInputRecovery, RecoversFromNonFiniteBurst) {
+    expectRecovery(GetParam());
 }
 
-TEST(BadInputRecovery, EveryModuleRecoversFromNonFiniteBurst) {
-    for (int fx = 0; fx < kNumFXTypes; ++fx)
-        if (!stillLatches(fx))
-            expectRecovery(fx);
-}
-
-// Off for now: within one run that is never prepared again, LOOPER (every
-// setting: it keeps replaying the recorded burst), FILTER (9 settings),
-// PHASER (12 settings) and VINYLSCRATCH (2 settings) still give non-finite
-// output two seconds after the burst. Played from the plug-in's lanes they
-// recover, so only a run that outlasts the burst without a new prepare
-// shows it.
-TEST(BadInputRecovery, DISABLED_RemainingModulesRecoverFromNonFiniteBurst) {
-    for (int fx = 0; fx < kNumFXTypes; ++fx)
-        if (stillLatches(fx))
-            expectRecovery(fx);
-}
+INSTANTIATE_TEST_SUITE_P(Modules, BadInputRecovery, ::testing::Range(0, static_cast<int>(kNumFXTypes)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name;
+                             for (const char* c = s_FXNames[info.param]; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 } // namespace
