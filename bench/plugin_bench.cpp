@@ -26,7 +26,8 @@
 // bench` counts (see bench/effect_bench.h on STEPCAIRN_BENCH_ITERATIONS).
 //
 // "Plugin/Idle/block:512": internal clock, stopped, lanes faded out and the
-// FX tails rung out;
+// FX tails rung out (counter fx_lanes_working: 1 when an FX lane still works
+// in the chain after a minute);
 // "Plugin/PlainCopy/block:512": the same block copied from input to output
 // (the reference the idle cost is compared with). Both count their
 // instructions as the worst case does.
@@ -284,12 +285,13 @@ void BM_Idle(benchmark::State& state) {
     client.manualStartStop(false);
     // The fade-out, then until the FX tails have rung out (at most a minute).
     Engine& e = rig.engine();
-    for (long n = 60L * 44100 / block; n > 0 && (n > 60L * 44100 / block - 44100 / block || e.laneActive[Engine::kFX1] ||
-                                                 e.laneActive[Engine::kFX2]);
-         --n)
+    const auto working = [&e](int lane) { return e.laneActive[lane] && !e.fxLaneIdle(lane); };
+    for (long n = 60L * 44100 / block;
+         n > 0 && (n > 60L * 44100 / block - 44100 / block || working(Engine::kFX1) || working(Engine::kFX2)); --n)
         rig.block();
-    // 1 when an FX lane is still in the chain after that minute.
-    state.counters["fx_lanes_in_chain"] = e.laneActive[Engine::kFX1] || e.laneActive[Engine::kFX2] ? 1.0 : 0.0;
+    // 1 when an FX lane still works in the chain after that minute (a lane
+    // whose tails are silent stays in the chain until a step start, skipped).
+    state.counters["fx_lanes_working"] = working(Engine::kFX1) || working(Engine::kFX2) ? 1.0 : 0.0;
     for (auto _ : state)
         stepcairnBenchBlockPlugin(rig);
     perFrame(state, block);

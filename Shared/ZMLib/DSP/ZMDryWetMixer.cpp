@@ -108,6 +108,25 @@ void rampScaleAdd(float* dry, float* wet, float ad, float sd, float aw, float sw
     }
 }
 
+// scaleAdd with the wet block equal to the dry one: x = x * gd + x * gw.
+void selfScaleAdd(float* x, float gd, float gw, unsigned n) {
+    unsigned i = 0;
+#ifdef ZM_MIXER_SSE
+    const __m128 vd = _mm_set1_ps(gd);
+    const __m128 vw = _mm_set1_ps(gw);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 d = _mm_loadu_ps(x + i);
+        const __m128 w = _mm_mul_ps(d, vw);
+        _mm_storeu_ps(x + i, _mm_add_ps(_mm_mul_ps(d, vd), w));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float d = x[i];
+        const float w = d * gw;
+        x[i] = d * gd + w;
+    }
+}
+
 void copySamples(float* to, const float* from, unsigned n) {
     if (to != from) std::memmove(to, from, n * sizeof(float));
 }
@@ -239,13 +258,20 @@ void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, un
     busy.store(false, std::memory_order_relaxed);
 }
 
+void ZMDryWetMixer::mixWithItself(float* left, float* right, unsigned count) {
+    // A copy of the block onto itself, or x + x * 0, which is x for every
+    // finite x (signed zeros included).
+    if (count == 0 || copiesWet() || keepsOnlyDry()) return;
+    selfScaleAdd(left, currentGains[kDryL], currentGains[kWetL], count);
+    selfScaleAdd(right, currentGains[kDryR], currentGains[kWetR], count);
+}
+
 void ZMDryWetMixer::mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count) {
     // Full wet in the laws without dry: copy. The test uses the mode and
     // bypass behind the targets and needs them to be in force (no ramp), so
     // that a change applied just before never copies over gains it has not
     // reached yet.
-    const bool copyMode = appliedMode == 0 || appliedMode == 1 || appliedMode == 4;
-    if (copyMode && !appliedBypass && rampCount == 0 && currentGains[kWetR] == 1.0f) {
+    if (copiesWet()) {
         copySamples(dryL, wetL, count);
         copySamples(dryR, wetR, count);
         return;

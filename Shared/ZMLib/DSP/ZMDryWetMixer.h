@@ -49,6 +49,28 @@ public:
     // A count of 0 does nothing. Audio thread.
     void doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
 
+    // True when the next doMix would only copy wet into dry: no change
+    // posted, no ramp, no test hook, and a law without dry (modes 0, 1, 4) at
+    // full wet, not bypassed. A caller whose wet block already equals dry, or
+    // that can render straight into dry, may then leave doMix out: the
+    // result is the same to the bit. Audio thread.
+    bool passesWetThrough() const { return isSteady() && copiesWet(); }
+
+    // True when the next doMix would mix at fixed gains: no change posted,
+    // no ramp, no test hook. Audio thread.
+    bool isSteady() const {
+        return rampCount == 0 && mixHook == nullptr && !changePending.load(std::memory_order_relaxed);
+    }
+    // While isSteady(): what doMix gives when the wet block equals the dry
+    // one, computed in place without a wet copy. It is doMix's result to
+    // the bit, except that at dry 1 and wet 0 (bypassed) the block is left
+    // as it is: an infinite sample then stays infinite instead of taking
+    // the NaN of inf x 0. Audio thread.
+    void mixWithItself(float* left, float* right, unsigned count);
+    // True when the mixer is steady and mixWithItself would leave every
+    // block as it is (a copy, or dry 1 and wet 0). Audio thread.
+    bool leavesSelfMixAsItIs() const { return isSteady() && (copiesWet() || keepsOnlyDry()); }
+
     // Hand a new mode, mix or bypass state over to the audio thread; it takes
     // effect in the next doMix, at its first sample without a running ramp.
     // Any thread.
@@ -83,6 +105,16 @@ private:
     // Fixes the ramp start and step from the current gains, the targets and
     // rampCount.
     void startRamp();
+    // The steady mix is a plain copy of wet into dry.
+    bool copiesWet() const {
+        const bool copyMode = appliedMode == 0 || appliedMode == 1 || appliedMode == 4;
+        return copyMode && !appliedBypass && rampCount == 0 && currentGains[3] == 1.0f;
+    }
+    // Current gains dry 1, wet 0 on both sides.
+    bool keepsOnlyDry() const {
+        return currentGains[0] == 1.0f && currentGains[1] == 1.0f && currentGains[2] == 0.0f
+               && currentGains[3] == 0.0f;
+    }
     void mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
 
     // Settings: written by set* on the audio thread and by post* on any thread.

@@ -221,6 +221,24 @@ public:
     // Construction calls it once. Main thread.
     void initalizeMultiFX();
 
+    // ---- Idle work. A lane that would leave the signal and its own state
+    // as they are is skipped without copying or mixing the signal: an FX
+    // lane whose run has no module left, whose tails are silent and whose
+    // mixer only copies, and the Slice lane while the transport is stopped
+    // outside a fade-out and its mixer leaves a block mixed with itself as
+    // it is. While the transport is stopped and every lane of the chain is
+    // skipped, a piece that repeats the previous one (same position,
+    // length and step) is not cut at step boundaries again: no step starts
+    // in it. The result is the same to the bit as running everything,
+    // except that a bypassed Slice mixer passes an infinite sample on
+    // instead of turning it into NaN.
+    // True when the chain skips FX lane lane (kFX1 or kFX2) now. Audio
+    // thread.
+    bool fxLaneIdle(int lane) const;
+    // Test seam: false runs every lane and mixer in full, for comparisons.
+    // Set while no audio runs.
+    bool idleShortcuts = true;
+
     // ---- Queries.
     // The largest number of samples still to run among the current slice,
     // the Loop, Envelope and Filter runs (while active) and the FX1 run; 0
@@ -277,9 +295,10 @@ public:
 
     // ---- Chain and work buffers.
     LaneProcessor processors[kNumLanes];  // doSlicing ... doSpecial2, by lane
-    LaneProcessor chain[kNumLanes];       // the active lanes in lane order
-    ZMDryWetMixer* chainMixers[kNumLanes];
-    int chainLength;
+    // The lanes of the chain in lane order, fixed at a step start: the
+    // active lanes; chainLanes[0] to chainLanes[chainLength - 1] hold them.
+    int chainLanes[kNumLanes];
+    int chainLength;                      // 0 to kNumLanes
     ZMArray<float> workLeft;              // each chain lane's copy of the signal;
     ZMArray<float> workRight;             // grown to the block size by the plug-in object
 
@@ -361,6 +380,20 @@ private:
     void rebuildChain();
     // Runs the chain over count samples (in pieces of the work buffers).
     void runChain(float* left, float* right, int count);
+    // The pieces of PreProcessReplacing from the position on, cut at step
+    // boundaries.
+    void runParts(float* left, float* right, int samples);
+    // A state load since the previous part is noted for the next step start.
+    void noteLoads();
+    // The Slice lane is stopped outside a fade-out: it records and plays
+    // nothing, and restSliceLane is all it does.
+    bool sliceLaneRests() const;
+    void restSliceLane();
+    // True when every lane of the chain is skipped (see idle work).
+    bool chainIsIdle() const;
+    // True when this piece repeats the last one that ran while stopped
+    // without a step start, and the chain is idle: it may be left out.
+    bool repeatsIdlePiece(int samples) const;
     // The run step length H: sample rate / (F x tempo / 60).
     double runStepLength() const;
     // Raw cell of a lane's play row, or 0 for a value that is not finite or
@@ -417,6 +450,20 @@ private:
     float laneMixForSection(int lane) const;
 
     std::atomic<std::uint32_t> laneOrderWord;  // 4 bits per position, position 0 lowest
+    unsigned stepStarts = 0;                   // step starts so far (wrapping)
+    // The last piece that ran while stopped without a step start: what its
+    // cuts depend on, and the position it ended at.
+    struct IdlePiece {
+        bool valid = false;
+        int samples = 0;
+        int lastStep = 0;
+        float factor = 0.0f;
+        double ppqPos = 0.0;
+        double samplesPerBeat = 0.0;
+        double samplesPerStep = 0.0;
+        double endPosition = 0.0;
+    };
+    IdlePiece idlePiece;
     int lastLaneValue[kNumLanes];              // value of each lane's previous step start
 
     // Scratch of read: the section is read here in full before it is

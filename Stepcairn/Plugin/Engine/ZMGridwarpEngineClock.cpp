@@ -4,10 +4,12 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
+#include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -49,13 +51,53 @@ int samplesToBoundary(double frac, double samplesPerBeat, float factor) {
 } // namespace
 
 void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int samples) {
+    if (left && right && repeatsIdlePiece(samples)) {
+        // What running the parts would change: the load note, the Slice
+        // lane's rest, the play flag and the position of the last part.
+        noteLoads();
+        const int length = std::clamp(chainLength, 0, kNumLanes);
+        for (int j = 0; j < length; ++j)
+            if (chainLanes[j] == kSlice) restSliceLane();
+        wasPlaying = false;
+        stepPosition = idlePiece.endPosition;
+        return;
+    }
     const float factor = systemInfo->tempoFactor;
-    const double stepSamples = systemInfo->samplesPerStep;
     stepPosition = static_cast<double>(factor) * systemInfo->ppqPos;
     if (!std::isfinite(stepPosition)) stepPosition = 0.0;
     stepPosition = snapToStep(std::clamp(stepPosition, -kMaxSteps, kMaxSteps));
     if (samples < 0 || !left || !right) return;
 
+    IdlePiece piece;
+    piece.samples = samples;
+    piece.lastStep = lastStep;
+    piece.factor = factor;
+    piece.ppqPos = systemInfo->ppqPos;
+    piece.samplesPerBeat = systemInfo->samplesPerBeat;
+    piece.samplesPerStep = systemInfo->samplesPerStep;
+    const unsigned startsBefore = stepStarts;
+    runParts(left, right, samples);
+    piece.valid = idleShortcuts && systemInfo->isPlaying == 0.0f && stepStarts == startsBefore && samples > 0;
+    piece.endPosition = stepPosition;
+    idlePiece = piece;
+}
+
+bool ZMGridwarpEngine::repeatsIdlePiece(int samples) const {
+    const IdlePiece& p = idlePiece;
+    // While stopped, the cuts and step starts of a piece depend on these
+    // values only; the position on the host position (to the bit) and the
+    // tempo factor.
+    return p.valid && idleShortcuts && samples == p.samples && systemInfo->isPlaying == 0.0f && !restartAtNextStep
+           && lastStep == p.lastStep
+           && std::bit_cast<std::uint64_t>(systemInfo->ppqPos) == std::bit_cast<std::uint64_t>(p.ppqPos)
+           && systemInfo->tempoFactor == p.factor && systemInfo->samplesPerBeat == p.samplesPerBeat
+           && systemInfo->samplesPerStep == p.samplesPerStep && workLeft.size() > 0 && workRight.size() > 0
+           && chainIsIdle();
+}
+
+void ZMGridwarpEngine::runParts(float* left, float* right, int samples) {
+    const float factor = systemInfo->tempoFactor;
+    const double stepSamples = systemInfo->samplesPerStep;
     int n = samples;
     while (n >= 0) {
         const bool playing = systemInfo->isPlaying != 0.0f;
@@ -108,11 +150,15 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
     }
 }
 
-void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, unsigned toBoundary) {
+void ZMGridwarpEngine::noteLoads() {
     // A state load since the previous part: kept until a step start uses it.
     const int loads = clientLoadCount();
     if (loads != loadCountSeen) presetLoaded = true;
     loadCountSeen = loads;
+}
+
+void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, unsigned toBoundary) {
+    noteLoads();
 
     const double whole = std::trunc(stepPosition);
     const int v = static_cast<int>(std::fmod(whole, static_cast<double>(kStepsPerBar)));
@@ -135,6 +181,7 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
 }
 
 void ZMGridwarpEngine::startStep(int v) {
+    ++stepStarts;
     if (restartAtNextStep) {
         restartAtNextStep = false;
         doFadeIn(false);
@@ -208,11 +255,52 @@ void ZMGridwarpEngine::rebuildChain() {
     int order[kNumLanes];
     getLaneOrder(order);
     for (int lane : order) {
-        if (!laneActive[lane]) continue;
-        chain[chainLength] = processors[lane];
-        chainMixers[chainLength] = &laneMixers[lane];
+        if (lane < 0 || lane >= kNumLanes || !laneActive[lane]) continue;
+        chainLanes[chainLength] = lane;
         ++chainLength;
     }
+}
+
+namespace {
+
+// The run has no module and no ringing tail: processing it leaves the
+// signal and the run as they are.
+bool runIsIdle(const ZM_EffectRun& run) {
+    const auto rings = [](const ZMTailEffect* tail) { return tail != nullptr && tail->isRinging(); };
+    return run.effect == nullptr && !rings(run.tailDelay) && !rings(run.tailReverb) && !rings(run.tailReverb2);
+}
+
+} // namespace
+
+bool ZMGridwarpEngine::fxLaneIdle(int lane) const {
+    if (lane != kFX1 && lane != kFX2) return false;
+    return runIsIdle((lane == kFX1 ? fx1Bank : fx2Bank).run) && laneMixers[lane].passesWetThrough();
+}
+
+bool ZMGridwarpEngine::sliceLaneRests() const {
+    return systemInfo->isPlaying == 0.0f && !(isFadedOut() && !isFadeComplete());
+}
+
+void ZMGridwarpEngine::restSliceLane() {
+    // The slice that was playing has ended, and the recording resumes with
+    // a join after the stop.
+    sliceRecordPaused = true;
+    slicePlaying = false;
+}
+
+bool ZMGridwarpEngine::chainIsIdle() const {
+    const int length = std::clamp(chainLength, 0, kNumLanes);
+    for (int j = 0; j < length; ++j) {
+        bool idle = false;
+        switch (chainLanes[j]) {
+        case kSlice: idle = sliceLaneRests() && laneMixers[kSlice].leavesSelfMixAsItIs(); break;
+        case kFX1: idle = runIsIdle(fx1Bank.run) && laneMixers[kFX1].passesWetThrough(); break;
+        case kFX2: idle = runIsIdle(fx2Bank.run) && laneMixers[kFX2].passesWetThrough(); break;
+        default: break;
+        }
+        if (!idle) return false;
+    }
+    return true;
 }
 
 void ZMGridwarpEngine::runChain(float* left, float* right, int count) {
@@ -220,15 +308,30 @@ void ZMGridwarpEngine::runChain(float* left, float* right, int count) {
     if (room <= 0) return;
     float* workL = workLeft.data();
     float* workR = workRight.data();
+    const int length = std::clamp(chainLength, 0, kNumLanes);
     for (int done = 0; done < count;) {
         const int m = std::min(room, count - done);
         const auto bytes = static_cast<std::size_t>(m) * sizeof(float);
-        for (int j = 0; j < chainLength; ++j) {
-            std::memcpy(workL, left + done, bytes);
-            std::memcpy(workR, right + done, bytes);
-            const LaneProcessor process = chain[j];
-            (this->*process)(workL, workR, m);
-            chainMixers[j]->doMix(left + done, right + done, workL, workR, static_cast<unsigned>(m));
+        float* l = left + done;
+        float* r = right + done;
+        for (int j = 0; j < length; ++j) {
+            const int lane = chainLanes[j];
+            if (lane < 0 || lane >= kNumLanes) continue;
+            ZMDryWetMixer& mixer = laneMixers[lane];
+            if (idleShortcuts) {
+                // Lanes that leave their input as it is work in place.
+                if (lane == kFX1 || lane == kFX2) {
+                    if (fxLaneIdle(lane)) continue;
+                } else if (lane == kSlice && sliceLaneRests() && mixer.isSteady()) {
+                    restSliceLane();
+                    mixer.mixWithItself(l, r, static_cast<unsigned>(m));
+                    continue;
+                }
+            }
+            std::memcpy(workL, l, bytes);
+            std::memcpy(workR, r, bytes);
+            (this->*processors[lane])(workL, workR, m);
+            mixer.doMix(l, r, workL, workR, static_cast<unsigned>(m));
         }
         done += m;
     }

@@ -66,11 +66,11 @@ void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
     // from the input instead of jumping into the recording. Under the
     // fade-out itself the slice plays on, so that the fade is heard.
     const bool stopped = systemInfo->isPlaying == 0.0f;
-    if (stopped) sliceRecordPaused = true;
-    if (stopped && !(isFadedOut() && !isFadeComplete())) {
-        slicePlaying = false;
+    if (sliceLaneRests()) {
+        restSliceLane();
         return;
     }
+    if (stopped) sliceRecordPaused = true;
     if (n <= 0) return;
     if (!stopped) recordSlice(left, right, n);
     if (!slicePlaying) return;

@@ -97,7 +97,12 @@ bool ZMUniClient::beginAudioProcess() {
     return true;
 }
 
-void ZMUniClient::endAudioProcess() { inProcess.store(false); }
+void ZMUniClient::endAudioProcess() {
+    // A release store is enough here: a main thread that reads it sees the
+    // whole block done; only the raising store above must be ordered
+    // against the lock test.
+    inProcess.store(false, std::memory_order_release);
+}
 
 bool ZMUniClient::applyStaleEvents() {
     if (!beginAudioProcess()) return false;
@@ -312,8 +317,11 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         return;
     }
 
-    if (const int request = clockRequest.exchange(kClockNoRequest); request != kClockNoRequest)
-        applyClockRequest(request);
+    // A plain load first: the exchange (a locked instruction) only when a
+    // request is waiting.
+    if (clockRequest.load(std::memory_order_relaxed) != kClockNoRequest)
+        if (const int request = clockRequest.exchange(kClockNoRequest); request != kClockNoRequest)
+            applyClockRequest(request);
 
     const bool sync = hostSync > 0.5f;
     if (const VstTimeInfo* time = getTimeInfo(kTimeInfoMask)) {
@@ -388,12 +396,19 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
     float* workR = workBufferRight.data();
     for (int remaining = n; remaining > 0;) {
         const int m = std::min({remaining, d, room});
-        const auto bytes = static_cast<std::size_t>(m) * sizeof(float);
-        std::memcpy(workL, outL, bytes);
-        std::memcpy(workR, outR, bytes);
-        if (audioProbe) audioProbe->piece(workL, workR, m);
-        engine.PreProcessReplacing(workL, workR, m);
-        mainMixer.doMix(outL, outR, workL, workR, static_cast<unsigned>(m));
+        if (engine.idleShortcuts && outL != outR && mainMixer.passesWetThrough()) {
+            // The mixer would only copy the engine's result over the
+            // output: the engine works on the output itself.
+            if (audioProbe) audioProbe->piece(outL, outR, m);
+            engine.PreProcessReplacing(outL, outR, m);
+        } else {
+            const auto bytes = static_cast<std::size_t>(m) * sizeof(float);
+            std::memcpy(workL, outL, bytes);
+            std::memcpy(workR, outR, bytes);
+            if (audioProbe) audioProbe->piece(workL, workR, m);
+            engine.PreProcessReplacing(workL, workR, m);
+            mainMixer.doMix(outL, outR, workL, workR, static_cast<unsigned>(m));
+        }
 
         remaining -= m;
         if (remaining > 0) {

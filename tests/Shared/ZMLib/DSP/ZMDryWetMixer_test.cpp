@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <semaphore>
@@ -138,6 +139,56 @@ TEST(DryWetMixer, CopiesOnlyAtFullWetInModesWithoutDry) {
     m.doMix(dL, dR, wL, wR, 1);
     EXPECT_EQ(0.5f, dL[0]);
     EXPECT_EQ(0.25f, dR[0]);
+}
+
+// A block mixed with itself in place gives doMix's result on a wet copy to
+// the bit, in every law, at partial and full mix, for odd lengths, negative
+// zeros, tiny values, infinities and NaN. At dry 1 and wet 0 (bypassed, or
+// "Dry + Wet" at mix 0) the block stays as it is, infinities included. The
+// shortcut is offered only while no ramp, posted change or hook is waiting.
+TEST(DryWetMixer, MixWithItselfMatchesDoMixOnACopy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> left = {0.5f, -0.0f, 1e-40f, -0.75f, inf, 0.3f, -1.0f};
+    const std::vector<float> right = {-0.25f, 0.0f, -1e-40f, 0.9f, std::numeric_limits<float>::quiet_NaN(), -inf, 0.1f};
+    struct Case {
+        int mode;
+        float mix;
+        bool bypass;
+    };
+    for (const Case c : {Case{0, 1.0f, false}, Case{0, 0.3f, false}, Case{1, 0.6f, false}, Case{2, 0.5f, false},
+                         Case{3, 1.0f, false}, Case{4, 1.0f, false}, Case{5, 0.2f, false}, Case{6, 0.7f, false},
+                         Case{0, 1.0f, true}, Case{5, 0.4f, true}, Case{2, 0.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.mix << " " << c.bypass);
+        ZMDryWetMixer a(c.mode, c.mix), b(c.mode, c.mix);
+        for (ZMDryWetMixer* m : {&a, &b}) {
+            m->setBypass(c.bypass);
+            m->jumpToTargets();
+        }
+        ASSERT_TRUE(b.isSteady());
+        const bool copies = (c.mode == 0 || c.mode == 1 || c.mode == 4) && c.mix == 1.0f && !c.bypass;
+        const bool onlyDry = c.bypass || (c.mode == 2 && c.mix == 0.0f);
+        EXPECT_EQ(copies, b.passesWetThrough());
+        EXPECT_EQ(copies || onlyDry, b.leavesSelfMixAsItIs());
+        std::vector<float> dL = left, dR = right, wL = left, wR = right;
+        if (!onlyDry) a.doMix(dL.data(), dR.data(), wL.data(), wR.data(), static_cast<unsigned>(dL.size()));
+        std::vector<float> sL = left, sR = right;
+        b.mixWithItself(sL.data(), sR.data(), static_cast<unsigned>(sL.size()));
+        for (size_t i = 0; i < left.size(); ++i) {
+            EXPECT_EQ(0, std::memcmp(&dL[i], &sL[i], sizeof(float))) << i;
+            EXPECT_EQ(0, std::memcmp(&dR[i], &sR[i], sizeof(float))) << i;
+        }
+    }
+    ZMDryWetMixer m(0, 1.0f);
+    m.postMix(0.5f);
+    EXPECT_FALSE(m.isSteady());
+    EXPECT_FALSE(m.passesWetThrough());
+    EXPECT_FALSE(m.leavesSelfMixAsItIs());
+    m.setMix(0.2f);
+    EXPECT_FALSE(m.isSteady());  // ramping
+    ZMDryWetMixer hooked(0, 1.0f);
+    hooked.setMixHook([](void*) {}, nullptr);
+    EXPECT_FALSE(hooked.isSteady());
+    EXPECT_FALSE(hooked.leavesSelfMixAsItIs());
 }
 
 TEST(DryWetMixer, MixChangeRampsLinearlyOver32Samples) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -135,16 +137,15 @@ TEST(StepClock, TheChainFollowsTheLaneOrderFromTheNextStepStart) {
     auto buffer = testsupport::makeNoise(kStep + 100, 4);
     drive.render(buffer, 512, true, 0, 100);
     ASSERT_EQ(2, drive.engine.chainLength);
-    EXPECT_TRUE(drive.engine.chain[0] == drive.engine.processors[Engine::kLoop]);
-    EXPECT_EQ(&drive.engine.laneMixers[Engine::kLoop], drive.engine.chainMixers[0]);
-    EXPECT_TRUE(drive.engine.chain[1] == drive.engine.processors[Engine::kSlice]);
+    EXPECT_EQ(Engine::kLoop, drive.engine.chainLanes[0]);
+    EXPECT_EQ(Engine::kSlice, drive.engine.chainLanes[1]);
 
     const int plain[6] = {0, 1, 2, 3, 4, 5};
     drive.engine.setLaneOrder(plain);
     drive.render(buffer, 512, true, 100, kStep - 10);
-    EXPECT_TRUE(drive.engine.chain[0] == drive.engine.processors[Engine::kLoop]);  // only at a step start
+    EXPECT_EQ(Engine::kLoop, drive.engine.chainLanes[0]);  // only at a step start
     drive.render(buffer, 512, true, kStep - 10);
-    EXPECT_TRUE(drive.engine.chain[0] == drive.engine.processors[Engine::kSlice]);
+    EXPECT_EQ(Engine::kSlice, drive.engine.chainLanes[0]);
 }
 
 TEST(StepClock, ValuesOutsideTheLaneRangesPlayAsOff) {
@@ -180,4 +181,109 @@ TEST(StepClock, ALoopStepChangeRaisesItsFlags) {
     drive.render(buffer, 1024, true, kStep + 10);  // 2
     for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeLoop]) EXPECT_EQ(1, flag.load());
     for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeFX1]) EXPECT_EQ(0, flag.load());
+}
+
+// ---- Idle work.
+
+namespace {
+
+// The chain holds distinct lanes, at most six, in the given order.
+void expectChainIn(const Engine& engine, const int* order) {
+    ASSERT_GE(engine.chainLength, 0);
+    ASSERT_LE(engine.chainLength, Engine::kNumLanes);
+    int position = -1;
+    for (int j = 0; j < engine.chainLength; ++j) {
+        const int lane = engine.chainLanes[j];
+        ASSERT_GE(lane, 0);
+        ASSERT_LT(lane, Engine::kNumLanes);
+        const int at = static_cast<int>(std::find(order, order + Engine::kNumLanes, lane) - order);
+        EXPECT_GT(at, position) << "lane " << lane << " out of order";
+        position = at;
+    }
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+} // namespace
+
+// The same engine with and without the idle shortcuts, over a bar with
+// DELAY and REVERB steps, a stop whose tails ring out while the clock
+// stands, lane mix changes and a new lane order while idle, and a start
+// again: the outputs agree to the bit, the FX lanes are skipped once their
+// tails are silent (though still in the chain), and the chain keeps its
+// length and order until the next step start.
+TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
+    EngineDriver fast(44100.0f, 480.0, 1.0f), full(44100.0f, 480.0, 1.0f);
+    full.engine.idleShortcuts = false;
+    constexpr int kQuick = 5512;  // about a step at 480 BPM
+    for (EngineDriver* d : {&fast, &full}) {
+        d->setSteps(Engine::kSlice, {1, 2, 0, 3});
+        d->setSteps(Engine::kLoop, {0, 0, 5});
+        d->setSteps(Engine::kFX1, {1, 26, 26, 0});  // a DELAY preset
+        d->setSteps(Engine::kFX2, {0, 1, 26, 0});   // a REVERB preset
+    }
+    const int plain[Engine::kNumLanes] = {0, 1, 2, 3, 4, 5};
+    const int reversed[Engine::kNumLanes] = {5, 4, 3, 2, 1, 0};
+    std::vector<std::vector<float>> outputs[2];
+    const int* order = plain;  // the lane order of the last step start
+    bool skipped = false;
+    int seed = 10;
+    // Renders n frames of fresh noise through both engines in blocks of the
+    // given size and keeps both results.
+    const auto run = [&](std::size_t n, int block, bool playing) {
+        const StereoBuffer input = testsupport::makeNoise(n, static_cast<std::uint32_t>(++seed));
+        int k = 0;
+        for (EngineDriver* d : {&fast, &full}) {
+            StereoBuffer buffer = input;
+            d->render(buffer, block, playing);
+            outputs[k].push_back(buffer.left);
+            outputs[k].push_back(buffer.right);
+            ++k;
+        }
+        skipped = skipped
+                  || (fast.engine.laneActive[Engine::kFX1] && fast.engine.fxLaneIdle(Engine::kFX1)
+                      && fast.engine.laneActive[Engine::kFX2] && fast.engine.fxLaneIdle(Engine::kFX2));
+        expectChainIn(fast.engine, order);
+        EXPECT_EQ(full.engine.chainLength, fast.engine.chainLength);
+    };
+
+    run(4 * kQuick + 100, 512, true);
+    for (EngineDriver* d : {&fast, &full}) d->engine.doFadeOut();
+    run(2048, 512, false);  // the fade-out
+    for (int i = 0; i < 100; ++i) run(44100 / 4, i % 3 == 0 ? 300 : 512, false);  // tails ring out
+    EXPECT_TRUE(skipped);
+    expectChainIn(fast.engine, plain);
+    const int lanesBefore = fast.engine.chainLength;
+    ASSERT_TRUE(fast.engine.fxLaneIdle(Engine::kFX1));
+
+    // While idle: a lane mix that is no copy brings the FX lane back, and a
+    // new lane order waits for the next step start.
+    for (EngineDriver* d : {&fast, &full}) {
+        d->engine.laneMixers[Engine::kFX1].postMix(0.6f);
+        d->engine.laneMixers[Engine::kFX2].postMode(2);
+        d->engine.setLaneOrder(reversed);
+    }
+    run(4096, 512, false);
+    EXPECT_FALSE(fast.engine.fxLaneIdle(Engine::kFX1));
+    for (EngineDriver* d : {&fast, &full}) {
+        d->engine.laneMixers[Engine::kFX1].postMix(1.0f);
+        d->engine.laneMixers[Engine::kFX2].postMode(0);
+    }
+    run(4096, 512, false);
+    EXPECT_TRUE(fast.engine.fxLaneIdle(Engine::kFX1));
+    EXPECT_EQ(lanesBefore, fast.engine.chainLength);
+    expectChainIn(fast.engine, plain);
+
+    // The clock starts again.
+    for (EngineDriver* d : {&fast, &full}) {
+        d->engine.lastStep = -1;
+        d->engine.doFadeIn(false);
+    }
+    order = reversed;
+    run(3 * kQuick, 512, true);
+
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    for (std::size_t i = 0; i < outputs[0].size(); ++i) EXPECT_TRUE(sameBits(outputs[0][i], outputs[1][i])) << i;
 }

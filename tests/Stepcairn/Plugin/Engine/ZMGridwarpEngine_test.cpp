@@ -393,8 +393,7 @@ TEST(ZMGridwarpEngine, AnFXLaneOffStepKeepsRingingTailsInTheChainUntilTheyEnd) {
     engine.fx2Bank.prepare(5512.5, 0);
     engine.laneActive[Engine::kFX2] = true;
     engine.fx2LastIndex = 0;
-    engine.chain[1] = engine.processors[Engine::kFX2];
-    engine.chainMixers[1] = &engine.laneMixers[Engine::kFX2];
+    engine.chainLanes[1] = Engine::kFX2;
     engine.chainLength = 2;
     testsupport::StereoBuffer buffer(5512 * 40);
     const auto burst = testsupport::makeNoise(4000, 4);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -546,4 +548,58 @@ TEST_F(AudioTest, TempoModesChangeUnderTheHandshake) {
     EXPECT_TRUE(applied);
     EXPECT_EQ(2.0f, client->engine.tempoMode);
     EXPECT_EQ(11025, client->systemInfo.samplesPerStepInt);
+}
+
+// Two instances on the internal clock, one with the idle shortcuts off: a
+// few steps with DELAY and REVERB, a stop whose tails ring out, lane and
+// main mix changes while idle, and a start again give the same output to
+// the bit.
+TEST(AudioIdle, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
+    testsupport::UniClientEnvironment env;
+    VstTimeInfo time = hostTime(240.0, 0.0, false);
+    env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
+    testsupport::UniClientPtr fast = makeUniClient(), full = makeUniClient();
+    full->engine.idleShortcuts = false;
+    for (ZMUniClient* c : {fast.get(), full.get()}) {
+        c->hostSync = 0.0f;
+        const auto steps = [c](int lane, std::initializer_list<float> values) {
+            unsigned long column = 0;
+            for (float v : values) c->engine.getListLineDCO(lane)->setValue(0, column++, v);
+        };
+        steps(ZMGridwarpEngine::kSlice, {1, 2, 0, 3});
+        steps(ZMGridwarpEngine::kFX1, {1, 26, 0});  // a DELAY preset
+        steps(ZMGridwarpEngine::kFX2, {0, 1, 0});   // a REVERB preset
+    }
+    bool skipped = false;
+    std::uint32_t seed = 20;
+    const auto run = [&](int blocks, int frames) {
+        for (int b = 0; b < blocks; ++b) {
+            BlockBuffers one(frames, false, ++seed), other(frames, false, seed);
+            one.process(*fast);
+            other.process(*full);
+            ASSERT_EQ(0, std::memcmp(one.outL.data(), other.outL.data(), one.outL.size() * sizeof(float))) << b;
+            ASSERT_EQ(0, std::memcmp(one.outR.data(), other.outR.data(), one.outR.size() * sizeof(float))) << b;
+        }
+        skipped = skipped || (fast->engine.fxLaneIdle(ZMGridwarpEngine::kFX1)
+                              && fast->engine.fxLaneIdle(ZMGridwarpEngine::kFX2));
+    };
+    const auto both = [&](int index, float value) {
+        fast->setParameter(index, value);
+        full->setParameter(index, value);
+    };
+
+    both(0, 1.0f);  // start
+    run(80, 512);
+    both(0, 0.0f);  // stop: the lanes fade out, the tails ring on
+    run(700, 512);
+    EXPECT_TRUE(skipped);
+    both(ZMUniClient::kFirstLaneLevel + ZMGridwarpEngine::kFX2, 0.5f);
+    run(4, 512);
+    both(ZMUniClient::kFirstLaneLevel + ZMGridwarpEngine::kFX2, 1.0f);
+    both(2, 0.7f);  // the main mix
+    run(4, 300);
+    both(2, 1.0f);
+    run(20, 300);
+    both(0, 1.0f);  // start again
+    run(60, 512);
 }
