@@ -26,6 +26,15 @@ inline bool nonFinite(float x) {
     return (std::bit_cast<std::uint32_t>(x) & kExponentBits) == kExponentBits;
 }
 
+// Adding the lowest exponent bit to the exponent bits carries into the sign
+// bit only when all of them are set; OR-ed over a stretch, the sign bit
+// tells whether it holds a NaN or an infinity. Integer operations only, so
+// the loops vectorise.
+inline std::uint32_t exponentCarry(float x) {
+    return (std::bit_cast<std::uint32_t>(x) & kExponentBits) + 0x00800000u;
+}
+constexpr std::uint32_t kCarryBit = 0x80000000u;
+
 } // namespace
 
 int getconvertsize(float fromRate, float toRate, int n) {
@@ -86,15 +95,23 @@ float ivrelGlide2(float end, float start, float* steps) {
 bool clearNonFinite(float* buf, unsigned long n) {
     if (!buf)
         return false;
-    // A branch-free scan first (it vectorises), so that the usual clean
-    // buffer costs one read.
-    bool any = false;
+    // A branch-free scan first, so that the usual clean buffer costs one read.
+    std::uint32_t carry = 0;
     for (unsigned long i = 0; i < n; ++i)
-        any |= nonFinite(buf[i]);
-    if (!any)
+        carry |= exponentCarry(buf[i]);
+    if (!(carry & kCarryBit))
         return false;
     for (unsigned long i = 0; i < n; ++i)
         if (nonFinite(buf[i]))
             buf[i] = 0.0f;
     return true;
+}
+
+bool anyNonFinite(const float* left, const float* right, unsigned long n) {
+    if (!left || !right)
+        return false;
+    std::uint32_t carry = 0;
+    for (unsigned long i = 0; i < n; ++i)
+        carry |= exponentCarry(left[i]) | exponentCarry(right[i]);
+    return (carry & kCarryBit) != 0;
 }

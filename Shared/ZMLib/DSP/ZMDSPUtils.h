@@ -22,6 +22,10 @@ void clipBuffer(float* buf, unsigned n);
 // finite samples stay as they are, bit for bit. A buffer without such a
 // sample is only read. Returns true when it changed a sample. Any thread.
 bool clearNonFinite(float* buf, unsigned long n);
+// Whether any of the first n samples of left or right is not finite; a
+// branch-free scan of both, cheap enough to run over every block. Any
+// thread.
+bool anyNonFinite(const float* left, const float* right, unsigned long n);
 
 // 15 above 10, -15 below -10, else 1 - 0.25 x |x|. Any thread.
 float processShaped(float x);

@@ -335,8 +335,11 @@ void ZMPanLooperSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
             // The repeats replay the recording until the next run, so a
             // NaN or infinity recorded here would come back in every repeat:
             // such samples are recorded as silence.
-            clearNonFinite(recordL.data() + recordPos, static_cast<unsigned long>(n));
-            clearNonFinite(recordR.data() + recordPos, static_cast<unsigned long>(n));
+            const auto samples = static_cast<unsigned long>(n);
+            if (anyNonFinite(left, right, samples)) {
+                clearNonFinite(recordL.data() + recordPos, samples);
+                clearNonFinite(recordR.data() + recordPos, samples);
+            }
             recordPos += n;
         }
         if (recordPos >= static_cast<int>(recordSize))

@@ -333,11 +333,13 @@ void ZMQuorvexPhaser::blockprocessWet(float* left, float* right, int count) {
 
     // A non-finite input sample leaves NaN or infinity in the all-pass
     // states and the feedback samples, where the recursion would keep it
-    // for good: once per call, such states start again from rest.
-    bool finite = std::isfinite(feedbackLeft) && std::isfinite(feedbackRight);
-    for (int s = 0; s < kMaxStages; ++s)
-        finite = finite && std::isfinite(statesLeft[s]) && std::isfinite(statesRight[s]);
-    if (!finite)
+    // for good: once per call, such states start again from rest. Every
+    // stage's output passes through the stages after it, so a stage state
+    // that is not finite makes the chain's output, the feedback sample, not
+    // finite in the same sample; testing the two feedback samples covers
+    // the states (stages left out by a smaller stage count were tested so
+    // while they played).
+    if (!(std::isfinite(feedbackLeft) && std::isfinite(feedbackRight)))
         reset();
 }
 

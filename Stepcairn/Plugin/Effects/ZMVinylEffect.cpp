@@ -223,6 +223,7 @@ void ZMVinylStop::blockprocessWet(float* left, float* right, int count) {
     const unsigned long capacity = recordingCapacity();
     if (count <= 0 || capacity == 0)
         return;
+    const bool badInput = anyNonFinite(left, right, static_cast<unsigned long>(count));
     float* bufL = bufferLeft.data();
     float* bufR = bufferRight.data();
 
@@ -280,7 +281,8 @@ void ZMVinylStop::blockprocessWet(float* left, float* right, int count) {
     }
     glide = r;
     readPosition = p;
-    clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
+    if (badInput)
+        clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
 }
 
 void ZMVinylStop::getParameterValueString(unsigned index, float value, char* text) {
@@ -326,6 +328,7 @@ void ZMVinylScratch::blockprocessWet(float* left, float* right, int count) {
     const unsigned long capacity = recordingCapacity();
     if (count <= 0 || capacity == 0)
         return;
+    const bool badInput = anyNonFinite(left, right, static_cast<unsigned long>(count));
     float* bufL = bufferLeft.data();
     float* bufR = bufferRight.data();
     const ZMVinylMotion& m = sVinylMotions[clampOption(motion, kZMNumVinylMotions)];
@@ -350,7 +353,8 @@ void ZMVinylScratch::blockprocessWet(float* left, float* right, int count) {
         p += static_cast<double>(speed);
     }
     readPosition = p;
-    clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
+    if (badInput)
+        clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
 }
 
 void ZMVinylScratch::getParameterValueString(unsigned index, float value, char* text) {
@@ -445,6 +449,7 @@ void ZMVinylStopUser::blockprocessWet(float* left, float* right, int count) {
     const unsigned long capacity = recordingCapacity();
     if (count <= 0 || capacity == 0)
         return;
+    const bool badInput = anyNonFinite(left, right, static_cast<unsigned long>(count));
     float* bufL = bufferLeft.data();
     float* bufR = bufferRight.data();
 
@@ -499,7 +504,8 @@ void ZMVinylStopUser::blockprocessWet(float* left, float* right, int count) {
     }
     readLeft = pL;
     readRight = pR;
-    clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
+    if (badInput)
+        clearRecordedNonFinite(static_cast<unsigned long>(count), capacity);
 }
 
 void ZMVinylStopUser::getParameterValueString(unsigned index, float value, char* text) {

@@ -145,8 +145,8 @@ protected:
     // Sets the NaN and infinities among the last count samples recorded
     // (those just before the write index, wrapping at capacity, which is
     // the capacity the call recorded with) to 0, so that a read position
-    // moving back over them never plays them again. Called once at the end
-    // of each block.
+    // moving back over them never plays them again. Called at the end of a
+    // block whose input held such a sample.
     void clearRecordedNonFinite(unsigned long count, unsigned long capacity);
     // p moved back by a wrap of the given capacity, held at 0.
     static double wrapPosition(double p, unsigned long capacity) {

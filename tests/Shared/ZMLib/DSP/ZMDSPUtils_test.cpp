@@ -68,3 +68,28 @@ TEST(ZMDSPUtils, ClearNonFiniteZeroesOnlyBadSamples) {
     EXPECT_TRUE(std::isnan(b[7]));  // beyond the stretch
     EXPECT_FALSE(clearNonFinite(nullptr, 4));
 }
+
+// The two-channel test finds a NaN or infinity at any position of either
+// channel (both ends and the middle, past the vectorised part as well) and
+// never a finite value, however extreme.
+TEST(ZMDSPUtils, AnyNonFiniteFindsBadSamplesInEitherChannel) {
+    using L = std::numeric_limits<float>;
+    std::vector<float> left(37), right(37);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = i % 2 ? L::max() : -1e30f;
+        right[i] = i % 3 ? L::denorm_min() : -0.0f;
+    }
+    EXPECT_FALSE(anyNonFinite(left.data(), right.data(), left.size()));
+    for (float bad : {L::quiet_NaN(), L::infinity(), -L::infinity()}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{36}}) {
+            for (std::vector<float>* channel : {&left, &right}) {
+                const float kept = (*channel)[at];
+                (*channel)[at] = bad;
+                EXPECT_TRUE(anyNonFinite(left.data(), right.data(), left.size())) << bad << " at " << at;
+                EXPECT_EQ(at != 36, anyNonFinite(left.data(), right.data(), 36)) << at;
+                (*channel)[at] = kept;
+            }
+        }
+    }
+    EXPECT_FALSE(anyNonFinite(nullptr, right.data(), 4));
+}
