@@ -169,13 +169,7 @@ TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway)
 // and parameters 0 and 2 move at random times: every change is ramped, so
 // no sample-to-sample step exceeds the sine's own largest step plus
 // 2 x amplitude / 32.
-//
-// Not yet passing: the jump of about 0.6 at frame 893295 (a slice replaying
-// a step whose recording a transport stop had paused) is mended; the case
-// now stops at frame 1132076, a step of about 0.24 some 27000 samples
-// after a transport start, whose cause is still to be found, so the case
-// stays off until then.
-TEST_F(AudioSanity, DISABLED_ChangesAreRampedWithoutClicks)
+TEST_F(AudioSanity, ChangesAreRampedWithoutClicks)
 {
     constexpr double kHz = 220.0;
     constexpr float kAmp = 0.5f;

@@ -44,6 +44,8 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
       customViewLane(-1),
       auditionValue(0),
       restartAtNextStep(false),
+      restartFaded(false),
+      reorderFaded(false),
       laneActive{true, false, false, false, false, false},
       wasPlaying(false),
       loadCountSeen(0),
@@ -76,6 +78,7 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
       sliceWritePos(0),
       sliceRecordPaused(false),
       sliceJoinFade(0),
+      sliceStopWritten(0),
       slicePlaying(false),
       sliceReadPos(0),
       sliceEnd(0),
@@ -108,6 +111,7 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
       fx1LastIndex(-1),
       fx2LastIndex(-1),
       laneOrderWord(0),
+      chainOrder{0, 1, 2, 3, 4, 5},
       lastLaneValue{} {
     // Step lists: 16 columns x 1 row each, registered in lane order for the
     // global grid operations. Their size never changes again.
@@ -164,7 +168,7 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
     }
     // The Slice lane is in the chain from the start, so that its mixer (the
     // fades' measure) runs before the first step starts.
-    rebuildChain();
+    rebuildChain(true);
 
     scratch = std::make_unique<SectionScratch>(info);
 }

@@ -282,6 +282,8 @@ public:
     std::atomic<int> customViewLane;      // lane - 1 the user-edit panel shows; -1 none
     std::atomic<int> auditionValue;       // step value 21 to 24 the panel shows
     bool restartAtNextStep;               // restart every lane at the next step boundary
+    bool restartFaded;                    // the lanes have faded out for the pending restart
+    bool reorderFaded;                    // the lanes have faded out for a new lane order
     bool laneActive[kNumLanes];           // lanes of the current step's chain; Slice always
     bool wasPlaying;                      // the play flag of the previous part
     int loadCountSeen;                    // the plug-in object's load counter last seen
@@ -327,6 +329,7 @@ public:
     int sliceWritePos;                    // ring index of the next recorded sample
     bool sliceRecordPaused;               // the transport stopped the recording since its last sample
     int sliceJoinFade;                    // recorded samples still to fade in after a pause
+    int sliceStopWritten;                 // samples recorded under a stop's fade-out past the write position
     bool slicePlaying;
     int sliceReadPos;                     // ring index of the next slice sample
     int sliceEnd;                         // ring index after which playback wraps to 0
@@ -376,8 +379,13 @@ private:
     // The step start of processReplacing for column v.
     void startStep(int v);
     // The chain: the processors and mixers of the active lanes in lane
-    // order.
-    void rebuildChain();
+    // order. A published order that would move lanes of the chain against
+    // each other is taken only when lanesOut says the lanes are faded out;
+    // otherwise the chain keeps the order it was built with.
+    void rebuildChain(bool lanesOut);
+    // True when the published lane order puts the lanes of the current
+    // chain in another sequence.
+    bool orderMovesChain() const;
     // Runs the chain over count samples (in pieces of the work buffers).
     void runChain(float* left, float* right, int count);
     // The pieces of PreProcessReplacing from the position on, cut at step
@@ -406,7 +414,8 @@ private:
     void noteStepChange(ChangeFlag flag, int value);
 
     // ---- Lanes.
-    void startSlice(int v, bool muted);
+    // late: samples the step started after its boundary.
+    void startSlice(int v, bool muted, int late);
     void startLoop(int value, double runLength);
     void stopLoop();
     // The Envelope, Filter, FX1 and FX2 lanes' step start at column v for a
@@ -435,8 +444,17 @@ private:
     void moveFilterPreset();
     // Every tail module of a bank that is still fed stops being fed.
     static void endTailFeeds(ZM_SpecialEffects& bank);
+    // True while the transport is stopped and the lane's mixer is not
+    // fading it out: the Slice, Loop, Envelope and Filter lanes then end
+    // what they play and pass their input.
+    bool stoppedPastFade(int lane) const;
     void doSlicing(float* left, float* right, int samples);
     void recordSlice(const float* left, const float* right, int samples);
+    void recordUnderStopFade(const float* left, const float* right, int samples);
+    // At a step start that moves the write position to position: ring
+    // samples a step left unwritten just short of it hold the last one
+    // recorded.
+    void holdRingUpTo(int position);
     void fadeRingBeforeJoin();
     void runPeakFollower(const float* left, int from, int to);
     void doLooping(float* left, float* right, int samples);
@@ -464,6 +482,7 @@ private:
         double endPosition = 0.0;
     };
     IdlePiece idlePiece;
+    int chainOrder[kNumLanes];                 // the order the chain was last built with
     int lastLaneValue[kNumLanes];              // value of each lane's previous step start
 
     // Scratch of read: the section is read here in full before it is

@@ -24,6 +24,9 @@ constexpr float kStartWindow = 0.2f;
 // Positions beyond this many steps are treated as this many (the step
 // index only needs the remainder 16).
 constexpr double kMaxSteps = 1e15;
+// A step start this many samples or more past its boundary is late; an
+// ordinary boundary lies less than one sample before the part's start.
+constexpr double kLateStartSamples = 2.0;
 
 // A position this close to a whole step is that step: positions reached
 // from different block starts then agree on which sample a boundary that
@@ -167,23 +170,43 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
 
     if (samples < 1 || !left || !right) return;
     // A pending restart fades the lanes out over the last 32 samples before
-    // the boundary; the restart itself comes with the next step start.
-    if (restartAtNextStep && toBoundary > static_cast<unsigned>(kFadeLength)
+    // the boundary (from the part's first sample when that is where they
+    // begin); the restart itself comes with the next step start. So does a
+    // new lane order that moves lanes of the chain against each other: the
+    // lanes fade out before the boundary and back in after it, so that the
+    // new order does not switch between two signals at once. Unlike the
+    // restart's fade-out, this one leaves every run to go on.
+    if (toBoundary >= static_cast<unsigned>(kFadeLength)
         && toBoundary - static_cast<unsigned>(samples) < static_cast<unsigned>(kFadeLength)) {
-        const int c = static_cast<int>(toBoundary) - kFadeLength;
-        runChain(left, right, c);
-        doFadeOut();
-        runChain(left + c, right + c, samples - c);
-        doFadeOut();
-        return;
+        const bool reorder = !restartAtNextStep && !isFadedOut() && orderMovesChain();
+        if (restartAtNextStep || reorder) {
+            const int c = static_cast<int>(toBoundary) - kFadeLength;
+            runChain(left, right, c);
+            if (restartAtNextStep) {
+                doFadeOut();
+                restartFaded = true;
+            } else {
+                for (ZMDryWetMixer& mixer : laneMixers) mixer.setBypass(true);
+                reorderFaded = true;
+            }
+            runChain(left + c, right + c, samples - c);
+            return;
+        }
     }
     runChain(left, right, samples);
 }
 
 void ZMGridwarpEngine::startStep(int v) {
     ++stepStarts;
-    if (restartAtNextStep) {
+    // Faded out by a stop, a restart or a new lane order (the plug-in
+    // object may have begun the fade-in already, at the boundary itself).
+    const bool lanesOut = isFadedOut() || restartFaded || reorderFaded;
+    // A restart asked for too late to fade the lanes out before this
+    // boundary (fewer than 32 samples ahead) waits for the next one, unless
+    // the lanes are out already: dropping the runs would cut them off.
+    if (restartAtNextStep && (restartFaded || isFadedOut())) {
         restartAtNextStep = false;
+        restartFaded = false;
         doFadeIn(false);
         for (ZM_SpecialEffects* bank : {&fx1Bank, &fx2Bank}) {
             bank->run.effect = nullptr;
@@ -196,15 +219,27 @@ void ZMGridwarpEngine::startStep(int v) {
 
     const double runStep = runStepLength();
     lastStep = v;
-    const double ringStart = static_cast<double>(v) * systemInfo->samplesPerStep;
-    sliceWritePos = ringStart >= 0.0 && ringStart < static_cast<double>(INT_MAX) ? static_cast<int>(ringStart) : 0;
+    // A step that starts late (the transport started, or jumped, inside
+    // the step) is that much shorter. It records from the ring position of
+    // where the transport is, not from the step's start: otherwise the
+    // recording would fall short of the next step's start by the same
+    // amount, and a slice replaying the step would jump into what the ring
+    // held from an older bar there. Its slice starts as far into its
+    // recording, and every run as much shorter, so that they end, with
+    // their fades, at the next boundary instead of being cut off there.
+    double late = (stepPosition - std::trunc(stepPosition)) * systemInfo->samplesPerStep;
+    if (!(late >= kLateStartSamples && late < systemInfo->samplesPerStep)) late = 0.0;
+    const double ringStart = static_cast<double>(v) * systemInfo->samplesPerStep + late;
+    const int writeFrom = ringStart >= 0.0 && ringStart < static_cast<double>(INT_MAX) ? static_cast<int>(ringStart) : 0;
+    holdRingUpTo(writeFrom);
+    sliceWritePos = writeFrom;
 
     const bool playing = systemInfo->isPlaying != 0.0f;
     const int viewLane = customViewLane.load(std::memory_order_relaxed);
     const bool muted = !playing || (viewLane >= 0 && autoSoloUser());
     const int auditionLane = playing ? viewLane : kNoAuditionLane;
 
-    startSlice(v, muted);
+    startSlice(v, muted, static_cast<int>(late));
 
     for (int lane = kLoop; lane < kNumLanes; ++lane) {
         int value = kStepOff;
@@ -231,7 +266,7 @@ void ZMGridwarpEngine::startStep(int v) {
                     resolved = r >= 0.0f && r <= static_cast<float>(kMaxStepValue) ? static_cast<int>(r) : 0;
                 }
                 const int ties = muted ? 0 : countTies(lane, v);
-                const double runLength = static_cast<double>(ties + 1) * runStep;
+                const double runLength = static_cast<double>(ties + 1) * runStep - late;
                 if (resolved >= 1 && resolved <= kLastUserValue)
                     startLoop(resolved, runLength);
                 else
@@ -241,20 +276,23 @@ void ZMGridwarpEngine::startStep(int v) {
         }
         default: {
             const int ties = muted || value == kStepOff || value == kStepTie ? 0 : countTies(lane, v);
-            startEffectLane(lane, value, v, static_cast<double>(ties + 1) * runStep, muted, auditionLane);
+            startEffectLane(lane, value, v, static_cast<double>(ties + 1) * runStep - late, muted, auditionLane);
             break;
         }
         }
     }
     presetLoaded = false;
-    rebuildChain();
+    rebuildChain(lanesOut);
+    if (reorderFaded) {
+        reorderFaded = false;
+        doFadeIn(false);
+    }
 }
 
-void ZMGridwarpEngine::rebuildChain() {
+void ZMGridwarpEngine::rebuildChain(bool lanesOut) {
+    if (lanesOut || !orderMovesChain()) getLaneOrder(chainOrder);
     chainLength = 0;
-    int order[kNumLanes];
-    getLaneOrder(order);
-    for (int lane : order) {
+    for (int lane : chainOrder) {
         if (lane < 0 || lane >= kNumLanes || !laneActive[lane]) continue;
         chainLanes[chainLength] = lane;
         ++chainLength;
@@ -277,9 +315,7 @@ bool ZMGridwarpEngine::fxLaneIdle(int lane) const {
     return runIsIdle((lane == kFX1 ? fx1Bank : fx2Bank).run) && laneMixers[lane].passesWetThrough();
 }
 
-bool ZMGridwarpEngine::sliceLaneRests() const {
-    return systemInfo->isPlaying == 0.0f && !(isFadedOut() && !isFadeComplete());
-}
+bool ZMGridwarpEngine::sliceLaneRests() const { return stoppedPastFade(kSlice); }
 
 void ZMGridwarpEngine::restSliceLane() {
     // The slice that was playing has ended, and the recording resumes with
@@ -301,6 +337,21 @@ bool ZMGridwarpEngine::chainIsIdle() const {
         if (!idle) return false;
     }
     return true;
+}
+
+bool ZMGridwarpEngine::orderMovesChain() const {
+    int order[kNumLanes];
+    getLaneOrder(order);
+    const int length = std::clamp(chainLength, 0, kNumLanes);
+    int next = 0;  // chain position the next chain lane of the order must hold
+    for (int lane : order) {
+        bool inChain = false;
+        for (int j = 0; j < length; ++j) inChain = inChain || chainLanes[j] == lane;
+        if (!inChain) continue;
+        if (next >= length || chainLanes[next] != lane) return true;
+        ++next;
+    }
+    return false;
 }
 
 void ZMGridwarpEngine::runChain(float* left, float* right, int count) {

@@ -252,7 +252,12 @@ void ZMGridwarpEngine::endTailFeeds(ZM_SpecialEffects& bank) {
 
 // ---- Processors.
 
-void ZMGridwarpEngine::doEnveloping(float* left, float* right, int samples) { envRun.process(left, right, samples); }
+void ZMGridwarpEngine::doEnveloping(float* left, float* right, int samples) {
+    // A stopped transport ends the run once the lanes have faded out, as
+    // the Loop lane's.
+    if (stoppedPastFade(kEnvelope)) stopEnvelope();
+    if (laneActive[kEnvelope]) envRun.process(left, right, samples);
+}
 
 void ZMGridwarpEngine::moveFilterPreset() {
     const double p = filterPosition;
@@ -275,6 +280,10 @@ void ZMGridwarpEngine::moveFilterPreset() {
 }
 
 void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
+    // A stopped transport ends the run once the lanes have faded out, as
+    // the Loop lane's.
+    if (stoppedPastFade(kFilter)) stopFilter();
+    if (!laneActive[kFilter]) return;
     if (filterIndex >= kNumPresets) {
         filterRun.process(left, right, samples);
         return;

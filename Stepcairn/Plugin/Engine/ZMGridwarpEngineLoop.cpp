@@ -65,6 +65,16 @@ void ZMGridwarpEngine::startLoop(int value, double runLength) {
 void ZMGridwarpEngine::stopLoop() { laneActive[kLoop] = false; }
 
 void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
+    // A stopped transport ends the run once the lanes have faded out (the
+    // run went on under the fade, so that the fade is heard): a run left
+    // going would drift off the steps and be cut short, unfaded, by the
+    // step start after the transport starts again.
+    if (stoppedPastFade(kLoop)) {
+        laneActive[kLoop] = false;
+        capturing = false;
+        repeating = false;
+    }
+    if (!laneActive[kLoop]) return;
     if (loopType >= kFirstUserValue && loopType <= kLastUserValue) {
         loopRun.process(left, right, n);
         return;

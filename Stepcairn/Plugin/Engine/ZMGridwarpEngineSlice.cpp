@@ -27,7 +27,7 @@ float fadeSample(int mode, float input, float slice, float m) {
 
 } // namespace
 
-void ZMGridwarpEngine::startSlice(int v, bool muted) {
+void ZMGridwarpEngine::startSlice(int v, bool muted, int late) {
     int t = stepValue(kSlice, v);
     if (t == kStepOff || muted) {
         slicePlaying = false;
@@ -52,16 +52,26 @@ void ZMGridwarpEngine::startSlice(int v, bool muted) {
         sliceEndFade = kFadeSilence;
 
     const int step = std::max(systemInfo->samplesPerStepInt, 0);
+    // A late step plays the rest of its slice, from as far in as the step
+    // started late.
+    const int skipped = std::clamp(late, 0, step);
     sliceElapsed = 0;
-    sliceLength = step;
-    sliceReadPos = (t - 1) * step;
+    sliceLength = step - skipped;
+    sliceReadPos = (t - 1) * step + skipped;
     sliceEnd = t * step;
     slicePlaying = true;
 }
 
+bool ZMGridwarpEngine::stoppedPastFade(int lane) const {
+    // The lane's own mixer: the lanes before it in the chain have already
+    // mixed the samples it is about to process.
+    const ZMDryWetMixer& mixer = laneMixers[lane];
+    return systemInfo->isPlaying == 0.0f && !(mixer.isBypassed() && mixer.getRampCount() > 0);
+}
+
 void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
-    // While the transport is stopped the lane records nothing, and once
-    // the stop's fade-out has ended it plays nothing: the slice it was
+    // While the transport is stopped the lane records only what its fade-out
+    // lets be heard, and once the fade-out has ended it plays nothing: the slice it was
     // playing has ended, so that the first slice after a start fades in
     // from the input instead of jumping into the recording. Under the
     // fade-out itself the slice plays on, so that the fade is heard.
@@ -72,7 +82,10 @@ void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
     }
     if (stopped) sliceRecordPaused = true;
     if (n <= 0) return;
-    if (!stopped) recordSlice(left, right, n);
+    if (!stopped)
+        recordSlice(left, right, n);
+    else
+        recordUnderStopFade(left, right, n);
     if (!slicePlaying) return;
 
     const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
@@ -111,6 +124,7 @@ void ZMGridwarpEngine::recordSlice(const float* left, const float* right, int n)
     float* ringL = sliceRingLeft.data();
     float* ringR = sliceRingRight.data();
     int followed = 0;  // samples already through the peak follower
+    sliceStopWritten = 0;
     if (sliceRecordPaused && n > 0 && sliceWritePos >= 0 && static_cast<unsigned long>(sliceWritePos) < capacity) {
         // The recording resumes after a transport stop: the samples before
         // the write position were recorded before the stop, the next ones
@@ -141,6 +155,50 @@ void ZMGridwarpEngine::recordSlice(const float* left, const float* right, int n)
         }
     }
     runPeakFollower(left, followed, n);
+}
+
+void ZMGridwarpEngine::recordUnderStopFade(const float* left, const float* right, int n) {
+    // A slice that replays the step being recorded reads each sample just
+    // after it was written; under a stop's fade-out it plays on, so the
+    // ring goes on taking the input for as long as the fade is heard (not
+    // for the samples of the call beyond it, so that how a host cuts its
+    // blocks changes nothing). The write position stays where the
+    // transport stopped: a start there records over these samples.
+    const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
+    if (samplesPerBar <= 0 || sliceWritePos < 0) return;
+    float* ringL = sliceRingLeft.data();
+    float* ringR = sliceRingRight.data();
+    const int heard = std::min(n, laneMixers[kSliceLane].getRampCount());
+    for (int i = 0; i < heard; ++i) {
+        const long long at = (static_cast<long long>(sliceWritePos) + sliceStopWritten) % samplesPerBar;
+        if (static_cast<unsigned long long>(at) >= capacity) break;
+        ringL[at] = left[i];
+        ringR[at] = right[i];
+        ++sliceStopWritten;
+    }
+}
+
+void ZMGridwarpEngine::holdRingUpTo(int position) {
+    // A step whose samples fell a few short of the ring's step (the
+    // boundaries lie on whole samples, the ring's steps on multiples of the
+    // step length) would leave those ring samples from an older bar, and a
+    // slice replaying across them would jump: they hold the last recorded
+    // sample instead.
+    if (sliceRecordPaused || samplesPerBar <= 0 || sliceWritePos <= 0 || sliceWritePos > samplesPerBar) return;
+    const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
+    const int gap = ((position - sliceWritePos) % samplesPerBar + samplesPerBar) % samplesPerBar;
+    if (gap <= 0 || gap > kMaxBoundarySamples) return;
+    if (static_cast<unsigned long>(sliceWritePos) > capacity) return;
+    float* ringL = sliceRingLeft.data();
+    float* ringR = sliceRingRight.data();
+    const float lastL = ringL[sliceWritePos - 1];
+    const float lastR = ringR[sliceWritePos - 1];
+    for (int k = 0; k < gap; ++k) {
+        const int index = (sliceWritePos + k) % samplesPerBar;
+        if (static_cast<unsigned long>(index) >= capacity) break;
+        ringL[index] = lastL;
+        ringR[index] = lastR;
+    }
 }
 
 void ZMGridwarpEngine::fadeRingBeforeJoin() {

@@ -113,6 +113,34 @@ TEST(StepClock, APendingRestartFadesTheLastThirtyTwoSamplesBeforeTheBoundary) {
     for (std::size_t i = 89; i < 100; ++i) EXPECT_NE(plain.left[i], faded.left[i]) << i;
 }
 
+TEST(StepClock, ARestartAskedForTooLateToFadeOutWaitsForTheNextBoundary) {
+    // A 1/6 loop tied over four steps repeats across boundary 1. A restart
+    // asked for 32 samples or more ahead of it fades the lanes out and
+    // restarts there; one asked for later waits for boundary 2 and fades
+    // out before that one. Neither cuts the loop off.
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    for (int ahead : {1000, 33, 32, 31, 20, 1}) {
+        SCOPED_TRACE(testing::Message() << ahead << " samples ahead");
+        EngineDriver drive;
+        drive.setSteps(Engine::kLoop, {12, 26, 26, 26});
+        StereoBuffer buffer(3 * kStep);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        drive.render(buffer, 64, true, 0, kStep - ahead);
+        drive.engine.restartAtNextStep = true;
+        drive.render(buffer, 64, true, kStep - ahead, kStep + 10);
+        const bool now = ahead >= 32;
+        EXPECT_EQ(!now, drive.engine.restartAtNextStep);
+        EXPECT_EQ(!now, drive.engine.laneActive[Engine::kLoop]);
+        drive.render(buffer, 64, true, kStep + 10);
+        EXPECT_FALSE(drive.engine.restartAtNextStep);
+        for (std::size_t i = 1; i < buffer.size(); ++i)
+            ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
+    }
+}
+
 TEST(StepClock, ARestartAtTheStepStartFadesBackInAndRestartsTheLanes) {
     EngineDriver drive;
     drive.setSteps(Engine::kLoop, {1, 1, 1});
@@ -286,4 +314,102 @@ TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
 
     ASSERT_EQ(outputs[0].size(), outputs[1].size());
     for (std::size_t i = 0; i < outputs[0].size(); ++i) EXPECT_TRUE(sameBits(outputs[0][i], outputs[1][i])) << i;
+}
+
+TEST(StepClock, AStepStartedLateRecordsFromWhereTheTransportIs) {
+    // The transport stops 0.1 of a step into step 1 and starts again there
+    // 30000 samples later, so step 1 starts late. Its recording goes on
+    // from the transport's place in the bar and reaches step 2's start:
+    // slice 2 at step 0 of bar 2 replays step 1 as the transport heard it,
+    // with only the paused recording's dip, and no jump into samples that
+    // the pass never wrote.
+    constexpr int kLate = kStep / 10;
+    constexpr int kPause = 30000;
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    EngineDriver drive;
+    drive.setStep(Engine::kSlice, 0, 2.0f);
+    StereoBuffer buffer(16 * kStep + kPause + kStep);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+    const StereoBuffer input = buffer;
+    const std::size_t stopAt = kStep + kLate;
+    drive.render(buffer, 256, true, 0, stopAt);
+    drive.render(buffer, 256, false, stopAt, stopAt + kPause);
+    drive.render(buffer, 256, true, stopAt + kPause);
+    ASSERT_EQ(0, drive.engine.lastStep);
+
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    const std::size_t from = 16 * kStep + kPause;  // slice 2 replays ring sample kStep + k here
+    for (std::size_t i = from + 1; i < from + kStep; ++i)
+        ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i - from << " of slice 2";
+    // Before the stop the step recorded what came in then, after the start
+    // what came in at the same place of the bar.
+    for (std::size_t k : {1000u, 2000u, 3000u, 10000u, 19000u, 21000u}) {
+        const std::size_t heard = kStep + k + (k < kLate ? 0 : kPause);
+        EXPECT_EQ(input.left[heard], buffer.left[from + k]) << k;
+        EXPECT_EQ(input.right[heard], buffer.right[from + k]) << k;
+    }
+}
+
+TEST(StepClock, AStepStartedLateEndsItsSliceAndRunsAtTheNextBoundary) {
+    // The transport starts 3000 samples into step 1: the slice there
+    // begins 3000 samples into its recording and, like the Loop run, is
+    // 3000 samples shorter, so that both end with their fades at boundary 2
+    // instead of being cut off by step 2, where both lanes are off.
+    constexpr int kLate = 3000;
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    EngineDriver drive;
+    drive.setSteps(Engine::kSlice, {0, 1});
+    drive.setSteps(Engine::kLoop, {0, 1});
+    drive.position = kStep + kLate;
+    StereoBuffer buffer(2 * kStep - kLate - 100);  // to 100 samples before boundary 3
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+    drive.render(buffer, 64, true, 0, 64);
+    ASSERT_EQ(1, drive.engine.lastStep);
+    // Whole samples of the lateness, as the position gives it.
+    EXPECT_NEAR(kStep - kLate, drive.engine.sliceLength, 1);
+    EXPECT_NEAR(kLate, drive.engine.sliceReadPos - 64, 1);
+    EXPECT_NEAR(kStep - kLate, drive.engine.loopRunLength, 1);
+    drive.render(buffer, 64, true, 64);
+    ASSERT_EQ(2, drive.engine.lastStep);
+
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    for (std::size_t i = 1; i < buffer.size(); ++i)
+        ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
+}
+
+TEST(StepClock, ANewLaneOrderFadesTheLanesOutAndBackInAroundTheBoundary) {
+    // Bar 2: slices 5 and 6 replay bar 1 without a seam across boundary 1
+    // while a 1/6 loop tied over four steps repeats. Slice before Loop, the
+    // loop repeats the slice; Loop before Slice, the slice alone is heard.
+    // A new order published early in step 0 switches at boundary 1 through
+    // 32 samples of fade each side; one published within the last 32
+    // samples waits for boundary 2.
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    const int loopFirst[6] = {1, 0, 2, 3, 4, 5};
+    for (int ahead : {5000, 20}) {
+        SCOPED_TRACE(testing::Message() << "published " << ahead << " samples ahead");
+        EngineDriver drive;
+        drive.setSteps(Engine::kSlice, {5, 6, 7, 8});
+        drive.setSteps(Engine::kLoop, {12, 26, 26, 26});
+        StereoBuffer buffer(16 * kStep + 3 * kStep);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        const std::size_t boundary = 17 * kStep;
+        drive.render(buffer, 64, true, 0, boundary - ahead);
+        ASSERT_TRUE(drive.engine.chainLanes[0] == Engine::kSlice);
+        drive.engine.setLaneOrder(loopFirst);
+        drive.render(buffer, 64, true, boundary - ahead, boundary + 100);
+        const bool now = ahead >= 32;
+        EXPECT_EQ(now, drive.engine.chainLanes[0] == Engine::kLoop);
+        drive.render(buffer, 64, true, boundary + 100);
+        EXPECT_TRUE(drive.engine.chainLanes[0] == Engine::kLoop);
+        for (std::size_t i = 16 * kStep + 1; i < buffer.size(); ++i)
+            ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
+    }
 }

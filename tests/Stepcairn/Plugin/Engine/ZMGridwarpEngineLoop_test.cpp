@@ -183,3 +183,35 @@ TEST(LoopLane, RandomStepsResolveByTheStepRandomMode) {
         }
     }
 }
+
+TEST(LoopLane, AStopEndsTheRunOnceTheLanesHaveFadedOut) {
+    // A 1/6 loop tied over four steps repeats when the transport stops
+    // 3000 samples into step 1. The run plays on under the stop's fade-out
+    // and ends with it: when the lanes fade back in while the transport
+    // stays stopped (as with host sync) they pass the input, and when the
+    // transport starts again at the same place nothing of the old run is
+    // left to be cut off by the step start.
+    constexpr int kStep = 22050;
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    EngineDriver drive;
+    drive.setSteps(Engine::kLoop, {12, 26, 26, 26});
+    testsupport::StereoBuffer buffer(4 * kStep);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+    const testsupport::StereoBuffer input = buffer;
+    const std::size_t stopAt = kStep + 3000;
+    drive.render(buffer, 64, true, 0, stopAt);
+    ASSERT_TRUE(drive.engine.repeating);
+    drive.engine.doFadeOut();
+    drive.render(buffer, 64, false, stopAt, stopAt + 64);
+    drive.engine.doFadeIn(false);
+    drive.render(buffer, 64, false, stopAt + 64, stopAt + 2064);
+    EXPECT_FALSE(drive.engine.laneActive[Engine::kLoop]);
+    for (std::size_t i = stopAt + 32; i < stopAt + 2064; ++i) ASSERT_NEAR(input.left[i], buffer.left[i], 1e-6) << i;
+    drive.render(buffer, 64, true, stopAt + 2064);
+
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    for (std::size_t i = 1; i < buffer.size(); ++i)
+        ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
+}

@@ -213,3 +213,53 @@ TEST(SliceLane, ARecordingPausedByTheTransportReplaysWithoutAClick) {
     EXPECT_EQ(0.0f, buffer.left[join - 1]);
     EXPECT_EQ(0.0f, buffer.left[join]);
 }
+
+TEST(SliceLane, ASliceOfTheStepBeingRecordedPlaysOnUnderAStopsFadeOut) {
+    // Slice 1 at step 0 of bar 1 replays each sample just after recording
+    // it. The transport stops 5000 samples in: while the lanes fade out the
+    // slice plays on, so the ring goes on taking the input under the fade
+    // and the output stays the input instead of jumping into samples never
+    // recorded. A call longer than the fade gives the same.
+    for (int block : {64, 7, 200}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        const double pi = std::acos(-1.0);
+        EngineDriver drive;
+        drive.setSteps(Engine::kSlice, {1});
+        StereoBuffer buffer(5400);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            buffer.left[i] = buffer.right[i] = 0.5f * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        const StereoBuffer input = buffer;
+        drive.render(buffer, 256, true, 0, 5000);
+        drive.engine.doFadeOut();
+        drive.render(buffer, block, false, 5000);
+        EXPECT_TRUE(drive.engine.isFadeComplete());
+        EXPECT_FALSE(drive.engine.slicePlaying);
+        for (std::size_t i = 4000; i < buffer.size(); ++i) {
+            ASSERT_NEAR(input.left[i], buffer.left[i], 1e-6) << i;
+            ASSERT_NEAR(input.right[i], buffer.right[i], 1e-6) << i;
+        }
+        // The write position stays where the transport stopped.
+        EXPECT_EQ(5000, drive.engine.sliceWritePos);
+    }
+}
+
+TEST(SliceLane, StepsAFewSamplesShortLeaveNoOldSamplesInTheRing) {
+    // At 130 BPM a step is 20353.85 samples: the steps the clock cuts on
+    // whole samples fall a sample short of the ring's steps now and then.
+    // Slices 1 to 16 replay the bar as it is recorded, without a seam; each
+    // starts a few samples before its step's ring position, and a ring
+    // sample the recording skipped there would jump to an older one.
+    constexpr float kAmp = 0.5f;
+    const double pi = std::acos(-1.0);
+    EngineDriver drive(44100.0f, 130.0, 1.0f);
+    ZMListLine* list = drive.engine.getListLineDCO(Engine::kSlice);
+    for (int c = 0; c < 16; ++c) list->setValue(0, static_cast<unsigned long>(c), static_cast<float>(c + 1));
+    const auto bar = static_cast<std::size_t>(16.0 * drive.ctx.info.samplesPerStep);
+    StereoBuffer buffer(2 * bar);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+    drive.render(buffer, 100);
+    const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
+    for (std::size_t i = 100; i < buffer.size(); ++i)
+        ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
+}
