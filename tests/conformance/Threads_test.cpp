@@ -2,8 +2,9 @@
 // audio thread renders blocks (with MIDI program changes that load program
 // slots on its own thread) while the main thread automates parameters, takes
 // and sets the host chunk, changes the tempo mode, saves and loads preset
-// files, steps through host programs and runs the editor's timer. Both sides
-// run a fixed number of turns. Under the address sanitizer the output must
+// files, steps through host programs and runs the editor's timer; and every
+// host parameter set over and over against a steady run of blocks. Both
+// sides run a fixed number of turns. Under the address sanitizer the output must
 // stay finite and the final state consistent; under `make tsan` the same run
 // must give no race report.
 #include "tests/conformance/ConformanceRig.h"
@@ -133,6 +134,42 @@ TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads)
     EXPECT_EQ(-1, conformance::firstBadSample(out, false));
     instance->closeEditor();
     std::filesystem::remove_all(presets);
+}
+
+TEST(Threads, ASecondThreadSetsEveryParameter500TimesWhileTheAudioThreadProcesses500BlocksOf32)
+{
+    Rig rig;
+    auto instance = rig.start();
+    ASSERT_TRUE(instance);
+    ZMUniClient& client = Rig::clientOf(*instance);
+    conformance::patternAllLanes(client);
+    std::vector<std::string> ids;
+    for (const AAXHostParameter& parameter : instance->parameters()) ids.push_back(parameter.id);
+    ASSERT_FALSE(ids.empty());
+
+    constexpr int kTurns = 500;
+    const StereoBuffer in = conformance::noiseBuffer(kBlock, 3);
+    std::atomic<long> badBlock{-1};
+    std::thread audio([&] {
+        StereoBuffer out(kBlock);
+        const float* inputs[] = {in.left.data(), in.right.data()};
+        float* outputs[] = {out.left.data(), out.right.data()};
+        for (int block = 0; block < kTurns; ++block) {
+            instance->transport().setQuarterPosition(block * kBlock / 22050.0);
+            instance->process(inputs, outputs, kBlock);
+            if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0) badBlock.store(block);
+        }
+    });
+    for (int turn = 0; turn < kTurns; ++turn)
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            instance->setParameter(ids[i], static_cast<double>((static_cast<std::size_t>(turn) + i) % 7) / 6.0);
+    audio.join();
+
+    EXPECT_EQ(-1, badBlock.load()) << "first block with a sample that is not finite";
+    for (int p = 0; p < ZMUniClient::kNumParams; ++p) {
+        const float v = client.getParameter(p);
+        EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << "parameter " << p << " = " << v;
+    }
 }
 
 } // namespace

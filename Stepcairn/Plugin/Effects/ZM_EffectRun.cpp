@@ -150,8 +150,9 @@ void ZM_EffectRun::prepare(double runSamples, ZMEffect* module, ZM_SLM_SPECIAL* 
                                      : 0;
 
     if (module != nullptr) {
-        // The editor may write the slot meanwhile: work from one copy.
-        const ZM_SLM_SPECIAL setting = slot != nullptr ? *slot : ZM_SLM_SPECIAL{};
+        // The editor and host parameters may write the slot meanwhile: work
+        // from one copy.
+        const ZM_SLM_SPECIAL setting = slot != nullptr ? slot->sharedCopy() : ZM_SLM_SPECIAL{};
         for (int i = 0; i < activeParams; ++i) {
             motions[i] = setting.motions[i];
             motions[i].boundValues(i == kNumMotions - 1 ? 1.0f : 0.0f);

@@ -5,6 +5,7 @@
 #include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -121,6 +122,28 @@ void ZM_SLM_SPECIAL::createAttributes(ZMEffect* effect, bool takeCurrent) {
     }
 }
 
+float ZM_SLM_SPECIAL::sharedStartValue(int motion) const {
+    // The load changes nothing; atomic_ref only takes a non-const object.
+    float& value = const_cast<float&>(motions[motion].startValue);
+    return std::atomic_ref<float>(value).load(std::memory_order_relaxed);
+}
+
+ZM_SLM_SPECIAL ZM_SLM_SPECIAL::sharedCopy() const {
+    ZM_SLM_SPECIAL copy;
+    for (int k = 0; k < kNumMotions; ++k) {
+        const ZMParamMotion& m = motions[k];
+        ZMParamMotion& c = copy.motions[k];
+        c.startValue = sharedStartValue(k);
+        c.endValue = m.endValue;
+        c.motionParam1 = m.motionParam1;
+        c.motionParam2 = m.motionParam2;
+        c.mode = m.mode;
+    }
+    copy.attributes = attributes;
+    copy.type = type;
+    return copy;
+}
+
 void ZM_SLM_SPECIAL::writeSlm(ZMChunk& chunk) const {
     chunk.addInt(type);
     for (int k = 0; k < kNumMotions; ++k) {
@@ -133,7 +156,7 @@ void ZM_SLM_SPECIAL::writeSlm(ZMChunk& chunk) const {
         } else {
             chunk.addInt(mode);
         }
-        chunk.addFloat(m.startValue);
+        chunk.addFloat(sharedStartValue(k));
         chunk.addFloat(m.endValue);
         if (hasMotionParams(mode)) {
             chunk.addFloat(m.motionParam1);

@@ -66,6 +66,13 @@ public:
     // at the ZMParamMotion defaults; no attribute choice; type 0.
     constexpr ZM_SLM_SPECIAL() { motions[4].startValue = 1.0f; }
 
+    // The motion's start value as one whole load: host parameters store it
+    // through std::atomic_ref while the other thread reads it. Any thread.
+    float sharedStartValue(int motion) const;
+    // A copy whose start values are read as sharedStartValue reads them.
+    // Any thread.
+    ZM_SLM_SPECIAL sharedCopy() const;
+
     // Sets the mode of all five motions to static. Main thread.
     void resetModes();
     // Sets every present attribute choice to 0; the keys stay. Main thread.

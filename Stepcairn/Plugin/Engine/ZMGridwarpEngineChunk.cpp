@@ -113,7 +113,7 @@ int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     s.tempoDropped = fromMidiProgram && client
                      && std::atomic_ref<int>(client->MIDIIgnoresTempo).load(std::memory_order_relaxed) != 0;
     for (int i = 0; i < SectionScratch::kNumSlots; ++i) {
-        s.slots[i] = *getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes);
+        s.slots[i] = getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes)->sharedCopy();
         if (!s.slots[i].readSlm(chunk)) return kReadFailed;
     }
     if (chunk.hasOverrun()) return kReadFailed;

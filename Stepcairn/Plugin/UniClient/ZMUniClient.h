@@ -191,9 +191,10 @@ public:
     // to 127 holding a state is loaded, when program changes are on: at once
     // within a running sequence (marking the restart at the next step when
     // the load falls inside a run), or, with RetrigManualClock on the
-    // internal clock, after the lanes have faded out; its name becomes the
-    // program name (see applySlotProgramName). The held slot note becomes
-    // slot in every case. Audio thread.
+    // internal clock, after the lanes have faded out; while a save reads the
+    // state, the load waits for the first block (or piece) after it. With
+    // the load its name becomes the program name (see applySlotProgramName).
+    // The held slot note becomes slot in every case. Audio thread.
     void loadMIDIRemote(int slot);
     // Removes the parameter from the learned lists (its first occurrence
     // from the first note list holding it and from the pressure list, every
@@ -232,8 +233,11 @@ public:
     // state then stays). The bool is ignored. Main thread.
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
     // Writes the state into chunk in both passes (tempo and sample rate of
-    // the system information in its header). False when the block could not
-    // be allocated. Main thread.
+    // the system information in its header). While it reads, stateReading
+    // holds program-slot loads on the audio thread back; one already
+    // applying is waited for first (kLockLooks looks, each a lock sleep).
+    // False when the block could not be allocated or that wait gave up.
+    // Main thread.
     bool save(ZMChunk& chunk, bool hostForm);
     // One pass of the writer, counting or writing as the chunk's count-only
     // flag says. Main thread.
@@ -461,6 +465,7 @@ public:
     int AutoSoloUser;
     int heldTriggerNote;         // play-remote note currently held; -1 none
     int pendingSlot;             // MIDI program slot to load after the fade-out; -1 none
+    int deferredSlot = -1;       // program slot selected while a save read the state; -1 none
     int randomizeCount;          // raised by every randomisation through parameters 3 to 9
     int MIDIIgnoresTempo;
     int MIDIIgnoresMix;
@@ -478,6 +483,12 @@ public:
     // Raised while the main thread reads the learned lists for a save; a
     // learn on the audio thread then waits for a later event.
     std::atomic<bool> learnedListsReading{false};
+    // Raised while the main thread reads the state for a save; a program-slot
+    // load on the audio thread then waits for a later block (or piece).
+    std::atomic<bool> stateReading{false};
+    // Raised by the audio thread while it applies a program-slot load; a save
+    // that has raised stateReading waits for it to clear before it reads.
+    std::atomic<bool> slotLoadApplying{false};
     // Program slot whose name becomes the program name at the next
     // applySlotProgramName; -1 none. Written by the audio thread.
     std::atomic<int> slotProgramName{-1};
@@ -526,8 +537,25 @@ private:
     // wherever the host's blocks begin. Audio thread.
     void syncFadeStep(int& d);
     // Loads a MIDI program slot (tells the probe, then
-    // loadProgramSlotState). Audio thread.
+    // loadProgramSlotState) and hands its name over for
+    // applySlotProgramName. Call only between beginSlotLoad answering true
+    // and endSlotLoad. Audio thread.
     void loadProgramSlot(int slot);
+    // Raises slotLoadApplying, then reads stateReading (in this order, both
+    // sequentially consistent): false, with the flag cleared again, while a
+    // save reads the state; the load must then wait. Audio thread.
+    bool beginSlotLoad();
+    // Clears slotLoadApplying. Audio thread.
+    void endSlotLoad();
+    // The program-slot selection of loadMIDIRemote for a slot holding a
+    // state: at once within a running sequence, after the fade-out on the
+    // internal clock with RetrigManualClock; a load that meets a save is
+    // deferred (deferredSlot, or pendingSlot with the lanes faded out).
+    // Audio thread.
+    void selectProgramSlot(int slot);
+    // Selects the deferred slot again once no save reads the state. Audio
+    // thread, before the due events of a block or piece.
+    void deferredSlotStep();
     void sleepForLock();
 
     // ---- MIDI handling. Audio thread.

@@ -263,6 +263,8 @@ void ZMUniClient::pendingSlotStep(int& d) {
         d = std::min(d, left);
         return;
     }
+    // While a save reads the state the lanes stay out and the load waits.
+    if (!beginSlotLoad()) return;
     if (restartAfterLoad) {
         engine.lastStep = -1;
         clockPosition = 0.0;
@@ -272,6 +274,7 @@ void ZMUniClient::pendingSlotStep(int& d) {
         restartAfterLoad = false;
     }
     loadProgramSlot(pendingSlot);
+    endSlotLoad();
     pendingSlot = -1;
     engine.doFadeIn(true);
 }
@@ -289,7 +292,23 @@ void ZMUniClient::syncFadeStep(int& d) {
 void ZMUniClient::loadProgramSlot(int slot) {
     if (audioProbe) audioProbe->slotLoad(slot);
     loadProgramSlotState(slot);
+    // Handed over with the state, so that a save never pairs the new name
+    // with the old state.
+    slotProgramName.store(slot);
 }
+
+bool ZMUniClient::beginSlotLoad() {
+    // In this order: a save that raises its flag after this store sees the
+    // load applying and waits; one that raised it before is seen here.
+    slotLoadApplying.store(true);
+    if (stateReading.load()) {
+        slotLoadApplying.store(false);
+        return false;
+    }
+    return true;
+}
+
+void ZMUniClient::endSlotLoad() { slotLoadApplying.store(false); }
 
 // ---- The block loop.
 
@@ -385,6 +404,7 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         engine.doFadeIn(false);
     }
 
+    deferredSlotStep();
     int d = takeDueEvents();
     pendingSlotStep(d);
     if (sync) syncFadeStep(d);
@@ -423,6 +443,7 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         if (!sync && clockRunning) clockPosition += m * clockIncrement;
 
         eventQueue.countDown(m);
+        deferredSlotStep();
         d = takeDueEvents();
         pendingSlotStep(d);
         if (sync) syncFadeStep(d);

@@ -244,33 +244,55 @@ void ZMUniClient::loadMIDIRemote(int slot) {
             if (ZMUniClientEditor* uniEditor = systemInfo.editor) uniEditor->pendingRemoteStoreSlot.store(slot);
     } else if (validSlot && programList.hasPrg(slot) && shared(programChanges) != 0.0f) {
         systemInfo.midiProgramSlot = static_cast<float>(slot);
-        if (shared(RetrigManualClock) == 0 || shared(hostSync) > 0.5f) {
-            // Within the running sequence: at once.
-            if (samplesLeftInRun() < kMinRunLeft || engine.lastStep == -1) {
-                loadProgramSlot(slot);
-            } else {
-                const float modeBefore = engine.tempoMode;
-                loadProgramSlot(slot);
-                if (shared(MIDIIgnoresTempo) != 0 || engine.tempoMode != modeBefore) {
-                    // Stay in the step the sequence is in.
-                    const double step = std::trunc(systemInfo.tempoFactor * systemInfo.ppqPos);
-                    double inBar = std::isfinite(step) ? std::fmod(step, static_cast<double>(kStepsPerBar)) : 0.0;
-                    if (inBar < 0.0) inBar += kStepsPerBar;
-                    engine.lastStep = static_cast<int>(inBar);
-                }
-                engine.restartAtNextStep = true;
-            }
-        } else if (engine.doFadeOut() <= 0) {
-            // The internal clock with RetrigManualClock: lanes already out.
-            loadProgramSlot(slot);
-            engine.doFadeIn(true);
-            pendingSlot = -1;
-        } else {
-            pendingSlot = slot;
-        }
-        slotProgramName.store(slot);
+        selectProgramSlot(slot);
     }
     heldSlotNote = slot;
+}
+
+void ZMUniClient::selectProgramSlot(int slot) {
+    // The newest selection wins over one still waiting for a save.
+    deferredSlot = -1;
+    if (shared(RetrigManualClock) == 0 || shared(hostSync) > 0.5f) {
+        // Within the running sequence: at once, or at the first block (or
+        // piece) after a save that reads the state now.
+        if (!beginSlotLoad()) {
+            deferredSlot = slot;
+            return;
+        }
+        if (samplesLeftInRun() < kMinRunLeft || engine.lastStep == -1) {
+            loadProgramSlot(slot);
+        } else {
+            const float modeBefore = engine.tempoMode;
+            loadProgramSlot(slot);
+            if (shared(MIDIIgnoresTempo) != 0 || engine.tempoMode != modeBefore) {
+                // Stay in the step the sequence is in.
+                const double step = std::trunc(systemInfo.tempoFactor * systemInfo.ppqPos);
+                double inBar = std::isfinite(step) ? std::fmod(step, static_cast<double>(kStepsPerBar)) : 0.0;
+                if (inBar < 0.0) inBar += kStepsPerBar;
+                engine.lastStep = static_cast<int>(inBar);
+            }
+            engine.restartAtNextStep = true;
+        }
+        endSlotLoad();
+    } else if (engine.doFadeOut() <= 0 && beginSlotLoad()) {
+        // The internal clock with RetrigManualClock: lanes already out.
+        loadProgramSlot(slot);
+        endSlotLoad();
+        engine.doFadeIn(true);
+        pendingSlot = -1;
+    } else {
+        // After the fade-out, or, while a save reads the state, once it has
+        // ended (the lanes stay out meanwhile).
+        pendingSlot = slot;
+    }
+}
+
+void ZMUniClient::deferredSlotStep() {
+    if (deferredSlot < 0 || stateReading.load()) return;
+    const int slot = deferredSlot;
+    deferredSlot = -1;
+    // The list may have been replaced meanwhile.
+    if (programList.hasPrg(slot)) selectProgramSlot(slot);
 }
 
 int ZMUniClient::samplesLeftInRun() const {

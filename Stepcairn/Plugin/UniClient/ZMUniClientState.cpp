@@ -44,9 +44,6 @@ constexpr float kDefaultOctaveOffset = 2.0f;
 constexpr float kMaxOctaveOffset = 7.0f;
 constexpr int kMixParameter = 2;
 constexpr int kBypassParameter = 1;
-// A save whose two passes disagree (the state changed in between) is
-// written again, at most this often.
-constexpr int kSaveAttempts = 3;
 
 template <class T>
 void share(T& target, T value) {
@@ -99,6 +96,19 @@ private:
     std::atomic<bool>& reading;
 };
 
+// Marks the state as read by a save for its scope: a program-slot load on
+// the audio thread that starts meanwhile waits for a later block.
+class StateReading {
+public:
+    explicit StateReading(std::atomic<bool>& reading) : reading(reading) { reading.store(true); }
+    ~StateReading() { reading.store(false); }
+    StateReading(const StateReading&) = delete;
+    StateReading& operator=(const StateReading&) = delete;
+
+private:
+    std::atomic<bool>& reading;
+};
+
 } // namespace
 
 struct ZMUniClient::LearnedLists {
@@ -120,24 +130,30 @@ VstInt32 ZMUniClient::getChunk(void** data, bool isPreset) {
 }
 
 bool ZMUniClient::save(ZMChunk& chunk, bool hostForm) {
+    StateReading state(stateReading);
+    // A slot load already applying is waited for, like a lock look; the
+    // save gives up when it never ends.
+    for (int look = 1; slotLoadApplying.load(); ++look) {
+        if (look == kLockLooks) return false;
+        sleepForLock();
+    }
+    // Now no slot load (nor the name it hands over) can change what the
+    // two passes read: they agree.
     applySlotProgramName();
     chunk.setTempo(static_cast<float>(systemInfo.tempo));
     chunk.setSampleRate(static_cast<float>(systemInfo.sampleRate));
     ListsReading reading(learnedListsReading, listsBeingEdited);
-    for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
-        chunk.beginCountPass();
-        saveToChunk(chunk, hostForm);
-        const std::uint32_t counted = chunk.getCursor();
-        if (!chunk.beginWritePass()) return false;
-        saveToChunk(chunk, hostForm);
-        // A program slot loaded between the passes may change the length.
-        if (!chunk.hasOverrun() && chunk.getCursor() == counted) {
-            chunk.setCursor(0);
-            return true;
-        }
+    chunk.beginCountPass();
+    saveToChunk(chunk, hostForm);
+    const std::uint32_t counted = chunk.getCursor();
+    if (!chunk.beginWritePass()) return false;
+    saveToChunk(chunk, hostForm);
+    if (chunk.hasOverrun() || chunk.getCursor() != counted) {
+        chunk.freeBlock();
+        return false;
     }
-    chunk.freeBlock();
-    return false;
+    chunk.setCursor(0);
+    return true;
 }
 
 void ZMUniClient::saveToChunk(ZMChunk& chunk, bool hostForm) {
@@ -322,6 +338,9 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
     }
 
     // ---- Everything read: apply. Nothing below fails.
+    // A program slot that waited for a save was due before this state: the
+    // state replaces it.
+    if (!fromMidi) deferredSlot = -1;
     for (auto& pair : engine.stepChangeFlags)
         for (auto& flag : pair) flag.store(1, std::memory_order_relaxed);
     engine.applySection();

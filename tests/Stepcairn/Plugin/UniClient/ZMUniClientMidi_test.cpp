@@ -542,6 +542,55 @@ TEST_F(MidiTest, AProgramChangeDuringARunningFadeLoadsAtItsEnd) {
     EXPECT_TRUE(client->restartAfterLoad);
 }
 
+TEST_F(MidiTest, AProgramChangeMeetingASaveLoadsAtTheFirstBlockAfterIt) {
+    StateRecorder recorder(*client);
+    fillSlot(3, "Three");
+    // Host sync loads within the sequence; the internal clock with
+    // RetrigManualClock loads with the lanes out, already out or fading.
+    struct Case { float hostSync; int retrig; bool lanesOut; };
+    const Case cases[] = {{1.0f, 0, false}, {0.0f, 1, true}, {0.0f, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostSync + c.retrig * 2 + c.lanesOut * 4);
+        client->hostSync = c.hostSync;
+        client->RetrigManualClock = c.retrig;
+        if (c.lanesOut) {
+            client->engine.doFadeOut();
+            block(256);
+            ASSERT_TRUE(client->engine.isFadeComplete());
+        } else {
+            client->engine.doFadeIn(true);
+        }
+        recorder.loads.clear();
+        client->applySlotProgramName();
+        client->programName = "Default";
+
+        client->stateReading.store(true);
+        send({midiEvent(5, 0xC0, 3, 0)});
+        block(256);
+        block(256);
+        EXPECT_TRUE(recorder.loads.empty());
+        client->applySlotProgramName();
+        EXPECT_EQ("Default", client->programName);  // the name comes with the state
+        if (c.retrig) {
+            EXPECT_TRUE(client->engine.isFadeComplete());  // lanes stay out meanwhile
+        }
+
+        client->stateReading.store(false);
+        BlockProbe probe(*client);
+        block(64);
+        ASSERT_EQ((std::vector<int>{3}), recorder.slots());
+        ASSERT_EQ(1u, probe.slotLoads.size());
+        EXPECT_EQ(0u, probe.slotLoads[0].piecesBefore);  // at the block's start
+        EXPECT_EQ(-1, client->pendingSlot);
+        EXPECT_EQ(-1, client->deferredSlot);
+        EXPECT_FALSE(client->engine.isFadedOut());
+        client->applySlotProgramName();
+        EXPECT_EQ("Three", client->programName);
+        block(64);
+        EXPECT_EQ(1u, recorder.loads.size());
+    }
+}
+
 TEST_F(MidiTest, ALoadWithinARunMarksTheRestartAndKeepsTheStep) {
     StateRecorder recorder(*client);
     fillSlot(4);

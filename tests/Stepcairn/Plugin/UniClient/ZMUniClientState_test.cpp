@@ -11,10 +11,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -513,6 +515,87 @@ TEST_F(StateTest, ALearnWaitsWhileASaveReadsTheLearnedLists) {
     client->learnedListsReading.store(false);
     client->processEvent(&controller);
     EXPECT_EQ((std::vector<int>{17}), client->controllerLists[20]);
+}
+
+// A save and a MIDI program-slot load on the audio thread: a save sees the
+// state either before the load or after it, never a mixture. Slot 12 holds
+// the configured source's state; twin loads it with no save in the way and
+// shows the state after the load.
+struct SaveAgainstSlotLoadTest : StateTest {
+    void SetUp() override {
+        StateTest::SetUp();
+        twin = makeUniClient();
+        const Words slot = savedWords(*source, false);
+        for (ZMUniClient* c : {client.get(), twin.get()}) {
+            c->programChanges = 1.0f;
+            ASSERT_TRUE(c->programList.storeWords(12, slot.data(), static_cast<std::uint32_t>(slot.size())));
+            c->programList.setName(12, "Twelve");
+            block(*c);
+        }
+        before = savedWords(*client, false);
+        programChange(*twin);
+        block(*twin);
+        after = savedWords(*twin, false);
+        ASSERT_NE(before, after);
+    }
+    static void programChange(ZMUniClient& c) {
+        VstMidiEvent midi = midiEvent(10, 0xC0, 12, 0);
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&midi);
+        c.processEvents(&list);
+    }
+    static void block(ZMUniClient& c) {
+        testsupport::BlockBuffers buffers(256);
+        buffers.process(c);
+    }
+    static void yieldLook(void*) { std::this_thread::yield(); }
+
+    UniClientPtr twin;
+    Words before, after;
+};
+
+TEST_F(SaveAgainstSlotLoadTest, ALoadMeetingASaveWaitsForTheFirstBlockAfterIt) {
+    // A save reads the state: the program change is taken but not applied,
+    // block after block.
+    client->stateReading.store(true);
+    programChange(*client);
+    block(*client);
+    block(*client);
+    client->stateReading.store(false);
+    EXPECT_EQ(0.0f, client->engine.stepLists[ZMGridwarpEngine::kSlice].getValue(0, 3));
+    EXPECT_EQ(12, client->deferredSlot);
+    // A save taken while the load is still pending holds the state before it.
+    EXPECT_EQ(before, savedWords(*client, false));
+    // The first block after the save loads the slot, name included.
+    block(*client);
+    EXPECT_EQ(5.0f, client->engine.stepLists[ZMGridwarpEngine::kSlice].getValue(0, 3));
+    EXPECT_EQ(-1, client->deferredSlot);
+    EXPECT_EQ(after, savedWords(*client, false));
+    EXPECT_EQ("Twelve", client->programName);
+}
+
+TEST_F(SaveAgainstSlotLoadTest, ASaveThatStartsDuringALoadWaitsForItsEnd) {
+    // The audio thread stops inside its slot load until the save has raised
+    // its flag; the save must wait for the load to end and see all of it.
+    struct HoldInLoad : ZMUniClientProbe {
+        explicit HoldInLoad(ZMUniClient& c) : c(c) {}
+        void slotLoad(int) override {
+            inLoad.store(true);
+            while (!c.stateReading.load()) std::this_thread::yield();
+        }
+        ZMUniClient& c;
+        std::atomic<bool> inLoad{false};
+    } probe(*client);
+    client->setProbe(&probe);
+    client->setLockSleep(&yieldLook, nullptr);
+    programChange(*client);
+    std::thread audio([&] { block(*client); });
+    while (!probe.inLoad.load()) std::this_thread::yield();
+    const Words saved = savedWords(*client, false);
+    audio.join();
+    client->setProbe(nullptr);
+    EXPECT_EQ(after, saved);
 }
 
 TEST_F(StateTest, TheDefaultProgramListIsReadAtConstruction) {
