@@ -549,7 +549,9 @@ struct SaveAgainstSlotLoadTest : StateTest {
         testsupport::BlockBuffers buffers(256);
         buffers.process(c);
     }
-    static void yieldLook(void*) { std::this_thread::yield(); }
+    static void waitForLoadEnd(void* c) {
+        while (static_cast<ZMUniClient*>(c)->slotLoadApplying.load()) std::this_thread::yield();
+    }
 
     UniClientPtr twin;
     Words before, after;
@@ -588,7 +590,9 @@ TEST_F(SaveAgainstSlotLoadTest, ASaveThatStartsDuringALoadWaitsForItsEnd) {
         std::atomic<bool> inLoad{false};
     } probe(*client);
     client->setProbe(&probe);
-    client->setLockSleep(&yieldLook, nullptr);
+    // One look of the save lasts until the load has ended, however slowly
+    // the audio thread runs (under a thread checker it crawls).
+    client->setLockSleep(&waitForLoadEnd, client.get());
     programChange(*client);
     std::thread audio([&] { block(*client); });
     while (!probe.inLoad.load()) std::this_thread::yield();
