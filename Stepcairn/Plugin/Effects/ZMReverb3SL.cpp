@@ -4,9 +4,11 @@
 #include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -27,6 +29,13 @@ constexpr float kHugeValue = 1e30f;
 inline float flushTiny(float v) {
     const float m = std::fabs(v);
     return (m >= kTinyValue && m <= kHugeValue) ? v : 0.0f;
+}
+
+// flushTiny on four lanes (NaN fails both compares and becomes 0 too).
+inline __m128 flushTiny4(__m128 v) {
+    const __m128 m = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    const __m128 keep = _mm_and_ps(_mm_cmpge_ps(m, _mm_set1_ps(kTinyValue)), _mm_cmple_ps(m, _mm_set1_ps(kHugeValue)));
+    return _mm_and_ps(keep, v);
 }
 
 inline int advanceIndex(int i, int length) {
@@ -218,6 +227,257 @@ float ZMReverb3SL::processright(float in) {
     return processChannel(channels[1], in);
 }
 
+void ZMReverb3SL::runCombs(const float* in, float* sumL, float* sumR, int n) {
+    // Lanes: left combs 0-3, left 4-7, right 0-3, right 4-7. Every comb is
+    // longer than a control period, so a run wraps each buffer at most once.
+    constexpr int kLanes = 2 * kNumCombs;
+    float* base[kLanes];
+    int index[kLanes];
+    int length[kLanes];
+    __m128 store[4];
+    for (int side = 0; side < 2; ++side) {
+        Channel& c = channels[side];
+        for (int k = 0; k < kNumCombs; ++k) {
+            base[side * kNumCombs + k] = c.combs[k].data();
+            index[side * kNumCombs + k] = c.combIndex[k];
+            length[side * kNumCombs + k] = c.combLength[k];
+        }
+        store[2 * side] = _mm_loadu_ps(c.combStore);
+        store[2 * side + 1] = _mm_loadu_ps(c.combStore + 4);
+    }
+    const __m128 d1 = _mm_set1_ps(damp1);
+    const __m128 d2 = _mm_set1_ps(damp2);
+    const __m128 feedback = _mm_set1_ps(combFeedback);
+    float* sums[2] = {sumL, sumR};
+
+    for (int t = 0; t < n;) {
+        // The stretch up to the next wrap of any buffer.
+        int span = n - t;
+        float* p[kLanes];
+        for (int j = 0; j < kLanes; ++j) {
+            const int next = advanceIndex(index[j], length[j]);
+            span = std::min(span, length[j] - next);
+            p[j] = base[j] + next;
+        }
+        int q = 0;
+        // Four samples at a time: each comb's four outputs are read at
+        // once (and summed across the combs in comb order), turned into
+        // four vectors of one sample each for the damping recursion, and
+        // the four values written back are turned round the same way.
+        for (; q + 4 <= span; q += 4) {
+            const float* x = in + t + q;
+            const __m128 x0 = _mm_set1_ps(x[0]);
+            const __m128 x1 = _mm_set1_ps(x[1]);
+            const __m128 x2 = _mm_set1_ps(x[2]);
+            const __m128 x3 = _mm_set1_ps(x[3]);
+            for (int side = 0; side < 2; ++side) {
+                __m128 sum = _mm_setzero_ps();
+                for (int h = 0; h < 2; ++h) {
+                    const int g = 2 * side + h;
+                    float* const* pg = p + 4 * g;
+                    __m128 c0 = _mm_loadu_ps(pg[0] + q);
+                    __m128 c1 = _mm_loadu_ps(pg[1] + q);
+                    __m128 c2 = _mm_loadu_ps(pg[2] + q);
+                    __m128 c3 = _mm_loadu_ps(pg[3] + q);
+                    sum = _mm_add_ps(sum, c0);
+                    sum = _mm_add_ps(sum, c1);
+                    sum = _mm_add_ps(sum, c2);
+                    sum = _mm_add_ps(sum, c3);
+                    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+                    __m128 st = store[g];
+                    st = flushTiny4(_mm_add_ps(_mm_mul_ps(st, d1), _mm_mul_ps(c0, d2)));
+                    c0 = flushTiny4(_mm_add_ps(_mm_mul_ps(st, feedback), x0));
+                    st = flushTiny4(_mm_add_ps(_mm_mul_ps(st, d1), _mm_mul_ps(c1, d2)));
+                    c1 = flushTiny4(_mm_add_ps(_mm_mul_ps(st, feedback), x1));
+                    st = flushTiny4(_mm_add_ps(_mm_mul_ps(st, d1), _mm_mul_ps(c2, d2)));
+                    c2 = flushTiny4(_mm_add_ps(_mm_mul_ps(st, feedback), x2));
+                    st = flushTiny4(_mm_add_ps(_mm_mul_ps(st, d1), _mm_mul_ps(c3, d2)));
+                    c3 = flushTiny4(_mm_add_ps(_mm_mul_ps(st, feedback), x3));
+                    store[g] = st;
+                    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+                    _mm_storeu_ps(pg[0] + q, c0);
+                    _mm_storeu_ps(pg[1] + q, c1);
+                    _mm_storeu_ps(pg[2] + q, c2);
+                    _mm_storeu_ps(pg[3] + q, c3);
+                }
+                _mm_storeu_ps(sums[side] + t + q, sum);
+            }
+        }
+        // The rest one sample at a time.
+        for (; q < span; ++q) {
+            const __m128 x = _mm_set1_ps(in[t + q]);
+            alignas(16) float outs[kLanes];
+            for (int g = 0; g < 4; ++g) {
+                float* const* pg = p + 4 * g;
+                const __m128 out = _mm_setr_ps(pg[0][q], pg[1][q], pg[2][q], pg[3][q]);
+                store[g] = flushTiny4(_mm_add_ps(_mm_mul_ps(store[g], d1), _mm_mul_ps(out, d2)));
+                alignas(16) float w[4];
+                _mm_store_ps(w, flushTiny4(_mm_add_ps(_mm_mul_ps(store[g], feedback), x)));
+                pg[0][q] = w[0];
+                pg[1][q] = w[1];
+                pg[2][q] = w[2];
+                pg[3][q] = w[3];
+                _mm_store_ps(outs + 4 * g, out);
+            }
+            for (int side = 0; side < 2; ++side) {
+                float sum = 0.0f;
+                for (int k = 0; k < kNumCombs; ++k)
+                    sum += outs[side * kNumCombs + k];
+                sums[side][t + q] = sum;
+            }
+        }
+        for (int j = 0; j < kLanes; ++j)
+            index[j] = static_cast<int>(p[j] - base[j]) + span - 1;
+        t += span;
+    }
+
+    for (int side = 0; side < 2; ++side) {
+        Channel& c = channels[side];
+        for (int k = 0; k < kNumCombs; ++k)
+            c.combIndex[k] = index[side * kNumCombs + k];
+        _mm_storeu_ps(c.combStore, store[2 * side]);
+        _mm_storeu_ps(c.combStore + 4, store[2 * side + 1]);
+    }
+}
+
+void ZMReverb3SL::runAllpass(ZMArray<float>& buffer, int& index, int length, float* a, int n) {
+    // Every all-pass is longer than a control period: its reads within a run
+    // come from before the run, so the samples run four at a time.
+    const __m128 half = _mm_set1_ps(kAllpassFeedback);
+    for (int t = 0; t < n;) {
+        const int next = advanceIndex(index, length);
+        const int span = std::min(n - t, length - next);
+        float* b = buffer.data() + next;
+        float* x = a + t;
+        int q = 0;
+        for (; q + 4 <= span; q += 4) {
+            const __m128 bv = _mm_loadu_ps(b + q);
+            const __m128 av = _mm_loadu_ps(x + q);
+            _mm_storeu_ps(b + q, flushTiny4(_mm_add_ps(_mm_mul_ps(bv, half), av)));
+            _mm_storeu_ps(x + q, _mm_sub_ps(bv, av));
+        }
+        for (; q < span; ++q) {
+            const float bv = b[q];
+            b[q] = flushTiny(bv * kAllpassFeedback + x[q]);
+            x[q] = bv - x[q];
+        }
+        index = next + span - 1;
+        t += span;
+    }
+}
+
+void ZMReverb3SL::processRun(float* left, float* right, int n) {
+    double gm[kControlPeriod], gg[kControlPeriod], gf[kControlPeriod], gr[kControlPeriod], gc[kControlPeriod];
+    float w1[kControlPeriod], w2[kControlPeriod];
+    float in[kControlPeriod];
+    alignas(16) float outL[kControlPeriod];
+    alignas(16) float outR[kControlPeriod];
+
+    for (int i = 0; i < n; ++i) {
+        const double m = gainLeft.advance();
+        const double g = gainRight.advance();
+        widthCurrent += widthStep;
+        const double f = feedRamp.advance();
+        const double r = dryFeedRamp.advance();
+        const float w = widthCurrent;
+        w1[i] = (0.5f * w + 0.5f) * wetScale;
+        w2[i] = (0.5f - 0.5f * w) * wetScale;
+        in[i] = static_cast<float>((left[i] + right[i]) * kInputGain * f * (1.0 + (m - 1.0) * r));
+        gm[i] = m;
+        gg[i] = g;
+        gf[i] = f;
+        gr[i] = r;
+        gc[i] = filterRamp.advance();
+    }
+    wet1 = w1[n - 1];
+    wet2 = w2[n - 1];
+    lastInput = in[n - 1];
+
+    runCombs(in, outL, outR, n);
+    for (int side = 0; side < 2; ++side) {
+        Channel& c = channels[side];
+        float* a = side == 0 ? outL : outR;
+        for (int k = 0; k < kNumAllpasses; ++k)
+            runAllpass(c.allpasses[k], c.allpassIndex[k], c.allpassLength[k], a, n);
+    }
+
+    // Left and right side by side in double lanes (left low): the dry
+    // scaling, the wet gain and the two high-pass output filters, whose
+    // states stay in registers for the run.
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d tiny = _mm_set1_pd(1e-10);
+    const __m128d q = _mm_set_pd(filterRight->q, filterLeft->q);
+    __m128d low = _mm_set_pd(filterRight->low, filterLeft->low);
+    __m128d high = _mm_set_pd(filterRight->high, filterLeft->high);
+    __m128d band = _mm_set_pd(filterRight->band, filterLeft->band);
+    double fL = filterLeft->f;
+    double fR = filterRight->f;
+    bool cleared = false;
+    for (int i = 0; i < n; ++i) {
+        const __m128d mg = _mm_set_pd(gg[i], gm[i]);
+        const __m128d f = _mm_set1_pd(gf[i]);
+        const __m128d r = _mm_set1_pd(gr[i]);
+        float oL = outL[i];
+        float oR = outR[i];
+        if (std::fabs(oL) < kOutputFloor)
+            oL = 0.0f;
+        if (std::fabs(oR) < kOutputFloor)
+            oR = 0.0f;
+
+        const __m128d dry = _mm_mul_pd(_mm_set_pd(static_cast<double>(right[i]), static_cast<double>(left[i])),
+                                       _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(mg, one), f), r)));
+        alignas(16) float dryF[4];
+        _mm_store_ps(dryF, _mm_cvtpd_ps(dry));
+
+        const float wL = oL * w1[i] + oR * w2[i];
+        const float wR = oR * w1[i] + oL * w2[i];
+
+        const double c = gc[i];
+        if (c <= 1.0) {
+            fL = c;
+            fR = c;
+        }
+        const __m128d u = _mm_mul_pd(_mm_set_pd(static_cast<double>(wR), static_cast<double>(wL)),
+                                     _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, mg), r), mg));
+        alignas(16) double y[2];
+        if (fL != 0.0) {
+            const __m128d fc = _mm_set_pd(fR, fL);
+            high = _mm_sub_pd(_mm_sub_pd(_mm_add_pd(u, tiny), low), _mm_mul_pd(q, band));
+            band = _mm_add_pd(_mm_add_pd(band, tiny), _mm_mul_pd(high, fc));
+            low = _mm_add_pd(_mm_sub_pd(low, tiny), _mm_mul_pd(band, fc));
+            _mm_store_pd(y, high);
+        } else {
+            // Coefficient 0: unfiltered. Run with f = 0 the filter's
+            // anti-denormal offsets would integrate into an offset that
+            // grows for as long as the tail plays.
+            low = high = band = _mm_setzero_pd();
+            cleared = true;
+            _mm_store_pd(y, u);
+        }
+        left[i] = dryF[0] + static_cast<float>(y[0]);
+        right[i] = dryF[1] + static_cast<float>(y[1]);
+
+        periodSumL += std::fabs(oL);
+        periodSumR += std::fabs(oR);
+    }
+    if (cleared) {
+        filterLeft->reset();
+        filterRight->reset();
+    }
+    alignas(16) double lane[2];
+    _mm_store_pd(lane, low);
+    filterLeft->low = lane[0];
+    filterRight->low = lane[1];
+    _mm_store_pd(lane, high);
+    filterLeft->high = lane[0];
+    filterRight->high = lane[1];
+    _mm_store_pd(lane, band);
+    filterLeft->band = lane[0];
+    filterRight->band = lane[1];
+    filterLeft->f = fL;
+    filterRight->f = fR;
+}
+
 void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
     if (count < 0 || !left || !right)
         return;
@@ -225,55 +485,14 @@ void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
     // passes, and the state waits for the next feed.
     if (!feed && silent)
         return;
-    for (int i = 0; i < count; ++i) {
-        const double m = gainLeft.advance();
-        const double g = gainRight.advance();
-        widthCurrent += widthStep;
-        const double f = feedRamp.advance();
-        const double r = dryFeedRamp.advance();
-        const float w = widthCurrent;
-        wet1 = (0.5f * w + 0.5f) * wetScale;
-        wet2 = (0.5f - 0.5f * w) * wetScale;
-
-        const float u = static_cast<float>((left[i] + right[i]) * kInputGain * f * (1.0 + (m - 1.0) * r));
-        lastInput = u;
-        float oL = processleft(u);
-        float oR = processright(u);
-        if (std::fabs(oL) < kOutputFloor)
-            oL = 0.0f;
-        if (std::fabs(oR) < kOutputFloor)
-            oR = 0.0f;
-
-        left[i] = static_cast<float>(left[i] * (1.0 + (m - 1.0) * f * r));
-        right[i] = static_cast<float>(right[i] * (1.0 + (g - 1.0) * f * r));
-
-        const float wL = oL * wet1 + oR * wet2;
-        const float wR = oR * wet1 + oL * wet2;
-
-        const double c = filterRamp.advance();
-        if (c <= 1.0) {
-            filterLeft->f = c;
-            filterRight->f = c;
-        }
-        const double inL = static_cast<double>(wL) * ((1.0 - m) * r + m);
-        const double inR = static_cast<double>(wR) * ((1.0 - g) * r + g);
-        if (filterLeft->f != 0.0) {
-            left[i] += static_cast<float>(filterLeft->process(inL));
-            right[i] += static_cast<float>(filterRight->process(inR));
-        } else {
-            // Coefficient 0: unfiltered. Run with f = 0 the filter's
-            // anti-denormal offsets would integrate into an offset that
-            // grows for as long as the tail plays.
-            filterLeft->reset();
-            filterRight->reset();
-            left[i] += static_cast<float>(inL);
-            right[i] += static_cast<float>(inR);
-        }
-
-        periodSumL += std::fabs(oL);
-        periodSumR += std::fabs(oR);
-
-        if (++controlCounter >= kControlPeriod) {
+    // Runs up to each control tick: between ticks the damping and the
+    // feedback stay put, so the combs and all-passes take the run at once.
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, kControlPeriod - controlCounter);
+        processRun(left + done, right + done, n);
+        done += n;
+        controlCounter += n;
+        if (controlCounter >= kControlPeriod) {
             // The silence test over each whole period of the module's own
             // grid, so that it does not depend on how calls cut them.
             controlCounter = 0;

@@ -131,6 +131,16 @@ private:
 
     void selfclock();
     float processChannel(Channel& c, float in);
+    // The sixteen combs of both channels over n <= kControlPeriod samples
+    // of input, four combs side by side; sumL and sumR get each channel's
+    // comb outputs summed in comb order.
+    void runCombs(const float* in, float* sumL, float* sumR, int n);
+    // One all-pass over n <= kControlPeriod samples in place: a holds its
+    // input and gets its output.
+    static void runAllpass(ZMArray<float>& buffer, int& index, int length, float* a, int n);
+    // Samples up to the end of the current control period (n of them, the
+    // tick not included).
+    void processRun(float* left, float* right, int n);
     void clearBuffers();
 
     ZMParamSmoother gainLeft;
