@@ -8,6 +8,14 @@
 
 namespace {
 
+// The comb's input limited to -1 ... 1, NaN as -1 (as fmin(fmax(x, -1), 1));
+// written as compares so that it compiles to two instructions rather than
+// two library calls.
+inline float clampInput(float x) {
+    const float lower = x > -1.0f ? x : -1.0f;
+    return lower < 1.0f ? lower : 1.0f;
+}
+
 constexpr float kMaxCutoffPerRate = 0.47058824f;    // 8/17
 constexpr float kMinCutoffPerRate = 4.0690105e-05f; // 1/24576
 constexpr float kTwoPi = 6.28319f;
@@ -470,7 +478,7 @@ void ZMDirectFilter::process(float* left, float* right, int count) {
 
             float xl = left[i];
             if (Stereo)
-                xl = std::fmin(std::fmax(xl, -1.0f), 1.0f);
+                xl = clampInput(xl);
             const float ul = xl + fb * comb[0].out;
             bufL[pos] = (1.0f - std::fabs(ul) * 0.25f) * ul;
             int read = static_cast<int>(static_cast<float>(pos) - a);
@@ -488,7 +496,7 @@ void ZMDirectFilter::process(float* left, float* right, int count) {
             left[i] = cl.out;
 
             if (Stereo) {
-                const float xr = std::fmin(std::fmax(right[i], -1.0f), 1.0f);
+                const float xr = clampInput(right[i]);
                 const float ur = xr + fb * comb[1].out;
                 bufR[pos] = (1.0f - std::fabs(ur) * 0.25f) * ur;
                 const float rr = bufR[r];

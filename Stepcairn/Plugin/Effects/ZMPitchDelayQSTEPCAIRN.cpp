@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -54,45 +55,6 @@ unsigned syncIndex(unsigned mode, const ZMSystemInfo& info, float x, long& sampl
 double freeSamples(const ZMSystemInfo& info, float x) {
     return (1.0 - static_cast<double>(ZMClampUnit(x))) * (info.samplesPerBeat - kFreeOffset) +
            ZMPitchDelayQSTEPCAIRN::kMinSyncSamples;
-}
-
-inline float sanitizeLineValue(float v) {
-    const float m = std::fabs(v);
-    return (m >= kTinyLineValue && m <= kHugeLineValue) ? v : 0.0f;
-}
-
-// Linear interpolation in a line of n samples (n at least 2048) between
-// j and j + 1, j = base + whole taken into 0 ... n - 1: base is the write
-// index minus a delay length (both whole numbers, the length at most n),
-// whole and frac the integer and fractional part of a read phase (0 ...
-// 2048). This is the read at (w - length) + phase wrapped into the line.
-inline float readLine(const float* line, int base, int whole, float frac, int n) {
-    int j = base + whole;
-    if (j < 0)
-        j += n;
-    else if (j >= n)
-        j -= n;
-    const int j1 = j + 1 < n ? j + 1 : 0;
-    return line[j] + (line[j1] - line[j]) * frac;
-}
-
-inline float limit(double& envelope, double attack, double release, float y) {
-    const double e = std::fabs(static_cast<double>(y));
-    const double c = e > envelope ? attack : release;
-    envelope = (envelope - e) * c + e;
-    if (envelope < kTinyEnvelope)
-        envelope = 0.0;
-    if (envelope > 1.0)
-        return static_cast<float>(static_cast<double>(y) / envelope);
-    return y;
-}
-
-inline double wrapPhase(double p) {
-    if (p < 0.0)
-        p += ZMPitchDelayQSTEPCAIRN::kPhaseSpan;
-    else if (p >= ZMPitchDelayQSTEPCAIRN::kPhaseSpan)
-        p -= ZMPitchDelayQSTEPCAIRN::kPhaseSpan;
-    return p;
 }
 
 } // namespace
@@ -417,75 +379,171 @@ void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int coun
     // passes, and the state waits for the next feed.
     if (!feed && silent)
         return;
-    const int span = static_cast<int>(n);
     float* lineL = lineLeft.data();
     float* lineR = lineRight.data();
-    const Limiter& limL = limiters[0];
-    const Limiter& limR = limiters[1];
-    double envL = limiters[0].envelope;
-    double envR = limiters[1].envelope;
+
+    // Constants of the inner loop. Left and right run side by side in two
+    // double lanes; the four line reads (left and right at phases A and B)
+    // in four float lanes, in the order [LA, LB, RA, RB].
+    const __m128i span4 = _mm_set1_epi32(static_cast<int>(n));
+    const __m128i spanMinus1 = _mm_set1_epi32(static_cast<int>(n) - 1);
+    const __m128i zero4 = _mm_setzero_si128();
+    const __m128i one4 = _mm_set1_epi32(1);
+    const __m128d phaseSpan = _mm_set1_pd(static_cast<double>(kPhaseSpan));
+    const __m128d zeroD = _mm_setzero_pd();
+    const __m128d oneD = _mm_set1_pd(1.0);
+    const __m128d absMaskD = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128 absMaskF = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128d tinyEnvelope = _mm_set1_pd(kTinyEnvelope);
+    const __m128 tinyLine = _mm_set1_ps(kTinyLineValue);
+    const __m128 hugeLine = _mm_set1_ps(kHugeLineValue);
+    const __m128d attack = _mm_setr_pd(limiters[0].attack, limiters[1].attack);
+    const __m128d release = _mm_setr_pd(limiters[0].release, limiters[1].release);
+    const float* table = window.table;
+    const __m128 windowStart = _mm_set1_ps(static_cast<float>(window.start));
+    const __m128 windowScale = _mm_set1_ps(static_cast<float>(window.invSize));
+    const __m128 windowPoints = _mm_set1_ps(255.0f);
+    const __m128 zeroF = _mm_setzero_ps();
+
+    __m128d envelope = _mm_setr_pd(limiters[0].envelope, limiters[1].envelope);
 
     // Everything that is decided per control period (the pitch step, the
     // input chunk, the silence test) is decided on the module's own
     // 32-sample grid, so the output does not depend on how calls cut it.
-    int loadedTo = chunkPos;
-    for (int i = 0; i < count; ++i) {
-        if (chunkPos == 0 && loadedTo == 0)
+    // A call runs in segments that end at the grid or at its own end; the
+    // control tick comes between segments.
+    int i = 0;
+    while (i < count) {
+        if (chunkPos == 0)
             chunkStep = pitchStep();
-        if (chunkPos >= loadedTo) {
-            const int take = std::min(kChunk - chunkPos, count - i);
-            loadChunk(left + i, right + i, take);
-            loadedTo = chunkPos + take;
+        const int take = std::min(kChunk - chunkPos, count - i);
+        loadChunk(left + i, right + i, take);
+
+        const __m128i lengths = _mm_setr_epi32(static_cast<int>(delayLength[0]), static_cast<int>(delayLength[0]),
+                                               static_cast<int>(delayLength[1]), static_cast<int>(delayLength[1]));
+        const __m128d step = _mm_set1_pd(chunkStep);
+        __m128d phases = _mm_setr_pd(phaseA, phaseB);
+        __m128d gains = _mm_setr_pd(gainLeft.current, gainRight.current);
+        const __m128d gainSteps = _mm_setr_pd(gainLeft.step, gainRight.step);
+        __m128d fades = _mm_setr_pd(delayFade[0].current, delayFade[1].current);
+        const __m128d fadeSteps = _mm_setr_pd(delayFade[0].step, delayFade[1].step);
+        __m128d feedbackFeed = _mm_setr_pd(feedback.current, feedRamp.current);
+        const __m128d feedbackFeedSteps = _mm_setr_pd(feedback.step, feedRamp.step);
+        double dryFeed = dryFeedRamp.current;
+        const double dryFeedStep = dryFeedRamp.step;
+        __m128d sums = _mm_setr_pd(chunkSumL, chunkSumR);
+        int w = static_cast<int>(writeIndex);
+
+        for (int k = 0; k < take; ++k, ++i) {
+            const int pos = chunkPos + k;
+            // Read phases: integer and fractional parts, window gains.
+            const __m128i whole2 = _mm_cvttpd_epi32(phases);
+            const __m128 frac2 = _mm_cvtpd_ps(_mm_sub_pd(phases, _mm_cvtepi32_pd(whole2)));
+            __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_cvtpd_ps(phases), windowStart), windowScale), windowPoints);
+            u = _mm_min_ps(_mm_max_ps(u, zeroF), windowPoints);
+            const __m128i cell = _mm_cvttps_epi32(u);
+            const int cellA = _mm_cvtsi128_si32(cell);
+            const int cellB = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1));
+            const __m128 t0 = _mm_unpacklo_ps(_mm_load_ss(table + cellA), _mm_load_ss(table + cellB));
+            const __m128 t1 = _mm_unpacklo_ps(_mm_load_ss(table + cellA + 1), _mm_load_ss(table + cellB + 1));
+            const __m128 g2 = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), _mm_sub_ps(u, _mm_cvtepi32_ps(cell))));
+
+            // Line positions j = write index - delay length + whole phase,
+            // wrapped into 0 ... n - 1 (the length is at most n and the
+            // phase below n, so one correction either way suffices), and
+            // their upper neighbours j + 1 (0 past the end): each read is
+            // the linear interpolation between the two at the phase's
+            // fractional part.
+            __m128i j = _mm_add_epi32(_mm_sub_epi32(_mm_set1_epi32(w), lengths), _mm_unpacklo_epi64(whole2, whole2));
+            j = _mm_add_epi32(j, _mm_and_si128(_mm_cmplt_epi32(j, zero4), span4));
+            j = _mm_sub_epi32(j, _mm_and_si128(_mm_cmpgt_epi32(j, spanMinus1), span4));
+            __m128i j1 = _mm_add_epi32(j, one4);
+            j1 = _mm_andnot_si128(_mm_cmpgt_epi32(j1, spanMinus1), j1);
+            alignas(16) int at[4];
+            alignas(16) int next[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), j);
+            _mm_store_si128(reinterpret_cast<__m128i*>(next), j1);
+            const __m128 v0 = _mm_setr_ps(lineL[at[0]], lineL[at[1]], lineR[at[2]], lineR[at[3]]);
+            const __m128 v1 = _mm_setr_ps(lineL[next[0]], lineL[next[1]], lineR[next[2]], lineR[next[3]]);
+            const __m128 read = _mm_add_ps(v0, _mm_mul_ps(_mm_sub_ps(v1, v0), _mm_movelh_ps(frac2, frac2)));
+            const __m128 weighted = _mm_mul_ps(read, _mm_movelh_ps(g2, g2));
+            // [LA + LB, RA + RB] in lanes 0 and 2.
+            const __m128 sum4 = _mm_add_ps(weighted, _mm_shuffle_ps(weighted, weighted, _MM_SHUFFLE(2, 3, 0, 1)));
+            __m128d y = _mm_cvtps_pd(_mm_shuffle_ps(sum4, sum4, _MM_SHUFFLE(2, 0, 2, 0)));
+
+            // Limiter.
+            const __m128d e = _mm_and_pd(y, absMaskD);
+            const __m128d rising = _mm_cmpgt_pd(e, envelope);
+            const __m128d c = _mm_or_pd(_mm_and_pd(rising, attack), _mm_andnot_pd(rising, release));
+            envelope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelope, e), c), e);
+            const __m128d tiny = _mm_cmplt_pd(envelope, tinyEnvelope);
+            if (_mm_movemask_pd(tiny) != 0)
+                envelope = _mm_andnot_pd(tiny, envelope);
+            const __m128d over = _mm_cmpgt_pd(envelope, oneD);
+            if (_mm_movemask_pd(over) != 0) {  // rare: the division only when a channel is limited
+                y = _mm_or_pd(_mm_and_pd(over, _mm_div_pd(y, envelope)), _mm_andnot_pd(over, y));
+                y = _mm_cvtps_pd(_mm_cvtpd_ps(y));
+            }
+
+            gains = _mm_add_pd(gains, gainSteps);
+            feedbackFeed = _mm_add_pd(feedbackFeed, feedbackFeedSteps);
+            fades = _mm_add_pd(fades, fadeSteps);
+            dryFeed += dryFeedStep;
+            const double gl = _mm_cvtsd_f64(gains);
+            const double fb = _mm_cvtsd_f64(feedbackFeed);
+            const double fd = _mm_cvtsd_f64(_mm_unpackhi_pd(feedbackFeed, feedbackFeed));
+            const __m128d df = _mm_set1_pd(dryFeed);
+            y = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(y, fades)));
+
+            // Into the lines: echo times feedback plus the filtered input.
+            const double f = ((gl - 1.0) * dryFeed + 1.0) * fd;
+            const __m128d in = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(chunkL + pos), _mm_load_ss(chunkR + pos)));
+            __m128 written = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(y, _mm_set1_pd(fb)), _mm_mul_pd(in, _mm_set1_pd(f))));
+            const __m128 m = _mm_and_ps(written, absMaskF);
+            written = _mm_and_ps(written, _mm_and_ps(_mm_cmpge_ps(m, tinyLine), _mm_cmple_ps(m, hugeLine)));
+            _mm_store_ss(lineL + w, written);
+            _mm_store_ss(lineR + w, _mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
+
+            // Out: the dry signal (scaled in "Dry + Feed") plus the echo.
+            const __m128 echo = _mm_cvtpd_ps(_mm_mul_pd(y, _mm_add_pd(_mm_mul_pd(df, _mm_sub_pd(oneD, gains)), gains)));
+            const __m128d dryGain =
+                _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(gains, oneD), _mm_set1_pd(fd)), df), oneD);
+            const __m128d dry = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+            const __m128 out = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(dry, dryGain)), echo);
+            _mm_store_ss(left + i, out);
+            _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+            sums = _mm_add_pd(sums, _mm_and_pd(_mm_cvtps_pd(echo), absMaskD));
+
+            if (++w >= static_cast<int>(n))
+                w = 0;
+            // Phases wrapped into 0 ... 2048 by one correction, decided on
+            // the sum before it (so a sum that rounds up to 2048 stays).
+            phases = _mm_add_pd(phases, step);
+            const __m128d below = _mm_cmplt_pd(phases, zeroD);
+            const __m128d above = _mm_cmpge_pd(phases, phaseSpan);
+            if (_mm_movemask_pd(_mm_or_pd(below, above)) != 0)  // a wrap, once in 2048 / step samples
+                phases = _mm_add_pd(phases, _mm_sub_pd(_mm_and_pd(below, phaseSpan), _mm_and_pd(above, phaseSpan)));
         }
-        // Delay lengths are whole numbers of samples within the line.
-        const int baseL = static_cast<int>(writeIndex) - static_cast<int>(delayLength[0]);
-        const int baseR = static_cast<int>(writeIndex) - static_cast<int>(delayLength[1]);
-        const int wholeA = static_cast<int>(phaseA);
-        const int wholeB = static_cast<int>(phaseB);
-        const float fracA = static_cast<float>(phaseA - wholeA);
-        const float fracB = static_cast<float>(phaseB - wholeB);
-        const float gA = window.getValue(static_cast<float>(phaseA));
-        const float gB = window.getValue(static_cast<float>(phaseB));
-        float yL = readLine(lineL, baseL, wholeA, fracA, span) * gA + readLine(lineL, baseL, wholeB, fracB, span) * gB;
-        float yR = readLine(lineR, baseR, wholeA, fracA, span) * gA + readLine(lineR, baseR, wholeB, fracB, span) * gB;
-        yL = limit(envL, limL.attack, limL.release, yL);
-        yR = limit(envR, limR.attack, limR.release, yR);
 
-        const double gl = gainLeft.advance();
-        const double gr = gainRight.advance();
-        const double fb = feedback.advance();
-        const double fadeL = delayFade[0].advance();
-        const double fadeR = delayFade[1].advance();
-        const double fd = feedRamp.advance();
-        const double df = dryFeedRamp.advance();
-        yL = static_cast<float>(yL * fadeL);
-        yR = static_cast<float>(yR * fadeR);
+        writeIndex = static_cast<unsigned>(w);
+        phaseA = _mm_cvtsd_f64(phases);
+        phaseB = _mm_cvtsd_f64(_mm_unpackhi_pd(phases, phases));
+        gainLeft.current = _mm_cvtsd_f64(gains);
+        gainRight.current = _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
+        delayFade[0].current = _mm_cvtsd_f64(fades);
+        delayFade[1].current = _mm_cvtsd_f64(_mm_unpackhi_pd(fades, fades));
+        feedback.current = _mm_cvtsd_f64(feedbackFeed);
+        feedRamp.current = _mm_cvtsd_f64(_mm_unpackhi_pd(feedbackFeed, feedbackFeed));
+        dryFeedRamp.current = dryFeed;
+        chunkSumL = _mm_cvtsd_f64(sums);
+        chunkSumR = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+        limiters[0].envelope = _mm_cvtsd_f64(envelope);
+        limiters[1].envelope = _mm_cvtsd_f64(_mm_unpackhi_pd(envelope, envelope));
 
-        const double f = ((gl - 1.0) * df + 1.0) * fd;
-        lineL[writeIndex] = sanitizeLineValue(static_cast<float>(yL * fb + chunkL[chunkPos] * f));
-        lineR[writeIndex] = sanitizeLineValue(static_cast<float>(yR * fb + chunkR[chunkPos] * f));
-
-        bool periodEnd = false;
-        if (++chunkPos == kChunk) {
+        chunkPos += take;
+        if (chunkPos == kChunk) {
             chunkPos = 0;
-            loadedTo = 0;
-            periodEnd = true;
             selfclock();
-        }
-
-        const float echoL = static_cast<float>(yL * (df * (1.0 - gl) + gl));
-        const float echoR = static_cast<float>(yR * (df * (1.0 - gr) + gr));
-        left[i] = static_cast<float>(left[i] * ((gl - 1.0) * fd * df + 1.0)) + echoL;
-        right[i] = static_cast<float>(right[i] * ((gr - 1.0) * fd * df + 1.0)) + echoR;
-        chunkSumL += std::fabs(echoL);
-        chunkSumR += std::fabs(echoR);
-
-        if (++writeIndex >= n)
-            writeIndex = 0;
-        phaseA = wrapPhase(phaseA + chunkStep);
-        phaseB = wrapPhase(phaseB + chunkStep);
-
-        if (periodEnd) {
             if (!feed)
                 trackSilence(chunkSumL, chunkSumR, kChunk);
             chunkSumL = 0.0;
@@ -494,6 +552,4 @@ void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int coun
                 break;  // decayed: the rest of the call stays dry
         }
     }
-    limiters[0].envelope = envL;
-    limiters[1].envelope = envR;
 }
