@@ -108,25 +108,6 @@ void rampScaleAdd(float* dry, float* wet, float ad, float sd, float aw, float sw
     }
 }
 
-// scaleAdd with the wet block equal to the dry one: x = x * gd + x * gw.
-void selfScaleAdd(float* x, float gd, float gw, unsigned n) {
-    unsigned i = 0;
-#ifdef ZM_MIXER_SSE
-    const __m128 vd = _mm_set1_ps(gd);
-    const __m128 vw = _mm_set1_ps(gw);
-    for (; i + 4 <= n; i += 4) {
-        const __m128 d = _mm_loadu_ps(x + i);
-        const __m128 w = _mm_mul_ps(d, vw);
-        _mm_storeu_ps(x + i, _mm_add_ps(_mm_mul_ps(d, vd), w));
-    }
-#endif
-    for (; i < n; ++i) {
-        const float d = x[i];
-        const float w = d * gw;
-        x[i] = d * gd + w;
-    }
-}
-
 void copySamples(float* to, const float* from, unsigned n) {
     if (to != from) std::memmove(to, from, n * sizeof(float));
 }
@@ -262,8 +243,10 @@ void ZMDryWetMixer::mixWithItself(float* left, float* right, unsigned count) {
     // A copy of the block onto itself, or x + x * 0, which is x for every
     // finite x (signed zeros included).
     if (count == 0 || copiesWet() || keepsOnlyDry()) return;
-    selfScaleAdd(left, currentGains[kDryL], currentGains[kWetL], count);
-    selfScaleAdd(right, currentGains[kDryR], currentGains[kWetR], count);
+    // scaleAdd reads each sample before it writes it, so the block may be
+    // its own wet block.
+    scaleAdd(left, left, currentGains[kDryL], currentGains[kWetL], count);
+    scaleAdd(right, right, currentGains[kDryR], currentGains[kWetR], count);
 }
 
 void ZMDryWetMixer::mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count) {

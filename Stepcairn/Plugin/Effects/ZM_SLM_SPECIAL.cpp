@@ -130,18 +130,22 @@ float ZM_SLM_SPECIAL::sharedStartValue(int motion) const {
 
 ZM_SLM_SPECIAL ZM_SLM_SPECIAL::sharedCopy() const {
     ZM_SLM_SPECIAL copy;
-    for (int k = 0; k < kNumMotions; ++k) {
-        const ZMParamMotion& m = motions[k];
-        ZMParamMotion& c = copy.motions[k];
-        c.startValue = sharedStartValue(k);
-        c.endValue = m.endValue;
-        c.motionParam1 = m.motionParam1;
-        c.motionParam2 = m.motionParam2;
-        c.mode = m.mode;
-    }
-    copy.attributes = attributes;
-    copy.type = type;
+    copy.assignShared(*this);
     return copy;
+}
+
+void ZM_SLM_SPECIAL::assignShared(const ZM_SLM_SPECIAL& from) {
+    for (int k = 0; k < kNumMotions; ++k) {
+        const ZMParamMotion& f = from.motions[k];
+        ZMParamMotion& t = motions[k];
+        std::atomic_ref<float>(t.startValue).store(from.sharedStartValue(k), std::memory_order_relaxed);
+        t.endValue = f.endValue;
+        t.motionParam1 = f.motionParam1;
+        t.motionParam2 = f.motionParam2;
+        t.mode = f.mode;
+    }
+    attributes = from.attributes;
+    type = from.type;
 }
 
 void ZM_SLM_SPECIAL::writeSlm(ZMChunk& chunk) const {

@@ -72,6 +72,10 @@ public:
     // A copy whose start values are read as sharedStartValue reads them.
     // Any thread.
     ZM_SLM_SPECIAL sharedCopy() const;
+    // Takes every field of from; the start values are read and stored as
+    // whole floats (std::atomic_ref), since host parameters store them from
+    // the other thread while blocks run. Any thread.
+    void assignShared(const ZM_SLM_SPECIAL& from);
 
     // Sets the mode of all five motions to static. Main thread.
     void resetModes();

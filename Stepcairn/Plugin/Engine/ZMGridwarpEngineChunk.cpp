@@ -120,27 +120,6 @@ int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     return kReadOk;
 }
 
-namespace {
-
-// Copies a user slot whole. The motion start values are host parameters
-// that the main thread stores while blocks run (a whole float through
-// std::atomic_ref), so a load on the audio thread stores them the same way.
-void assignSlot(ZM_SLM_SPECIAL& to, const ZM_SLM_SPECIAL& from) {
-    for (int m = 0; m < ZM_SLM_SPECIAL::kNumMotions; ++m) {
-        ZMParamMotion& t = to.motions[m];
-        const ZMParamMotion& f = from.motions[m];
-        std::atomic_ref<float>(t.startValue).store(f.startValue, std::memory_order_relaxed);
-        t.endValue = f.endValue;
-        t.motionParam1 = f.motionParam1;
-        t.motionParam2 = f.motionParam2;
-        t.mode = f.mode;
-    }
-    to.attributes = from.attributes;
-    to.type = from.type;
-}
-
-} // namespace
-
 void ZMGridwarpEngine::applySection() {
     const SectionScratch& s = *scratch;
     for (int lane = 0; lane < kNumLanes; ++lane)
@@ -151,7 +130,7 @@ void ZMGridwarpEngine::applySection() {
     for (int lane = 0; lane < kNumLanes; ++lane) applyLaneMix(lane, s.mixes[lane]);
     if (!s.tempoDropped) setTempoMode(s.tempo);
     for (int i = 0; i < SectionScratch::kNumSlots; ++i)
-        assignSlot(*getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes), s.slots[i]);
+        getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes)->assignShared(s.slots[i]);
 }
 
 void ZMGridwarpEngine::applyLaneMix(int lane, float mix) {
