@@ -114,13 +114,6 @@ ZMPitchDelayQSTEPCAIRN::ZMPitchDelayQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPo
     for (int i = 0; i < kNumParams; ++i)
         setParameter(static_cast<unsigned>(i), starts[i]);
 
-    // A 5 ms fall to 1 %, for the sample rate of now.
-    const double coefficient =
-        std::pow(0.01, 199.99998 / static_cast<double>(std::max(info.sampleRateInt, 1)));
-    for (Limiter& l : limiters) {
-        l.attack = coefficient;
-        l.release = coefficient;
-    }
     filterTypeInUse = 0;
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
@@ -161,6 +154,13 @@ void ZMPitchDelayQSTEPCAIRN::onBPMChange() {
 
 void ZMPitchDelayQSTEPCAIRN::onSRATEChange() {
     onBPMChange();
+    // The limiter's envelope falls to 1 % in 5 ms at the new rate.
+    const double coefficient =
+        std::pow(0.01, 199.99998 / static_cast<double>(std::max(systemInfo->sampleRateInt, 1)));
+    for (Limiter& l : limiters) {
+        l.attack = coefficient;
+        l.release = coefficient;
+    }
 }
 
 float ZMPitchDelayQSTEPCAIRN::delayLengthFor(int mode, float value) const {

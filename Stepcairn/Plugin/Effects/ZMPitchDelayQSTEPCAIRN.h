@@ -83,7 +83,8 @@ public:
     // are limited to N, so that no write or read leaves the lines. A failed
     // growth keeps the old length. See the header comment for threads.
     void onBPMChange() override;
-    // onBPMChange. Main thread (under the handshake).
+    // onBPMChange, and the output limiter's coefficients for the new rate.
+    // Main thread (under the handshake).
     void onSRATEChange() override;
 
     // Starts the module afresh: write index 0, lines cleared, phases at

@@ -164,7 +164,6 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
     updateGains();
     unprepare();
     prepare();
-    feed = true;
 }
 
 void ZMReverbHQSTEPCAIRN::onBPMChange() {}

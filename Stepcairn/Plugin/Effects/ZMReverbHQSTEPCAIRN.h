@@ -72,8 +72,8 @@ public:
 
     // Lines sized for the sample rate (a line whose capacity is too small is
     // reallocated), write indexes kept inside them, the line lengths
-    // recomputed for the rate, the lines cleared, the module prepared and
-    // fed. Main thread (under the handshake).
+    // recomputed for the rate, the lines cleared and the module prepared;
+    // whether it is fed stays as it was. Main thread (under the handshake).
     void onSRATEChange() override;
     // Nothing: the reverb does not follow the tempo. Any thread.
     void onBPMChange() override;

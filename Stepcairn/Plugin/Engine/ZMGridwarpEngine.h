@@ -386,6 +386,10 @@ private:
     // True when the published lane order puts the lanes of the current
     // chain in another sequence.
     bool orderMovesChain() const;
+    // Runs a part while the transport is stopped and a new lane order
+    // waits: the chain takes it, through one fade out and in unless no lane
+    // of the chain changes the signal.
+    void takeOrderWhileStopped(float* left, float* right, int samples);
     // Runs the chain over count samples (in pieces of the work buffers).
     void runChain(float* left, float* right, int count);
     // The pieces of PreProcessReplacing from the position on, cut at step

@@ -95,7 +95,7 @@ bool ZMGridwarpEngine::repeatsIdlePiece(int samples) const {
            && std::bit_cast<std::uint64_t>(systemInfo->ppqPos) == std::bit_cast<std::uint64_t>(p.ppqPos)
            && systemInfo->tempoFactor == p.factor && systemInfo->samplesPerBeat == p.samplesPerBeat
            && systemInfo->samplesPerStep == p.samplesPerStep && workLeft.size() > 0 && workRight.size() > 0
-           && chainIsIdle();
+           && chainIsIdle() && !orderMovesChain();
 }
 
 void ZMGridwarpEngine::runParts(float* left, float* right, int samples) {
@@ -169,6 +169,10 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
         startStep(v);
 
     if (samples < 1 || !left || !right) return;
+    if (systemInfo->isPlaying == 0.0f && !restartAtNextStep && (reorderFaded || orderMovesChain())) {
+        takeOrderWhileStopped(left, right, samples);
+        return;
+    }
     // A pending restart fades the lanes out over the last 32 samples before
     // the boundary (from the part's first sample when that is where they
     // begin); the restart itself comes with the next step start. So does a
@@ -178,7 +182,7 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
     // restart's fade-out, this one leaves every run to go on.
     if (toBoundary >= static_cast<unsigned>(kFadeLength)
         && toBoundary - static_cast<unsigned>(samples) < static_cast<unsigned>(kFadeLength)) {
-        const bool reorder = !restartAtNextStep && !isFadedOut() && orderMovesChain();
+        const bool reorder = !restartAtNextStep && systemInfo->isPlaying != 0.0f && !isFadedOut() && orderMovesChain();
         if (restartAtNextStep || reorder) {
             const int c = static_cast<int>(toBoundary) - kFadeLength;
             runChain(left, right, c);
@@ -194,6 +198,36 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
         }
     }
     runChain(left, right, samples);
+}
+
+void ZMGridwarpEngine::takeOrderWhileStopped(float* left, float* right, int samples) {
+    // No step start comes while the transport is stopped, so the order is
+    // taken here: at once when no lane of the chain changes the signal;
+    // otherwise the lanes fade out, the chain takes the new order and they
+    // fade back in, once. Lanes that a stop or a program load has faded out
+    // keep the order for the next step start, as while playing.
+    if (!reorderFaded) {
+        if (chainIsIdle()) {
+            rebuildChain(true);
+            runChain(left, right, samples);
+            return;
+        }
+        if (isFadedOut()) {
+            runChain(left, right, samples);
+            return;
+        }
+        for (ZMDryWetMixer& mixer : laneMixers) mixer.setBypass(true);
+        reorderFaded = true;
+    }
+    // When the plug-in object has faded the lanes back in already, the
+    // fade-in has not reached a sample yet: the order is taken before it.
+    const int out = isFadedOut() ? std::min(samples, laneMixers[kSlice].getRampCount()) : 0;
+    runChain(left, right, out);
+    if (isFadedOut() && laneMixers[kSlice].getRampCount() > 0) return;
+    rebuildChain(true);
+    reorderFaded = false;
+    doFadeIn(false);
+    runChain(left + out, right + out, samples - out);
 }
 
 void ZMGridwarpEngine::startStep(int v) {

@@ -141,9 +141,9 @@ void polyphonicFill(LanePatterns& rows, int mode, const KeptValues& kept) {
                                       {Engine::kFX2, 0.17f, rndFX2Motion}};
         for (int k = 0; k < kPatternSteps; ++k) {
             for (const LaneChance& c : chances) {
-                if (draw() < c.threshold) rows[c.lane][k] = c.value(draw());
-                // The tie run follows whether or not the lane got a value;
-                // later steps may overwrite it.
+                if (!(draw() < c.threshold)) continue;
+                rows[c.lane][k] = c.value(draw());
+                // The value's tie run; later steps may overwrite it.
                 tieLandRun(rows[c.lane], k, draw());
             }
         }

@@ -590,3 +590,86 @@ TEST(ZMPitchDelay, OptionsOutsideTheirLists) {
     rig.play(StereoBuffer(256));
     EXPECT_EQ(3, rig.delay.getFilterTypeInUse());
 }
+
+// The output limiter divides an echo by its envelope once that passes 1;
+// the envelope moves toward |echo| by the factor 0.01^(200 / fs) per sample
+// (a fall to 1 % in 200 / fs seconds, about 4.5 ms), at the rate the module
+// runs at. A loud noise burst (peak 4) is echoed once (feedback 0, no pitch
+// shift): its echo against the unlimited echo of the same burst at 1/64
+// the level gives the envelope per sample, and every step of the envelope
+// the factor.
+TEST(ZMPitchDelay, TheLimiterEnvelopeMovesByItsConstantAtEveryRate) {
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        const auto echoOf = [rate](float amplitude) {
+            DelayRig rig;
+            if (rate != 44100.0f) {
+                rig.ctx.info.setSampleRate(rate);
+                rig.delay.onSRATEChange();
+            }
+            rig.attrs(0, 0, 13, 0);  // "LP", fully open: no shift
+            rig.params(kQuarter, kQuarter, 0.0f, 1.0f, 1.0f);
+            const StereoBuffer burst = testsupport::makeNoise(4096, 31, amplitude);
+            const auto beat = static_cast<size_t>(rig.ctx.info.samplesPerBeat);
+            StereoBuffer in(beat + 4096 + 512);
+            std::copy(burst.left.begin(), burst.left.end(), in.left.begin());
+            std::copy(burst.right.begin(), burst.right.end(), in.right.begin());
+            const StereoBuffer out = rig.play(in);
+            const auto echo = added(out.left, in.left);
+            return std::vector<float>(echo.begin() + static_cast<std::ptrdiff_t>(beat), echo.end());
+        };
+        const std::vector<float> limited = echoOf(4.0f);
+        const std::vector<float> small = echoOf(4.0f / 64.0f);
+        const double expected = std::pow(0.01, 199.99998 / static_cast<double>(static_cast<int>(rate)));
+        std::vector<double> factors;
+        double previous = 0.0;  // the envelope at the sample before, 0 while unknown
+        double loudest = 0.0;
+        for (size_t i = 0; i < limited.size(); ++i) {
+            const double raw = 64.0 * small[i];
+            const double e = std::fabs(raw);
+            loudest = std::max(loudest, std::fabs(static_cast<double>(limited[i])));
+            // The envelope is known where the echo was limited.
+            const double envelope = std::fabs(raw) > 1e-3 && std::fabs(limited[i]) < std::fabs(raw) * (1.0 - 1e-4)
+                                        ? raw / limited[i]
+                                        : 0.0;
+            if (envelope > 1.0 && previous > 1.0 && std::fabs(previous - e) > 0.25)
+                factors.push_back((envelope - e) / (previous - e));
+            previous = envelope;
+        }
+        ASSERT_GT(factors.size(), 1000u);
+        std::nth_element(factors.begin(), factors.begin() + factors.size() / 2, factors.end());
+        EXPECT_NEAR(expected, factors[factors.size() / 2], 1e-4);
+        EXPECT_LT(loudest, 4.0);  // the unlimited echo reaches almost 4
+    }
+}
+
+// Feedback 1 under endless full-scale noise: the echoes pile up in the
+// lines, but the limiter holds the echo's envelope (its mean magnitude over
+// a few milliseconds) at 1, so the output does not grow. Single peaks stand
+// out of the envelope, by at most 1 / (1 - c): the envelope moves by the
+// factor c toward |echo| at every sample.
+TEST(ZMPitchDelay, FeedbackOneStaysBoundedUnderFullScaleNoise) {
+    DelayRig rig;
+    rig.attrs(0, 0, 13, 0);
+    rig.params(1.0f, 1.0f, 1.0f, 1.0f, 1.0f);  // "1/64": many passes
+    const StereoBuffer in = testsupport::makeNoise(20 * 44100, 12, 1.0f);
+    const StereoBuffer out = rig.play(in, 512);
+    ASSERT_TRUE(testsupport::allFinite(out));
+    for (int ch = 0; ch < 2; ++ch) {
+        const auto echo = added(ch == 0 ? out.left : out.right, ch == 0 ? in.left : in.right);
+        // Mean magnitude over 5 ms windows, once the lines have filled.
+        double highest = 0.0;
+        for (size_t at = 44100; at + 220 <= echo.size(); at += 220) {
+            double sum = 0.0;
+            for (size_t i = at; i < at + 220; ++i)
+                sum += std::fabs(echo[i]);
+            highest = std::max(highest, sum / 220.0);
+        }
+        EXPECT_LT(highest, 1.1) << ch;
+        EXPECT_GT(highest, 0.5) << ch;  // the echoes are there
+        const double c = std::pow(0.01, 199.99998 / 44100.0);
+        EXPECT_LT(testsupport::peak(echo), 1.0 / (1.0 - c)) << ch;
+        const auto second = [&](size_t s) { return std::span<const float>(echo).subspan(s * 44100, 44100); };
+        EXPECT_NEAR(testsupport::toDb(testsupport::rms(second(19)) / testsupport::rms(second(2))), 0.0, 0.5) << ch;
+    }
+}

@@ -220,20 +220,25 @@ TEST_F(RingFixture, WidthOffsetsTheRightCarrier) {
 }
 
 TEST_F(RingFixture, LfoModesScaleTheCarrierFrequency) {
-    // The carrier's mean frequency over whole LFO cycles: the mean of the
-    // factor m times the base (Ring Freq 0.5: 1831 - 31 = 1800 Hz above 31).
+    // The carrier's frequency swings with the factor m between the mode's
+    // least and greatest factor, and its mean over whole LFO cycles is the
+    // mean of m, times the base (Ring Freq 0.5: 1831 - 31 = 1800 Hz above
+    // 31).
     struct Case {
         int mode;
         double meanFactor;
+        double lowFactor;
+        double highFactor;
     };
-    for (Case c : {Case{ZMWarpiRing::LfoOff, 1.0}, Case{ZMWarpiRing::LfoLoSine, 1.25},
-                   Case{ZMWarpiRing::LfoHiSine, 1.5}, Case{ZMWarpiRing::LfoLoSquare, 1.375},
-                   Case{ZMWarpiRing::LfoHiSquare, 1.4}}) {
+    for (Case c : {Case{ZMWarpiRing::LfoOff, 1.0, 1.0, 1.0}, Case{ZMWarpiRing::LfoLoSine, 1.25, 0.75, 1.75},
+                   Case{ZMWarpiRing::LfoHiSine, 1.5, 0.3, 2.7}, Case{ZMWarpiRing::LfoLoSquare, 1.375, 0.75, 2.0},
+                   Case{ZMWarpiRing::LfoHiSquare, 1.4, 0.3, 2.5}}) {
         // The LFO phase advances by (250 v + 0.1) / fs radians per sample:
         // 20 pi / fs makes ten whole cycles in one second.
         set(0.0f, 1.0f, 0.5f, static_cast<float>((20.0 * kPi - 0.1) / 250.0));
         ring.setAttribute(3, c.mode);
         double travelled = 0.0;
+        double lowest = 1e9, highest = 0.0;  // per-sample frequency
         float last = 0.0f;
         driver.start(44100);
         std::vector<float> l(1), r(1);
@@ -245,10 +250,14 @@ TEST_F(RingFixture, LfoModesScaleTheCarrierFrequency) {
             if (d < 0)
                 d += static_cast<float>(2.0 * kPi);
             travelled += d;
+            lowest = std::min(lowest, d * kRate);
+            highest = std::max(highest, d * kRate);
             last = p;
         }
         const double meanHz = travelled * kRate / 44100.0;
         EXPECT_NEAR(meanHz, 1800.0 * c.meanFactor + 31.0, 0.01 * meanHz) << c.mode;
+        EXPECT_NEAR(lowest, 1800.0 * c.lowFactor + 31.0, 0.002 * lowest) << c.mode;
+        EXPECT_NEAR(highest, 1800.0 * c.highFactor + 31.0, 0.002 * highest) << c.mode;
     }
 }
 

@@ -268,3 +268,62 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"ReverbThenAmp", kFXReverb, kFXAmp, {{0, 0.25f}, {1, 0.5f}, {2, 0.0f}, {3, 0.0f}, {4, 1.0f}}, {}},
                       TailCase{"Reverb2ThenFilter", kFXReverb2, kFXFilter, kLowpass, {{0, 8}}}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.label); });
+
+// A sample-rate change clears the tail modules' lines but starts no tail:
+// a bank playing AMP at unity still passes its input unchanged afterwards,
+// and REVERB, selected next, plays as it does in a bank built at that rate
+// (the rate's lines and lengths, nothing of the noise before).
+TEST_F(BankFixture, ASampleRateChangeStartsNoTail) {
+    const auto playAmpThenReverb = [this](bool rateChange) {
+        ZM_SLM_SPECIAL& amp = userSlotOf(0, kFXAmp);
+        amp.motions[0].startValue = 0.5f;  // Volume: unity
+        amp.motions[1].startValue = 0.5f;  // Pan: centre
+        amp.motions[2].startValue = 0.0f;
+        amp.motions[3].startValue = 0.0f;
+        userSlotOf(1, kFXReverb);
+        StereoBuffer before = testsupport::makeNoise(kStep, 4);
+        playStep(20, before, 0, kStep);
+        if (rateChange) {
+            ctx.info.setSampleRate(48000.0f);
+            ctx.tempoClients.informClientsSRate();
+        }
+        // The AMP run goes on over a second of noise.
+        const StereoBuffer in = testsupport::makeNoise(48000, 5);
+        StereoBuffer out = in;
+        for (size_t pos = 0; pos < out.size(); pos += 512) {
+            const auto n = static_cast<unsigned>(std::min<size_t>(512, out.size() - pos));
+            bank->process(out.left.data() + pos, out.right.data() + pos, n);
+        }
+        double moved = 0.0;
+        for (size_t i = 0; i < in.size(); ++i)
+            moved = std::max({moved, std::fabs(static_cast<double>(out.left[i]) - in.left[i]),
+                              std::fabs(static_cast<double>(out.right[i]) - in.right[i])});
+        StereoBuffer reverb = testsupport::makeNoise(2 * kStep, 6);
+        std::fill(reverb.left.begin() + kStep / 4, reverb.left.end(), 0.0f);
+        std::fill(reverb.right.begin() + kStep / 4, reverb.right.end(), 0.0f);
+        playStep(21, reverb, 0, 2 * kStep);
+        return std::pair{moved, reverb};
+    };
+    const auto [moved, reverb] = playAmpThenReverb(true);
+    EXPECT_LT(moved, 1e-6);
+
+    // The same in a bank built at 48 kHz.
+    ctx.info.setSampleRate(48000.0f);
+    bank = std::make_unique<ZM_SpecialEffects>(ctx.info);
+    bank->presetTable = presets.data();
+    const auto [freshMoved, freshReverb] = playAmpThenReverb(false);
+    EXPECT_LT(freshMoved, 1e-6);
+    ASSERT_GT(testsupport::rms(std::span<const float>(freshReverb.left).subspan(kStep, kStep / 2)), 1e-4);
+    // The same reverb, window by window: 50 ms levels within 0.25 dB.
+    constexpr size_t kWindow = 2400;
+    for (size_t w = 0; w + kWindow <= reverb.size(); w += kWindow) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const auto part = [&](const StereoBuffer& b) {
+                return std::span<const float>(ch == 0 ? b.left : b.right).subspan(w, kWindow);
+            };
+            EXPECT_NEAR(0.0, testsupport::toDb(testsupport::rms(part(reverb)) / testsupport::rms(part(freshReverb))),
+                        0.25)
+                << "window " << w / kWindow << " channel " << ch;
+        }
+    }
+}

@@ -1,10 +1,14 @@
 #include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
 
 #include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+#include "tests/support/EffectContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -166,11 +170,34 @@ TEST(EnvelopePresets, VolumeMotionPerPresetOnCommonDefaults) {
     }
 }
 
-TEST(FxPresetTables, HoldDefaultRecordsUntilAnEngineFillsThem) {
+namespace {
+
+// In a process where no engine has been built yet: the tables hold default
+// records, and the first engine fills every record of both. Answers the
+// number of records that break this.
+int defaultsUntilTheFirstEngine() {
+    int wrong = 0;
     for (int n = 0; n < kNumFXPresets; ++n) {
-        EXPECT_EQ(ZM_SLM_SPECIAL(), s_SpecialData[n]);
-        EXPECT_EQ(ZM_SLM_SPECIAL(), s_SpecialData2[n]);
+        wrong += !(ZM_SLM_SPECIAL() == s_SpecialData[n]);
+        wrong += !(ZM_SLM_SPECIAL() == s_SpecialData2[n]);
     }
+    testsupport::EffectContext ctx;
+    const ZMGridwarpEngine engine(ctx.info, nullptr);
+    for (int n = 0; n < kNumFXPresets; ++n) {
+        wrong += ZM_SLM_SPECIAL() == s_SpecialData[n];
+        wrong += ZM_SLM_SPECIAL() == s_SpecialData2[n];
+    }
+    if (wrong != 0)
+        std::fprintf(stderr, "%d preset records are wrong\n", wrong);
+    return wrong == 0 ? 0 : 1;
+}
+
+} // namespace
+
+// Whatever this process has built before: the check runs in a fresh one.
+TEST(FxPresetTables, HoldDefaultRecordsUntilAnEngineFillsThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(defaultsUntilTheFirstEngine()), testing::ExitedWithCode(0), "");
 }
 
 TEST(FilterCurves, ReadsAtRunPositions) {

@@ -241,7 +241,8 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 // stands, lane mix changes and a new lane order while idle, and a start
 // again: the outputs agree to the bit, the FX lanes are skipped once their
 // tails are silent (though still in the chain), and the chain keeps its
-// length and order until the next step start.
+// length; it takes the new order while stopped once no lane of it changes
+// the signal.
 TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
     EngineDriver fast(44100.0f, 480.0, 1.0f), full(44100.0f, 480.0, 1.0f);
     full.engine.idleShortcuts = false;
@@ -287,7 +288,8 @@ TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
     ASSERT_TRUE(fast.engine.fxLaneIdle(Engine::kFX1));
 
     // While idle: a lane mix that is no copy brings the FX lane back, and a
-    // new lane order waits for the next step start.
+    // new lane order waits while a lane changes the signal (the lanes are
+    // faded out: no fade of its own) and is taken once none does.
     for (EngineDriver* d : {&fast, &full}) {
         d->engine.laneMixers[Engine::kFX1].postMix(0.6f);
         d->engine.laneMixers[Engine::kFX2].postMode(2);
@@ -299,17 +301,16 @@ TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
         d->engine.laneMixers[Engine::kFX1].postMix(1.0f);
         d->engine.laneMixers[Engine::kFX2].postMode(0);
     }
+    order = reversed;
     run(4096, 512, false);
     EXPECT_TRUE(fast.engine.fxLaneIdle(Engine::kFX1));
     EXPECT_EQ(lanesBefore, fast.engine.chainLength);
-    expectChainIn(fast.engine, plain);
 
     // The clock starts again.
     for (EngineDriver* d : {&fast, &full}) {
         d->engine.lastStep = -1;
         d->engine.doFadeIn(false);
     }
-    order = reversed;
     run(3 * kQuick, 512, true);
 
     ASSERT_EQ(outputs[0].size(), outputs[1].size());

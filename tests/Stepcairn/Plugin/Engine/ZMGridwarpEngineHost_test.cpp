@@ -139,3 +139,69 @@ TEST(EngineInPlugin, AnAuditionedUserSlotPlaysOnEveryStepAlone) {
     EXPECT_TRUE(engine.slicePlaying);
     EXPECT_FALSE(engine.laneActive[Engine::kLoop]);
 }
+
+// The host stops 300 samples before a step boundary while a REVERB tail
+// rings on FX2, and the lane order changes. No step starts while stopped,
+// so the chain takes the new order there, fading the lanes out and in
+// once: the tail rings on smoothly through 40 stopped blocks instead of
+// being cut at every block, and the new order plays once the host plays on.
+TEST(EngineInPlugin, ANewLaneOrderWhileStoppedLetsATailRingOn) {
+    testsupport::UniClientEnvironment env;
+    auto client = testsupport::makeUniClient();
+    VstTimeInfo time = testsupport::hostTime(120.0, 0.0, true);
+    env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
+    Engine& engine = client->engine;
+    engine.getListLineDCO(Engine::kFX2)->setValue(0, 0, 2.0f);  // REVERB, full range
+    engine.getListLineDCO(Engine::kFX2)->setValue(0, 1, 26.0f);
+
+    constexpr int kBlock = 512;
+    constexpr std::size_t kStop = 2 * 22050 - 300;
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), tail;
+    const testsupport::StereoBuffer noise = testsupport::makeNoise(8000, 23);
+    std::size_t at = 0;
+    const auto block = [&](int n, bool playing) {
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = at + static_cast<std::size_t>(i);
+            inL[i] = k < noise.size() ? noise.left[k] : 0.0f;
+            inR[i] = k < noise.size() ? noise.right[k] : 0.0f;
+        }
+        time.ppqPos = static_cast<double>(std::min(at, kStop)) / client->systemInfo.samplesPerBeat;
+        time.flags = playing ? kVstTransportPlaying : 0;
+        float* ins[2] = {inL.data(), inR.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        client->processReplacing(ins, outs, n);
+        at += static_cast<std::size_t>(n);
+    };
+    while (at < kStop) block(static_cast<int>(std::min<std::size_t>(kBlock, kStop - at)), true);
+    ASSERT_EQ(1, engine.lastStep);
+    for (int b = 0; b < 4; ++b) block(kBlock, false);  // the stop's fade
+    const int reversed[Engine::kNumLanes] = {5, 4, 3, 2, 1, 0};
+    ASSERT_TRUE(engine.setLaneOrder(reversed));
+    for (int b = 0; b < 40; ++b) {
+        block(kBlock, false);
+        tail.insert(tail.end(), outL.begin(), outL.end());
+    }
+
+    int zeros = 0, longest = 0;
+    for (float v : tail) {
+        zeros = v == 0.0f ? zeros + 1 : 0;
+        longest = std::max(longest, zeros);
+    }
+    EXPECT_LE(longest, 8);
+    constexpr std::size_t kWindow = 2205;  // 50 ms
+    double previous = 1e9;
+    for (std::size_t w = 0; w + kWindow <= tail.size(); w += kWindow) {
+        double sum = 0.0;
+        for (std::size_t i = w; i < w + kWindow; ++i) sum += static_cast<double>(tail[i]) * tail[i];
+        const double level = 10.0 * std::log10(sum / kWindow + 1e-30);
+        ASSERT_GT(level, -80.0) << "window " << w / kWindow;  // the tail rings
+        EXPECT_LE(level, previous + 1.0) << "window " << w / kWindow;
+        previous = level;
+    }
+
+    // Playing on: the FX2 lane now comes first.
+    block(kBlock, true);
+    ASSERT_EQ(2, engine.chainLength);
+    EXPECT_EQ(Engine::kFX2, engine.chainLanes[0]);
+    EXPECT_EQ(Engine::kSlice, engine.chainLanes[1]);
+}

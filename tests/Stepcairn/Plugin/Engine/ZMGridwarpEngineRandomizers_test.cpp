@@ -206,7 +206,12 @@ TEST_F(RandomizerTest, PatternsFromDrawPositionZero) {
                          setMainMode(4.0f, false);
                          engine.allRand();
                      },
-                     179, {{Engine::kLoop, 0, {0, 26, 26, 7, 26, 20, 6, 26, 26, 26, 26, 26, 26, 26, 6, 0}}}});
+                     105,
+                     {{Engine::kLoop, 0, {0, 0, 0, 0, 0, 0, 0, 10, 26, 20, 26, 26, 0, 0, 15, 0}},
+                      {Engine::kEnvelope, 0, std::vector<int>(16, 0)},
+                      {Engine::kFilter, 0, {0, 0, 0, 0, 0, 0, 0, 0, 4, 26, 26, 18, 26, 26, 26, 0}},
+                      {Engine::kFX1, 0, {0, 0, 6, 26, 9, 8, 26, 26, 0, 0, 0, 0, 0, 0, 0, 0}},
+                      {Engine::kFX2, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 26, 12, 26, 0, 0}}}});
     cases.push_back({"monophonic TIELAND",
                      [this] {
                          setMainMode(4.0f, true);
@@ -225,6 +230,47 @@ TEST_F(RandomizerTest, PatternsFromDrawPositionZero) {
                 EXPECT_EQ(e.values[i], steps[e.first + i]) << c.name << " step " << e.first + i << ": " << text(steps);
         }
     }
+}
+
+// Polyphonic "TIELAND" from draw position 0: only a step that got a value
+// draws its tie run, n = int(r x 3.5), and is followed by min(n + 1, 14 - k)
+// ties, cut short only where a later value of the lane lands on them.
+TEST_F(RandomizerTest, TieLandTiesFollowOnlyPlacedValues) {
+    setMainMode(4.0f, false);
+    fill(7.0f);
+    drawsOf(0, [this] { engine.allRand(); });
+    const Rows r = rows();
+    struct Placed {
+        int lane;
+        int step;
+        std::uint32_t tieDraw;  // position of the draw that sets the run
+        int nextValue;          // step of the lane's next value, 16 when none
+    };
+    const Placed placed[] = {
+        {Engine::kFX1, 2, 20, 4},      {Engine::kFX1, 4, 32, 5},     {Engine::kFX1, 5, 39, 16},
+        {Engine::kLoop, 7, 48, 9},     {Engine::kFilter, 8, 57, 11}, {Engine::kLoop, 9, 62, 14},
+        {Engine::kFX2, 10, 73, 12},    {Engine::kFilter, 11, 78, 16}, {Engine::kFX2, 12, 87, 16},
+        {Engine::kLoop, 14, 95, 16},
+    };
+    int values = 0;
+    for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
+        for (int v : r[lane]) values += v != 0 && v != kTie;
+    EXPECT_EQ(static_cast<int>(std::size(placed)), values);
+    for (const Placed& p : placed) {
+        const ZMStepPattern& s = r[p.lane];
+        const std::string where = std::string(kLaneNames[p.lane]) + " step " + std::to_string(p.step) + ": " + text(s);
+        ASSERT_NE(0, s[p.step]) << where;
+        ASSERT_NE(kTie, s[p.step]) << where;
+        const int n = static_cast<int>(s_RandVals[p.tieDraw] * 3.5f);
+        const int run = std::min({n + 1, std::max(14 - p.step, 0), p.nextValue - p.step - 1});
+        for (int k = p.step + 1; k <= p.step + run; ++k) EXPECT_EQ(kTie, s[k]) << where;
+        if (p.step + run + 1 < 16) { EXPECT_NE(kTie, s[p.step + run + 1]) << where; }
+    }
+    // Steps 1 to 14 hold offs, where the drawn chances left them.
+    bool off = false;
+    for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
+        for (int k = 1; k <= 14; ++k) off = off || r[lane][k] == 0;
+    EXPECT_TRUE(off);
 }
 
 // Every mode of every lane, and one past each list, from every position of
@@ -346,6 +392,8 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
                             const int v = r[l][k];
                             EXPECT_TRUE(v == 0 || v == kTie || valid[l](v)) << where << " lane " << l;
                             if (!mono && k == 15) { EXPECT_NE(kTie, v) << where; }
+                            // A tie continues a value or a tie, never an off step.
+                            if (!mono && v == kTie) { EXPECT_TRUE(k > 0 && r[l][k - 1] != 0) << where << " lane " << l; }
                         }
                     }
                     if (mono) {
