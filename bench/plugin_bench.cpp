@@ -32,6 +32,13 @@
 // (the reference the idle cost is compared with). Both count their
 // instructions as the worst case does.
 //
+// "Plugin/InstanceScale/instances:16/block:128": sixteen worst-case
+// instances (each as above, at 44.1 kHz, their noise read from different
+// places) played in turn in one thread, one block of 128 each per
+// iteration. Counters: per_frame (time per stereo frame of one instance)
+// and instances_per_core (how many such instances one core plays in real
+// time).
+//
 // "Plugin/ChunkGet", "Plugin/ChunkSet": the host's chunk requests with
 // all 128 MIDI program slots filled (below).
 //
@@ -269,6 +276,31 @@ void BM_WorstCase(benchmark::State& state) {
     state.counters["wall_max_block_us"] = *std::max_element(wall.begin(), wall.end());
 }
 
+void BM_InstanceScale(benchmark::State& state) {
+    const int instances = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    constexpr double kRate = 44100.0;
+    std::vector<std::unique_ptr<PluginRig>> rigs;
+    for (int k = 0; k < instances; ++k) {
+        rigs.push_back(std::make_unique<PluginRig>(kRate, block));
+        if (!rigs.back()->ready()) {
+            state.SkipWithError("no plug-in instance");
+            return;
+        }
+        patternWorstCase(*rigs.back());
+        // Two bars, and a different place in the noise for each instance.
+        for (long n = static_cast<long>(4.0 * kRate) / block + 7L * k; n > 0; --n)
+            rigs.back()->block();
+    }
+    for (auto _ : state)
+        for (auto& rig : rigs)
+            stepcairnBenchBlockPlugin(*rig);
+    const double frames = static_cast<double>(state.iterations()) * block * instances;
+    state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds of audio of all instances per second of processing.
+    state.counters["instances_per_core"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
 void BM_Idle(benchmark::State& state) {
     const int block = static_cast<int>(state.range(0));
     PluginRig rig(44100.0, block);
@@ -367,6 +399,11 @@ static benchmark::internal::Benchmark* const worstCase =
                               ->ArgNames({"block", "rate"})
                               ->ArgsProduct({{32, 64, 128, 256, 512, 1024, 4096}, {44100, 96000}})
                               ->Unit(benchmark::kMicrosecond));
+static benchmark::internal::Benchmark* const instanceScale =
+    effectBenchIterations(benchmark::RegisterBenchmark("Plugin/InstanceScale", BM_InstanceScale)
+                              ->ArgNames({"instances", "block"})
+                              ->Args({16, 128})
+                              ->Unit(benchmark::kMillisecond));
 static benchmark::internal::Benchmark* const idle =
     effectBenchIterations(benchmark::RegisterBenchmark("Plugin/Idle", BM_Idle)->ArgName("block")->Arg(512));
 static benchmark::internal::Benchmark* const plainCopy =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -220,6 +221,15 @@ bool allFinite(std::span<const float> x) {
 
 bool allFinite(const StereoBuffer& x) {
     return allFinite(x.left) && allFinite(x.right);
+}
+
+bool sameSamples(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i])))
+            return false;
+    return true;
 }
 
 } // namespace testsupport

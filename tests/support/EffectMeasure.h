@@ -54,4 +54,9 @@ double t30Seconds(const StereoBuffer& x, double sampleRate);
 bool allFinite(std::span<const float> x);
 bool allFinite(const StereoBuffer& x);
 
+// True when both spans hold the same bits, sample by sample, a NaN counting
+// as any NaN: which operand's NaN an addition or multiplication passes on,
+// and so its sign, is the compiler's choice, not the code's.
+bool sameSamples(std::span<const float> a, std::span<const float> b);
+
 } // namespace testsupport

@@ -2,9 +2,12 @@
 
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -351,6 +354,15 @@ void ZMDirectFilter::blockprocessReal(float* left, float* right, int count) {
     process<true>(left, right, count);
 }
 
+void ZMDirectFilter::blockprocessRealFinite(float* left, float* right, int count) {
+    if (count <= 0 || !left || !right || left == right || (type != 0 && type != 2)) {
+        process<true>(left, right, count);
+        return;
+    }
+    processSvfPair(left, right, count);
+    flushTinyStates();
+}
+
 void ZMDirectFilter::blockprocessRealMono(float* samples, int count) {
     process<false>(samples, nullptr, count);
 }
@@ -380,24 +392,107 @@ const ZMArray<float>* ZMDirectFilter::getCombBuffer(int channel) const {
 }
 
 void ZMDirectFilter::flushTinyStates() {
+    // Only the current type's states: every state is flushed whenever its
+    // type has run (and is otherwise only ever cleared), so the others
+    // already are.
     for (int ch = 0; ch < 2; ++ch) {
-        flush(svf0[ch].band);
-        flush(svf0[ch].low);
-        flush(svf0[ch].high);
-        for (auto& stage : svf2[ch]) {
-            flush(stage.band);
-            flush(stage.low);
-            flush(stage.high);
+        switch (type) {
+        case 0:
+            flush(svf0[ch].band);
+            flush(svf0[ch].low);
+            flush(svf0[ch].high);
+            break;
+        case 1:
+            flush(biquad[ch].x1);
+            flush(biquad[ch].y1);
+            flush(biquad[ch].y2);
+            break;
+        case 2:
+            for (auto& stage : svf2[ch]) {
+                flush(stage.band);
+                flush(stage.low);
+                flush(stage.high);
+            }
+            break;
+        case 3:
+            flush(comb[ch].v);
+            flush(comb[ch].vPrev);
+            flush(comb[ch].out);
+            break;
+        case 4: {
+            LadderState& l = ladder[ch];
+            for (float* v : {&l.y1, &l.y2, &l.y3, &l.y4, &l.xPrev, &l.y1Prev, &l.y2Prev, &l.y3Prev})
+                flush(*v);
+            break;
         }
-        flush(biquad[ch].x1);
-        flush(biquad[ch].y1);
-        flush(biquad[ch].y2);
-        LadderState& l = ladder[ch];
-        for (float* v : {&l.y1, &l.y2, &l.y3, &l.y4, &l.xPrev, &l.y1Prev, &l.y2Prev, &l.y3Prev})
-            flush(*v);
-        flush(comb[ch].v);
-        flush(comb[ch].vPrev);
-        flush(comb[ch].out);
+        default:
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Band, low and high outputs of a state-variable stage, left and right in
+// the two low lanes.
+struct SvfPair {
+    __m128 band, low, high;
+
+    void step(__m128 x, __m128 a, __m128 b) {
+        band = _mm_add_ps(_mm_mul_ps(high, a), band);
+        low = _mm_add_ps(_mm_mul_ps(band, a), low);
+        high = _mm_sub_ps(_mm_sub_ps(x, low), _mm_mul_ps(b, band));
+    }
+};
+
+} // namespace
+
+void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
+    // Type 0 is one stage giving its high output; type 2 two stages, the
+    // second fed the first's low output, giving the second's low output.
+    const bool twoStages = type == 2;
+    SvfState* states[2][2] = {{&svf0[0], &svf0[1]}, {&svf2[0][1], &svf2[1][1]}};
+    if (twoStages) {
+        states[0][0] = &svf2[0][0];
+        states[0][1] = &svf2[1][0];
+    }
+    SvfPair stage[2];
+    for (int k = 0; k < 2; ++k) {
+        const SvfState& l = *states[k][0];
+        const SvfState& r = *states[k][1];
+        stage[k] = SvfPair{_mm_setr_ps(l.band, r.band, 0.0f, 0.0f), _mm_setr_ps(l.low, r.low, 0.0f, 0.0f),
+                           _mm_setr_ps(l.high, r.high, 0.0f, 0.0f)};
+    }
+    const auto run = [&](auto stages) {
+        float a = coeffA, b = coeffB;
+        for (int i = 0; i < count; ++i) {
+            a += coeffAInc;
+            b += coeffBInc;
+            const __m128 av = _mm_set1_ps(a);
+            const __m128 bv = _mm_set1_ps(b);
+            stage[0].step(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)), av, bv);
+            __m128 y = stage[0].high;
+            if constexpr (decltype(stages)::value == 2) {
+                stage[1].step(stage[0].low, av, bv);
+                y = stage[1].low;
+            }
+            _mm_store_ss(left + i, y);
+            _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        coeffA = a;
+        coeffB = b;
+    };
+    if (twoStages)
+        run(std::integral_constant<int, 2>{});
+    else
+        run(std::integral_constant<int, 1>{});
+    for (int k = 0; k < (twoStages ? 2 : 1); ++k) {
+        alignas(16) float v[3][4];
+        _mm_store_ps(v[0], stage[k].band);
+        _mm_store_ps(v[1], stage[k].low);
+        _mm_store_ps(v[2], stage[k].high);
+        for (int ch = 0; ch < 2; ++ch)
+            *states[k][ch] = SvfState{v[0][ch], v[1][ch], v[2][ch]};
     }
 }
 

@@ -81,6 +81,10 @@ public:
 
     // Filters a stereo block in place with the current type. Audio thread.
     void blockprocessReal(float* left, float* right, int count);
+    // blockprocessReal on two distinct blocks of finite samples, with types
+    // 0 and 2 running left and right side by side: the same output (a NaN
+    // in the input may come out with another sign). Audio thread.
+    void blockprocessRealFinite(float* left, float* right, int count);
     // The same on one channel with the left state; the comb does not clamp
     // its input here. Audio thread.
     void blockprocessRealMono(float* samples, int count);
@@ -157,6 +161,8 @@ private:
 
     template <bool Stereo>
     void process(float* left, float* right, int count);
+    // Types 0 and 2 on two distinct blocks, left and right side by side.
+    void processSvfPair(float* left, float* right, int count);
 
     ZMSystemInfo* sysinfo = nullptr;
     const ZMFilterTable* dampingTable = &s121FILTER2;

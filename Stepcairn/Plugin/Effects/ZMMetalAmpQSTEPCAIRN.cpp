@@ -6,6 +6,8 @@
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,6 +70,23 @@ inline float shape(float h, float exponent) {
     return h / std::pow(1.0f + p, exponent);
 }
 
+// shape() of n values in place (n at most 64): the bases 1 + |h|^2.5 four
+// at a time, the powers one by one, the quotients four at a time.
+[[gnu::always_inline]] inline void shapeBlock(float* h, int n, float exponent) {
+    alignas(16) float base[64];
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_loadu_ps(h + i));
+        _mm_store_ps(base + i, _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(a, a), _mm_sqrt_ps(a))));
+    }
+    for (int k = 0; k < i; ++k)
+        base[k] = std::pow(base[k], exponent);
+    for (int k = 0; k < i; k += 4)
+        _mm_storeu_ps(h + k, _mm_div_ps(_mm_loadu_ps(h + k), _mm_load_ps(base + k)));
+    for (; i < n; ++i)
+        h[i] = shape(h[i], exponent);
+}
+
 // Whether both channels' values of a state are finite.
 inline bool finiteStates(const float (&v)[2]) { return std::isfinite(v[0]) && std::isfinite(v[1]); }
 
@@ -83,6 +102,7 @@ ZMMetalAmpQSTEPCAIRN::ZMMetalAmpQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerS
     : ZMEffect(static_cast<int>(id), kNumParams, info, list),
       drive(&info, kRampSnap),
       output(&info, kRampSnap) {
+    useAvx(true);
     // A 5 ms fall to 1 % for the sample rate of now.
     const double coefficient = std::pow(0.01, kSoftTime / static_cast<double>(static_cast<int>(info.sampleRate)));
     for (Follower& f : followers) {
@@ -273,7 +293,7 @@ bool ZMMetalAmpQSTEPCAIRN::needsClock() const { return true; }
 
 void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
 
-void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
+[[gnu::always_inline]] inline void ZMMetalAmpQSTEPCAIRN::processBody(float* left, float* right, int count) {
     const bool stereo = channelMode == kStereo;
     const bool limit = limitMode != kLimitNormal;
     const float boost = limitMode == kLimitEvil ? 4.0f : 1.0f;
@@ -289,15 +309,71 @@ void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
     // The chain runs stage by stage over short pieces of the block: each
     // stage's loop carries only its own filter states from sample to
     // sample, so successive samples overlap in the processor instead of
-    // waiting for the whole chain of the sample before. Every sample sees
-    // the same operations in the same order as in a sample-by-sample loop.
+    // waiting for the whole chain of the sample before. Left and right run
+    // side by side as the two low lanes of a vector (the limiter's
+    // envelopes as the two lanes of a double vector); every sample sees the
+    // same operations in the same order as in a sample-by-sample loop.
     constexpr int kPiece = 32;
     float gain[kPiece], outGain[kPiece];
-    float work[2][kPiece];
+    alignas(16) float work[2 * kPiece];  // left and right of each sample
+
+    const auto pair = [](const float (&v)[2]) __attribute__((always_inline)) {
+        return _mm_setr_ps(v[0], v[1], 0.0f, 0.0f);
+    };
+    const auto store = [](float (&v)[2], __m128 x) __attribute__((always_inline)) {
+        alignas(16) float t[4];
+        _mm_store_ps(t, x);
+        v[0] = t[0];
+        v[1] = t[1];
+    };
+    // A peaking band's state and coefficients, both channels.
+    struct PeakPair {
+        __m128 b0, a1, a2, gain, p1, p2, w1, w2;
+        [[gnu::always_inline]] __m128 run(__m128 p) {
+            const __m128 w = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(b0, _mm_sub_ps(p, p2)), _mm_mul_ps(a1, w1)),
+                                        _mm_mul_ps(a2, w2));
+            p2 = p1;
+            p1 = p;
+            w2 = w1;
+            w1 = w;
+            return _mm_add_ps(p, _mm_mul_ps(gain, w));
+        }
+    };
+    const auto load = [&pair](const Peak& k) __attribute__((always_inline)) {
+        return PeakPair{_mm_set1_ps(k.b0), _mm_set1_ps(k.a1), _mm_set1_ps(k.a2), _mm_set1_ps(k.gain),
+                        pair(k.p1),        pair(k.p2),        pair(k.w1),        pair(k.w2)};
+    };
+    const auto keep = [&store](Peak& k, const PeakPair& v) __attribute__((always_inline)) {
+        store(k.p1, v.p1);
+        store(k.p2, v.p2);
+        store(k.w1, v.w1);
+        store(k.w2, v.w2);
+    };
+    PeakPair mdv = load(md), prv = load(pr), lov = load(lo);
+    __m128 lcState = pair(lc.state), shState = pair(sh.state), lpState = pair(lp.state);
+    const __m128 lcKm1 = _mm_set1_ps(lc.Km1), lcInvKp1 = _mm_set1_ps(lc.invKp1), lcK = _mm_set1_ps(lc.K);
+    const __m128 shKm1 = _mm_set1_ps(sh.Km1), shInvKp1 = _mm_set1_ps(sh.invKp1);
+    const __m128 lpKm1 = _mm_set1_ps(lp.Km1), lpInvKp1 = _mm_set1_ps(lp.invKp1), lpK = _mm_set1_ps(lp.K);
+    const __m128 depth = _mm_set1_ps(kLowCutDepth);
+    const __m128 liftv = _mm_set1_ps(lift);
+    __m128d envIn = _mm_setr_pd(f0.envelope, f1.envelope);
+    __m128d envOut = _mm_setr_pd(f2.envelope, f3.envelope);
+    const __m128d attackIn = _mm_setr_pd(f0.attack, f1.attack), releaseIn = _mm_setr_pd(f0.release, f1.release);
+    const __m128d attackOut = _mm_setr_pd(f2.attack, f3.attack), releaseOut = _mm_setr_pd(f2.release, f3.release);
+    // e = (e - m) k + m, k the attack coefficient while m is above e.
+    const auto follow = [](__m128d& e, __m128d m, __m128d attack, __m128d release) __attribute__((always_inline)) {
+        const __m128d above = _mm_cmpgt_pd(m, e);
+        const __m128d k = _mm_or_pd(_mm_and_pd(above, attack), _mm_andnot_pd(above, release));
+        e = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(e, m), k), m);
+    };
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128 boostv = _mm_set1_ps(boost);
+    const __m128d tiny = _mm_set1_pd(kTinyEnvelope);
 
     for (int start = 0; start < count; start += kPiece) {
         const int n = std::min(kPiece, count - start);
-        float* const io[2] = {left + start, right + start};
+        float* const l = left + start;
+        float* const r = right + start;
 
         for (int i = 0; i < n; ++i) {
             gain[i] = static_cast<float>(g.advance());
@@ -305,57 +381,65 @@ void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
         }
         // Drive, low cut, Mid band and High shelf.
         for (int i = 0; i < n; ++i) {
-            for (int ch = 0; ch < 2; ++ch) {
-                const float a = io[ch][i] * gain[i];
-                const float c = (a - lc.Km1 * lc.state[ch]) * lc.invKp1;
-                const float y = a - kLowCutDepth * (lc.K * (c + lc.state[ch]));
-                lc.state[ch] = c;
-                const float z = md.run(ch, y);
-                const float u = (z - sh.Km1 * sh.state[ch]) * sh.invKp1;
-                work[ch][i] = z + lift * (u - sh.state[ch]);
-                sh.state[ch] = u;
-            }
+            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i));
+            const __m128 a = _mm_mul_ps(x, _mm_set1_ps(gain[i]));
+            const __m128 c = _mm_mul_ps(_mm_sub_ps(a, _mm_mul_ps(lcKm1, lcState)), lcInvKp1);
+            const __m128 y = _mm_sub_ps(a, _mm_mul_ps(depth, _mm_mul_ps(lcK, _mm_add_ps(c, lcState))));
+            lcState = c;
+            const __m128 z = mdv.run(y);
+            const __m128 u = _mm_mul_ps(_mm_sub_ps(z, _mm_mul_ps(shKm1, shState)), shInvKp1);
+            const __m128 shelved = _mm_add_ps(z, _mm_mul_ps(liftv, _mm_sub_ps(u, shState)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(work + 2 * i), shelved);
+            shState = u;
         }
         // Shaper: no state, every sample on its own.
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                work[ch][i] = shape(work[ch][i], exponent);
+        shapeBlock(work, 2 * n, exponent);
         // Presence and Low bands, output level, output low-pass.
         for (int i = 0; i < n; ++i) {
-            for (int ch = 0; ch < 2; ++ch) {
-                const float t = pr.run(ch, work[ch][i]);
-                const float l = lo.run(ch, t) * outGain[i];
-                const float b = (l - lp.Km1 * lp.state[ch]) * lp.invKp1;
-                work[ch][i] = lp.K * (b + lp.state[ch]);
-                lp.state[ch] = b;
-            }
+            const __m128 h = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(work + 2 * i)));
+            const __m128 t = prv.run(h);
+            const __m128 o = _mm_mul_ps(lov.run(t), _mm_set1_ps(outGain[i]));
+            const __m128 b = _mm_mul_ps(_mm_sub_ps(o, _mm_mul_ps(lpKm1, lpState)), lpInvKp1);
+            _mm_storel_pi(reinterpret_cast<__m64*>(work + 2 * i), _mm_mul_ps(lpK, _mm_add_ps(b, lpState)));
+            lpState = b;
         }
 
         if (!limit) {
             for (int i = 0; i < n; ++i) {
-                io[0][i] = work[0][i];
-                io[1][i] = stereo ? work[1][i] : work[0][i];
+                l[i] = work[2 * i];
+                r[i] = stereo ? work[2 * i + 1] : work[2 * i];
             }
             continue;
         }
         for (int i = 0; i < n; ++i) {
-            const float inLeft = io[0][i], inRight = io[1][i];
-            float l = work[0][i] * boost;
-            float r = (stereo ? work[1][i] : work[0][i]) * boost;
-            const double inL = f0.follow(std::fabs(static_cast<double>(inLeft)));
-            const double inR = f1.follow(std::fabs(static_cast<double>(inRight)));
-            const double outL = f2.follow(std::fabs(static_cast<double>(l)));
-            const double outR = f3.follow(std::fabs(static_cast<double>(r)));
+            const __m128 in = _mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i));
+            __m128 out = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(work + 2 * i)));
+            if (!stereo)
+                out = _mm_unpacklo_ps(out, out);
+            out = _mm_mul_ps(out, boostv);
+            follow(envIn, _mm_and_pd(_mm_cvtps_pd(in), magnitude), attackIn, releaseIn);
+            follow(envOut, _mm_and_pd(_mm_cvtps_pd(out), magnitude), attackOut, releaseOut);
             // The ratio is 1 exactly while the output envelope stays at or
             // below the input's (computed without branches: the envelopes
             // follow noise).
-            const float ratioL = static_cast<float>(inL / std::max(std::max(outL, inL), kTinyEnvelope));
-            l *= ratioL;
-            r *= stereo ? static_cast<float>(inR / std::max(std::max(outR, inR), kTinyEnvelope)) : ratioL;
-            io[0][i] = l;
-            io[1][i] = r;
+            __m128 ratio = _mm_cvtpd_ps(_mm_div_pd(envIn, _mm_max_pd(tiny, _mm_max_pd(envIn, envOut))));
+            if (!stereo)
+                ratio = _mm_unpacklo_ps(ratio, ratio);
+            out = _mm_mul_ps(out, ratio);
+            _mm_store_ss(l + i, out);
+            _mm_store_ss(r + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
         }
     }
+    f0.envelope = _mm_cvtsd_f64(envIn);
+    f1.envelope = _mm_cvtsd_f64(_mm_unpackhi_pd(envIn, envIn));
+    f2.envelope = _mm_cvtsd_f64(envOut);
+    f3.envelope = _mm_cvtsd_f64(_mm_unpackhi_pd(envOut, envOut));
+    store(lc.state, lcState);
+    store(sh.state, shState);
+    store(lp.state, lpState);
+    keep(md, mdv);
+    keep(pr, prv);
+    keep(lo, lov);
 
     // A non-finite input sample leaves NaN or infinity in the filter and
     // follower states, where it would stay for good: once per call, states
@@ -383,6 +467,33 @@ void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
     followers[1] = f1;
     followers[2] = f2;
     followers[3] = f3;
+}
+
+// The body compiled twice: for the x86-64 baseline, and with AVX, whose
+// three-operand forms of the same instructions save the register copies
+// (the arithmetic is the same, so is the output).
+void ZMMetalAmpQSTEPCAIRN::processBaseline(float* left, float* right, int count) {
+    processBody(left, right, count);
+}
+
+#if ZM_AVX_BUILDS
+ZM_TARGET_AVX void ZMMetalAmpQSTEPCAIRN::processAvx(float* left, float* right, int count) {
+    processBody(left, right, count);
+}
+#endif
+
+void ZMMetalAmpQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
+#if ZM_AVX_BUILDS
+    if (avxPath) {
+        processAvx(left, right, count);
+        return;
+    }
+#endif
+    processBaseline(left, right, count);
+}
+
+void ZMMetalAmpQSTEPCAIRN::useAvx(bool on) {
+    avxPath = on && ZMCpuHasAvx();
 }
 
 void ZMMetalAmpQSTEPCAIRN::getParameterValueString(unsigned index, float value, char* out) {

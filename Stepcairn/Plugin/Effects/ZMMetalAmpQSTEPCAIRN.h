@@ -27,6 +27,7 @@
 // thread). Nothing here allocates after construction.
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
+#include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 
 #include <string>
 #include <vector>
@@ -93,6 +94,13 @@ public:
     double getEnvelope(int i) const { return followers[i].envelope; }
     double getLimiterCoefficient(int i) const { return followers[i].attack; }
 
+    // The processing runs with AVX where the processor has it (the same
+    // output as the x86-64 baseline); false keeps it on the baseline, true
+    // returns to AVX if the processor has it. Tests compare the two.
+    // Audio thread.
+    void useAvx(bool on);
+    bool usesAvx() const { return avxPath; }
+
 private:
     // Envelope follower: e = (e - m) k + m, k the attack coefficient while
     // the magnitude m rises above e, else the release coefficient.
@@ -146,6 +154,13 @@ private:
     void setLimiterCoefficients(double t);
 
     Follower followers[4];  // input left, input right, output left, output right
+    bool avxPath = false;
+
+    void processBody(float* left, float* right, int count);
+    void processBaseline(float* left, float* right, int count);
+#if ZM_AVX_BUILDS
+    void processAvx(float* left, float* right, int count);
+#endif
     int mixerMode = 0;
     int limitMode = kLimitNormal;
     int channelMode = kMono;

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,34 +36,32 @@ constexpr float kDistanceSnap = 1e-8f;
 constexpr float kTinyValue = 1e-15f;
 constexpr float kHugeValue = 1e30f;
 
-inline float flushTiny(float v) {
-    const float m = std::fabs(v);
-    return (m >= kTinyValue && m <= kHugeValue) ? v : 0.0f;
-}
-
-// trunc(write index - distance), wrapped into the line.
-inline int readIndex(int writeIndex, float distance, int length) {
-    int i = static_cast<int>(static_cast<float>(writeIndex) - distance);
-    if (i < 0)
-        i += length;
-    return static_cast<unsigned>(i) < static_cast<unsigned>(length) ? i : 0;
-}
-
-// flushTiny of four values.
+// Values under kTinyValue or over kHugeValue, and values that are not
+// finite, become 0, four at a time. The magnitudes are compared as
+// integers (the order of non-negative floats, NaN above infinity): moved
+// by a bias so that kTinyValue lands on the lowest int, every magnitude
+// from kTinyValue to kHugeValue stays below the one past kHugeValue, and
+// every other one lies above it.
 inline __m128 flushTiny4(__m128 v) {
-    const __m128 m = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    const __m128 keep = _mm_and_ps(_mm_cmpge_ps(m, _mm_set1_ps(kTinyValue)), _mm_cmple_ps(m, _mm_set1_ps(kHugeValue)));
-    return _mm_and_ps(keep, v);
+    constexpr unsigned kTinyBits = std::bit_cast<unsigned>(kTinyValue);
+    constexpr unsigned kHugeBits = std::bit_cast<unsigned>(kHugeValue);
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i shifted = _mm_add_epi32(magnitude, _mm_set1_epi32(static_cast<int>(0x80000000u - kTinyBits)));
+    const __m128i keep =
+        _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0x80000000u + (kHugeBits - kTinyBits) + 1u)),
+                        shifted);
+    return _mm_and_ps(_mm_castsi128_ps(keep), v);
 }
 
-// readIndex of four distances against one write index.
-inline void readIndex4(int* out, int writeIndex, const float* distance, int length) {
+// trunc(write index - distance) of four distances, wrapped into the line
+// (an index still outside it reads 0).
+inline __m128i readIndex4(int writeIndex, __m128 distance, int length) {
     const __m128i n = _mm_set1_epi32(length);
-    __m128i i = _mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(static_cast<float>(writeIndex)), _mm_loadu_ps(distance)));
+    __m128i i = _mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(static_cast<float>(writeIndex)), distance));
     i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
     // Unsigned i < length, with length positive: 0 <= i < length.
     const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, n));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(i, inside));
+    return _mm_and_si128(i, inside);
 }
 
 } // namespace
@@ -98,6 +97,7 @@ ZMReverbHQSTEPCAIRN::ZMReverbHQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyn
       inputGain(&info, kZMSnapBoundFloat),
       primeRound(getPrime44100()),
       primeList(getPrime4590()) {
+    useAvx(true);
     onSRATEChange();
     prepare();
     std::snprintf(effectName, kZMEffectNameSize, "%s", "Reverb HQ");
@@ -314,9 +314,9 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     timeGlide.tick(ZMClampUnit(values[1]));
     reflectivityGlide.tick(ZMClampUnit(values[2]));
     timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
-    updateDecayTime();
-    updateGains();
 
+    // The decay time and the gains depend on the lengths, so they are
+    // computed once, after a size step has moved the lengths.
     if (sizeTarget != sizeLastTarget) {
         sizeLastTarget = sizeTarget;
         sizeStepsLeft = std::max(timeGlide.ticksPerMs * kSizeGlideMs, 1.0f);
@@ -328,9 +328,9 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         if (!(sizeStepsLeft > 0.0f))
             sizeCurrent = sizeTarget;
         computeLengths();
-        updateDecayTime();
-        updateGains();
     }
+    updateDecayTime();
+    updateGains();
 
     const float inv = systemInfo->cRateInv;
     for (Bank& bank : banks) {
@@ -379,51 +379,299 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         ramp->clock();
 }
 
-void ZMReverbHQSTEPCAIRN::processSide(int side, float in) {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::runSegmentBody(float* left, float* right, int n) {
+    // The samples up to the next control tick run with the whole state in
+    // locals: the ramps, the read distances and their steps, the write
+    // indexes, the all-pass, damping and feedback vectors of both sides.
     // The four lanes of a bank run side by side (the same arithmetic per
-    // lane as one lane at a time); only the line writes and reads go lane
-    // by lane. Every lane writes its line before any lane reads, as each
-    // lane's own read follows its own write.
+    // lane as one lane at a time).
+    //
+    // The read positions depend only on the distances and the write
+    // indexes, never on the signal. While every lane of every bank reads
+    // further back than the run is long, no read meets a value written in
+    // the run: the run then reads all its line values first (a pass per
+    // bank), runs the recursion on them, and writes the lines last (a pass
+    // per bank, four samples at a time). Otherwise it runs one sample at a
+    // time, every lane writing its line before any lane reads.
     static_assert(kLanes == 4, "one vector holds the four lanes");
-    Bank& dif = banks[side == 0 ? kLeftDiffusion : kRightDiffusion];
-    Bank& tank = banks[side == 0 ? kLeftTank : kRightTank];
-    float* prev1 = diffusionPrev1[side];
-    float* prev2 = diffusionPrev2[side];
+    double fd = feedRamp.current;
+    double df = dryFeedRamp.current;
+    double ig = inputGain.current;
+    const double fdStep = feedRamp.step;
+    const double dfStep = dryFeedRamp.step;
+    const double igStep = inputGain.step;
+    // Left and right of the gains, the dry scaling and the wet signal run
+    // as the two lanes of double vectors.
+    __m128d gains = _mm_setr_pd(gainLeft.current, gainRight.current);
+    const __m128d gainSteps = _mm_setr_pd(gainLeft.step, gainRight.step);
+
+    int write[4];
+    int length[4];
+    __m128 current[4];
+    __m128 step[4];
+    for (int b = 0; b < 4; ++b) {
+        write[b] = banks[b].writeIndex;
+        length[b] = banks[b].length;
+        current[b] = _mm_loadu_ps(banks[b].current);
+        step[b] = _mm_loadu_ps(banks[b].step);
+    }
+    __m128 prev1[2], prev2[2], node[2], out[2], feedback[2], damp[2];
+    for (int s = 0; s < 2; ++s) {
+        prev1[s] = _mm_loadu_ps(diffusionPrev1[s]);
+        prev2[s] = _mm_loadu_ps(diffusionPrev2[s]);
+        node[s] = _mm_loadu_ps(nodes[s]);
+        out[s] = _mm_loadu_ps(tankOut[s]);
+        feedback[s] = _mm_loadu_ps(feedbackVec[s]);
+        damp[s] = _mm_loadu_ps(dampState[s]);
+    }
+    const __m128 dampAL = _mm_loadu_ps(dampA[0]);
+    const __m128 dampAR = _mm_loadu_ps(dampA[1]);
+    const __m128 dampBL = _mm_loadu_ps(dampB[0]);
+    const __m128 dampBR = _mm_loadu_ps(dampB[1]);
     const __m128 allpass = _mm_set1_ps(kAllpass);
+    const __m128 butterfly = _mm_set1_ps(kButterfly);
+    const __m128d one = _mm_set1_pd(1.0);
+    // The wet magnitudes of the period, left and right.
+    __m128d magnitudes = _mm_setr_pd(chunkSumL, chunkSumR);
 
-    const int wd = dif.writeIndex;
-    const __m128 x = _mm_add_ps(_mm_set1_ps(in), _mm_loadu_ps(feedbackVec[side]));
-    const __m128 y = _mm_add_ps(_mm_mul_ps(allpass, x), _mm_loadu_ps(prev2));
-    _mm_storeu_ps(nodes[side], y);
-    alignas(16) float written[kLanes];
-    _mm_store_ps(written, flushTiny4(_mm_sub_ps(x, _mm_mul_ps(allpass, y))));
-    alignas(16) int at[kLanes];
-    readIndex4(at, wd, dif.current, dif.length);
-    alignas(16) float read[kLanes];
-    for (int k = 0; k < kLanes; ++k)
-        dif.lines[k].data()[wd] = written[k];
-    for (int k = 0; k < kLanes; ++k)
-        read[k] = dif.lines[k].data()[at[k]];
-    _mm_storeu_ps(prev2, _mm_loadu_ps(prev1));
-    _mm_storeu_ps(prev1, _mm_load_ps(read));
-    dif.writeIndex = wd + 1 >= dif.length ? 0 : wd + 1;
+    // Per bank and sample of a run: the values written and the values read.
+    __m128 written[4][kChunk];
+    __m128 read[4][kChunk];
 
-    const int wt = tank.writeIndex;
-    float* out = tankOut[side];
-    _mm_store_ps(written, flushTiny4(y));
-    readIndex4(at, wt, tank.current, tank.length);
-    for (int k = 0; k < kLanes; ++k)
-        tank.lines[k].data()[wt] = written[k];
-    for (int k = 0; k < kLanes; ++k)
-        out[k] = tank.lines[k].data()[at[k]];
-    tank.writeIndex = wt + 1 >= tank.length ? 0 : wt + 1;
+    // The first half of sample j: the ramps move, and both sides' all-pass
+    // and tank inputs go to written[.][w].
+    const auto front = [&](int j, int w) __attribute__((always_inline)) {
+        gains = _mm_add_pd(gains, gainSteps);
+        fd += fdStep;
+        df += dfStep;
+        ig += igStep;
+        const double gl = _mm_cvtsd_f64(gains);
+        const float inScale = static_cast<float>(ig * fd * (1.0 + (gl - 1.0) * df));
+        const float in[2] = {left[j] * inScale, right[j] * inScale};
+        for (int s = 0; s < 2; ++s) {
+            const __m128 x = _mm_add_ps(_mm_set1_ps(in[s]), feedback[s]);
+            const __m128 y = _mm_add_ps(_mm_mul_ps(allpass, x), prev2[s]);
+            node[s] = y;
+            written[s == 0 ? kLeftDiffusion : kRightDiffusion][w] = flushTiny4(_mm_sub_ps(x, _mm_mul_ps(allpass, y)));
+            written[s == 0 ? kLeftTank : kRightTank][w] = flushTiny4(y);
+        }
+    };
+    // The second half of sample j, on the values read[.][r]: damping, then
+    // the lanes mixed back into the feedback, the sums in lane order; the
+    // dry scaling in place and the wet samples.
+    const auto back = [&](int j, int r) __attribute__((always_inline)) {
+        prev2[0] = prev1[0];
+        prev2[1] = prev1[1];
+        prev1[0] = read[kLeftDiffusion][r];
+        prev1[1] = read[kRightDiffusion][r];
+        out[0] = read[kLeftTank][r];
+        out[1] = read[kRightTank][r];
+        const __m128 dampL = flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAL, out[0]), _mm_mul_ps(dampBL, damp[0])));
+        const __m128 dampR = flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAR, out[1]), _mm_mul_ps(dampBR, damp[1])));
+        damp[0] = dampL;
+        damp[1] = dampR;
+        // Both sides' sums at once: lane 0 the left, lane 1 the right.
+        const __m128 lanes01 = _mm_unpacklo_ps(dampL, dampR);
+        const __m128 lanes23 = _mm_unpackhi_ps(dampL, dampR);
+        __m128 sums = _mm_add_ps(_mm_setzero_ps(), lanes01);
+        sums = _mm_add_ps(sums, _mm_movehl_ps(lanes01, lanes01));
+        sums = _mm_add_ps(sums, lanes23);
+        sums = _mm_add_ps(sums, _mm_movehl_ps(lanes23, lanes23));
+        const __m128 halves = _mm_mul_ps(sums, _mm_set1_ps(0.5f));
+        // hL[k] = left lane (k + 1) & 3, hR[k] = right lane (k + 3) & 3, each
+        // less half its side's sum.
+        const __m128 hL = _mm_sub_ps(_mm_shuffle_ps(dampL, dampL, _MM_SHUFFLE(0, 3, 2, 1)),
+                                     _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(0, 0, 0, 0)));
+        const __m128 hR = _mm_sub_ps(_mm_shuffle_ps(dampR, dampR, _MM_SHUFFLE(2, 1, 0, 3)),
+                                     _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(1, 1, 1, 1)));
+        feedback[0] = _mm_mul_ps(_mm_add_ps(hL, hR), butterfly);
+        feedback[1] = _mm_mul_ps(_mm_sub_ps(hL, hR), butterfly);
+        // Left: feedback[0] lanes 2 and 3, feedback[1] lanes 0 and 1; right:
+        // feedback[1] lanes 2 and 3, feedback[0] lanes 0 and 1; summed in
+        // that order.
+        const __m128 upper = _mm_unpackhi_ps(feedback[0], feedback[1]);
+        const __m128 lower = _mm_unpacklo_ps(feedback[1], feedback[0]);
+        __m128 outs = _mm_add_ps(upper, _mm_movehl_ps(upper, upper));
+        outs = _mm_add_ps(outs, lower);
+        outs = _mm_add_ps(outs, _mm_movehl_ps(lower, lower));
+
+        const __m128d fdv = _mm_set1_pd(fd);
+        const __m128d dfv = _mm_set1_pd(df);
+        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(left + j), _mm_load_ss(right + j));
+        const __m128d dry =
+            _mm_mul_pd(_mm_cvtps_pd(in), _mm_add_pd(one, _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(gains, one), fdv), dfv)));
+        const __m128d wet = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, gains), dfv), gains), _mm_cvtps_pd(outs));
+        const __m128 dry2 = _mm_cvtpd_ps(dry);
+        const __m128 wet2 = _mm_cvtpd_ps(wet);
+        _mm_store_ss(left + j, dry2);
+        _mm_store_ss(right + j, _mm_shuffle_ps(dry2, dry2, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(wetL + j, wet2);
+        _mm_store_ss(wetR + j, _mm_shuffle_ps(wet2, wet2, _MM_SHUFFLE(1, 1, 1, 1)));
+        magnitudes = _mm_add_pd(magnitudes, _mm_cvtps_pd(_mm_andnot_ps(_mm_set1_ps(-0.0f), wet2)));
+    };
+
+    for (int j0 = 0; j0 < n;) {
+        const int m = n - j0;
+        // Every distance of the run at least m + 2 samples and inside the
+        // line (a distance moves by at most a small fraction of a sample
+        // from the straight line between its ends; NaN fails).
+        bool apart = true;
+        for (int b = 0; b < 4; ++b) {
+            const __m128 end = _mm_add_ps(current[b], _mm_mul_ps(step[b], _mm_set1_ps(static_cast<float>(m))));
+            const __m128 low = _mm_min_ps(current[b], end);
+            const __m128 high = _mm_max_ps(current[b], end);
+            const __m128 ok = _mm_and_ps(_mm_cmpge_ps(low, _mm_set1_ps(static_cast<float>(m + 2))),
+                                         _mm_cmple_ps(high, _mm_set1_ps(static_cast<float>(length[b]) - 0.5f)));
+            apart = apart && _mm_movemask_ps(ok) == 0xF;
+        }
+        if (apart) {
+            for (int b = 0; b < 4; ++b) {
+                // Distances inside the line: the wrapped index is inside
+                // too, and not negative. The write index runs as a float
+                // vector up to the line's end.
+                const float* const l0 = banks[b].lines[0].data();
+                const float* const l1 = banks[b].lines[1].data();
+                const float* const l2 = banks[b].lines[2].data();
+                const float* const l3 = banks[b].lines[3].data();
+                const int len = length[b];
+                const __m128i lenv = _mm_set1_epi32(len);
+                __m128 c = current[b];
+                const __m128 st = step[b];
+                int w = write[b];
+                for (int j = 0; j < m;) {
+                    const int end = j + std::min(m - j, len - w);
+                    __m128 position = _mm_set1_ps(static_cast<float>(w));
+                    w += end - j;
+                    if (w >= len)
+                        w = 0;
+                    for (; j < end; ++j) {
+                        c = _mm_add_ps(c, st);
+                        __m128i i = _mm_cvttps_epi32(_mm_sub_ps(position, c));
+                        position = _mm_add_ps(position, _mm_set1_ps(1.0f));
+                        i = _mm_add_epi32(i, _mm_and_si128(_mm_srai_epi32(i, 31), lenv));
+                        const auto at01 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i));
+                        const auto at23 = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
+                        const __m128 r01 = _mm_unpacklo_ps(_mm_load_ss(l0 + static_cast<unsigned>(at01)),
+                                                           _mm_load_ss(l1 + (at01 >> 32)));
+                        const __m128 r23 = _mm_unpacklo_ps(_mm_load_ss(l2 + static_cast<unsigned>(at23)),
+                                                           _mm_load_ss(l3 + (at23 >> 32)));
+                        read[b][j] = _mm_movelh_ps(r01, r23);
+                    }
+                }
+                current[b] = c;
+            }
+            for (int j = 0; j < m; ++j) {
+                front(j0 + j, j);
+                back(j0 + j, j);
+            }
+            for (int b = 0; b < 4; ++b) {
+                const int len = length[b];
+                int w = write[b];
+                const __m128* from = written[b];
+                for (int j = 0; j < m;) {
+                    const int end = j + std::min(m - j, len - w);
+                    float* l0 = banks[b].lines[0].data() + w;
+                    float* l1 = banks[b].lines[1].data() + w;
+                    float* l2 = banks[b].lines[2].data() + w;
+                    float* l3 = banks[b].lines[3].data() + w;
+                    w += end - j;
+                    if (w >= len)
+                        w = 0;
+                    // Four samples at a time, turned round into four lanes.
+                    for (; j + 4 <= end; j += 4, from += 4, l0 += 4, l1 += 4, l2 += 4, l3 += 4) {
+                        __m128 r0 = from[0];
+                        __m128 r1 = from[1];
+                        __m128 r2 = from[2];
+                        __m128 r3 = from[3];
+                        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                        _mm_storeu_ps(l0, r0);
+                        _mm_storeu_ps(l1, r1);
+                        _mm_storeu_ps(l2, r2);
+                        _mm_storeu_ps(l3, r3);
+                    }
+                    for (; j < end; ++j, ++from) {
+                        const __m128 v = *from;
+                        _mm_store_ss(l0++, v);
+                        _mm_store_ss(l1++, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+                        _mm_store_ss(l2++, _mm_movehl_ps(v, v));
+                        _mm_store_ss(l3++, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+                    }
+                }
+                write[b] = w;
+            }
+            j0 += m;
+        } else {
+            for (int b = 0; b < 4; ++b)
+                current[b] = _mm_add_ps(current[b], step[b]);
+            front(j0, 0);
+            for (int b = 0; b < 4; ++b) {
+                const int w = write[b];
+                alignas(16) int at[kLanes];
+                _mm_store_si128(reinterpret_cast<__m128i*>(at), readIndex4(w, current[b], length[b]));
+                alignas(16) float v[kLanes];
+                _mm_store_ps(v, written[b][0]);
+                for (int k = 0; k < kLanes; ++k)
+                    banks[b].lines[k].data()[w] = v[k];
+                float r[kLanes];
+                for (int k = 0; k < kLanes; ++k)
+                    r[k] = banks[b].lines[k].data()[at[k]];
+                read[b][0] = _mm_setr_ps(r[0], r[1], r[2], r[3]);
+                write[b] = w + 1 >= length[b] ? 0 : w + 1;
+            }
+            back(j0, 0);
+            ++j0;
+        }
+    }
+
+    chunkSumL = _mm_cvtsd_f64(magnitudes);
+    chunkSumR = _mm_cvtsd_f64(_mm_unpackhi_pd(magnitudes, magnitudes));
+    gainLeft.current = _mm_cvtsd_f64(gains);
+    gainRight.current = _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
+    feedRamp.current = fd;
+    dryFeedRamp.current = df;
+    inputGain.current = ig;
+    for (int b = 0; b < 4; ++b) {
+        banks[b].writeIndex = write[b];
+        _mm_storeu_ps(banks[b].current, current[b]);
+    }
+    for (int s = 0; s < 2; ++s) {
+        _mm_storeu_ps(diffusionPrev1[s], prev1[s]);
+        _mm_storeu_ps(diffusionPrev2[s], prev2[s]);
+        _mm_storeu_ps(nodes[s], node[s]);
+        _mm_storeu_ps(tankOut[s], out[s]);
+        _mm_storeu_ps(feedbackVec[s], feedback[s]);
+        _mm_storeu_ps(dampState[s], damp[s]);
+    }
+}
+
+// The body compiled twice: for the x86-64 baseline, and with AVX, whose
+// three-operand forms of the same instructions save the register copies
+// (the arithmetic is the same, so is the output).
+void ZMReverbHQSTEPCAIRN::runSegmentBaseline(float* left, float* right, int n) {
+    runSegmentBody(left, right, n);
+}
+
+#if ZM_AVX_BUILDS
+ZM_TARGET_AVX void ZMReverbHQSTEPCAIRN::runSegmentAvx(float* left, float* right, int n) {
+    runSegmentBody(left, right, n);
+}
+#endif
+
+void ZMReverbHQSTEPCAIRN::runSegment(float* left, float* right, int n) {
+#if ZM_AVX_BUILDS
+    if (avxPath) {
+        runSegmentAvx(left, right, n);
+        return;
+    }
+#endif
+    runSegmentBaseline(left, right, n);
+}
+
+void ZMReverbHQSTEPCAIRN::useAvx(bool on) {
+    avxPath = on && ZMCpuHasAvx();
 }
 
 void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool periodEnd) {
-    for (int j = 0; j < n; ++j) {
-        chunkSumL += std::fabs(wetL[j]);
-        chunkSumR += std::fabs(wetR[j]);
-    }
     if (periodEnd) {
         trackSilence(chunkSumL, chunkSumR, kChunk);
         chunkSumL = 0.0;
@@ -431,11 +679,27 @@ void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool per
     }
     if (n <= 0)
         return;
-    outputFilter.blockprocessReal(wetL, wetR, n);
-    for (int j = 0; j < n; ++j) {
-        const float g = static_cast<float>(crossfade.advance());
-        left[j] += wetL[j] * g;
-        right[j] += wetR[j] * g;
+    // The wet signal is finite (its tank values are flushed).
+    outputFilter.blockprocessRealFinite(wetL, wetR, n);
+    if (crossfade.step != 0.0) {
+        for (int j = 0; j < n; ++j) {
+            const float g = static_cast<float>(crossfade.advance());
+            left[j] += wetL[j] * g;
+            right[j] += wetR[j] * g;
+        }
+        return;
+    }
+    // A resting crossfade: its first step leaves it where every later one
+    // does, so one gain serves the whole chunk, four samples at a time.
+    const __m128 g = _mm_set1_ps(static_cast<float>(crossfade.advance()));
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(left + j), _mm_mul_ps(_mm_load_ps(wetL + j), g)));
+        _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(right + j), _mm_mul_ps(_mm_load_ps(wetR + j), g)));
+    }
+    for (; j < n; ++j) {
+        left[j] += wetL[j] * _mm_cvtss_f32(g);
+        right[j] += wetR[j] * _mm_cvtss_f32(g);
     }
 }
 
@@ -452,61 +716,20 @@ void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) 
     // The wet chunks follow the control periods of the module's own grid,
     // so the output does not depend on how calls cut them: the output
     // filter moves once per period, the silence test sums whole periods.
-    int filled = 0;      // samples of the current period in this call
-    int chunkStart = 0;  // where they begin in the buffers
-    for (int i = 0; i < count; ++i) {
-        if (controlCounter == 0 && filled == 0)
+    for (int i = 0; i < count;) {
+        if (controlCounter == 0)
             outputFilter.clock(kindInUse, 0.99f * ZMClampUnit(values[3]) + 0.01f, resonance, kChunk);
-        const double gl = gainLeft.advance();
-        const double gr = gainRight.advance();
-        const double fd = feedRamp.advance();
-        const double df = dryFeedRamp.advance();
-        const double ig = inputGain.advance();
-        for (Bank& bank : banks)
-            _mm_storeu_ps(bank.current, _mm_add_ps(_mm_loadu_ps(bank.current), _mm_loadu_ps(bank.step)));
-
-        const float inScale = static_cast<float>(ig * fd * (1.0 + (gl - 1.0) * df));
-        processSide(0, left[i] * inScale);
-        processSide(1, right[i] * inScale);
-
-        // Damping, then the lanes mixed back into the feedback: the four
-        // lanes of a side side by side, the sums in lane order.
-        const __m128 dampL = flushTiny4(_mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(dampA[0]), _mm_loadu_ps(tankOut[0])),
-                                                   _mm_mul_ps(_mm_loadu_ps(dampB[0]), _mm_loadu_ps(dampState[0]))));
-        const __m128 dampR = flushTiny4(_mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(dampA[1]), _mm_loadu_ps(tankOut[1])),
-                                                   _mm_mul_ps(_mm_loadu_ps(dampB[1]), _mm_loadu_ps(dampState[1]))));
-        _mm_storeu_ps(dampState[0], dampL);
-        _mm_storeu_ps(dampState[1], dampR);
-        float sumL = 0.0f;
-        float sumR = 0.0f;
-        for (int k = 0; k < kLanes; ++k) {
-            sumL += dampState[0][k];
-            sumR += dampState[1][k];
-        }
-        // hL[k] = left lane (k + 1) & 3, hR[k] = right lane (k + 3) & 3, each
-        // less half its side's sum.
-        const __m128 hL = _mm_sub_ps(_mm_shuffle_ps(dampL, dampL, _MM_SHUFFLE(0, 3, 2, 1)), _mm_set1_ps(sumL * 0.5f));
-        const __m128 hR = _mm_sub_ps(_mm_shuffle_ps(dampR, dampR, _MM_SHUFFLE(2, 1, 0, 3)), _mm_set1_ps(sumR * 0.5f));
-        const __m128 butterfly = _mm_set1_ps(kButterfly);
-        _mm_storeu_ps(feedbackVec[0], _mm_mul_ps(_mm_add_ps(hL, hR), butterfly));
-        _mm_storeu_ps(feedbackVec[1], _mm_mul_ps(_mm_sub_ps(hL, hR), butterfly));
-        const float outL = feedbackVec[0][2] + feedbackVec[0][3] + feedbackVec[1][0] + feedbackVec[1][1];
-        const float outR = feedbackVec[1][2] + feedbackVec[1][3] + feedbackVec[0][0] + feedbackVec[0][1];
-
-        left[i] = static_cast<float>(left[i] * (1.0 + (gl - 1.0) * fd * df));
-        right[i] = static_cast<float>(right[i] * (1.0 + (gr - 1.0) * fd * df));
-        wetL[filled] = static_cast<float>(((1.0 - gl) * df + gl) * outL);
-        wetR[filled] = static_cast<float>(((1.0 - gr) * df + gr) * outR);
-        ++filled;
-        if (++controlCounter >= kChunk) {
-            finishChunk(left + chunkStart, right + chunkStart, filled, true);
-            chunkStart += filled;
-            filled = 0;
+        const int n = std::min(count - i, kChunk - controlCounter);
+        runSegment(left + i, right + i, n);
+        controlCounter += n;
+        const bool periodEnd = controlCounter >= kChunk;
+        finishChunk(left + i, right + i, n, periodEnd);
+        i += n;
+        if (periodEnd) {
             controlCounter = 0;
             selfclock();
             if (!feed && silent)
                 return;  // decayed: the rest of the call stays dry
         }
     }
-    finishChunk(left + chunkStart, right + chunkStart, filled, false);
 }

@@ -36,6 +36,7 @@
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
+#include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
 #include <string>
@@ -142,6 +143,13 @@ public:
     int getControlCounter() const { return controlCounter; }
     const ZMDirectFilter& getOutputFilter() const { return outputFilter; }
 
+    // The processing runs with AVX where the processor has it (the same
+    // output as the x86-64 baseline); false keeps it on the baseline, true
+    // returns to AVX if the processor has it. Tests compare the two.
+    // Audio thread.
+    void useAvx(bool on);
+    bool usesAvx() const { return avxPath; }
+
 private:
     // A 25 ms glide of a parameter (Reverb Time, Reflectivity).
     struct Glide {
@@ -188,9 +196,17 @@ private:
     void updateGains();
     // Finishes n wet samples of the current control period: output filter,
     // added to the output through the filter crossfade; at the period's end
-    // the silence test over the whole period.
+    // the silence test over the whole period's magnitudes.
     void finishChunk(float* left, float* right, int n, bool periodEnd);
-    void processSide(int side, float in);
+    // Runs n samples of the current control period (n at most to the
+    // tick): dry scaling in place, the wet samples into wetL and wetR,
+    // their magnitudes added to chunkSumL and chunkSumR.
+    void runSegment(float* left, float* right, int n);
+    void runSegmentBody(float* left, float* right, int n);
+    void runSegmentBaseline(float* left, float* right, int n);
+#if ZM_AVX_BUILDS
+    void runSegmentAvx(float* left, float* right, int n);
+#endif
     bool linesReady() const;
 
     // Two 25 ms glides.
@@ -242,6 +258,8 @@ private:
     float dampB[2][kLanes] = {};
     float dampState[2][kLanes] = {};
     float feedbackVec[2][kLanes] = {};
+
+    bool avxPath = false;
 
     alignas(16) float wetL[kChunk] = {};
     alignas(16) float wetR[kChunk] = {};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -438,4 +439,40 @@ TEST(ZMDirectFilter, CombBuffersAreRegisteredAndLeaveWithTheFilter) {
         EXPECT_EQ(1u, ctx.memory.countEntries(f.getCombBuffer(1)->data()));
     }
     EXPECT_EQ(before, ctx.memory.getNumEntries());
+}
+
+// The finite-input entry runs the state-variable types left and right side
+// by side; every type must give the very samples of blockprocessReal,
+// through gliding cutoffs, uneven blocks, near-overflowing input and
+// denormal-range input.
+TEST(ZMDirectFilter, FiniteEntryGivesTheSamplesOfBlockprocessReal) {
+    for (int type = 0; type <= 4; ++type) {
+        EffectContext ctx;
+        ZMDirectFilter plain(ctx.info);
+        ZMDirectFilter paired(ctx.info);
+        plain.prepare(type, 0.3f, 0.7f);
+        paired.prepare(type, 0.3f, 0.7f);
+        StereoBuffer a = testsupport::makeNoise(20000, 17 + type, 0.9f);
+        for (std::size_t i = 5000; i < 5400; ++i) {
+            a.left[i] *= 3e38f;
+            a.right[i] *= 1e-38f;
+        }
+        StereoBuffer b = a;
+        const int blocks[] = {1, 32, 7, 100, 3, 256, 33};
+        std::size_t i = 0;
+        for (int k = 0; i < a.size(); ++k) {
+            const auto left = a.size() - i;
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[k % 7]), left));
+            const float cutoff =
+                k % 5 == 0 ? 2000.0f + 40.0f * static_cast<float>(k % 13) : 0.1f * static_cast<float>(k % 11);
+            const float resonance = 0.1f * static_cast<float>(k % 10);
+            plain.clock(type, cutoff, resonance, n);
+            paired.clock(type, cutoff, resonance, n);
+            plain.blockprocessReal(a.left.data() + i, a.right.data() + i, n);
+            paired.blockprocessRealFinite(b.left.data() + i, b.right.data() + i, n);
+            i += static_cast<std::size_t>(n);
+        }
+        EXPECT_EQ(0, std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float))) << type;
+        EXPECT_EQ(0, std::memcmp(a.right.data(), b.right.data(), a.size() * sizeof(float))) << type;
+    }
 }

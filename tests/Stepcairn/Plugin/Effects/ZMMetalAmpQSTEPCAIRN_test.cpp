@@ -1,6 +1,7 @@
 // DISTORTION: the tone stack as heard at low level, the drive and output
 // level, routing, the limiter modes, the silent start, run starts, rate
-// changes, option bounds, value texts and the settings sweep.
+// changes, option bounds, value texts, the settings sweep, and the baseline
+// and AVX forms of the processing.
 #include "Stepcairn/Plugin/Effects/ZMMetalAmpQSTEPCAIRN.h"
 
 #include "tests/support/EffectContext.h"
@@ -11,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -393,6 +397,78 @@ TEST(ZMMetalAmpQSTEPCAIRNTempo, JoinsAndLeavesTheTempoClients) {
         EXPECT_TRUE(ctx.tempoClients.isInside(&amp));
     }
     EXPECT_EQ(ctx.tempoClients.getNumClients(), 0u);
+}
+
+// The processing runs with AVX where the processor has it; the x86-64
+// baseline form must give the very same samples. Two amplifiers, one kept
+// on the baseline, play the same randomised blocks (cut at the control
+// ticks), parameter, channel and limiter changes, run starts, and input
+// with silence, denormals, NaN, infinities and huge values.
+TEST(ZMMetalAmpQSTEPCAIRNPaths, BaselineAndAvxGiveTheSameSamples) {
+    EffectContext ctxA, ctxB;
+    Amp avx(Amp::kFxId, ctxA.info, nullptr);
+    Amp baseline(Amp::kFxId, ctxB.info, nullptr);
+    if (!avx.usesAvx())
+        GTEST_SKIP() << "no AVX on this processor: only the baseline form runs";
+    baseline.useAvx(false);
+    ASSERT_FALSE(baseline.usesAvx());
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> la(700), ra(700), lb(700), rb(700);
+    int phase = 0;
+    for (int block = 0; block < 1500; ++block) {
+        const float event = unit(rng);
+        if (event < 0.3f) {
+            const unsigned p = rng() % 5;
+            const float v = rng() % 40 == 0 ? kNaN : 1.4f * unit(rng) - 0.2f;
+            avx.setParameter(p, v);
+            baseline.setParameter(p, v);
+        } else if (event < 0.33f) {
+            const int index = static_cast<int>(rng() % 2);
+            const int v = static_cast<int>(rng() % 6) - 1;
+            avx.setAttribute(index, v);
+            baseline.setAttribute(index, v);
+        } else if (event < 0.335f) {
+            avx.prepare();
+            baseline.prepare();
+        }
+        const int n = rng() % 4 == 0 ? 1 + static_cast<int>(rng() % 700) : 1 + static_cast<int>(rng() % 64);
+        const unsigned kind = rng() % 8;
+        for (int i = 0; i < n; ++i) {
+            float x = unit(rng) - 0.5f;
+            float y = unit(rng) - 0.5f;
+            if (kind == 0) {
+                x = y = 0.0f;
+            } else if (kind == 1) {
+                x *= 1e-39f;
+                y *= 1e-40f;
+            } else if (kind == 2 && rng() % 60 == 0) {
+                (rng() % 2 ? x : y) = rng() % 2 ? kNaN : -kInf;
+            } else if (kind == 3 && rng() % 60 == 0) {
+                x = 1e35f;
+            }
+            la[i] = lb[i] = x;
+            ra[i] = rb[i] = y;
+        }
+        for (int i = 0; i < n;) {
+            if (phase == 0) {
+                avx.clock();
+                baseline.clock();
+            }
+            const int m = std::min(n - i, 32 - phase);
+            avx.blockprocessWet(la.data() + i, ra.data() + i, m);
+            baseline.blockprocessWet(lb.data() + i, rb.data() + i, m);
+            i += m;
+            phase = (phase + m) % 32;
+        }
+        const auto frames = static_cast<std::size_t>(n);
+        ASSERT_TRUE(testsupport::sameSamples(std::span(la).first(frames), std::span(lb).first(frames)))
+            << "block " << block;
+        ASSERT_TRUE(testsupport::sameSamples(std::span(ra).first(frames), std::span(rb).first(frames)))
+            << "block " << block;
+    }
 }
 
 namespace {

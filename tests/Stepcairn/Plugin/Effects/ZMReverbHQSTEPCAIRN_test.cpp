@@ -1,6 +1,6 @@
 // The REVERB module: line lengths and decay values at the defaults, output
-// modes, filter switching, size glides, empty blocks, the decay as heard
-// and sample-rate changes.
+// modes, filter switching, size glides, empty blocks, the decay as heard,
+// sample-rate changes, and the baseline and AVX forms of the processing.
 #include "Stepcairn/Plugin/Effects/ZMReverbHQSTEPCAIRN.h"
 
 #include "tests/support/EffectContext.h"
@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -405,4 +408,81 @@ TEST(ZMReverbHQ, SampleRateChangeKeepsTheDistancesInsideTheLines) {
     rig.play(noise);
     EXPECT_TRUE(testsupport::allFinite(noise));
     EXPECT_GT(testsupport::rms(noise.left), 0.0);
+}
+
+// The processing runs with AVX where the processor has it; the x86-64
+// baseline form must give the very same samples. Two reverbs, one kept on
+// the baseline, play the same randomised blocks (lengths 0 to 700),
+// parameter and option changes, feed ends and restarts, prepares, and input
+// with silence, denormals, NaN, infinities and huge values, at three rates.
+TEST(ZMReverbHQ, BaselineAndAvxPathsGiveTheSameSamples) {
+    {
+        EffectContext ctx;
+        ZMReverbHQSTEPCAIRN probe(6, ctx.info, nullptr);
+        if (!probe.usesAvx())
+            GTEST_SKIP() << "no AVX on this processor: only the baseline form runs";
+        probe.useAvx(false);
+        EXPECT_FALSE(probe.usesAvx());
+    }
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (float rate : {44100.0f, 12000.0f, 96000.0f}) {
+        EffectContext ctxA(rate);
+        EffectContext ctxB(rate);
+        ZMReverbHQSTEPCAIRN avx(6, ctxA.info, nullptr);
+        ZMReverbHQSTEPCAIRN baseline(6, ctxB.info, nullptr);
+        baseline.useAvx(false);
+        std::mt19937 rng(static_cast<unsigned>(rate));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<float> la(700), ra(700), lb(700), rb(700);
+        for (int block = 0; block < 500; ++block) {
+            const float event = unit(rng);
+            if (event < 0.2f) {
+                const unsigned p = rng() % 5;
+                const float v = rng() % 40 == 0 ? kNaN : 1.4f * unit(rng) - 0.2f;
+                avx.setParameter(p, v);
+                baseline.setParameter(p, v);
+            } else if (event < 0.25f) {
+                const int index = 3 + static_cast<int>(rng() % 2);
+                const int v = static_cast<int>(rng() % 10) - 1;
+                avx.setAttribute(index, v);
+                baseline.setAttribute(index, v);
+            } else if (event < 0.27f) {
+                avx.endFeed();
+                baseline.endFeed();
+            } else if (event < 0.29f) {
+                avx.startFeed();
+                baseline.startFeed();
+            } else if (event < 0.295f) {
+                avx.prepare();
+                baseline.prepare();
+            }
+            const int n = rng() % 20 == 0 ? 0
+                        : (rng() % 4 == 0 ? 1 + static_cast<int>(rng() % 700) : 1 + static_cast<int>(rng() % 64));
+            const unsigned kind = rng() % 8;
+            for (int i = 0; i < n; ++i) {
+                float x = unit(rng) - 0.5f;
+                float y = unit(rng) - 0.5f;
+                if (kind == 0)
+                    x = y = 0.0f;
+                else if (kind == 1) {
+                    x *= 1e-39f;
+                    y *= 1e-40f;
+                }
+                else if (kind == 2 && rng() % 60 == 0)
+                    (rng() % 2 ? x : y) = rng() % 2 ? kNaN : -kInf;
+                else if (kind == 3 && rng() % 60 == 0)
+                    x = 1e35f;
+                la[i] = lb[i] = x;
+                ra[i] = rb[i] = y;
+            }
+            avx.blockprocessWet(la.data(), ra.data(), n);
+            baseline.blockprocessWet(lb.data(), rb.data(), n);
+            const auto frames = static_cast<std::size_t>(n);
+            ASSERT_TRUE(testsupport::sameSamples(std::span(la).first(frames), std::span(lb).first(frames)))
+                << rate << " block " << block;
+            ASSERT_TRUE(testsupport::sameSamples(std::span(ra).first(frames), std::span(rb).first(frames)))
+                << rate << " block " << block;
+        }
+    }
 }
