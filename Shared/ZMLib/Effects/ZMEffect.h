@@ -45,6 +45,12 @@ constexpr unsigned kZMEffectNameSize = 36;
 
 class ZMEffect {
 public:
+    // Every product module keeps the effect run's mix in its parameter 4
+    // and the run's mixer mode (a tail module: its output mode) in its
+    // attribute 4.
+    static constexpr unsigned kMixParam = 4;
+    static constexpr int kMixModeAttribute = 4;
+
     // numParams parameters (a negative count is taken as 0) with value 0.0,
     // default 0.5 and the name "no name set"; internal name "ZMEffect
     // unspecified"; mix 0.5 with both gains sqrt(0.5); sync mode 0; the

@@ -73,8 +73,8 @@ ZMReverb3SL::ZMReverb3SL(int idArg, ZMSystemInfo& info)
     wetScale = kWetScale;
 
     std::snprintf(effectName, kZMEffectNameSize, "%s", "Reverb");
-    const char* const names[4] = {"Size", "Damp", "Width", "Filter"};
-    for (int i = 0; i < 4; ++i)
+    const char* const names[kLevel] = {"Size", "Damp", "Width", "Filter"};
+    for (unsigned i = 0; i < kLevel; ++i)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
     const float defaultValues[kNumParams] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f};
     for (int i = 0; i < kNumParams; ++i)
@@ -138,13 +138,13 @@ void ZMReverb3SL::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
     const float v = ZMClampUnit(value);
     switch (index) {
-    case 0:
+    case kSize:
         combFeedback = kRoomScale * v + kRoomOffset;
         break;
-    case 1:
+    case kDamp:
         damp1 = kDampScale * v;
         break;
-    case 2:
+    case kWidth:
         widthTarget = v;
         break;
     default:
@@ -153,16 +153,16 @@ void ZMReverb3SL::setParameter(unsigned index, float value) {
 }
 
 void ZMReverb3SL::setAttribute(int index, int value) {
-    if (index == 4)
+    if (index == kOutputModeAttribute)
         outputMode = clampOutputMode(value);
 }
 
 int ZMReverb3SL::getAttribute(int index) const {
-    return index == 4 ? outputMode : 0;
+    return index == kOutputModeAttribute ? outputMode : 0;
 }
 
 void ZMReverb3SL::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 4)
+    if (index == kOutputModeAttribute)
         appendOutputModeNames(out);
 }
 
@@ -181,7 +181,7 @@ void ZMReverb3SL::selfclock() {
     }
 
     double gl = 0.0, gr = 0.0;
-    outputGains(outputMode, values[4], gl, gr);
+    outputGains(outputMode, values[kLevel], gl, gr);
     gainLeft.setTarget(gl);
     gainRight.setTarget(gr);
     gainLeft.clock();
@@ -189,7 +189,7 @@ void ZMReverb3SL::selfclock() {
 
     feedRamp.setTarget(feed ? 1.0 : 0.0);
     dryFeedRamp.setTarget(outputMode == kOutputDryFeed ? 1.0 : 0.0);
-    const double c = static_cast<double>(ZMClampUnit(values[3]));
+    const double c = static_cast<double>(ZMClampUnit(values[kFilter]));
     filterRamp.setTarget(c * c * c * c);
     feedRamp.clock();
     dryFeedRamp.clock();

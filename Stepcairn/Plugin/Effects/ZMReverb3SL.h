@@ -37,6 +37,10 @@ class ZMReverb3SL : public ZMTailEffect {
 public:
     static constexpr int kFxId = 15;
     static constexpr int kNumParams = 5;
+
+    // Parameter 4 (kLevel, unnamed) is the level, or the pan position in the
+    // panned output modes.
+    enum Param : unsigned { kSize = 0, kDamp = 1, kWidth = 2, kFilter = 3, kLevel = kMixParam };
     static constexpr int kNumCombs = 8;
     static constexpr int kNumAllpasses = 4;
     static constexpr int kStereoSpread = 23;  // the right channel's delays are this much longer
