@@ -492,16 +492,74 @@ void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
         processRun(left + done, right + done, n);
         done += n;
         controlCounter += n;
-        if (controlCounter >= kControlPeriod) {
-            // The silence test over each whole period of the module's own
-            // grid, so that it does not depend on how calls cut them.
-            controlCounter = 0;
-            trackSilence(periodSumL, periodSumR, kControlPeriod);
-            periodSumL = 0.0;
-            periodSumR = 0.0;
-            selfclock();
-            if (!feed && silent)
-                return;  // decayed: the rest of the call stays dry
+        if (controlCounter >= kControlPeriod && endPeriod())
+            return;
+    }
+}
+
+bool ZMReverb3SL::endPeriod() {
+    // The silence test over each whole period of the module's own grid, so
+    // that it does not depend on how calls cut them.
+    controlCounter = 0;
+    trackSilence(periodSumL, periodSumR, kControlPeriod);
+    periodSumL = 0.0;
+    periodSumR = 0.0;
+    selfclock();
+    return !feed && silent;
+}
+
+void ZMReverb3SL::blockprocessWetPerSample(float* left, float* right, int count) {
+    if (count < 0 || !left || !right)
+        return;
+    if (!feed && silent)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const double m = gainLeft.advance();
+        const double g = gainRight.advance();
+        widthCurrent += widthStep;
+        const double f = feedRamp.advance();
+        const double r = dryFeedRamp.advance();
+        const float w = widthCurrent;
+        wet1 = (0.5f * w + 0.5f) * wetScale;
+        wet2 = (0.5f - 0.5f * w) * wetScale;
+
+        const float u = static_cast<float>((left[i] + right[i]) * kInputGain * f * (1.0 + (m - 1.0) * r));
+        lastInput = u;
+        float oL = processleft(u);
+        float oR = processright(u);
+        if (std::fabs(oL) < kOutputFloor)
+            oL = 0.0f;
+        if (std::fabs(oR) < kOutputFloor)
+            oR = 0.0f;
+
+        left[i] = static_cast<float>(left[i] * (1.0 + (m - 1.0) * f * r));
+        right[i] = static_cast<float>(right[i] * (1.0 + (g - 1.0) * f * r));
+
+        const float wL = oL * wet1 + oR * wet2;
+        const float wR = oR * wet1 + oL * wet2;
+
+        const double c = filterRamp.advance();
+        if (c <= 1.0) {
+            filterLeft->f = c;
+            filterRight->f = c;
         }
+        const double inL = static_cast<double>(wL) * ((1.0 - m) * r + m);
+        const double inR = static_cast<double>(wR) * ((1.0 - g) * r + g);
+        if (filterLeft->f != 0.0) {
+            left[i] += static_cast<float>(filterLeft->process(inL));
+            right[i] += static_cast<float>(filterRight->process(inR));
+        } else {
+            // Unfiltered, as in processRun.
+            filterLeft->reset();
+            filterRight->reset();
+            left[i] += static_cast<float>(inL);
+            right[i] += static_cast<float>(inR);
+        }
+
+        periodSumL += std::fabs(oL);
+        periodSumR += std::fabs(oR);
+
+        if (++controlCounter >= kControlPeriod && endPeriod())
+            return;
     }
 }
