@@ -3,8 +3,8 @@
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Stepcairn/Plugin/Effects/ZMFXNames.h"
+#include "Stepcairn/Plugin/Effects/ZMMotionTables.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
-#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
 
 #include <algorithm>
 #include <climits>

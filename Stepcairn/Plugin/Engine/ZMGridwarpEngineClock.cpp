@@ -5,7 +5,6 @@
 
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
-#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -403,11 +402,11 @@ int ZMGridwarpEngine::countTies(int lane, int v) const {
 }
 
 bool ZMGridwarpEngine::autoSoloUser() const {
-    return client && std::atomic_ref<int>(client->AutoSoloUser).load(std::memory_order_relaxed) != 0;
+    return client && client->autoSoloUser();
 }
 
 int ZMGridwarpEngine::clientLoadCount() const {
-    return client ? std::atomic_ref<int>(client->loadCounter).load(std::memory_order_relaxed) : 0;
+    return client ? client->loadCount() : 0;
 }
 
 void ZMGridwarpEngine::noteStepChange(ChangeFlag flag, int value) {
