@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Effects/ZMPitchDelayQSTEPCAIRN.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMSyncList.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
@@ -370,8 +371,7 @@ double ZMPitchDelayQSTEPCAIRN::pitchStep() const {
 }
 
 void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
-    if (count < 0 || !left || !right)
-        return;
+    ZM_GUARD(count < 0 || !left || !right);
     const unsigned n = lineLength;
     if (n < static_cast<unsigned>(kPhaseSpan) || lineLeft.size() <= n || lineRight.size() <= n)
         return;  // no lines: the dry signal passes

@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Effects/ZMReverb3SL.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
@@ -479,8 +480,7 @@ void ZMReverb3SL::processRun(float* left, float* right, int n) {
 }
 
 void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
-    if (count < 0 || !left || !right)
-        return;
+    ZM_GUARD(count < 0 || !left || !right);
     // A decayed tail that is not fed plays nothing more: the dry signal
     // passes, and the state waits for the next feed.
     if (!feed && silent)
@@ -509,8 +509,7 @@ bool ZMReverb3SL::endPeriod() {
 }
 
 void ZMReverb3SL::blockprocessWetPerSample(float* left, float* right, int count) {
-    if (count < 0 || !left || !right)
-        return;
+    ZM_GUARD(count < 0 || !left || !right);
     if (!feed && silent)
         return;
     for (int i = 0; i < count; ++i) {

@@ -3,6 +3,7 @@
 // lane chain.
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
@@ -68,7 +69,7 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
     stepPosition = static_cast<double>(factor) * systemInfo->ppqPos;
     if (!std::isfinite(stepPosition)) stepPosition = 0.0;
     stepPosition = snapToStep(std::clamp(stepPosition, -kMaxSteps, kMaxSteps));
-    if (samples < 0 || !left || !right) return;
+    ZM_GUARD(samples < 0 || !left || !right);
 
     IdlePiece piece;
     piece.samples = samples;
@@ -167,7 +168,8 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
     if (v != lastStep && v >= 0 && stepPosition - static_cast<double>(static_cast<float>(whole)) <= kStartWindow)
         startStep(v);
 
-    if (samples < 1 || !left || !right) return;
+    if (samples == 0) return;
+    ZM_GUARD(samples < 0 || !left || !right);
     // A pending restart fades the lanes out over the last 32 samples before
     // the boundary (from the part's first sample when that is where they
     // begin); the restart itself comes with the next step start. So does a
