@@ -45,9 +45,9 @@ constexpr unsigned kZMEffectNameSize = 36;
 
 class ZMEffect {
 public:
-    // Every product module keeps the effect run's mix in its parameter 4
-    // and the run's mixer mode (a tail module: its output mode) in its
-    // attribute 4.
+    // The effect run reads a module's mix from parameter 4 (in a module of
+    // five or more parameters) and its mixer mode from attribute 4; a tail
+    // module keeps its output mode there.
     static constexpr unsigned kMixParam = 4;
     static constexpr int kMixModeAttribute = 4;
 
