@@ -1,7 +1,8 @@
 # Entry points: `make test` (sanitizer build, every test), `make tsan`
 # (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`,
 # `make bench` (release build, every benchmark, one summary table) and
-# `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each).
+# `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each) and
+# `make format` (clang-format over every tracked C++ file).
 PACKAGES := cmake ninja-build g++ libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -9,7 +10,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all deps test tsan release demo bench fuzz clean
+.PHONY: all deps test tsan release demo bench fuzz format clean
 
 all: test
 
@@ -65,6 +66,18 @@ fuzz:
 	    -print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$t- \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
+
+# Formats every tracked C++ file in place with the root .clang-format
+# (clang-format is installed by `make format` alone). Generated files keep
+# their generator's layout. Nothing in the build checks the style.
+CLANG_FORMAT ?= clang-format
+FORMAT_EXCLUDE := Shared/ZMLib/DSP/ZMWaveTableData.cpp
+
+format:
+	@sh tools/ensure-packages.sh clang-format
+	git ls-files -z '*.cpp' '*.h' '*.hpp' '*.c' '*.cc' \
+	  | grep -zv $(addprefix -e ^,$(FORMAT_EXCLUDE)) \
+	  | xargs -0 $(CLANG_FORMAT) --style=file -i
 
 clean:
 	rm -rf build

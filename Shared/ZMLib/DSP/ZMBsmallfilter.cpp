@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
@@ -26,8 +27,9 @@ ZMBsmallfilter::~ZMBsmallfilter() {
 }
 
 void ZMBsmallfilter::blockprocess(float* samples, int count) {
-    if (!samples)
+    if (count <= 0)
         return;
+    ZM_GUARD(!samples);
     for (int i = 0; i < count; ++i)
         samples[i] = static_cast<float>(process(samples[i]));
 }

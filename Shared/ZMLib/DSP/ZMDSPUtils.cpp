@@ -1,5 +1,7 @@
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -108,8 +110,7 @@ bool clearNonFinite(float* buf, unsigned long n) {
 }
 
 bool anyNonFinite(const float* left, const float* right, unsigned long n) {
-    if (!left || !right)
-        return false;
+    ZM_GUARD_RETURN(!left || !right, false);
     std::uint32_t carry = 0;
     for (unsigned long i = 0; i < n; ++i)
         carry |= exponentCarry(left[i]) | exponentCarry(right[i]);

@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/DSP/ZMDirectFilter.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <emmintrin.h>
@@ -498,8 +499,9 @@ void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
 
 template <bool Stereo>
 void ZMDirectFilter::process(float* left, float* right, int count) {
-    if (count <= 0 || !left || (Stereo && !right))
+    if (count == 0)
         return;
+    ZM_GUARD(count < 0 || !left || (Stereo && !right));
     constexpr int channels = Stereo ? 2 : 1;
     float* io[2] = {left, right};
 

@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/DSP/ZMOverSampler.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 
 #include <cstring>
@@ -121,13 +122,14 @@ void ZMOverSampler::resample2NtoN(float* src, float* dst, unsigned n, float* sta
 }
 
 void ZMOverSampler::resample2NtoN(float** src, float** dst, unsigned n) {
-    if (!src || !dst)
-        return;
+    ZM_GUARD(!src || !dst);
     for (int ch = 0; ch < 2; ++ch) {
         const float* in = src[ch];
         float* out = dst[ch];
-        if (!in || !out)
+        if (!in || !out) {
+            ZM_GUARD_NOTE();
             continue;
+        }
         float* h = halfBandHistory[ch];  // h[0] newest ... h[10] oldest
         for (unsigned i = 0; i < n; ++i) {
             std::memmove(h + 2, h, (kHalfBandTaps - 2) * sizeof(float));

@@ -45,6 +45,12 @@ constexpr unsigned kZMEffectNameSize = 36;
 
 class ZMEffect {
 public:
+    // The effect run reads a module's mix from parameter 4 (in a module of
+    // five or more parameters) and its mixer mode from attribute 4; a tail
+    // module keeps its output mode there.
+    static constexpr unsigned kMixParam = 4;
+    static constexpr int kMixModeAttribute = 4;
+
     // numParams parameters (a negative count is taken as 0) with value 0.0,
     // default 0.5 and the name "no name set"; internal name "ZMEffect
     // unspecified"; mix 0.5 with both gains sqrt(0.5); sync mode 0; the

@@ -1,11 +1,12 @@
 #include "Shared/ZMLib/Effects/ZMValueText.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 int ZMFormatValueText(char* out, const char* format, ...) {
-    if (!out)
-        return 0;
+    ZM_GUARD_RETURN(!out, 0);
     if (!format) {
         out[0] = '\0';
         return 0;

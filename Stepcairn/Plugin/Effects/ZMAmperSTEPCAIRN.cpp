@@ -77,13 +77,13 @@ void ZMAmperSTEPCAIRN::setParameter(unsigned index, float value) {
 
 void ZMAmperSTEPCAIRN::setAttribute(int index, int value) {
     switch (index) {
-    case 2:
+    case kCurveAttribute:
         crushCurve = clampOption(value, kNumCurves);
         break;
-    case 3:
+    case kHoldAttribute:
         holdMode = clampOption(value, kNumHoldModes);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -93,11 +93,11 @@ void ZMAmperSTEPCAIRN::setAttribute(int index, int value) {
 
 int ZMAmperSTEPCAIRN::getAttribute(int index) const {
     switch (index) {
-    case 2:
+    case kCurveAttribute:
         return crushCurve;
-    case 3:
+    case kHoldAttribute:
         return holdMode;
-    case 4:
+    case kMixModeAttribute:
         return mixMode;
     default:
         return 0;
@@ -106,13 +106,13 @@ int ZMAmperSTEPCAIRN::getAttribute(int index) const {
 
 void ZMAmperSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 2:
+    case kCurveAttribute:
         appendAll(out, kCurveNames, kNumCurves);
         break;
-    case 3:
+    case kHoldAttribute:
         appendAll(out, kHoldNames, kNumHoldModes);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendAll(out, ZMDryWetMixer::kModeNames, ZMDryWetMixer::kModeCount);
         break;
     default:

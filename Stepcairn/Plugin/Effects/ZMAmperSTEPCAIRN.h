@@ -23,6 +23,7 @@ public:
     static constexpr int kNumParams = 5;
 
     enum Param : unsigned { kVolume = 0, kPan = 1, kCrush = 2, kSamplerate = 3, kMix = 4 };
+    enum Attribute : int { kCurveAttribute = 2, kHoldAttribute = 3 };
     enum CrushCurve : int { kCurveNormal = 0, kCurveHi = 1, kCurveLow = 2, kCurveClip = 3 };
     enum HoldMode : int { kHoldNormal = 0, kHoldDynamic = 1, kHoldAbsurd = 2 };
 

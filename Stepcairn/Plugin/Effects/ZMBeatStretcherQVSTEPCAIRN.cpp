@@ -226,20 +226,20 @@ void ZMBeatStretcherQVSTEPCAIRN::nullbuffer() {
 
 void ZMBeatStretcherQVSTEPCAIRN::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kScrubAttribute:
         scrubMode = value > 0;
         break;
-    case 1: {
+    case kWindowAttribute: {
         windowChoice = clampOption(value, kNumWindowOptions) > 0 ? 1 : 0;
         const float* table = windowChoice ? hannwindow : triwindow;
         for (ZMBeatStretcherQVLOOP& g : grains)
             g.window.setTable(table);
         break;
     }
-    case 2:
+    case kDirectionAttribute:
         direction = clampOption(value, kNumDirections);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -249,13 +249,13 @@ void ZMBeatStretcherQVSTEPCAIRN::setAttribute(int index, int value) {
 
 int ZMBeatStretcherQVSTEPCAIRN::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kScrubAttribute:
         return scrubMode ? 1 : 0;
-    case 1:
+    case kWindowAttribute:
         return windowChoice;
-    case 2:
+    case kDirectionAttribute:
         return direction;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -264,13 +264,13 @@ int ZMBeatStretcherQVSTEPCAIRN::getAttribute(int index) const {
 
 void ZMBeatStretcherQVSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 1:
+    case kWindowAttribute:
         appendNames(kWindowNames, out);
         break;
-    case 2:
+    case kDirectionAttribute:
         appendNames(kDirectionNames, out);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendNames(ZMDryWetMixer::kModeNames, out);
         break;
     default:

@@ -61,6 +61,7 @@ public:
     static constexpr int kNumGrains = 10;
 
     enum Param : unsigned { kAmount = 0, kGrainsize = 1, kDistance = 2, kPitch = 3, kMix = 4 };
+    enum Attribute : int { kScrubAttribute = 0, kWindowAttribute = 1, kDirectionAttribute = 2 };
     enum Window : int { kWindowTriangle = 0, kWindowHannOption = 1, kNumWindowOptions = 5 };
     enum Direction : int { kForward = 0, kBackward = 1, kPingPong = 2, kNumDirections = 3 };
 

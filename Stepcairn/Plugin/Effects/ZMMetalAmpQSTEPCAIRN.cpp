@@ -229,10 +229,10 @@ void ZMMetalAmpQSTEPCAIRN::setLimiterCoefficients(double t) {
 
 void ZMMetalAmpQSTEPCAIRN::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kChannelModeAttribute:
         channelMode = clampOption(value, kNumChannelModes);
         break;
-    case 1:
+    case kLimitAttribute:
         limitMode = clampOption(value, kNumLimitModes);
         if (limitMode == kLimitSoft)
             setLimiterCoefficients(kSoftTime);
@@ -241,7 +241,7 @@ void ZMMetalAmpQSTEPCAIRN::setAttribute(int index, int value) {
         else if (limitMode == kLimitEvil)
             setLimiterCoefficients(kEvilTime);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -251,11 +251,11 @@ void ZMMetalAmpQSTEPCAIRN::setAttribute(int index, int value) {
 
 int ZMMetalAmpQSTEPCAIRN::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kChannelModeAttribute:
         return channelMode;
-    case 1:
+    case kLimitAttribute:
         return limitMode;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -264,13 +264,13 @@ int ZMMetalAmpQSTEPCAIRN::getAttribute(int index) const {
 
 void ZMMetalAmpQSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
+    case kChannelModeAttribute:
         appendNames(kChannelNames, out);
         break;
-    case 1:
+    case kLimitAttribute:
         appendNames(kLimitNames, out);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendNames(ZMDryWetMixer::kModeNames, out);
         break;
     default:
@@ -497,6 +497,6 @@ void ZMMetalAmpQSTEPCAIRN::useAvx(bool on) {
 }
 
 void ZMMetalAmpQSTEPCAIRN::getParameterValueString(unsigned index, float value, char* out) {
-    if (index < 4)
+    if (index < kMix)
         ZMFormatValueText(out, "%3.2f", static_cast<double>(value * 100.0f));
 }

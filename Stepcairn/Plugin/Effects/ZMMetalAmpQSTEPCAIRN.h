@@ -38,6 +38,7 @@ public:
     static constexpr int kNumParams = 5;
 
     enum Param : unsigned { kDrive = 0, kLow = 1, kMid = 2, kHigh = 3, kMix = 4 };
+    enum Attribute : int { kChannelModeAttribute = 0, kLimitAttribute = 1 };
     enum ChannelMode : int { kMono = 0, kStereo = 1, kNumChannelModes = 2 };
     enum LimitMode : int { kLimitNormal = 0, kLimitSoft = 1, kLimitHard = 2, kLimitEvil = 3, kNumLimitModes = 4 };
 

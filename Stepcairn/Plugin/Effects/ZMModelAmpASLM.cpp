@@ -126,9 +126,9 @@ ZMModelAmpASLM::ZMModelAmpASLM(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
       level(&info, kRampSnap) {
     std::snprintf(effectName, kZMEffectNameSize, "%s", "ZMModelAmpASLM");
     onSRATEChange();
-    std::snprintf(paramNames[0], kZMParamNameSize, "%s", "Drv01");
-    defaults[0] = 0.56f;
-    setParameter(0, 0.56f);
+    std::snprintf(paramNames[kDrive], kZMParamNameSize, "%s", "Drv01");
+    defaults[kDrive] = 0.56f;
+    setParameter(kDrive, 0.56f);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }
@@ -161,7 +161,7 @@ void ZMModelAmpASLM::onSRATEChange() {
 
 void ZMModelAmpASLM::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
-    if (index != 0)
+    if (index != kDrive)
         return;
     driveValue = ZMClampUnit(value);
     driveDb = 48.0f * driveValue + 6.0f;

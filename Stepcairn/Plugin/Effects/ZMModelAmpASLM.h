@@ -24,6 +24,7 @@ class ZMModelAmpASLM : public ZMEffect {
 public:
     static constexpr int kFxId = 5;
     static constexpr int kNumParams = 1;
+    enum Param : unsigned { kDrive = 0 };
     // Columns of the coefficient tables: column c holds the coefficient for
     // 100000 / fs = c; the position is held within 0 ... kMaxTablePosition.
     static constexpr int kTableColumns = 6;

@@ -279,17 +279,17 @@ void ZMMultiModeFilter::setParameter(unsigned index, float value) {
 
 void ZMMultiModeFilter::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kModeAttribute:
         mode = clampOption(value, kNumModes);
         sectionType = mode < 4 ? 0 : (mode < 8 ? mode - 4 : mode - 8);
         bandGain = mode == 1 || mode == 7 || mode == 11;
         break;
-    case 2:
+    case kLinkAttribute:
         link = clampOption(value, 2);
         setParameter(kCutoffRight, values[kCutoffRight]);
         setParameter(kResoRight, values[kResoRight]);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -299,11 +299,11 @@ void ZMMultiModeFilter::setAttribute(int index, int value) {
 
 int ZMMultiModeFilter::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kModeAttribute:
         return mode;
-    case 2:
+    case kLinkAttribute:
         return link;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -312,13 +312,13 @@ int ZMMultiModeFilter::getAttribute(int index) const {
 
 void ZMMultiModeFilter::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
+    case kModeAttribute:
         appendAll(out, kModeNames, kNumModes);
         break;
-    case 2:
+    case kLinkAttribute:
         appendAll(out, kLinkNames, 2);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendAll(out, ZMDryWetMixer::kModeNames, ZMDryWetMixer::kModeCount);
         break;
     default:

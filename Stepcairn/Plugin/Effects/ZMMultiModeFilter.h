@@ -78,6 +78,7 @@ public:
     static constexpr float kSectionGlideMs = 25.0f;
 
     enum Param : unsigned { kCutoffLeft = 0, kResoLeft = 1, kCutoffRight = 2, kResoRight = 3, kMix = 4 };
+    enum Attribute : int { kModeAttribute = 0, kLinkAttribute = 2 };
 
     // A cutoff moving towards a goal in whole control ticks.
     struct Glide {

@@ -170,16 +170,16 @@ float ZMPanLooperSTEPCAIRN::wholeSemitoneRate() const {
 
 void ZMPanLooperSTEPCAIRN::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kSyncAttribute:
         repeatSync = clampOption(value, kNumSyncs);
         break;
-    case 2:
+    case kPitchModeAttribute:
         toneMode = value > 0;
         break;
-    case 3:
+    case kRhythmAttribute:
         rhythm = clampOption(value, kNumRhythms);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -190,13 +190,13 @@ void ZMPanLooperSTEPCAIRN::setAttribute(int index, int value) {
 
 int ZMPanLooperSTEPCAIRN::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kSyncAttribute:
         return repeatSync;
-    case 2:
+    case kPitchModeAttribute:
         return toneMode ? 1 : 0;
-    case 3:
+    case kRhythmAttribute:
         return rhythm;
-    case 4:
+    case kMixModeAttribute:
         return mixMode;
     default:
         return 0;
@@ -205,16 +205,16 @@ int ZMPanLooperSTEPCAIRN::getAttribute(int index) const {
 
 void ZMPanLooperSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
+    case kSyncAttribute:
         appendAll(out, kSyncNames, kNumSyncs);
         break;
-    case 2:
+    case kPitchModeAttribute:
         appendAll(out, kPitchModeNames, kNumPitchModes);
         break;
-    case 3:
+    case kRhythmAttribute:
         appendAll(out, kRhythmNames, kNumRhythms);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendAll(out, ZMDryWetMixer::kModeNames, ZMDryWetMixer::kModeCount);
         break;
     default:

@@ -43,6 +43,7 @@ public:
     static constexpr int kFadeLength = 64;
 
     enum Param : unsigned { kRepeats = 0, kPan = 1, kPitch = 2, kAmp = 3, kMix = 4 };
+    enum Attribute : int { kSyncAttribute = 0, kPitchModeAttribute = 2, kRhythmAttribute = 3 };
     enum Sync : int { kSyncRelative = 0, kSyncAbsolute = 1, kSyncFree = 2 };
     enum Rhythm : int {
         kRhythmOff = 0,

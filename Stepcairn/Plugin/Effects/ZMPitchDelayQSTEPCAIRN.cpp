@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Effects/ZMPitchDelayQSTEPCAIRN.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMSyncList.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
@@ -171,7 +172,7 @@ float ZMPitchDelayQSTEPCAIRN::delayLengthFor(int mode, float value) const {
 }
 
 float ZMPitchDelayQSTEPCAIRN::filterCutoff() const {
-    const float p = ZMClampUnit(values[3]);
+    const float p = ZMClampUnit(values[kPitch]);
     if (filterOption == 0)
         return 1.0f;
     if (filterOption >= 7 && filterOption <= 12)
@@ -185,11 +186,11 @@ float ZMPitchDelayQSTEPCAIRN::filterResonance() const {
 
 bool ZMPitchDelayQSTEPCAIRN::prepare() {
     writeIndex = 0;
-    delayLength[0] = delayLengthFor(syncMode[0], values[0]);
+    delayLength[0] = delayLengthFor(syncMode[0], values[kDelayLeft]);
     delayLength[1] = delayLength[0];
     for (ZMParamSmoother& fade : delayFade)
         fade.jumpTo(1.0);
-    feedback.jumpTo(static_cast<double>(ZMClampUnit(values[2])));
+    feedback.jumpTo(static_cast<double>(ZMClampUnit(values[kFeedback])));
     gainLeft.jumpTo(0.0);
     gainRight.jumpTo(0.0);
     dryFeedRamp.jumpTo(0.0);
@@ -200,7 +201,7 @@ bool ZMPitchDelayQSTEPCAIRN::prepare() {
     phaseA = kReadOffset;
     phaseB = 0.0;
     window.setSize(kPhaseSpan);
-    feedFilter.prepare(filterType, ZMClampUnit(values[3]), filterResonance());
+    feedFilter.prepare(filterType, ZMClampUnit(values[kPitch]), filterResonance());
     feedRamp.jumpTo(feed ? 1.0 : 0.0);
     return true;
 }
@@ -211,11 +212,11 @@ void ZMPitchDelayQSTEPCAIRN::reset() {}
 
 void ZMPitchDelayQSTEPCAIRN::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
-    case 1:
+    case kSyncLeftAttribute:
+    case kSyncRightAttribute:
         syncMode[index] = std::clamp(value, 0, kNumSyncModes - 1);
         break;
-    case 3:
+    case kFilterAttribute:
         filterOption = std::max(value, 0);
         if (filterOption < kNumFilterOptions)
             filterType = kOptionFilterType[filterOption];
@@ -224,7 +225,7 @@ void ZMPitchDelayQSTEPCAIRN::setAttribute(int index, int value) {
         else if (filterOption <= 26)
             filterType = 1;
         break;
-    case 4:
+    case kOutputModeAttribute:
         outputMode = clampOutputMode(value);
         break;
     default:
@@ -234,12 +235,12 @@ void ZMPitchDelayQSTEPCAIRN::setAttribute(int index, int value) {
 
 int ZMPitchDelayQSTEPCAIRN::getAttribute(int index) const {
     switch (index) {
-    case 0:
-    case 1:
+    case kSyncLeftAttribute:
+    case kSyncRightAttribute:
         return syncMode[index];
-    case 3:
+    case kFilterAttribute:
         return filterOption;
-    case 4:
+    case kOutputModeAttribute:
         return outputMode;
     default:
         return 0;
@@ -248,16 +249,16 @@ int ZMPitchDelayQSTEPCAIRN::getAttribute(int index) const {
 
 void ZMPitchDelayQSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
-    case 1:
+    case kSyncLeftAttribute:
+    case kSyncRightAttribute:
         for (const char* n : kSyncModeNames)
             out.emplace_back(n);
         break;
-    case 3:
+    case kFilterAttribute:
         for (const char* n : kFilterOptionNames)
             out.emplace_back(n);
         break;
-    case 4:
+    case kOutputModeAttribute:
         appendOutputModeNames(out);
         break;
     default:
@@ -266,7 +267,7 @@ void ZMPitchDelayQSTEPCAIRN::getAttributeOptions(int index, std::vector<std::str
 }
 
 void ZMPitchDelayQSTEPCAIRN::getParameterValueString(unsigned index, float value, char* text) {
-    if (index <= 1)
+    if (index <= kDelayRight)
         ZMFormatValueText(text, "%s", getTextForSyncMode(static_cast<unsigned>(syncMode[index]), value, *systemInfo));
     else if (index < static_cast<unsigned>(kNumParams))
         ZMFormatValueText(text, "%3.2f", static_cast<double>(value) * 100.0);
@@ -300,11 +301,11 @@ void ZMPitchDelayQSTEPCAIRN::selfclock() {
         silenceCounter = 0;
     }
 
-    feedback.setTarget(static_cast<double>(ZMClampUnit(values[2])));
+    feedback.setTarget(static_cast<double>(ZMClampUnit(values[kFeedback])));
     feedback.clock();
 
     double gl = 0.0, gr = 0.0;
-    outputGains(outputMode, values[4], gl, gr);
+    outputGains(outputMode, values[kMix], gl, gr);
     gainLeft.setTarget(gl);
     gainRight.setTarget(gr);
     gainLeft.clock();
@@ -352,7 +353,7 @@ void ZMPitchDelayQSTEPCAIRN::loadChunk(const float* left, const float* right, in
 double ZMPitchDelayQSTEPCAIRN::pitchStep() const {
     float r = 0.0f;
     if (filterOption < kFirstUnshiftedOption) {
-        const float p = ZMClampUnit(values[3]);
+        const float p = ZMClampUnit(values[kPitch]);
         if (p <= 0.5f) {
             const float d = p - 0.5f;
             r = 4.0f * d * d * d;
@@ -370,8 +371,7 @@ double ZMPitchDelayQSTEPCAIRN::pitchStep() const {
 }
 
 void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
-    if (count < 0 || !left || !right)
-        return;
+    ZM_GUARD(count < 0 || !left || !right);
     const unsigned n = lineLength;
     if (n < static_cast<unsigned>(kPhaseSpan) || lineLeft.size() <= n || lineRight.size() <= n)
         return;  // no lines: the dry signal passes

@@ -59,6 +59,10 @@ class ZMPitchDelayQSTEPCAIRN : public ZMTailEffect {
 public:
     static constexpr int kFxId = 3;
     static constexpr int kNumParams = 5;
+
+    // The delay time of channel c is parameter c, its sync mode attribute c.
+    enum Param : unsigned { kDelayLeft = 0, kDelayRight = 1, kFeedback = 2, kPitch = 3, kMix = kMixParam };
+    enum Attribute : int { kSyncLeftAttribute = 0, kSyncRightAttribute = 1, kFilterAttribute = 3 };
     static constexpr int kNumSyncModes = 3;
     static constexpr int kNumFilterOptions = 19;
     static constexpr int kFirstUnshiftedOption = 13;  // "LP" ... "HP Q" (and beyond) never shift

@@ -84,10 +84,10 @@ ZMQuorvexPhaser::ZMQuorvexPhaser(int id, ZMSystemInfo& info)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
 
     onSRATEChange();
-    setParameter(0, 0.2f);
-    setParameter(1, 0.7f);
-    setParameter(2, 0.7f);
-    setParameter(3, 0.7f);
+    setParameter(kPhase, 0.2f);
+    setParameter(kFeedback, 0.7f);
+    setParameter(kDepth, 0.7f);
+    setParameter(kWidth, 0.7f);
 
     // The width offset starts at 0 although "Width" holds 0.7; it follows
     // the parameter from its next change.
@@ -154,7 +154,7 @@ void ZMQuorvexPhaser::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
     const float v = ZMClampUnit(value);
     switch (index) {
-    case 0:
+    case kPhase:
         if (phaseMode == PhaseDirect) {
             phase = kTwoPi * v;
             phasecalc();
@@ -169,13 +169,13 @@ void ZMQuorvexPhaser::setParameter(unsigned index, float value) {
             phaseIncrement = increment < kPi ? increment : kPi;
         }
         break;
-    case 1:
+    case kFeedback:
         feedbackGoal = 0.9f * v;
         break;
-    case 2:
+    case kDepth:
         depth = v;
         break;
-    case 3:
+    case kWidth:
         widthOffset = v * kHalfPi;
         break;
     default:
@@ -185,16 +185,16 @@ void ZMQuorvexPhaser::setParameter(unsigned index, float value) {
 
 void ZMQuorvexPhaser::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kStagesAttribute:
         stages = clampOption(value, kMaxStages - kMinStages + 1) + kMinStages;
         break;
-    case 1:
+    case kInvertAttribute:
         invert = clampOption(value, 2);
         break;
-    case 2:
+    case kPhaseModeAttribute:
         phaseMode = clampOption(value, kNumPhaseModes);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -204,13 +204,13 @@ void ZMQuorvexPhaser::setAttribute(int index, int value) {
 
 int ZMQuorvexPhaser::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kStagesAttribute:
         return stages - kMinStages;
-    case 1:
+    case kInvertAttribute:
         return invert;
-    case 2:
+    case kPhaseModeAttribute:
         return phaseMode;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -219,16 +219,16 @@ int ZMQuorvexPhaser::getAttribute(int index) const {
 
 void ZMQuorvexPhaser::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
+    case kStagesAttribute:
         appendNames(kStageNames, out);
         break;
-    case 1:
+    case kInvertAttribute:
         appendNames(kInvertNames, out);
         break;
-    case 2:
+    case kPhaseModeAttribute:
         appendNames(kPhaseModeNames, out);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendNames(ZMDryWetMixer::kModeNames, out);
         break;
     default:
@@ -346,7 +346,7 @@ void ZMQuorvexPhaser::blockprocessWet(float* left, float* right, int count) {
 void ZMQuorvexPhaser::getParameterValueString(unsigned index, float value, char* out) {
     if (index >= static_cast<unsigned>(kNumParams))
         return;
-    if (index == 0 && phaseMode == PhaseLfoSync) {
+    if (index == kPhase && phaseMode == PhaseLfoSync) {
         ZMFormatValueText(out, "%s", getPhaserSyncList()->getEntry(value).name);
         return;
     }

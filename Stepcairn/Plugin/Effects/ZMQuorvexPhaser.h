@@ -48,6 +48,9 @@ class ZMQuorvexPhaser : public ZMEffect {
 public:
     static constexpr int kFxId = 9;
     static constexpr int kNumParams = 4;
+
+    enum Param : unsigned { kPhase = 0, kFeedback = 1, kDepth = 2, kWidth = 3 };
+    enum Attribute : int { kStagesAttribute = 0, kInvertAttribute = 1, kPhaseModeAttribute = 2 };
     static constexpr int kMaxStages = 8;
     static constexpr int kMinStages = 3;
 

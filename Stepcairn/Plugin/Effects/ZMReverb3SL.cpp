@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Effects/ZMReverb3SL.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
@@ -73,8 +74,8 @@ ZMReverb3SL::ZMReverb3SL(int idArg, ZMSystemInfo& info)
     wetScale = kWetScale;
 
     std::snprintf(effectName, kZMEffectNameSize, "%s", "Reverb");
-    const char* const names[4] = {"Size", "Damp", "Width", "Filter"};
-    for (int i = 0; i < 4; ++i)
+    const char* const names[kLevel] = {"Size", "Damp", "Width", "Filter"};
+    for (unsigned i = 0; i < kLevel; ++i)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
     const float defaultValues[kNumParams] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f};
     for (int i = 0; i < kNumParams; ++i)
@@ -138,13 +139,13 @@ void ZMReverb3SL::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
     const float v = ZMClampUnit(value);
     switch (index) {
-    case 0:
+    case kSize:
         combFeedback = kRoomScale * v + kRoomOffset;
         break;
-    case 1:
+    case kDamp:
         damp1 = kDampScale * v;
         break;
-    case 2:
+    case kWidth:
         widthTarget = v;
         break;
     default:
@@ -153,16 +154,16 @@ void ZMReverb3SL::setParameter(unsigned index, float value) {
 }
 
 void ZMReverb3SL::setAttribute(int index, int value) {
-    if (index == 4)
+    if (index == kOutputModeAttribute)
         outputMode = clampOutputMode(value);
 }
 
 int ZMReverb3SL::getAttribute(int index) const {
-    return index == 4 ? outputMode : 0;
+    return index == kOutputModeAttribute ? outputMode : 0;
 }
 
 void ZMReverb3SL::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 4)
+    if (index == kOutputModeAttribute)
         appendOutputModeNames(out);
 }
 
@@ -181,7 +182,7 @@ void ZMReverb3SL::selfclock() {
     }
 
     double gl = 0.0, gr = 0.0;
-    outputGains(outputMode, values[4], gl, gr);
+    outputGains(outputMode, values[kLevel], gl, gr);
     gainLeft.setTarget(gl);
     gainRight.setTarget(gr);
     gainLeft.clock();
@@ -189,7 +190,7 @@ void ZMReverb3SL::selfclock() {
 
     feedRamp.setTarget(feed ? 1.0 : 0.0);
     dryFeedRamp.setTarget(outputMode == kOutputDryFeed ? 1.0 : 0.0);
-    const double c = static_cast<double>(ZMClampUnit(values[3]));
+    const double c = static_cast<double>(ZMClampUnit(values[kFilter]));
     filterRamp.setTarget(c * c * c * c);
     feedRamp.clock();
     dryFeedRamp.clock();
@@ -479,8 +480,7 @@ void ZMReverb3SL::processRun(float* left, float* right, int n) {
 }
 
 void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
-    if (count < 0 || !left || !right)
-        return;
+    ZM_GUARD(count < 0 || !left || !right);
     // A decayed tail that is not fed plays nothing more: the dry signal
     // passes, and the state waits for the next feed.
     if (!feed && silent)
@@ -492,16 +492,73 @@ void ZMReverb3SL::blockprocessWet(float* left, float* right, int count) {
         processRun(left + done, right + done, n);
         done += n;
         controlCounter += n;
-        if (controlCounter >= kControlPeriod) {
-            // The silence test over each whole period of the module's own
-            // grid, so that it does not depend on how calls cut them.
-            controlCounter = 0;
-            trackSilence(periodSumL, periodSumR, kControlPeriod);
-            periodSumL = 0.0;
-            periodSumR = 0.0;
-            selfclock();
-            if (!feed && silent)
-                return;  // decayed: the rest of the call stays dry
+        if (controlCounter >= kControlPeriod && endPeriod())
+            return;
+    }
+}
+
+bool ZMReverb3SL::endPeriod() {
+    // The silence test over each whole period of the module's own grid, so
+    // that it does not depend on how calls cut them.
+    controlCounter = 0;
+    trackSilence(periodSumL, periodSumR, kControlPeriod);
+    periodSumL = 0.0;
+    periodSumR = 0.0;
+    selfclock();
+    return !feed && silent;
+}
+
+void ZMReverb3SL::blockprocessWetPerSample(float* left, float* right, int count) {
+    ZM_GUARD(count < 0 || !left || !right);
+    if (!feed && silent)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const double m = gainLeft.advance();
+        const double g = gainRight.advance();
+        widthCurrent += widthStep;
+        const double f = feedRamp.advance();
+        const double r = dryFeedRamp.advance();
+        const float w = widthCurrent;
+        wet1 = (0.5f * w + 0.5f) * wetScale;
+        wet2 = (0.5f - 0.5f * w) * wetScale;
+
+        const float u = static_cast<float>((left[i] + right[i]) * kInputGain * f * (1.0 + (m - 1.0) * r));
+        lastInput = u;
+        float oL = processleft(u);
+        float oR = processright(u);
+        if (std::fabs(oL) < kOutputFloor)
+            oL = 0.0f;
+        if (std::fabs(oR) < kOutputFloor)
+            oR = 0.0f;
+
+        left[i] = static_cast<float>(left[i] * (1.0 + (m - 1.0) * f * r));
+        right[i] = static_cast<float>(right[i] * (1.0 + (g - 1.0) * f * r));
+
+        const float wL = oL * wet1 + oR * wet2;
+        const float wR = oR * wet1 + oL * wet2;
+
+        const double c = filterRamp.advance();
+        if (c <= 1.0) {
+            filterLeft->f = c;
+            filterRight->f = c;
         }
+        const double inL = static_cast<double>(wL) * ((1.0 - m) * r + m);
+        const double inR = static_cast<double>(wR) * ((1.0 - g) * r + g);
+        if (filterLeft->f != 0.0) {
+            left[i] += static_cast<float>(filterLeft->process(inL));
+            right[i] += static_cast<float>(filterRight->process(inR));
+        } else {
+            // Unfiltered, as in processRun.
+            filterLeft->reset();
+            filterRight->reset();
+            left[i] += static_cast<float>(inL);
+            right[i] += static_cast<float>(inR);
+        }
+
+        periodSumL += std::fabs(oL);
+        periodSumR += std::fabs(oR);
+
+        if (++controlCounter >= kControlPeriod && endPeriod())
+            return;
     }
 }

@@ -37,6 +37,10 @@ class ZMReverb3SL : public ZMTailEffect {
 public:
     static constexpr int kFxId = 15;
     static constexpr int kNumParams = 5;
+
+    // Parameter 4 (kLevel, unnamed) is the level, or the pan position in the
+    // panned output modes.
+    enum Param : unsigned { kSize = 0, kDamp = 1, kWidth = 2, kFilter = 3, kLevel = kMixParam };
     static constexpr int kNumCombs = 8;
     static constexpr int kNumAllpasses = 4;
     static constexpr int kStereoSpread = 23;  // the right channel's delays are this much longer
@@ -87,6 +91,11 @@ public:
     // the output does not depend on how calls cut them; once the tail is
     // unfed and silent a call leaves the rest dry. Audio thread.
     void blockprocessWet(float* left, float* right, int count) override;
+    // The same processing one sample at a time, the combs and all-passes
+    // through processleft and processright: the reference that
+    // blockprocessWet (each control period's combs four lanes at a time) is
+    // held to, sample for sample. Audio thread.
+    void blockprocessWetPerSample(float* left, float* right, int count);
     // One sample of the left or right reverb (combs, then all-passes).
     // Audio thread.
     float processleft(float in);
@@ -141,6 +150,10 @@ private:
     // Samples up to the end of the current control period (n of them, the
     // tick not included).
     void processRun(float* left, float* right, int n);
+    // At the end of a control period: the silence test over the period and
+    // the control work. True when the tail has decayed unfed (the rest of
+    // the call stays dry).
+    bool endPeriod();
     void clearBuffers();
 
     ZMParamSmoother gainLeft;

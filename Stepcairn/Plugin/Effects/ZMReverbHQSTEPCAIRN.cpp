@@ -170,30 +170,30 @@ void ZMReverbHQSTEPCAIRN::onBPMChange() {}
 
 void ZMReverbHQSTEPCAIRN::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
-    if (index == 0)
+    if (index == kSize)
         sizeTarget = 0.99f * ZMClampUnit(value) + 0.01f;
 }
 
 void ZMReverbHQSTEPCAIRN::setAttribute(int index, int value) {
-    if (index == 3)
+    if (index == kFilterAttribute)
         filterType = std::clamp(value, 0, kNumFilterOptions - 1);
-    else if (index == 4)
+    else if (index == kOutputModeAttribute)
         outputMode = clampOutputMode(value);
 }
 
 int ZMReverbHQSTEPCAIRN::getAttribute(int index) const {
-    if (index == 3)
+    if (index == kFilterAttribute)
         return filterType;
-    if (index == 4)
+    if (index == kOutputModeAttribute)
         return outputMode;
     return 0;
 }
 
 void ZMReverbHQSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 3) {
+    if (index == kFilterAttribute) {
         for (const char* n : kFilterOptionNames)
             out.emplace_back(n);
-    } else if (index == 4) {
+    } else if (index == kOutputModeAttribute) {
         appendOutputModeNames(out);
     }
 }

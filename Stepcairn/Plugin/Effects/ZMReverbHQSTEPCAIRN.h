@@ -46,6 +46,9 @@ class ZMReverbHQSTEPCAIRN : public ZMTailEffect, public ZMAligned {
 public:
     static constexpr int kFxId = 6;
     static constexpr int kNumParams = 5;
+
+    enum Param : unsigned { kSize = 0, kReverbTime = 1, kReflectivity = 2, kCutoff = 3, kOutput = kMixParam };
+    enum Attribute : int { kFilterAttribute = 3 };
     static constexpr int kLanes = 4;
     static constexpr int kLadder = 8;          // ladder positions of the line lengths
     static constexpr int kNumFilterOptions = 8;

@@ -41,6 +41,8 @@ public:
         kOutputDryFeed = 5,
     };
     static constexpr int kNumOutputModes = 6;
+    // The attribute that holds the output mode.
+    static constexpr int kOutputModeAttribute = kMixModeAttribute;
     static constexpr const char* kOutputModeNames[kNumOutputModes] = {
         "Wet", "Wet(100%) Panned", "Wet(75%) Panned", "Wet(50%) Panned", "Wet(25%) Panned", "Dry + Feed"};
 

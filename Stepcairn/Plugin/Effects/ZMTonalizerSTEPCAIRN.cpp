@@ -98,16 +98,16 @@ ZMTonalizerSTEPCAIRN::ZMTonalizerSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerS
       delayRight(&info),
       feedback(&info) {
     std::snprintf(effectName, kZMEffectNameSize, "%s", "Tonalizer");
-    const char* const names[4] = {"Note Left", "Note Right", "Feedback", "Filter"};
-    for (int i = 0; i < 4; ++i)
+    const char* const names[kMix] = {"Note Left", "Note Right", "Feedback", "Filter"};
+    for (unsigned i = 0; i < kMix; ++i)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
 
     onSRATEChange();
     prepare();
-    setParameter(0, 0.0f);
-    setParameter(1, 0.0f);
-    setParameter(2, 0.85f);
-    setParameter(3, 0.25f);
+    setParameter(kNoteLeft, 0.0f);
+    setParameter(kNoteRight, 0.0f);
+    setParameter(kFeedback, 0.85f);
+    setParameter(kFilter, 0.25f);
 
     // A 5 ms fall to 1 %, for the sample rate of now.
     const float coefficient = std::pow(0.01f, 199.99998f / static_cast<float>(info.sampleRateInt));
@@ -162,27 +162,27 @@ void ZMTonalizerSTEPCAIRN::onSRATEChange() {
 
 void ZMTonalizerSTEPCAIRN::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
-    if (index == 2)
+    if (index == kFeedback)
         feedback.setTarget(0.5 * static_cast<double>(ZMClampUnit(value)) + 0.5);
 }
 
 void ZMTonalizerSTEPCAIRN::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kScaleLeftAttribute:
         leftScale = clampOption(value, kZMToneScaleCount);
         break;
-    case 1:
+    case kScaleRightAttribute:
         rightScale = clampOption(value, kZMToneScaleCount + 1);
         break;
-    case 2:
+    case kPolarityAttribute:
         polarity = clampOption(value, 2);
         break;
-    case 3:
+    case kInputFilterAttribute:
         filterOption = clampOption(value, kNumFilterOptions);
         filterType = filterOption % 4;
         resonance = static_cast<float>(filterOption / 4) * 0.24f + 0.5f;
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -192,15 +192,15 @@ void ZMTonalizerSTEPCAIRN::setAttribute(int index, int value) {
 
 int ZMTonalizerSTEPCAIRN::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kScaleLeftAttribute:
         return leftScale;
-    case 1:
+    case kScaleRightAttribute:
         return rightScale;
-    case 2:
+    case kPolarityAttribute:
         return polarity;
-    case 3:
+    case kInputFilterAttribute:
         return filterOption;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -209,20 +209,20 @@ int ZMTonalizerSTEPCAIRN::getAttribute(int index) const {
 
 void ZMTonalizerSTEPCAIRN::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
+    case kScaleLeftAttribute:
         ZMAppendToneScaleNames(out);
         break;
-    case 1:
+    case kScaleRightAttribute:
         ZMAppendToneScaleNames(out);
         out.emplace_back("Link to Left");
         break;
-    case 2:
+    case kPolarityAttribute:
         appendNames(kPolarityNames, out);
         break;
-    case 3:
+    case kInputFilterAttribute:
         appendNames(kFilterNames, out);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendNames(ZMDryWetMixer::kModeNames, out);
         break;
     default:
@@ -248,11 +248,11 @@ float ZMTonalizerSTEPCAIRN::getFreq(float value, int scale) const {
 
 float ZMTonalizerSTEPCAIRN::rightDelay() const {
     if (rightScale == kLinkToLeft)
-        return getFreq(values[0], leftScale);
-    return getFreq(values[1], rightScale);
+        return getFreq(values[kNoteLeft], leftScale);
+    return getFreq(values[kNoteRight], rightScale);
 }
 
-float ZMTonalizerSTEPCAIRN::cutoff() const { return ZMClampUnit(values[3]); }
+float ZMTonalizerSTEPCAIRN::cutoff() const { return ZMClampUnit(values[kFilter]); }
 
 bool ZMTonalizerSTEPCAIRN::prepareWithTotalRunTime(double, bool keep) {
     keepState = keep;
@@ -268,7 +268,7 @@ bool ZMTonalizerSTEPCAIRN::prepare() {
         std::memset(lineLeft.data(), 0, sizeof(float) * lineLeft.capacity());
     if (lineRight.data())
         std::memset(lineRight.data(), 0, sizeof(float) * lineRight.capacity());
-    delayLeft.jumpTo(getFreq(values[0], leftScale));
+    delayLeft.jumpTo(getFreq(values[kNoteLeft], leftScale));
     delayRight.jumpTo(rightDelay());
     inputFilter.prepare(filterType, cutoff(), resonance);
     return true;
@@ -277,7 +277,7 @@ bool ZMTonalizerSTEPCAIRN::prepare() {
 void ZMTonalizerSTEPCAIRN::clock() {
     feedback.clock();
 
-    float left = getFreq(values[0], leftScale);
+    float left = getFreq(values[kNoteLeft], leftScale);
     float right = rightDelay();
     // With a non-chromatic left scale both notes glide: each tick covers a
     // tenth of the remaining distance.
@@ -362,14 +362,14 @@ void ZMTonalizerSTEPCAIRN::blockprocessWet(float* left, float* right, int count)
 
 void ZMTonalizerSTEPCAIRN::getParameterValueString(unsigned index, float value, char* text) {
     switch (index) {
-    case 0:
+    case kNoteLeft:
         converttonotes(getNote(value, leftScale), text);
         break;
-    case 1:
+    case kNoteRight:
         converttonotes(getNote(value, rightScale == kLinkToLeft ? leftScale : rightScale), text);
         break;
-    case 2:
-    case 3:
+    case kFeedback:
+    case kFilter:
         ZMFormatValueText(text, "%3.2f", static_cast<double>(value * 100.0f));
         break;
     default:

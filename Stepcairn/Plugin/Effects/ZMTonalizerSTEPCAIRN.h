@@ -58,6 +58,14 @@ class ZMTonalizerSTEPCAIRN : public ZMEffect {
 public:
     static constexpr int kFxId = 8;
     static constexpr int kNumParams = 5;
+
+    enum Param : unsigned { kNoteLeft = 0, kNoteRight = 1, kFeedback = 2, kFilter = 3, kMix = kMixParam };
+    enum Attribute : int {
+        kScaleLeftAttribute = 0,
+        kScaleRightAttribute = 1,
+        kPolarityAttribute = 2,
+        kInputFilterAttribute = 3,
+    };
     static constexpr int kLinkToLeft = 24;  // right-scale option
     static constexpr int kNumFilterOptions = 12;
 

@@ -151,8 +151,8 @@ ZMToneAdaptor::ZMToneAdaptor(long id, ZMSystemInfo& info)
       baseFrequency(info.noteFreqs[kNoteTableOffset][0]),
       waveTable(getTable(0)),
       stepTable(getTableStep(0)) {
-    const char* const names[4] = {"Root Note", "Note Offset", "Modulation", "Pulse Width"};
-    for (int i = 0; i < 4; ++i)
+    const char* const names[kMix] = {"Root Note", "Note Offset", "Modulation", "Pulse Width"};
+    for (unsigned i = 0; i < kMix; ++i)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
 }
 
@@ -208,23 +208,23 @@ void ZMToneAdaptor::calculateFreqs() {
 void ZMToneAdaptor::setParameter(unsigned index, float value) {
     const float v = ZMClampUnit(value);
     switch (index) {
-    case 0:
-        if (value != values[0]) {
+    case kRootNote:
+        if (value != values[kRootNote]) {
             rootNote = static_cast<int>(60.0f * v + 24.0f);
             calculateFreqs();
         }
         break;
-    case 1:
-        if (value != values[1]) {
-            values[1] = value;
+    case kNoteOffset:
+        if (value != values[kNoteOffset]) {
+            values[kNoteOffset] = value;
             noteOffset = static_cast<int>(49.5f * v - 24.0f);
             calculateFreqs();
         }
         break;
-    case 2:
+    case kModulation:
         modulation.setTarget(v);
         break;
-    case 3:
+    case kPulseWidth:
         pulseWidth.setTarget(v);
         break;
     default:
@@ -235,24 +235,24 @@ void ZMToneAdaptor::setParameter(unsigned index, float value) {
 
 void ZMToneAdaptor::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kVoiceModeAttribute:
         voiceMode = clampOption(value, kNumVoiceModes);
         calculateFreqs();
         break;
-    case 1:
+    case kScaleAttribute:
         scale = clampOption(value, kZMToneScaleCount);
         calculateFreqs();
         break;
-    case 2:
+    case kModulationTypeAttribute:
         modulationType = clampOption(value, kNumModulationTypes);
         break;
-    case 3:
+    case kWaveformAttribute:
         waveform = clampOption(value, kNumWaveforms);
         waveTable = getTable(static_cast<unsigned>(kWaves[waveform].table));
         stepTable = getTableStep(static_cast<unsigned>(kWaves[waveform].table));
         waveGain = kWaves[waveform].gain;
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -262,15 +262,15 @@ void ZMToneAdaptor::setAttribute(int index, int value) {
 
 int ZMToneAdaptor::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kVoiceModeAttribute:
         return voiceMode;
-    case 1:
+    case kScaleAttribute:
         return scale;
-    case 2:
+    case kModulationTypeAttribute:
         return modulationType;
-    case 3:
+    case kWaveformAttribute:
         return waveform;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -279,19 +279,19 @@ int ZMToneAdaptor::getAttribute(int index) const {
 
 void ZMToneAdaptor::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 0:
+    case kVoiceModeAttribute:
         appendNames(kVoiceModeNames, out);
         break;
-    case 1:
+    case kScaleAttribute:
         ZMAppendToneScaleNames(out);
         break;
-    case 2:
+    case kModulationTypeAttribute:
         appendNames(kModulationNames, out);
         break;
-    case 3:
+    case kWaveformAttribute:
         appendNames(kWaveformNames, out);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendNames(ZMDryWetMixer::kModeNames, out);
         break;
     default:
@@ -320,7 +320,7 @@ void ZMToneAdaptor::blockprocessWet(float* left, float* right, int count) {
     const float invRate = systemInfo->sampleRateFactors[0];
     const float* const sine = getTable(eSineTable);
     const float* const sineStep = getTableStep(eSineTable);
-    const float depth = ZMClampUnit(values[2]);
+    const float depth = ZMClampUnit(values[kModulation]);
     const float amDepth = 10.0f * depth < 1.0f ? 10.0f * depth : 1.0f;
     const float outGain = 0.125f * waveGain * s_unisonMults[voiceMode == VoicesOff ? 0 : 1];
     const int type = modulationType;
@@ -388,8 +388,8 @@ void ZMToneAdaptor::blockprocessWet(float* left, float* right, int count) {
 
 void ZMToneAdaptor::getParameterValueString(unsigned index, float value, char* text) {
     ZMFormatValueText(text, "%3.2f", static_cast<double>(value * 100.0f));
-    if (index == 0)
+    if (index == kRootNote)
         converttonotes(std::trunc(60.0f * value + 24.0f), text);
-    else if (index == 1)
+    else if (index == kNoteOffset)
         ZMFormatValueText(text, "%3.2f", static_cast<double>(200.0f * value - 100.0f));
 }

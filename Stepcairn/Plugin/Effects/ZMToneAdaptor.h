@@ -44,6 +44,14 @@ public:
     static constexpr int kNumParams = 5;
     static constexpr int kNumVoices = 8;
 
+    enum Param : unsigned { kRootNote = 0, kNoteOffset = 1, kModulation = 2, kPulseWidth = 3, kMix = kMixParam };
+    enum Attribute : int {
+        kVoiceModeAttribute = 0,
+        kScaleAttribute = 1,
+        kModulationTypeAttribute = 2,
+        kWaveformAttribute = 3,
+    };
+
     enum VoiceMode {
         VoicesOff = 0,
         UnisonSoft = 1,

@@ -52,9 +52,9 @@ void appendMixerModes(std::vector<std::string>& out) {
 
 // Text of a stage speed of VINYLSTOP and of the scratch module's parameters.
 void stageSpeedText(unsigned index, float value, char* text) {
-    if (index == 0)
+    if (index == ZMVinylStop::kSpeedStage0)
         ZMFormatValueText(text, "%3.2f%%", static_cast<double>(value * 100.0f));
-    else if (index <= 3)
+    else if (index <= ZMVinylStop::kSpeedStage3)
         ZMFormatValueText(text, "%3.2f%%", static_cast<double>(value * 200.0f));
 }
 
@@ -176,14 +176,14 @@ ZMVinylStop::ZMVinylStop(long id, QXSystemInfo& info, ZMArray<float>& left, ZMAr
     : ZMVinylEffect(id, info, left, right) {}
 
 void ZMVinylStop::setAttribute(int index, int value) {
-    if (index == 0)
+    if (index == kStagesAttribute)
         stageOption = clampOption(value, kNumStageOptions);
     else if (index == kMixModeAttribute)
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
 }
 
 int ZMVinylStop::getAttribute(int index) const {
-    if (index == 0)
+    if (index == kStagesAttribute)
         return stageOption;
     if (index == kMixModeAttribute)
         return mixerMode;
@@ -191,7 +191,7 @@ int ZMVinylStop::getAttribute(int index) const {
 }
 
 void ZMVinylStop::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 0)
+    if (index == kStagesAttribute)
         appendNames(kStageNames, out);
     else if (index == kMixModeAttribute)
         appendMixerModes(out);
@@ -295,14 +295,14 @@ ZMVinylScratch::ZMVinylScratch(long id, QXSystemInfo& info, ZMArray<float>& left
     : ZMVinylEffect(id, info, left, right) {}
 
 void ZMVinylScratch::setAttribute(int index, int value) {
-    if (index == 0)
+    if (index == kMotionAttribute)
         motion = clampOption(value, kZMNumVinylMotions);
     else if (index == kMixModeAttribute)
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
 }
 
 int ZMVinylScratch::getAttribute(int index) const {
-    if (index == 0)
+    if (index == kMotionAttribute)
         return motion;
     if (index == kMixModeAttribute)
         return mixerMode;
@@ -310,7 +310,7 @@ int ZMVinylScratch::getAttribute(int index) const {
 }
 
 void ZMVinylScratch::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 0)
+    if (index == kMotionAttribute)
         appendNames(kMotionNames, out);
     else if (index == kMixModeAttribute)
         appendMixerModes(out);
@@ -369,31 +369,31 @@ ZMVinylStopUser::ZMVinylStopUser(long id, QXSystemInfo& info, ZMArray<float>& le
       leftRamp(&info, kZMSnapBound),
       rightRamp(&info, kZMSnapBound) {
     std::snprintf(effectName, kZMEffectNameSize, "%s", "TapeStop");
-    const char* const names[4] = {"Speed Left", "Speed Right", "Lfo Amount", "Lfo Speed"};
-    for (int i = 0; i < 4; ++i)
+    const char* const names[kMix] = {"Speed Left", "Speed Right", "Lfo Amount", "Lfo Speed"};
+    for (unsigned i = 0; i < kMix; ++i)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
 }
 
 void ZMVinylStopUser::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
     const double v = static_cast<double>(ZMClampUnit(value));
-    if (index == 0)
+    if (index == kSpeedLeft)
         leftRamp.setTarget(v);
-    else if (index == 1)
+    else if (index == kSpeedRight)
         rightRamp.setTarget(v);
-    else if (index == 2)
+    else if (index == kLfoAmount)
         amountRamp.setTarget(v);
 }
 
 void ZMVinylStopUser::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kPlayModeLeftAttribute:
         leftMode = clampOption(value, kZMNumVinylPlayModes);
         break;
-    case 1:
+    case kPlayModeRightAttribute:
         rightMode = clampOption(value, kZMNumVinylPlayModes);
         break;
-    case 2:
+    case kStoredAttribute:
         attribute2 = value;
         break;
     case kMixModeAttribute:
@@ -406,11 +406,11 @@ void ZMVinylStopUser::setAttribute(int index, int value) {
 
 int ZMVinylStopUser::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kPlayModeLeftAttribute:
         return leftMode;
-    case 1:
+    case kPlayModeRightAttribute:
         return rightMode;
-    case 2:
+    case kStoredAttribute:
         return attribute2;
     case kMixModeAttribute:
         return mixerMode;
@@ -420,7 +420,7 @@ int ZMVinylStopUser::getAttribute(int index) const {
 }
 
 void ZMVinylStopUser::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 0 || index == 1)
+    if (index == kPlayModeLeftAttribute || index == kPlayModeRightAttribute)
         appendNames(kPlayModeNames, out);
     else if (index == kMixModeAttribute)
         appendMixerModes(out);
@@ -433,9 +433,9 @@ bool ZMVinylStopUser::prepareWithTotalRunTime(double runSamples, bool) {
     speedLeft = 1.0;
     speedRight = 1.0;
     lfoPhase = 0.0f;
-    amountRamp.current = static_cast<double>(ZMClampUnit(values[2]));
-    leftRamp.current = static_cast<double>(ZMClampUnit(values[0]));
-    rightRamp.current = static_cast<double>(ZMClampUnit(values[1]));
+    amountRamp.current = static_cast<double>(ZMClampUnit(values[kLfoAmount]));
+    leftRamp.current = static_cast<double>(ZMClampUnit(values[kSpeedLeft]));
+    rightRamp.current = static_cast<double>(ZMClampUnit(values[kSpeedRight]));
     return true;
 }
 
@@ -453,7 +453,7 @@ void ZMVinylStopUser::blockprocessWet(float* left, float* right, int count) {
     float* bufL = bufferLeft.data();
     float* bufR = bufferRight.data();
 
-    const float lfoRate = ZMClampUnit(values[3]) * 30.0f + 0.1f;
+    const float lfoRate = ZMClampUnit(values[kLfoSpeed]) * 30.0f + 0.1f;
     const float lfoIncrement = lfoRate * kTwoPi / systemInfo->sampleRate;
     const int lm = clampOption(leftMode, kZMNumVinylPlayModes);
     const int rm = clampOption(rightMode, kZMNumVinylPlayModes);
@@ -510,16 +510,16 @@ void ZMVinylStopUser::blockprocessWet(float* left, float* right, int count) {
 
 void ZMVinylStopUser::getParameterValueString(unsigned index, float value, char* text) {
     switch (index) {
-    case 0:
+    case kSpeedLeft:
         getParameterValueStringSpeed(leftMode, value, text);
         break;
-    case 1:
+    case kSpeedRight:
         getParameterValueStringSpeed(rightMode, value, text);
         break;
-    case 2:
+    case kLfoAmount:
         ZMFormatValueText(text, "%3.2f%%", static_cast<double>(value * 100.0f));
         break;
-    case 3:
+    case kLfoSpeed:
         ZMFormatValueText(text, "%3.2f%% hz", static_cast<double>(value * 30.0f + 0.1f));
         break;
     default:

@@ -85,7 +85,6 @@ float zmScratchAlgo1(float time, float rampTime, int rampMode, float phase, floa
 class ZMVinylEffect : public ZMEffect {
 public:
     static constexpr int kNumParams = 5;
-    static constexpr int kMixModeAttribute = 4;
     // Steps the buffers hold ahead, and the samples added to them: a run of
     // sixteen tied steps may be a few samples longer than sixteen steps.
     static constexpr int kBufferSteps = 16;
@@ -173,6 +172,9 @@ public:
     static constexpr int kNumStageOptions = 3;
     static constexpr float kFadeSpeed = 0.2f;
 
+    enum Param : unsigned { kSpeedStage0 = 0, kSpeedStage1 = 1, kSpeedStage2 = 2, kSpeedStage3 = 3, kMix = kMixParam };
+    enum Attribute : int { kStagesAttribute = 0 };
+
     // Parameters keep the base's names and defaults; every attribute 0.
     // Main thread.
     ZMVinylStop(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right);
@@ -228,6 +230,9 @@ class ZMVinylScratch : public ZMVinylEffect {
 public:
     static constexpr int kFxId = 12;
 
+    // Parameters 0 to 3 read as ZMVinylStop's stage speeds.
+    enum Attribute : int { kMotionAttribute = 0 };
+
     // Parameters keep the base's names and defaults; motion "1 ". Main
     // thread.
     ZMVinylScratch(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right);
@@ -272,6 +277,9 @@ class ZMVinylStopUser : public ZMVinylEffect {
 public:
     static constexpr int kFxId = 13;
     static constexpr float kFadeSpeed = 0.2f;
+
+    enum Param : unsigned { kSpeedLeft = 0, kSpeedRight = 1, kLfoAmount = 2, kLfoSpeed = 3, kMix = kMixParam };
+    enum Attribute : int { kPlayModeLeftAttribute = 0, kPlayModeRightAttribute = 1, kStoredAttribute = 2 };
 
     // Internal name "TapeStop", the four parameter names, values 0; ramps at
     // 0. Main thread.

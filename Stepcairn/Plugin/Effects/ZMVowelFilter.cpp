@@ -218,11 +218,11 @@ void ZMVowelFilter::completeActiveMode() {
 
 void ZMVowelFilter::setAttribute(int index, int value) {
     switch (index) {
-    case 0:
+    case kModeAttribute:
         mode = clampOption(value, kNumModes);
         setParameter(kVowelA, values[kVowelA]);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixerMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -232,9 +232,9 @@ void ZMVowelFilter::setAttribute(int index, int value) {
 
 int ZMVowelFilter::getAttribute(int index) const {
     switch (index) {
-    case 0:
+    case kModeAttribute:
         return mode;
-    case 4:
+    case kMixModeAttribute:
         return mixerMode;
     default:
         return 0;
@@ -242,9 +242,9 @@ int ZMVowelFilter::getAttribute(int index) const {
 }
 
 void ZMVowelFilter::getAttributeOptions(int index, std::vector<std::string>& out) {
-    if (index == 0)
+    if (index == kModeAttribute)
         out.insert(out.end(), std::begin(kModeNames), std::end(kModeNames));
-    else if (index == 4)
+    else if (index == kMixModeAttribute)
         out.insert(out.end(), std::begin(ZMDryWetMixer::kModeNames), std::end(ZMDryWetMixer::kModeNames));
 }
 

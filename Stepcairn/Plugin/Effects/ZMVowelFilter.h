@@ -46,6 +46,7 @@ public:
     static constexpr float kOutputGain = 0.7f;
 
     enum Param : unsigned { kVowelA = 0, kVowelB = 1, kVowelMix = 2, kResonance = 3, kMix = 4 };
+    enum Attribute : int { kModeAttribute = 0 };
     enum Mode : int { kHighpass = 0, kLowpass = 1, kBandpass = 2, kComp = 3 };
 
     // Formant frequencies of the nine vowels, in Hz.

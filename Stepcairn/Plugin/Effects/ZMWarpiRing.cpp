@@ -60,33 +60,33 @@ ZMWarpiRing::ZMWarpiRing(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     : ZMEffect(static_cast<int>(id), kNumParams, info, list),
       smoothers{ZMParamSmoother(&info), ZMParamSmoother(&info), ZMParamSmoother(&info), ZMParamSmoother(&info)} {
     std::snprintf(effectName, kZMEffectNameSize, "%s", "Ring");
-    const char* const names[4] = {"Drive", "Ring Amt", "Ring Freq", "Lfo Speed"};
-    for (int i = 0; i < 4; ++i)
+    const char* const names[kMix] = {"Drive", "Ring Amt", "Ring Freq", "Lfo Speed"};
+    for (unsigned i = 0; i < kMix; ++i)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-    setParameter(0, 0.5f);
-    setParameter(1, 0.5f);
-    setParameter(2, 0.0f);
-    setParameter(3, 0.0f);
+    setParameter(kDrive, 0.5f);
+    setParameter(kRingAmount, 0.5f);
+    setParameter(kRingFreq, 0.0f);
+    setParameter(kLfoSpeed, 0.0f);
 }
 
 void ZMWarpiRing::setParameter(unsigned index, float value) {
     ZMEffect::setParameter(index, value);
-    if (index < 4)
+    if (index < kMix)
         smoothers[index].setTarget(ZMClampUnit(value));
 }
 
 void ZMWarpiRing::setAttribute(int index, int value) {
     switch (index) {
-    case 1:
+    case kStereoWidthAttribute:
         stereoWidth = clampOption(value, kNumWidths);
         break;
-    case 2:
+    case kCarrierShapeAttribute:
         carrierShape = clampOption(value, kNumShapes);
         break;
-    case 3:
+    case kLfoModeAttribute:
         lfoMode = clampOption(value, kNumLfoModes);
         break;
-    case 4:
+    case kMixModeAttribute:
         mixMode = clampOption(value, ZMDryWetMixer::kModeCount);
         break;
     default:
@@ -96,13 +96,13 @@ void ZMWarpiRing::setAttribute(int index, int value) {
 
 int ZMWarpiRing::getAttribute(int index) const {
     switch (index) {
-    case 1:
+    case kStereoWidthAttribute:
         return stereoWidth;
-    case 2:
+    case kCarrierShapeAttribute:
         return carrierShape;
-    case 3:
+    case kLfoModeAttribute:
         return lfoMode;
-    case 4:
+    case kMixModeAttribute:
         return mixMode;
     default:
         return 0;
@@ -111,16 +111,16 @@ int ZMWarpiRing::getAttribute(int index) const {
 
 void ZMWarpiRing::getAttributeOptions(int index, std::vector<std::string>& out) {
     switch (index) {
-    case 1:
+    case kStereoWidthAttribute:
         appendNames(kWidthNames, out);
         break;
-    case 2:
+    case kCarrierShapeAttribute:
         appendNames(kShapeNames, out);
         break;
-    case 3:
+    case kLfoModeAttribute:
         appendNames(kLfoNames, out);
         break;
-    case 4:
+    case kMixModeAttribute:
         appendNames(ZMDryWetMixer::kModeNames, out);
         break;
     default:
@@ -167,10 +167,10 @@ float ZMWarpiRing::carrier(float phase, int shape) {
 void ZMWarpiRing::blockprocessWet(float* left, float* right, int count) {
     const float invRate = 1.0f / systemInfo->sampleRate;
     const float widthOffset = kWidthOffsets[stereoWidth];
-    ZMParamSmoother& drive = smoothers[0];
-    ZMParamSmoother& ringAmt = smoothers[1];
-    ZMParamSmoother& ringFreq = smoothers[2];
-    ZMParamSmoother& lfoSpeed = smoothers[3];
+    ZMParamSmoother& drive = smoothers[kDrive];
+    ZMParamSmoother& ringAmt = smoothers[kRingAmount];
+    ZMParamSmoother& ringFreq = smoothers[kRingFreq];
+    ZMParamSmoother& lfoSpeed = smoothers[kLfoSpeed];
 
     for (int i = 0; i < count; ++i) {
         // Drive: a soft saturation whose level loss is compensated.
@@ -214,11 +214,11 @@ void ZMWarpiRing::blockprocessWet(float* left, float* right, int count) {
 
 void ZMWarpiRing::getParameterValueString(unsigned index, float value, char* out) {
     switch (index) {
-    case 0:
-    case 1:
+    case kDrive:
+    case kRingAmount:
         ZMFormatValueText(out, "%3.2f%%", static_cast<double>(value * 100.0f));
         break;
-    case 2: {
+    case kRingFreq: {
         const float f = value < 0.3f ? 99.99f * value + 1.0f : 9000.0f * value - 2669.0f;
         if (f >= 100.0f)
             ZMFormatValueText(out, "%4.f%%HZ", static_cast<double>(f));
@@ -226,7 +226,7 @@ void ZMWarpiRing::getParameterValueString(unsigned index, float value, char* out
             ZMFormatValueText(out, "%2.1f%%HZ", static_cast<double>(f));
         break;
     }
-    case 3:
+    case kLfoSpeed:
         ZMFormatValueText(out, "%4.1f%%HZ", static_cast<double>(value * 250.0f + 0.1f));
         break;
     default:

@@ -28,6 +28,9 @@ public:
     static constexpr int kFxId = 16;
     static constexpr int kNumParams = 5;
 
+    enum Param : unsigned { kDrive = 0, kRingAmount = 1, kRingFreq = 2, kLfoSpeed = 3, kMix = kMixParam };
+    enum Attribute : int { kStereoWidthAttribute = 1, kCarrierShapeAttribute = 2, kLfoModeAttribute = 3 };
+
     enum Width { WidthOff = 0, WidthLo = 1, WidthMid = 2, WidthHi = 3, kNumWidths = 4 };
     enum Shape { ShapeSine = 0, ShapeTriangular = 1, ShapeParabol = 2, kNumShapes = 3 };
     enum LfoMode { LfoOff = 0, LfoLoSine = 1, LfoHiSine = 2, LfoLoSquare = 3, LfoHiSquare = 4, kNumLfoModes = 5 };

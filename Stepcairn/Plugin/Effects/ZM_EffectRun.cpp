@@ -3,8 +3,8 @@
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Stepcairn/Plugin/Effects/ZMFXNames.h"
+#include "Stepcairn/Plugin/Effects/ZMMotionTables.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
-#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kMixParam = 4;
-constexpr int kMixModeAttribute = 4;
 constexpr int kTieValueMode = 13;    // switches from start to end after one step
 constexpr float kCurveSpan = 507.0f; // curve points a run reads: 0 to 507, and 508 for interpolation
 constexpr double kFollowerFloor = 1e-18;
@@ -162,14 +160,14 @@ void ZM_EffectRun::prepare(double runSamples, ZMEffect* module, ZM_SLM_SPECIAL* 
             if (const std::optional<int>& choice = setting.attributes[static_cast<std::size_t>(k)])
                 module->setAttribute(k, *choice);
 
-        mixer.setMode(useMixer ? module->getAttribute(kMixModeAttribute) : 0);
+        mixer.setMode(useMixer ? module->getAttribute(ZMEffect::kMixModeAttribute) : 0);
         if (fadeIn) {
             // Start from dry 1, wet 0 at once, then ramp to the mode's gains.
             mixer.setBypass(true);
             mixer.jumpToTargets();
         }
         mixer.setBypass(false);
-        mixer.setMix(useMixer ? module->values[kMixParam] : 1.0f);
+        mixer.setMix(useMixer ? module->values[ZMEffect::kMixParam] : 1.0f);
     }
 
     for (ZMTailEffect* tail : {tailDelay, tailReverb, tailReverb2})
@@ -275,8 +273,8 @@ void ZM_EffectRun::controlTick(bool& pastEnd) {
     // Only a changed mix goes to the mixer, and none during a fade to dry:
     // a new target restarts the mixer's ramp, which would stretch a fade
     // that a tick falls into. The next prepare sets the mix again.
-    if (useMixer && !mixer.isBypassed() && effect->values[kMixParam] != mixer.getMix())
-        mixer.setMix(effect->values[kMixParam]);
+    if (useMixer && !mixer.isBypassed() && effect->values[ZMEffect::kMixParam] != mixer.getMix())
+        mixer.setMix(effect->values[ZMEffect::kMixParam]);
     effect->clock();
 }
 

@@ -2,7 +2,7 @@
 
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
-#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
+#include "Stepcairn/Plugin/Effects/ZMMotionTables.h"
 
 #include <algorithm>
 #include <atomic>

@@ -12,30 +12,19 @@
 //  - the 20 filter curves and the filter mode of each Filter preset;
 //  - the FX1 and FX2 preset tables, default records until the first engine
 //    fills them.
-// All of them are defined, and built in order, in ZMEngineTables.cpp.
+// All of them are defined, and built in order, in ZMEngineTables.cpp; the
+// motion curves and the random values are declared in ZMMotionTables.h,
+// below the engine, for the effect run and the user slots.
 //
 // Threads: after static initialisation the tables are only read, from any
 // thread; the draw position is the one value that changes.
+#include "Stepcairn/Plugin/Effects/ZMMotionTables.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "Stepcairn/Plugin/Engine/ZMBreakPointCurve.h"
 
-#include <atomic>
-#include <cstdint>
-
-inline constexpr int kNumMotionCurves = 20;
-inline constexpr int kMotionCurvePoints = 513;  // 512 points and the guard
-inline constexpr int kNumRandVals = 512;
 inline constexpr int kNumEnvelopePresets = 20;
 inline constexpr int kNumFilterCurves = 20;
 inline constexpr int kNumFXPresets = 20;
-
-extern float motiondata[kNumMotionCurves][kMotionCurvePoints];
-extern unsigned char motiondatabipo[kNumMotionCurves];
-
-extern float s_RandVals[kNumRandVals];
-// The shared draw position: a draw reads entry position AND 511 and advances
-// the position by one (relaxed; it wraps modulo 2^32). 0 at load, never reset.
-extern std::atomic<std::uint32_t> s_RandIndex;
 
 // Envelope preset n (1 to 20) is entry n - 1.
 extern ZM_SLM_SPECIAL s_EnvelopeData[kNumEnvelopePresets];
@@ -54,9 +43,6 @@ extern int s_FilterMode[kNumFilterCurves];
 const float* getMotionData(int curve);
 // Whether curve 0 to 19 is bipolar; false for another index. Any thread.
 bool isMotionBipolar(int curve);
-// One draw: the entry at the shared position, which then advances by one.
-// Lock-free and allocation-free. Any thread.
-float getRandValue();
 // The 20 Envelope presets. Any thread.
 ZM_SLM_SPECIAL* getEnvelopeStaticData();
 // Filter curve 0 to 19, or null for another index. Any thread.

@@ -31,7 +31,7 @@ std::uint32_t packOrder(const int (&order)[ZMGridwarpEngine::kNumLanes]) {
 
 } // namespace
 
-ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* clientArg)
+ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMEngineOwner* clientArg)
     : systemInfo(&info),
       client(clientArg),
       tempoMode(1.0f),

@@ -34,6 +34,7 @@
 #include "Stepcairn/Plugin/Effects/ZM_EffectRun.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "Stepcairn/Plugin/Effects/ZM_SpecialEffects.h"
+#include "Stepcairn/Plugin/Engine/ZMEngineOwner.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,7 +44,6 @@ class QXSystemInfo;
 class ZMChunk;
 class ZMEffect;
 class ZMMultiModeFilter;
-class ZMUniClient;
 class ZMVowelFilter;
 
 class ZMGridwarpEngine final {
@@ -108,7 +108,7 @@ public:
     // 5; only the Slice lane active. client may be null (the engine then
     // uses its own lane mixers for the lane mixes and no preferences).
     // Main thread.
-    ZMGridwarpEngine(QXSystemInfo& info, ZMUniClient* client);
+    ZMGridwarpEngine(QXSystemInfo& info, ZMEngineOwner* client);
     // The two filter modules go first, then the members in reverse order.
     // Main thread.
     ~ZMGridwarpEngine();
@@ -268,7 +268,7 @@ public:
     // ---- Sequencer state shared with the plug-in object and the editor.
     ZMDryWetMixer laneMixers[kNumLanes];  // mode 0, mix 1.0: host parameters 10 to 15
     QXSystemInfo* systemInfo;             // not owned
-    ZMUniClient* client;                  // not owned; may be null
+    ZMEngineOwner* client;                // not owned; may be null
     float tempoMode;                      // 0 to 4, index into kTempoFactors
     // One step list per lane: 1 row x 16 columns, size-locked; list size 17
     // for Slice, 26 for the others; randomise probability 0.5 for Loop.

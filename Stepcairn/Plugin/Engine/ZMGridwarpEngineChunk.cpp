@@ -12,7 +12,6 @@
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngineScratch.h"
-#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int kFirstLaneMixParameter = 10;
 constexpr float kDefaultMix = 1.0f;
 constexpr float kDefaultTempoMode = 1.0f;
 
@@ -110,8 +108,7 @@ int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     // follow in place.
     const float tempo = chunk.getFloat();
     s.tempo = std::isfinite(tempo) ? tempo : kDefaultTempoMode;
-    s.tempoDropped = fromMidiProgram && client
-                     && std::atomic_ref<int>(client->MIDIIgnoresTempo).load(std::memory_order_relaxed) != 0;
+    s.tempoDropped = fromMidiProgram && client && client->midiIgnoresTempo();
     for (int i = 0; i < SectionScratch::kNumSlots; ++i) {
         s.slots[i] = getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes)->sharedCopy();
         if (!s.slots[i].readSlm(chunk)) return kReadFailed;
@@ -135,13 +132,13 @@ void ZMGridwarpEngine::applySection() {
 
 void ZMGridwarpEngine::applyLaneMix(int lane, float mix) {
     if (client) {
-        client->setParameter(kFirstLaneMixParameter + lane, mix);
+        client->setLaneMix(lane, mix);
         return;
     }
     laneMixers[lane].setMix(mix);
 }
 
 float ZMGridwarpEngine::laneMixForSection(int lane) const {
-    if (client) return client->getParameter(kFirstLaneMixParameter + lane);
+    if (client) return client->getLaneMix(lane);
     return laneMixers[lane].getMix();
 }

@@ -3,9 +3,9 @@
 // lane chain.
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 
+#include "Shared/ZMLib/DSP/ZMGuard.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
-#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,7 +69,7 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
     stepPosition = static_cast<double>(factor) * systemInfo->ppqPos;
     if (!std::isfinite(stepPosition)) stepPosition = 0.0;
     stepPosition = snapToStep(std::clamp(stepPosition, -kMaxSteps, kMaxSteps));
-    if (samples < 0 || !left || !right) return;
+    ZM_GUARD(samples < 0 || !left || !right);
 
     IdlePiece piece;
     piece.samples = samples;
@@ -168,7 +168,8 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
     if (v != lastStep && v >= 0 && stepPosition - static_cast<double>(static_cast<float>(whole)) <= kStartWindow)
         startStep(v);
 
-    if (samples < 1 || !left || !right) return;
+    if (samples == 0) return;
+    ZM_GUARD(samples < 0 || !left || !right);
     if (systemInfo->isPlaying == 0.0f && !restartAtNextStep && (reorderFaded || orderMovesChain())) {
         takeOrderWhileStopped(left, right, samples);
         return;
@@ -437,11 +438,11 @@ int ZMGridwarpEngine::countTies(int lane, int v) const {
 }
 
 bool ZMGridwarpEngine::autoSoloUser() const {
-    return client && std::atomic_ref<int>(client->AutoSoloUser).load(std::memory_order_relaxed) != 0;
+    return client && client->autoSoloUser();
 }
 
 int ZMGridwarpEngine::clientLoadCount() const {
-    return client ? std::atomic_ref<int>(client->loadCounter).load(std::memory_order_relaxed) : 0;
+    return client ? client->loadCount() : 0;
 }
 
 void ZMGridwarpEngine::noteStepChange(ChangeFlag flag, int value) {

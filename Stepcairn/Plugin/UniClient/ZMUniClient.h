@@ -87,7 +87,7 @@ constexpr const char* kZMVendorName = "Orvane Audio";
 constexpr VstInt32 kZMVendorVersion = 1040;
 constexpr VstInt32 kZMUniqueID = vstFourCharCode("zms1");
 
-class ZMUniClient : public ZMPluginBase, public ZMAligned {
+class ZMUniClient : public ZMPluginBase, public ZMEngineOwner, public ZMAligned {
 public:
     static constexpr int kNumParams = 116;
     static constexpr int kNumPrograms = 128;
@@ -278,6 +278,15 @@ public:
     float getParameter(VstInt32 index) override;
     // Buffers of kVstStringBufferSize bytes. Main thread.
     void getParameterName(VstInt32 index, char* text) override;
+
+    // ---- What the engine reads and writes (ZMEngineOwner): loadCounter,
+    // AutoSoloUser and MIDIIgnoresTempo read relaxed; the lane mixes are the
+    // host parameters from kFirstLaneLevel.
+    int loadCount() override;
+    bool autoSoloUser() override;
+    bool midiIgnoresTempo() override;
+    void setLaneMix(int lane, float mix) override;
+    float getLaneMix(int lane) override;
     void getParameterLabel(VstInt32 index, char* text) override;
     // The stored value formatted with "%f". Main thread.
     void getParameterDisplay(VstInt32 index, char* text) override;

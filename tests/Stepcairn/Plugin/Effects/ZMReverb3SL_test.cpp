@@ -1,5 +1,6 @@
 // The REVERB 2 module: parameter mappings, the ramps, the reverb as heard
-// (first arrivals, decay time, output modes) and the silent flag.
+// (first arrivals, decay time, output modes), the silent flag, and the
+// vector path held to the per-sample one.
 #include "Stepcairn/Plugin/Effects/ZMReverb3SL.h"
 
 #include "tests/support/EffectContext.h"
@@ -57,7 +58,85 @@ double energy(std::span<const float> x) {
     return e;
 }
 
+// REVERB 2 played through its per-sample path (processleft and
+// processright for every sample).
+struct PerSampleReverb2 : ZMReverb3SL {
+    using ZMReverb3SL::ZMReverb3SL;
+    void blockprocessWet(float* left, float* right, int count) override {
+        blockprocessWetPerSample(left, right, count);
+    }
+};
+
+// A second of noise at -12 dBFS, a silent gap and full-scale noise.
+StereoBuffer noiseGapNoise() {
+    StereoBuffer b = testsupport::makeNoise(44100, 4242, 0.25f);
+    const StereoBuffer loud = testsupport::makeNoise(11025, 99, 1.0f);
+    for (std::size_t i = 22050; i < 44100; ++i) {
+        b.left[i] = i < 33075 ? 0.0f : loud.left[i - 33075];
+        b.right[i] = i < 33075 ? 0.0f : loud.right[i - 33075];
+    }
+    return b;
+}
+
+// b through a fed module, every parameter moving around its centre at
+// every control tick, in host blocks of hostBlock samples.
+StereoBuffer playMoving(ZMReverb3SL& reverb, StereoBuffer b, const float (&centre)[5], int outputMode,
+                        int hostBlock) {
+    reverb.setAttribute(ZMTailEffect::kOutputModeAttribute, outputMode);
+    reverb.feed = true;
+    EffectDriver driver(reverb);
+    for (unsigned i = 0; i < 5; ++i)
+        driver.setParameter(i, centre[i]);
+    driver.setTickHook([&centre](long tick, std::vector<float>& params) {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const long period = 16 + 7 * static_cast<long>(i);
+            const float phase = static_cast<float>((tick + 3 * static_cast<long>(i)) % period) /
+                                static_cast<float>(period);
+            params[i] = std::clamp(centre[i] + 0.25f * (4.0f * std::fabs(phase - 0.5f) - 1.0f), 0.0f, 1.0f);
+        }
+    });
+    driver.start(static_cast<double>(b.size()));
+    driver.processBuffer(b, hostBlock);
+    return b;
+}
+
 } // namespace
+
+// The vector path (each control period's combs four lanes at a time, the
+// all-passes four samples at a time) against the per-sample path, every
+// sample within 1e-6: on the golden settings ("Wet(100%) Panned", the
+// filter on) in the golden host blocks and in cuts off the control grid,
+// and with "Dry + Feed" and the filter moving through 0 (unfiltered).
+TEST(ZMReverb3SL, VectorPathMatchesThePerSamplePath) {
+    struct Case {
+        const char* label;
+        float centre[5];
+        int outputMode;
+        int hostBlock;
+    };
+    const Case cases[] = {
+        {"golden", {0.6f, 0.5f, 0.5f, 0.8f, 0.6f}, 1, 100},
+        {"golden, blocks of 7", {0.6f, 0.5f, 0.5f, 0.8f, 0.6f}, 1, 7},
+        {"dry + feed, unfiltered", {0.9f, 0.2f, 0.8f, 0.0f, 0.3f}, ZMTailEffect::kOutputDryFeed, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EffectContext vectorCtx, referenceCtx;
+        ZMReverb3SL vectorPath(ZMReverb3SL::kFxId, vectorCtx.info);
+        PerSampleReverb2 reference(ZMReverb3SL::kFxId, referenceCtx.info);
+        const StereoBuffer in = noiseGapNoise();
+        const StereoBuffer got = playMoving(vectorPath, in, c.centre, c.outputMode, c.hostBlock);
+        const StereoBuffer want = playMoving(reference, in, c.centre, c.outputMode, c.hostBlock);
+        ASSERT_EQ(got.size(), want.size());
+        double reverbLevel = 0.0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_NEAR(got.left[i], want.left[i], 1e-6f * std::max(1.0f, std::fabs(want.left[i]))) << i;
+            ASSERT_NEAR(got.right[i], want.right[i], 1e-6f * std::max(1.0f, std::fabs(want.right[i]))) << i;
+            reverbLevel += std::fabs(want.left[i] - in.left[i]);
+        }
+        EXPECT_GT(reverbLevel / static_cast<double>(in.size()), 1e-3);  // the reverb was heard
+    }
+}
 
 TEST(ZMReverb3SL, Construction) {
     EffectContext ctx;
