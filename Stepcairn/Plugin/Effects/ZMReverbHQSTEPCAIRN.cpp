@@ -222,9 +222,9 @@ bool ZMReverbHQSTEPCAIRN::prepare() {
     feedRamp.jumpTo(0.0);
     dryFeedRamp.jumpTo(0.0);
     crossfade.jumpTo(1.0);
-    const float reflectivity = ZMClampUnit(values[2]);
+    const float reflectivity = ZMClampUnit(values[kReflectivity]);
     inputGain.jumpTo(0.4 + 0.35 * static_cast<double>(reflectivity));
-    timeGlide.jumpTo(ZMClampUnit(values[1]));
+    timeGlide.jumpTo(ZMClampUnit(values[kReverbTime]));
     reflectivityGlide.jumpTo(reflectivity);
     if (filterType == 7)
         outputFilter.prepare(0, 0.6f * reflectivity + 0.1f, 0.8f);
@@ -311,8 +311,8 @@ void ZMReverbHQSTEPCAIRN::updateGains() {
 }
 
 void ZMReverbHQSTEPCAIRN::selfclock() {
-    timeGlide.tick(ZMClampUnit(values[1]));
-    reflectivityGlide.tick(ZMClampUnit(values[2]));
+    timeGlide.tick(ZMClampUnit(values[kReverbTime]));
+    reflectivityGlide.tick(ZMClampUnit(values[kReflectivity]));
     timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
 
     // The decay time and the gains depend on the lengths, so they are
@@ -345,7 +345,7 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     }
 
     double gl = 0.0, gr = 0.0;
-    outputGains(outputMode, values[4], gl, gr);
+    outputGains(outputMode, values[kOutput], gl, gr);
     gainLeft.setTarget(gl);
     gainRight.setTarget(gr);
     dryFeedRamp.setTarget(outputMode == kOutputDryFeed ? 1.0 : 0.0);
@@ -363,7 +363,7 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
                 crossfade.setTarget(0.0);
             } else {
                 kindInUse = kind;
-                outputFilter.prepare(kindInUse, 0.99f * ZMClampUnit(values[3]) + 0.01f, resonance);
+                outputFilter.prepare(kindInUse, 0.99f * ZMClampUnit(values[kCutoff]) + 0.01f, resonance);
                 lastAppliedType = filterType;
             }
         } else {
@@ -373,7 +373,7 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     if (filterType == lastAppliedType)
         crossfade.setTarget(1.0);
 
-    inputGain.setTarget(0.4 + 0.35 * static_cast<double>(ZMClampUnit(values[2])));
+    inputGain.setTarget(0.4 + 0.35 * static_cast<double>(ZMClampUnit(values[kReflectivity])));
 
     for (ZMParamSmoother* ramp : {&gainLeft, &gainRight, &feedRamp, &dryFeedRamp, &crossfade, &inputGain})
         ramp->clock();
@@ -718,7 +718,7 @@ void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) 
     // filter moves once per period, the silence test sums whole periods.
     for (int i = 0; i < count;) {
         if (controlCounter == 0)
-            outputFilter.clock(kindInUse, 0.99f * ZMClampUnit(values[3]) + 0.01f, resonance, kChunk);
+            outputFilter.clock(kindInUse, 0.99f * ZMClampUnit(values[kCutoff]) + 0.01f, resonance, kChunk);
         const int n = std::min(count - i, kChunk - controlCounter);
         runSegment(left + i, right + i, n);
         controlCounter += n;
