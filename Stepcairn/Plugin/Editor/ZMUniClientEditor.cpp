@@ -34,6 +34,9 @@ void ZMUniClientEditor::close() {
 }
 
 void ZMUniClientEditor::idle() {
+    // The host's view timer comes here: a program-slot load of the audio
+    // thread reaches the host at its next wake-up even between timer ticks.
+    if (client) client->publishPendingParameters();
     if (!windowOpen) return;
     redrawPending = false;
 }
@@ -73,6 +76,7 @@ void ZMUniClientEditor::timerStep() {
     if (windowOpen && client && client->parameterNames) idle();
     if (!client) return;
     client->applySlotProgramName();
+    client->publishPendingParameters();
 
     int slot = pendingRemoteStoreSlot.load();
     if (slot >= 0) {
