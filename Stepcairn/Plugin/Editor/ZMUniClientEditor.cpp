@@ -86,7 +86,10 @@ void ZMUniClientEditor::timerStep() {
         pendingRemoteStoreSlot.compare_exchange_strong(slot, -1);
     }
 
-    if (deferredLoadRequested.exchange(false)) {
+    // A program change sets the request whether or not there is a state to
+    // load; without one nothing happens and blocks are not held off.
+    if (deferredLoadRequested.exchange(false) && deferredLoadChunk.getWords() != nullptr
+        && deferredLoadChunk.getBlockWords() > 0) {
         struct Busy {
             explicit Busy(ZMChunk& chunk) : chunk(chunk) { chunk.setBusy(true); }
             ~Busy() { chunk.setBusy(false); }

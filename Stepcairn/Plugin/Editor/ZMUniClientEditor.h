@@ -67,8 +67,9 @@ public:
     // when pendingRemoteStoreSlot names a slot, stores the current state in
     // file form into it (unless its chunk is busy; the slot's words are
     // replaced while the audio thread is held off) and names it after the
-    // program; when deferredLoadRequested is set, clears it and loads
-    // deferredLoadChunk with its busy flag raised. Any exception of the step is caught and shown as
+    // program; when deferredLoadRequested is set, clears it and, when
+    // deferredLoadChunk holds words, loads it with its busy flag raised (an
+    // empty one takes no handshake). Any exception of the step is caught and shown as
     // "ZMUniClient crashed in onTimer()"; the timer goes on. Main thread.
     void onTimer() override;
 

@@ -350,10 +350,13 @@ public:
         bool held;
     };
     // Test seams. The sleep between two looks of lockAudio (null: 1 ms of
-    // real time), and the probe that sees the block loop (null: none).
+    // real time), a hook called each time lockAudio raises the lock flag
+    // (null: none), and the probe that sees the block loop (null: none).
     // Main thread, while no block runs.
     using LockSleep = void (*)(void* context);
     void setLockSleep(LockSleep sleep, void* context);
+    using LockHook = void (*)(void* context);
+    void setLockHook(LockHook hook, void* context);
     void setProbe(ZMUniClientProbe* probe) { audioProbe = probe; }
 
     // ---- Preset files, preset banks and host programs
@@ -652,6 +655,8 @@ private:
     int lockDepth = 0;                     // nested lockAudio calls (main thread)
     LockSleep lockSleep = nullptr;
     void* lockSleepContext = nullptr;
+    LockHook lockHook = nullptr;
+    void* lockHookContext = nullptr;
     ZMUniClientProbe* audioProbe = nullptr;
     ZMUniClientStateHook* stateHook = nullptr;
 };
