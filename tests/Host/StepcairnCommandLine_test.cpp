@@ -116,6 +116,11 @@ TEST_F(StepcairnCommandLine, RendersMatchTheirEquivalents)
     EXPECT_TRUE(plain.out.empty() && plain.err.empty()) << "--quiet prints nothing";
     EXPECT_EQ(testsupport::readFileBytes(stereoIn), testsupport::readFileBytes(out));
 
+    // A new instance's Mix reads the 1.0 it plays: setting it changes nothing.
+    std::string full = dir.file("full.wav");
+    ASSERT_EQ(0, render({"--set", "Mix=1"}, full).status);
+    EXPECT_EQ(testsupport::readFileBytes(out), testsupport::readFileBytes(full));
+
     std::string byName = dir.file("name.wav"), byId = dir.file("id.wav"), bypassed = dir.file("bypass.wav");
     ASSERT_EQ(0, render({"--set", "Mix=0.5"}, byName).status);
     ASSERT_EQ(0, render({"--set", "2=0.5"}, byId).status);
@@ -311,13 +316,14 @@ TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
                               "MasterBypass\tMaster Bypass\tswitch\t0\n"
                               "0\tStartStop\tswitch\t0\n"
                               "1\tBypass\tswitch\t0\n"
-                              "2\tMix\tfloat\t0\n"
+                              "2\tMix\tfloat\t1\n"
                               "3\tMainRandom\tswitch\t0\n";
     const std::size_t at = r.out.find(table);
     ASSERT_NE(std::string::npos, at) << r.out;
     EXPECT_EQ(117, lines(r.out.substr(at)) - 1);
     EXPECT_NE(std::string::npos, r.out.find("10\tMixSlice\tfloat\t1\n"));
-    EXPECT_NE(std::string::npos, r.out.find("115\tFX2U4P5\tfloat\t0\n"));
+    // The motion starts the user slots are built with.
+    EXPECT_NE(std::string::npos, r.out.find("115\tFX2U4P5\tfloat\t0.738\n"));
     EXPECT_NE(std::string::npos, run({"info", "--mono"}).out.find("instance: mono, 117 parameters\n"));
 }
 

@@ -34,6 +34,9 @@ void ZMUniClientEditor::close() {
 }
 
 void ZMUniClientEditor::idle() {
+    // The host's view timer comes here: a program-slot load of the audio
+    // thread reaches the host at its next wake-up even between timer ticks.
+    if (client) client->publishPendingParameters();
     if (!windowOpen) return;
     redrawPending = false;
 }
@@ -73,6 +76,7 @@ void ZMUniClientEditor::timerStep() {
     if (windowOpen && client && client->parameterNames) idle();
     if (!client) return;
     client->applySlotProgramName();
+    client->publishPendingParameters();
 
     int slot = pendingRemoteStoreSlot.load();
     if (slot >= 0) {
@@ -82,7 +86,10 @@ void ZMUniClientEditor::timerStep() {
         pendingRemoteStoreSlot.compare_exchange_strong(slot, -1);
     }
 
-    if (deferredLoadRequested.exchange(false)) {
+    // A program change sets the request whether or not there is a state to
+    // load; without one nothing happens and blocks are not held off.
+    if (deferredLoadRequested.exchange(false) && deferredLoadChunk.getWords() != nullptr
+        && deferredLoadChunk.getBlockWords() > 0) {
         struct Busy {
             explicit Busy(ZMChunk& chunk) : chunk(chunk) { chunk.setBusy(true); }
             ~Busy() { chunk.setBusy(false); }

@@ -39,8 +39,9 @@ public:
     void close() override;
     // Main thread.
     bool isOpen() const override { return windowOpen; }
-    // Runs a full redraw after update(); nothing while no window is open.
-    // Main thread.
+    // Hands the host a parameter update that a program-slot load of the
+    // audio thread left pending; then runs a full redraw after update()
+    // (nothing while no window is open). Main thread.
     void idle() override;
     // Nothing while no window is open. Main thread.
     void draw(ERect* rect) override;
@@ -62,11 +63,13 @@ public:
     void setTextFocus(bool focused) { textFocus = focused; }
 
     // The 25 ms timer step: takes over the program name a MIDI slot load
-    // selected; when pendingRemoteStoreSlot names a slot, stores the current
-    // state in file form into it (unless its chunk is busy; the slot's words
-    // are replaced while the audio thread is held off) and names it after
-    // the program; when deferredLoadRequested is set, clears it and loads
-    // deferredLoadChunk with its busy flag raised. Any exception of the step is caught and shown as
+    // selected and hands the host the parameter update it left pending;
+    // when pendingRemoteStoreSlot names a slot, stores the current state in
+    // file form into it (unless its chunk is busy; the slot's words are
+    // replaced while the audio thread is held off) and names it after the
+    // program; when deferredLoadRequested is set, clears it and, when
+    // deferredLoadChunk holds words, loads it with its busy flag raised (an
+    // empty one takes no handshake). Any exception of the step is caught and shown as
     // "ZMUniClient crashed in onTimer()"; the timer goes on. Main thread.
     void onTimer() override;
 

@@ -138,6 +138,7 @@ bool ZMCommandRememberSLM_SPECIAL::undo(ZMUniClient* client) {
     afterCopy = *slot;
     *slot = beforeCopy;
     client->redrawRequested = true;
+    client->syncParametersToState();
     return true;
 }
 
@@ -147,6 +148,7 @@ bool ZMCommandRememberSLM_SPECIAL::redo(ZMUniClient* client) {
     if (!lock.isHeld()) return false;
     *slot = afterCopy;
     client->redrawRequested = true;
+    client->syncParametersToState();
     return true;
 }
 

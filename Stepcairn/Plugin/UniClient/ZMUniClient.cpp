@@ -76,8 +76,10 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
     workBufferLeft.alloc(kWorkSamples);
     workBufferRight.alloc(kWorkSamples);
 
+    // Every value reads what plays: Mix and the lane levels 1.0 as their
+    // mixers are built, the motion starts as the slots are built.
     std::fill(std::begin(parameterValues), std::end(parameterValues), 0.0f);
-    for (int i = kFirstLaneLevel; i <= kLastLaneLevel; ++i) parameterValues[i] = 1.0f;
+    storeValuesInForce();
 
     ZMUniClientEditor* uniEditor = new ZMUniClientEditor(this);
     systemInfo.editor = uniEditor;

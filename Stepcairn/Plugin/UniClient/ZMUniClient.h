@@ -91,6 +91,8 @@ class ZMUniClient : public ZMPluginBase, public ZMEngineOwner, public ZMAligned 
 public:
     static constexpr int kNumParams = 116;
     static constexpr int kNumPrograms = 128;
+    static constexpr int kBypassParameter = 1;
+    static constexpr int kMixParameter = 2;
     static constexpr int kFirstLaneLevel = 10;  // parameters 10 to 15: the lane levels
     static constexpr int kLastLaneLevel = 15;
     static constexpr int kInitialBlockSize = 1024;
@@ -269,7 +271,9 @@ public:
     int importMidiCCMap(ZMChunk& chunk);
 
     // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0
-    // and are named "unused").
+    // and are named "unused"). A new instance reads what it plays: Mix, the
+    // lane levels and the motion starts as their mixers and slots are built
+    // (Mix and lane levels 1.0), everything else 0.0.
     // Acts on the main mixer, the internal clock, the randomisers, the lane
     // mixers or a user slot, then stores the value (brought into 0 to 1; NaN
     // is ignored). Main thread, or the audio thread for MIDI-learned values.
@@ -297,6 +301,19 @@ public:
     // (audioMasterBeginEdit / audioMasterEndEdit). Main thread.
     bool beginEdit(VstInt32 index) override;
     bool endEdit(VstInt32 index) override;
+    // After a load: the stored values of Bypass, Mix, the lane levels and
+    // the user slots' motion starts become the values in force (the main
+    // mixer's bypass and mix, the lane mixers' mixes, each slot's start
+    // value read whole; a stored Bypass already on the right side of 0.5
+    // stays), and the host is asked to read them again (updateDisplay), not
+    // as an edit: no begin or end edit, no automation. On the audio thread
+    // the values are stored atomically and the request is left to
+    // publishPendingParameters on the main thread; nothing calls the host.
+    // Audio thread (program-slot loads) or main thread.
+    void syncParametersToState();
+    // Sends the host the display update an audio-thread load left pending,
+    // once. The editor's timer and idle call it. Main thread.
+    void publishPendingParameters();
 
     // Sizes the engine's step buffers for the system information's current
     // step length (the engine's onBPMChange). Thread of the tempo or
@@ -342,10 +359,13 @@ public:
         bool held;
     };
     // Test seams. The sleep between two looks of lockAudio (null: 1 ms of
-    // real time), and the probe that sees the block loop (null: none).
+    // real time), a hook called each time lockAudio raises the lock flag
+    // (null: none), and the probe that sees the block loop (null: none).
     // Main thread, while no block runs.
     using LockSleep = void (*)(void* context);
     void setLockSleep(LockSleep sleep, void* context);
+    using LockHook = void (*)(void* context);
+    void setLockHook(LockHook hook, void* context);
     void setProbe(ZMUniClientProbe* probe) { audioProbe = probe; }
 
     // ---- Preset files, preset banks and host programs
@@ -501,6 +521,9 @@ public:
     // Program slot whose name becomes the program name at the next
     // applySlotProgramName; -1 none. Written by the audio thread.
     std::atomic<int> slotProgramName{-1};
+    // Raised by a load on the audio thread: the host is still to be asked to
+    // read the parameters again (publishPendingParameters).
+    std::atomic<bool> parametersRepublishPending{false};
 
 private:
     friend class ZMUniClientEditor;
@@ -515,6 +538,9 @@ private:
         kClockManualStart,  // manualStartStop(true)
     };
 
+    // The value-taking part of syncParametersToState, without asking the
+    // host. Thread of the caller.
+    void storeValuesInForce();
     // One tempo pass of the constructor: the tempo with its derived values,
     // the step buffers, then every tempo client; the step length itself is
     // not recomputed.
@@ -638,6 +664,8 @@ private:
     int lockDepth = 0;                     // nested lockAudio calls (main thread)
     LockSleep lockSleep = nullptr;
     void* lockSleepContext = nullptr;
+    LockHook lockHook = nullptr;
+    void* lockHookContext = nullptr;
     ZMUniClientProbe* audioProbe = nullptr;
     ZMUniClientStateHook* stateHook = nullptr;
 };

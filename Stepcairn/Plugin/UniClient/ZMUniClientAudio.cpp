@@ -63,6 +63,7 @@ bool ZMUniClient::lockAudio() {
         return true;
     }
     lockFlag.store(true);
+    if (lockHook) lockHook(lockHookContext);
     for (int look = 1;; ++look) {
         if (!inProcess.load()) {
             lockDepth = 1;
@@ -117,6 +118,11 @@ bool ZMUniClient::applyStaleEvents() {
 void ZMUniClient::setLockSleep(LockSleep sleep, void* context) {
     lockSleep = sleep;
     lockSleepContext = context;
+}
+
+void ZMUniClient::setLockHook(LockHook hook, void* context) {
+    lockHook = hook;
+    lockHookContext = context;
 }
 
 void ZMUniClient::sleepForLock() {

@@ -9,12 +9,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr int kStartStop = 0;
-constexpr int kBypass = 1;
-constexpr int kMix = 2;
+constexpr int kBypass = ZMUniClient::kBypassParameter;
+constexpr int kMix = ZMUniClient::kMixParameter;
 constexpr int kMotionsPerSlot = 5;
 constexpr int kMotionsPerLane = ZMGridwarpEngine::kNumUserSlots * kMotionsPerSlot;
 
@@ -27,6 +28,16 @@ bool isParameter(VstInt32 index) { return index >= 0 && index < ZMUniClient::kNu
 bool isSwitch(VstInt32 index) {
     return index == kStartStop || index == kBypass
         || (index >= ZMUniClient::kFirstRandomiser && index <= ZMUniClient::kLastRandomiser);
+}
+
+// The start value of the motion that parameter index (16 to 115) sets; null
+// when the engine has no such slot. A run reads it when it starts; loads and
+// the audio thread store it whole.
+std::optional<std::atomic_ref<float>> motionStartOf(ZMGridwarpEngine& engine, int index) {
+    const int k = index - ZMUniClient::kFirstMotionStart;
+    ZM_SLM_SPECIAL* slot = engine.getUserSlot(k / kMotionsPerLane, (k % kMotionsPerLane) / kMotionsPerSlot);
+    if (!slot) return std::nullopt;
+    return std::atomic_ref<float>(slot->motions[k % kMotionsPerSlot].startValue);
 }
 
 } // namespace
@@ -72,15 +83,39 @@ void ZMUniClient::setParameter(VstInt32 index, float value) {
             lane.setMix(value);
         else
             lane.postMix(value);
-    } else {
-        const int k = index - kFirstMotionStart;
-        ZM_SLM_SPECIAL* slot = engine.getUserSlot(k / kMotionsPerLane, (k % kMotionsPerLane) / kMotionsPerSlot);
-        // A run reads the start value when it starts; the store is whole.
-        if (slot)
-            std::atomic_ref<float>(slot->motions[k % kMotionsPerSlot].startValue)
-                .store(value, std::memory_order_relaxed);
+    } else if (auto start = motionStartOf(engine, index)) {
+        start->store(value, std::memory_order_relaxed);
     }
     stored.store(value, std::memory_order_relaxed);
+}
+
+void ZMUniClient::storeValuesInForce() {
+    auto store = [this](int index, float value) {
+        std::atomic_ref<float>(parameterValues[index]).store(value, std::memory_order_relaxed);
+    };
+    const bool bypassed = mainMixer.isBypassed();
+    if ((getParameter(kBypass) > 0.5f) != bypassed) store(kBypass, bypassed ? 1.0f : 0.0f);
+    store(kMix, mainMixer.getMix());
+    for (int index = kFirstLaneLevel; index <= kLastLaneLevel; ++index)
+        store(index, engine.laneMixers[index - kFirstLaneLevel].getMix());
+    for (int index = kFirstMotionStart; index < kNumParams; ++index)
+        if (auto start = motionStartOf(engine, index)) store(index, start->load(std::memory_order_relaxed));
+}
+
+void ZMUniClient::syncParametersToState() {
+    storeValuesInForce();
+    // The host is called from the main thread only.
+    if (onAudioThread()) {
+        parametersRepublishPending.store(true);
+        return;
+    }
+    parametersRepublishPending.store(false);
+    updateDisplay();
+}
+
+void ZMUniClient::publishPendingParameters() {
+    if (parametersRepublishPending.load(std::memory_order_relaxed) && parametersRepublishPending.exchange(false))
+        updateDisplay();
 }
 
 float ZMUniClient::getParameter(VstInt32 index) {

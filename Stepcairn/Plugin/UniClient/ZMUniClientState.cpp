@@ -42,8 +42,6 @@ constexpr int kMaxMixMode = ZMDryWetMixer::kModeCount - 1;
 constexpr int kMaxProgram = ZMUniClient::kNumPrograms - 1;
 constexpr float kDefaultOctaveOffset = 2.0f;
 constexpr float kMaxOctaveOffset = 7.0f;
-constexpr int kMixParameter = 2;
-constexpr int kBypassParameter = 1;
 
 template <class T>
 void share(T& target, T value) {
@@ -164,9 +162,7 @@ void ZMUniClient::saveToChunk(ZMChunk& chunk, bool hostForm) {
     chunk.addInt(kEngineMagic);
     engine.write(chunk);
     chunk.addInt(mainMixer.getMode());
-    // The mix in force: host parameter 2 once it was set. A new instance
-    // mixes at 1.0 while the parameter still reads 0.0; a restore must not
-    // turn it dry.
+    // The mix in force, which host parameter 2 reads as well.
     chunk.addFloat(mainMixer.getMix());
     chunk.addFloat(getParameter(kBypassParameter));
     chunk.addFloat(shared(hostSync));
@@ -368,6 +364,7 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
         // The editor belongs to the main thread; on the audio thread it
         // notices the load by the counter.
         if (uniEditor && !onAudioThread()) uniEditor->update();
+        syncParametersToState();
         return 1;
     }
 
@@ -387,6 +384,7 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
     memoryManager.fillAll();
     if (uniEditor) uniEditor->update();
     std::atomic_ref<int>(loadCounter).fetch_add(1, std::memory_order_relaxed);
+    syncParametersToState();
     return 1;
 }
 

@@ -133,6 +133,8 @@ TEST_F(WrapperTest, PublishesTheMasterBypassAndEveryPlugInParameter)
     EXPECT_EQ("Off", list[8].text);
     EXPECT_EQ("25.00%", list[21].text);
     EXPECT_EQ("100.00%", list[11].text) << "the lane levels start at 1";
+    EXPECT_EQ(1.0, list[3].defaultValue) << "Mix publishes the 1.0 it plays";
+    EXPECT_EQ("100.00%", list[3].text);
 }
 
 TEST_F(WrapperTest, OnlyPlugInIdsReachSetParameter)
@@ -163,19 +165,19 @@ TEST_F(WrapperTest, DisplayUpdatesRebuildTheListAtTheNextTimerWakeup)
     ZODIRWrapperParameters& w = wrapperOf(*instance);
     ASSERT_EQ(kAAXSuccess, instance->setBypass(true));
 
-    probeOf(*instance).setParameter(30, 0.75f);
-    double value = 0.0;
-    instance->effect().ParameterDefault("30", &value);
-    EXPECT_EQ(0.0, value);
+    probeOf(*instance).setParameter(33, 0.75f);
+    double before = 0.0, value = 0.0;
+    instance->effect().ParameterDefault("33", &before);
+    EXPECT_NE(0.75, before);
 
     EXPECT_EQ(0, ask(*instance, audioMasterUpdateDisplay));
     EXPECT_TRUE(w.parametersChanged());
-    instance->effect().ParameterDefault("30", &value);
-    EXPECT_EQ(0.0, value) << "not before the timer";
+    instance->effect().ParameterDefault("33", &value);
+    EXPECT_EQ(before, value) << "not before the timer";
 
     instance->idle(); // the host's view timer
     EXPECT_FALSE(w.parametersChanged());
-    instance->effect().ParameterDefault("30", &value);
+    instance->effect().ParameterDefault("33", &value);
     EXPECT_FLOAT_EQ(0.75f, static_cast<float>(value));
     instance->effect().ParameterValue("MasterBypass", &value);
     EXPECT_EQ(1.0, value) << "the host's bypass survives the rebuild";

@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/Files/ZMFileChooser.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+#include "tests/support/UniClientBlocks.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,8 @@ TEST_F(EditorTest, AProgramChangeMakesTheNextTickLoadTheDeferredChunk) {
     env.loop.runFor(ms(25));
     EXPECT_TRUE(state.loads.empty());
 
+    const std::uint32_t words[5] = {5, 15, 0, 0, 26101977};
+    ASSERT_TRUE(editor.deferredLoadChunk.assignCopy(words, sizeof words));
     client->programChanges = 1.0f;
     ZMUserEvent change(0, kZMMidiProgramChange, 3, 0);
     client->processEvent(&change);
@@ -310,4 +313,71 @@ TEST_F(EditorTest, TheTickTakesOverTheNameOfALoadedSlot) {
     EXPECT_EQ("Default", client->programName);
     env.loop.runFor(ms(25));
     EXPECT_EQ("Finale", client->programName);
+}
+
+namespace {
+
+// Counts the lock-flag handshakes. A block that arrives during one, as an
+// audio thread's would, is run from the hook and counted when it passes dry
+// (it never reaches the engine).
+struct HandshakeWatch {
+    ZMUniClient& client;
+    testsupport::BlockProbe& probe;
+    int handshakes = 0;
+    int dryBlocks = 0;
+
+    static void hook(void* context) {
+        auto& watch = *static_cast<HandshakeWatch*>(context);
+        ++watch.handshakes;
+        const std::size_t pieces = watch.probe.pieces.size();
+        testsupport::BlockBuffers block(64);
+        block.process(watch.client);
+        if (watch.probe.pieces.size() == pieces) ++watch.dryBlocks;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorTest, ProgramChangesToEmptySlotsTakeNoHandshakeAndPassNoBlockDry) {
+    VstTimeInfo time = testsupport::hostTime(120.0, 0.0, true);
+    env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
+    testsupport::BlockProbe probe(*client);
+    HandshakeWatch watch{*client, probe};
+    client->setLockHook(&HandshakeWatch::hook, &watch);
+    client->programChanges = 1.0f;
+    ZMUniClientEditor& editor = *client->getUniEditor();
+    const int loadsBefore = client->loadCounter;
+
+    struct Case {
+        const char* name;
+        bool deferredState;  // the deferred chunk holds a state
+        int changes;
+        int handshakes;      // expected, and as many blocks passed dry
+        int loads;
+    };
+    for (const Case& c : {Case{"empty", false, 100, 0, 0}, Case{"holding a state", true, 1, 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        if (c.deferredState) ASSERT_TRUE(client->save(editor.deferredLoadChunk, false));
+        watch.handshakes = watch.dryBlocks = 0;
+        const int loads = client->loadCounter;
+        for (int i = 0; i < c.changes; ++i) {
+            VstMidiEvent change = testsupport::midiEvent(0, 0xC0, i, 0);  // no slot holds a state
+            VstEvents list{};
+            list.numEvents = 1;
+            list.events[0] = reinterpret_cast<VstEvent*>(&change);
+            client->processEvents(&list);
+            const std::size_t pieces = probe.pieces.size();
+            testsupport::BlockBuffers block(256);
+            block.process(*client);
+            EXPECT_GT(probe.pieces.size(), pieces) << "change " << i;
+            EXPECT_TRUE(editor.deferredLoadRequested.load());
+            env.loop.runFor(ms(25));
+            EXPECT_FALSE(editor.deferredLoadRequested.load());
+        }
+        EXPECT_EQ(c.handshakes, watch.handshakes);
+        EXPECT_EQ(c.handshakes, watch.dryBlocks);
+        EXPECT_EQ(c.loads, client->loadCounter - loads);
+    }
+    EXPECT_EQ(1, client->loadCounter - loadsBefore);
+    client->setLockHook(nullptr, nullptr);
 }

@@ -183,6 +183,7 @@ TEST_F(MidiTest, LearnedNotesControllersAndPressureSetTheirParameters) {
     client->controllerLists[123] = {30};
     client->controllerLists[20] = {31};
     client->pressureList = {32};
+    client->setParameter(30, 0.0f);  // as the all-notes-off case leaves it
     struct Case { std::vector<VstMidiEvent> midi; int parameter; float value; };
     const Case cases[] = {
         {{midiEvent(0, 0x90, 60, 127)}, 40, 0.9921875f},

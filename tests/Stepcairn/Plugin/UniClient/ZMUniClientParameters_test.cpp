@@ -60,7 +60,7 @@ TEST_F(ParameterTest, NamesLabelsAndDisplays) {
     for (const Case& c : cases) EXPECT_EQ(c.name, name(c.index)) << c.index;
     for (VstInt32 i = -1; i <= 117; ++i) EXPECT_EQ(name(i), label(i)) << i;
 
-    EXPECT_EQ("0.000000", display(2));
+    EXPECT_EQ("1.000000", display(2));
     client->setParameter(2, 0.5f);
     EXPECT_EQ("0.500000", display(2));
     EXPECT_EQ("1.000000", display(10));

@@ -499,7 +499,7 @@ TEST_F(PresetTest, ConstructionLoadsTheDefaultPreset) {
     // The maker's own hosts start without it.
     env.host.vendorString = "Orvane Audio";
     auto own = makeUniClient();
-    EXPECT_FLOAT_EQ(0.0f, own->getParameter(2));
+    EXPECT_FLOAT_EQ(1.0f, own->getParameter(2));
     EXPECT_EQ(1u, own->bankManager->getNumBanks());
 }
 

@@ -300,8 +300,8 @@ TEST_F(StateTest, ReadValuesAreBroughtIntoRange) {
                   float wantMix, wantOctave, wantSync; int wantMode, wantProgram; };
     const Case cases[] = {
         // A mix outside 0 to 1 is skipped; bypass and mode still apply.
-        {1.5f, 3.0f, 0.5f, 2, 9, 0.0f, 3.0f, 1.0f, 2, 9},
-        {nan, nan, nan, 99, 500, 0.0f, 2.0f, 0.0f, 6, 127},
+        {1.5f, 3.0f, 0.5f, 2, 9, 1.0f, 3.0f, 1.0f, 2, 9},
+        {nan, nan, nan, 99, 500, 1.0f, 2.0f, 0.0f, 6, 127},
         {0.5f, 9.0f, -1.0f, -4, -3, 0.5f, 7.0f, 0.0f, 0, 0},
         {0.5f, -1.0f, 0.0f, 6, 127, 0.5f, 0.0f, 0.0f, 6, 127},
     };
@@ -451,7 +451,7 @@ TEST_F(StateTest, AProgramSlotLoadTakesEngineAndMixOnly) {
     slot[0] = static_cast<std::uint32_t>(slot.size());
 
     struct Case { int ignoresMix; float mix; int mode; };
-    const Case cases[] = {{1, 0.0f, 0}, {0, 0.25f, 3}};
+    const Case cases[] = {{1, 1.0f, 0}, {0, 0.25f, 3}};  // MIDIIgnoresMix keeps the new instance's 1.0
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ignoresMix);
         auto target = makeUniClient();
@@ -489,6 +489,65 @@ TEST_F(StateTest, AProgramSlotLoadTakesEngineAndMixOnly) {
         ASSERT_EQ(1, loadWords(*target, savedWords(*source, false), false, true, false));
         EXPECT_EQ(0.0f, marked[0]);
         target->memoryManager.removeMemory(marked);
+    }
+}
+
+// Every load leaves the stored values at the values in force, slot starts
+// written without a parameter among them, and asks the host to read them
+// again: at once on the main thread, at the editor's next tick after a load
+// on the audio thread. Never as an edit.
+TEST_F(StateTest, LoadsTakeTheValuesInForceAndAskTheHostToReadThemAgain) {
+    std::atomic_ref<float>(source->engine.getUserSlot(1, 1)->motions[0].startValue).store(0.35f);  // EnvU2P1, 41
+    source->setParameter(12, 0.3f);
+    const Words host = hostWords(*source);
+    const Words file = savedWords(*source, false);
+
+    struct Case {
+        const char* name;
+        bool audioThread;
+        std::function<void(ZMUniClient&)> load;
+    };
+    const Case cases[] = {
+        {"host restore", false, [&](ZMUniClient& c) { ASSERT_EQ(1, restore(c, host)); }},
+        {"file form", false, [&](ZMUniClient& c) { ASSERT_EQ(1, loadWords(c, file, false, false, false)); }},
+        {"program slot", true,
+         [&](ZMUniClient& c) {
+             c.programChanges = 1.0f;
+             ASSERT_TRUE(c.programList.storeWords(3, file.data(), static_cast<std::uint32_t>(file.size())));
+             std::vector<VstMidiEvent> midi = {midiEvent(0, 0xC0, 3, 0)};
+             VstEvents list{};
+             list.numEvents = 1;
+             list.events[0] = reinterpret_cast<VstEvent*>(&midi[0]);
+             c.processEvents(&list);
+             testsupport::BlockBuffers block(256);
+             block.process(c);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = makeUniClient();
+        env.host.requests.clear();
+        c.load(*target);
+        if (HasFatalFailure()) return;
+        EXPECT_FLOAT_EQ(0.35f, target->getParameter(41));
+        EXPECT_FLOAT_EQ(0.3f, target->getParameter(12));
+        EXPECT_EQ(target->mainMixer.getMix(), target->getParameter(2));
+        for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            EXPECT_EQ(target->engine.laneMixers[lane].getMix(), target->getParameter(10 + lane));
+        for (int p = ZMUniClient::kFirstMotionStart; p < ZMUniClient::kNumParams; ++p) {
+            const int k = p - ZMUniClient::kFirstMotionStart;
+            EXPECT_EQ(target->engine.getUserSlot(k / 20, k % 20 / 5)->motions[k % 5].startValue, target->getParameter(p))
+                << p;
+        }
+
+        const std::size_t now = c.audioThread ? 0u : 1u;
+        EXPECT_EQ(now, env.host.requestsOf(audioMasterUpdateDisplay).size());
+        env.loop.runFor(25000);  // the editor's timer
+        env.loop.runFor(25000);
+        target->getUniEditor()->idle();
+        EXPECT_EQ(1u, env.host.requestsOf(audioMasterUpdateDisplay).size());
+        for (VstInt32 edit : {audioMasterAutomate, audioMasterBeginEdit, audioMasterEndEdit})
+            EXPECT_FALSE(env.host.saw(edit)) << edit;
     }
 }
 

@@ -136,8 +136,16 @@ TEST_F(UniClientTest, ConstructionLeavesTheDocumentedRatesBuffersAndValues) {
         EXPECT_FALSE(buffer->isRegistering());  // the work buffers are not cleared by suspend
     }
 
-    for (int i = 0; i < ZMUniClient::kNumParams; ++i)
-        EXPECT_EQ(i >= 10 && i <= 15 ? 1.0f : 0.0f, client->parameterValues[i]) << i;
+    // What plays: Mix and the lane levels 1.0, the motion starts as the
+    // slots are built, everything else 0.0.
+    for (int i = 0; i < ZMUniClient::kFirstMotionStart; ++i)
+        EXPECT_EQ(i == 2 || (i >= 10 && i <= 15) ? 1.0f : 0.0f, client->parameterValues[i]) << i;
+    for (int i = ZMUniClient::kFirstMotionStart; i < ZMUniClient::kNumParams; ++i) {
+        const int k = i - ZMUniClient::kFirstMotionStart;
+        EXPECT_EQ(client->engine.getUserSlot(k / 20, k % 20 / 5)->motions[k % 5].startValue, client->parameterValues[i])
+            << i;
+    }
+    EXPECT_FLOAT_EQ(0.635f, client->getParameter(16));  // LoopU1P1 as the slot is built
 
     EXPECT_EQ(352808, client->engine.sliceRingSize);
     EXPECT_EQ(352816u, client->engine.loopCaptureLeft.size());  // 16 run steps and 16 samples
