@@ -17,28 +17,27 @@ public:
     AAX_CEffectGUI(const AAX_CEffectGUI&) = delete;
     AAX_CEffectGUI& operator=(const AAX_CEffectGUI&) = delete;
 
-    // Keeps both, then runs CreateViewContents. A null controller gives
-    // kAAXErrorNullObject (the effect may be null). Main thread.
+    // [main] Keeps both, then runs CreateViewContents. A null controller gives
+    // kAAXErrorNullObject (the effect may be null).
     AAX_Result InitializeWithHost(AAX_IHostController* controller, AAX_CEffectParameters* effect);
-    // Takes the view container away when one is set, then forgets the
-    // controller and the effect. Main thread.
+    // [main] Takes the view container away when one is set, then forgets the
+    // controller and the effect.
     virtual AAX_Result Uninitialize();
 
-    // An old container is taken away first (DeleteViewContainer while it is
-    // still reachable, then forgotten); a new one is kept, then
+    // [main] An old container is taken away first (DeleteViewContainer while it
+    // is still reachable, then forgotten); a new one is kept, then
     // CreateViewContainer runs. Setting the same container again does nothing.
-    // Main thread.
     AAX_Result SetEditorView(AAX_IEditorView* container);
 
-    // Main thread.
+    // [main]
     virtual AAX_Result GetViewSize(AAX_Point* size);
-    // rect may be null (the whole view). Main thread.
+    // [main] rect may be null (the whole view).
     virtual AAX_Result Draw(AAX_Rect* rect);
-    // The host's view timer. Main thread.
+    // [main] The host's view timer.
     virtual AAX_Result TimerWakeup() { return kAAXSuccess; }
 
 protected:
-    // The plug-in's hooks, called from InitializeWithHost and SetEditorView. Main thread.
+    // [main] The plug-in's hooks, called from InitializeWithHost and SetEditorView.
     virtual void CreateViewContents() {}
     virtual void CreateViewContainer() {}
     virtual void DeleteViewContainer() {}

@@ -25,14 +25,14 @@ public:
     AAX_CEffectParameters& operator=(const AAX_CEffectParameters&) = delete;
 
     // ---- Lifecycle (host main thread)
-    // Keeps the controller and its transport, hands the automation delegate to
-    // the parameter manager, readies the packet dispatcher, then runs
-    // EffectInit and returns its result. A null controller gives
-    // kAAXErrorNullObject. Main thread.
+    // [main] Keeps the controller and its transport, hands the automation
+    // delegate to the parameter manager, readies the packet dispatcher, then
+    // runs EffectInit and returns its result. A null controller gives
+    // kAAXErrorNullObject.
     AAX_Result InitializeWithHost(AAX_IHostController* controller);
-    // The plug-in's own initialisation. Main thread.
+    // [main] The plug-in's own initialisation.
     virtual AAX_Result EffectInit() { return kAAXSuccess; }
-    // Main thread.
+    // [main]
     virtual AAX_Result Uninitialize() { return kAAXSuccess; }
 
     // ---- Parameter queries (host main thread); unknown ids give
@@ -48,17 +48,18 @@ public:
     virtual AAX_Result ParameterIsAutomatable(AAX_ParamId id, bool* automatable) const;
     virtual AAX_Result ParameterText(AAX_ParamId id, std::string* text) const;
 
-    // ---- The plug-in's requests: passed to the host's automation delegate
-    // without touching the parameter list (the host checks the id when it
-    // answers). kAAXErrorNullObject before InitializeWithHost. Any thread.
+    // ---- The plug-in's requests:
+    // [any] passed to the host's automation delegate without touching the
+    // parameter list (the host checks the id when it answers).
+    // kAAXErrorNullObject before InitializeWithHost.
     virtual AAX_Result SetParameterNormalizedValue(AAX_ParamId id, double value);
     virtual AAX_Result TouchParameter(AAX_ParamId id);
     virtual AAX_Result ReleaseParameter(AAX_ParamId id);
 
     // ---- Host updates (host main thread)
-    // Stores the value in the parameter and marks its packets dirty. Main thread.
+    // [main] Stores the value in the parameter and marks its packets dirty.
     virtual AAX_Result UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource source);
-    // Posts the dirty packets. Main thread.
+    // [main] Posts the dirty packets.
     virtual AAX_Result DeliverPackets();
 
     // ---- Chunks (host main thread). The base has no chunk: 0 chunks, and
@@ -69,7 +70,7 @@ public:
     virtual AAX_Result GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk);
     virtual AAX_Result SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk);
 
-    // Null before InitializeWithHost. Any thread.
+    // [any] Null before InitializeWithHost.
     AAX_IHostController* HostController() const { return controller_; }
     AAX_IHostTransport* HostTransport() const { return transport_; }
 

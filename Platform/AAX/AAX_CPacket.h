@@ -9,10 +9,10 @@ class AAX_CPacket {
 public:
     explicit AAX_CPacket(AAX_FieldIndex field) : field_(field) {}
 
-    // Any thread.
+    // [any]
     AAX_FieldIndex Field() const { return field_; }
 
-    // The packet's storage, aligned for any scalar. Any thread.
+    // [any] The packet's storage, aligned for any scalar.
     template <typename T>
     T* Storage()
     {
@@ -21,7 +21,7 @@ public:
     }
     const void* Bytes() const { return data_; }
 
-    // Sets the bytes in use; false (and no change) above the capacity. Any thread.
+    // [any] Sets the bytes in use; false (and no change) above the capacity.
     bool SetByteSize(std::uint32_t byteSize)
     {
         if (byteSize > AAX_MAX_DATA_PORT_SIZE)

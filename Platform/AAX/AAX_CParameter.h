@@ -23,7 +23,7 @@ class AAX_Parameter {
 public:
     virtual ~AAX_Parameter() = default;
 
-    // Main thread.
+    // [main]
     virtual AAX_ParamId Id() const = 0;
     virtual const std::string& Name() const = 0;
     virtual double NormalizedValue() const = 0;
@@ -42,22 +42,22 @@ public:
     // returns the bytes written; 0 when it does not fit.
     virtual std::uint32_t WriteValue(void* destination, std::uint32_t capacity) const = 0;
 
-    // The plug-in's requests. Any thread.
+    // [any] The plug-in's requests.
     virtual AAX_Result RequestNormalizedValue(double normalized) = 0;
     virtual AAX_Result Touch() = 0;
     virtual AAX_Result Release() = 0;
 
-    // The host's answer to a set request, or its own change. Main thread.
+    // [main] The host's answer to a set request, or its own change.
     virtual void StoreNormalizedValue(double normalized) = 0;
 
-    // Main thread.
+    // [main]
     virtual void SetAutomation(AAX_IHostAutomation* delegate) = 0;
 };
 
 template <typename T>
 class AAX_CParameter final : public AAX_Parameter {
 public:
-    // Main thread.
+    // [main]
     AAX_CParameter(AAX_ParamId id, const char* name, T defaultValue, const AAX_TaperDelegate<T>& taper,
                    const AAX_DisplayDelegate<T>& display, bool automatable)
         : id_(id ? id : ""), name_(name ? name : ""), taper_(taper.Clone()), display_(display.Clone()),
@@ -125,7 +125,7 @@ public:
 
     void SetAutomation(AAX_IHostAutomation* delegate) override { delegate_ = delegate; }
 
-    // The real value. Main thread.
+    // [main] The real value.
     T Value() const { return value_; }
 
 private:

@@ -10,9 +10,9 @@
 class AAX_IPropertySet {
 public:
     virtual ~AAX_IPropertySet() = default;
-    // Sets (or replaces) a property. Main thread.
+    // [main] Sets (or replaces) a property.
     virtual AAX_Result SetProperty(AAX_PropertyId property, AAX_PropertyValue value) = 0;
-    // Reads a property; false when it was never set. Main thread.
+    // [main] Reads a property; false when it was never set.
     virtual bool FindProperty(AAX_PropertyId property, AAX_PropertyValue* value) const = 0;
 };
 
@@ -20,12 +20,12 @@ class AAX_IComponentDescription {
 public:
     virtual ~AAX_IComponentDescription() = default;
 
-    // A fresh property map owned by this descriptor (null when none can be
-    // made). Main thread.
+    // [main] A fresh property map owned by this descriptor (null when none can
+    // be made).
     virtual AAX_IPropertySet* CreatePropertyMap() = 0;
 
-    // Declares context fields. Each field index may be declared once, below
-    // AAX_MAX_CONTEXT_FIELDS. Main thread.
+    // [main] Declares context fields. Each field index may be declared once,
+    // below AAX_MAX_CONTEXT_FIELDS.
     virtual AAX_Result DeclareAudioInput(AAX_FieldIndex field) = 0;
     virtual AAX_Result DeclareAudioOutput(AAX_FieldIndex field) = 0;
     virtual AAX_Result DeclareBlockLength(AAX_FieldIndex field) = 0;
@@ -36,9 +36,9 @@ public:
     virtual AAX_Result DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type,
                                    const char* name, std::uint32_t channelMask) = 0;
 
-    // The real-time procedure of the component, with its properties (stem
-    // formats, plug-in ids, can-bypass). The map must come from this
-    // descriptor. Main thread.
+    // [main] The real-time procedure of the component, with its properties
+    // (stem formats, plug-in ids, can-bypass). The map must come from this
+    // descriptor.
     virtual AAX_Result SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties) = 0;
 };
 
@@ -51,24 +51,24 @@ class AAX_IEffectDescription {
 public:
     virtual ~AAX_IEffectDescription() = default;
 
-    // A fresh component descriptor owned by this descriptor (null when none
-    // can be made). Main thread.
+    // [main] A fresh component descriptor owned by this descriptor (null when
+    // none can be made).
     virtual AAX_IComponentDescription* CreateComponentDescription() = 0;
-    // A fresh property map owned by this descriptor. Main thread.
+    // [main] A fresh property map owned by this descriptor.
     virtual AAX_IPropertySet* CreatePropertyMap() = 0;
 
-    // Adds a described component; the host checks that it is complete (audio
-    // in and out, buffer length, a process procedure with both stem formats).
-    // Main thread.
+    // [main] Adds a described component; the host checks that it is complete
+    // (audio in and out, buffer length, a process procedure with both stem
+    // formats).
     virtual AAX_Result AddComponent(AAX_IComponentDescription* component) = 0;
-    // Main thread.
+    // [main]
     virtual AAX_Result SetCreator(AAX_CreatorProc proc, AAX_CreatorId id) = 0;
-    // Main thread.
+    // [main]
     virtual AAX_Result SetCategory(std::uint32_t category) = 0;
-    // Main thread.
+    // [main]
     virtual AAX_Result SetEffectName(const char* name) = 0;
-    // The effect-level properties; the map must come from this descriptor.
-    // Main thread.
+    // [main] The effect-level properties; the map must come from this
+    // descriptor.
     virtual AAX_Result SetEffectProperties(AAX_IPropertySet* properties) = 0;
 };
 
@@ -76,14 +76,14 @@ class AAX_IHostCollection {
 public:
     virtual ~AAX_IHostCollection() = default;
 
-    // A fresh effect descriptor owned by the collection, or null when the
-    // host cannot give one. Main thread.
+    // [main] A fresh effect descriptor owned by the collection, or null when
+    // the host cannot give one.
     virtual AAX_IEffectDescription* CreateEffectDescription() = 0;
-    // Adds a filled descriptor under its effect identifier. Main thread.
+    // [main] Adds a filled descriptor under its effect identifier.
     virtual AAX_Result RegisterEffect(const char* effectIdentifier, AAX_IEffectDescription* descriptor) = 0;
-    // Main thread.
+    // [main]
     virtual AAX_Result SetManufacturer(const char* name) = 0;
-    // Main thread.
+    // [main]
     virtual AAX_Result AddPackage(const char* name) = 0;
 };
 

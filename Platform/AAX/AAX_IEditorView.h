@@ -5,8 +5,8 @@
 class AAX_IEditorView {
 public:
     virtual ~AAX_IEditorView() = default;
-    // The native view the editor opens on. Main thread.
+    // [main] The native view the editor opens on.
     virtual void* NativeView() = 0;
-    // Asks the host to resize the area; kAAXSuccess when it did. Main thread.
+    // [main] Asks the host to resize the area; kAAXSuccess when it did.
     virtual AAX_Result RequestSize(const AAX_Point& size) = 0;
 };

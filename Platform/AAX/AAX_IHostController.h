@@ -13,25 +13,25 @@
 class AAX_IHostAutomation {
 public:
     virtual ~AAX_IHostAutomation() = default;
-    // Any thread.
+    // [any]
     virtual AAX_Result RequestValue(AAX_ParamId id, double normalizedValue) = 0;
-    // Any thread.
+    // [any]
     virtual AAX_Result RequestTouch(AAX_ParamId id) = 0;
-    // Any thread.
+    // [any]
     virtual AAX_Result RequestRelease(AAX_ParamId id) = 0;
 };
 
 class AAX_IHostController {
 public:
     virtual ~AAX_IHostController() = default;
-    // The instance's sample rate; an error when the host has none. Any thread.
+    // [any] The instance's sample rate; an error when the host has none.
     virtual AAX_Result QuerySampleRate(double* sampleRate) const = 0;
-    // The transport, or null when the host has none. Any thread.
+    // [any] The transport, or null when the host has none.
     virtual AAX_IHostTransport* FindTransport() = 0;
-    // The automation delegate, or null. Any thread.
+    // [any] The automation delegate, or null.
     virtual AAX_IHostAutomation* FindAutomation() = 0;
-    // Hands a data packet to the data port at field; the host delivers it to
-    // the port before the instance's next block. An error for a field that is
-    // no data port or a packet larger than the port. Main thread.
+    // [main] Hands a data packet to the data port at field; the host delivers
+    // it to the port before the instance's next block. An error for a field
+    // that is no data port or a packet larger than the port.
     virtual AAX_Result DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t byteSize) = 0;
 };

@@ -11,17 +11,17 @@ constexpr std::int64_t AAX_TICKS_PER_QUARTER = 960000;
 class AAX_IHostTransport {
 public:
     virtual ~AAX_IHostTransport() = default;
-    // Beats per minute. Any thread.
+    // [any] Beats per minute.
     virtual AAX_Result QueryTempo(double* bpm) const = 0;
-    // Any thread.
+    // [any]
     virtual AAX_Result QueryPlaying(bool* playing) const = 0;
-    // Any thread.
+    // [any]
     virtual AAX_Result QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const = 0;
-    // Position of the current block's first sample. Any thread.
+    // [any] Position of the current block's first sample.
     virtual AAX_Result QueryTickPosition(std::int64_t* ticks) const = 0;
-    // Any thread.
+    // [any]
     virtual AAX_Result QueryTicksPerQuarter(std::int64_t* ticks) const = 0;
-    // Any thread.
+    // [any]
     virtual AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick,
                                               std::int64_t* loopEndTick) const = 0;
 };

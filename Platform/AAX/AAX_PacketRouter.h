@@ -1,10 +1,10 @@
 #pragma once
-// Turns parameter changes into data packets for the instance's data ports.
-// A registration ties a packet id (a parameter id, or a name of the plug-in's
-// own) and a data-port field to a way of filling the packet: a generator that
-// reads the parameter of that id, or a handler of the plug-in. A registration
-// is dirty when made and whenever MarkChanged names its id; DeliverChanged fills and
-// posts every dirty packet to the host. Main thread only.
+// [main] Turns parameter changes into data packets for the instance's data ports. A
+// registration ties a packet id (a parameter id, or a name of the plug-in's own) and
+// a data-port field to a way of filling the packet: a generator that reads the
+// parameter of that id, or a handler of the plug-in. A registration is dirty when
+// made and whenever MarkChanged names its id; DeliverChanged fills and posts every
+// dirty packet to the host.
 #include "Platform/AAX/AAX_CPacket.h"
 #include "Platform/AAX/AAX_ParameterSet.h"
 #include "Platform/AAX/AAX_IHostController.h"
@@ -15,8 +15,8 @@
 
 using AAX_PacketFiller = AAX_Result (*)(const AAX_Parameter& parameter, AAX_CPacket& packet);
 
-// Writes the parameter's real value in its own type (a bool as a 32-bit 0 or
-// 1, a float as a float) and sets the packet size to match. Main thread.
+// [main] Writes the parameter's real value in its own type (a bool as a 32-bit
+// 0 or 1, a float as a float) and sets the packet size to match.
 AAX_Result AAX_WriteParameterValue(const AAX_Parameter& parameter, AAX_CPacket& packet);
 
 class AAX_PacketRouter {
@@ -27,11 +27,11 @@ public:
     AAX_PacketRouter(const AAX_PacketRouter&) = delete;
     AAX_PacketRouter& operator=(const AAX_PacketRouter&) = delete;
 
-    // Main thread.
+    // [main]
     void Attach(AAX_IHostController* controller, const AAX_ParameterSet* parameters);
 
-    // Each registration replaces an earlier one for the same id and field.
-    // Main thread.
+    // [main] Each registration replaces an earlier one for the same id and
+    // field.
     AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field,
                               AAX_PacketFiller generator = &AAX_WriteParameterValue);
     AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field, Handler handler);
@@ -43,17 +43,17 @@ public:
             return kAAXErrorNullObject;
         return Route(id, field, Handler([target, handler](AAX_CPacket& p) { return (target->*handler)(p); }));
     }
-    // Main thread.
+    // [main]
     void Clear() { registrations_.clear(); }
 
-    // Marks every registration with this id dirty. Main thread.
+    // [main] Marks every registration with this id dirty.
     void MarkChanged(AAX_ParamId id);
-    // Marks every registration dirty. Main thread.
+    // [main] Marks every registration dirty.
     void MarkAllChanged();
 
-    // Fills and posts every dirty packet; the first failure is returned, the
-    // others are still tried. A packet is clean afterwards whether or not its
-    // posting succeeded. Main thread.
+    // [main] Fills and posts every dirty packet; the first failure is returned,
+    // the others are still tried. A packet is clean afterwards whether or not
+    // its posting succeeded.
     AAX_Result DeliverChanged();
 
     std::size_t RouteCount() const { return registrations_.size(); }

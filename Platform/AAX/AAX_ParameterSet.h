@@ -1,7 +1,7 @@
 #pragma once
-// The effect's list of host parameters, in the order they were added. The
-// manager owns its parameters and gives each the host's automation delegate.
-// Main thread only.
+// [main] The effect's list of host parameters, in the order they were added.
+// The manager owns its parameters and gives each the host's automation
+// delegate.
 #include "Platform/AAX/AAX_CParameter.h"
 
 #include <memory>
@@ -13,24 +13,24 @@ public:
     AAX_ParameterSet(const AAX_ParameterSet&) = delete;
     AAX_ParameterSet& operator=(const AAX_ParameterSet&) = delete;
 
-    // The delegate given to every parameter, present and future. Main thread.
+    // [main] The delegate given to every parameter, present and future.
     void SetAutomation(AAX_IHostAutomation* delegate);
 
-    // Takes ownership of the parameter (also when it is refused): null gives
-    // kAAXErrorNullObject, an id already present kAAXErrorInvalidArgument.
-    // Main thread.
+    // [main] Takes ownership of the parameter (also when it is refused): null
+    // gives kAAXErrorNullObject, an id already present
+    // kAAXErrorInvalidArgument.
     AAX_Result Adopt(AAX_Parameter* parameter);
-    // Main thread.
+    // [main]
     AAX_Result RemoveById(AAX_ParamId id);
-    // Main thread.
+    // [main]
     void RemoveAll();
 
-    // Main thread.
+    // [main]
     std::int32_t Count() const { return static_cast<std::int32_t>(parameters_.size()); }
-    // Null for an index outside the list or an unknown id. Main thread.
+    // [main] Null for an index outside the list or an unknown id.
     AAX_Parameter* At(std::int32_t index) const;
     AAX_Parameter* FindById(AAX_ParamId id) const;
-    // -1 for an unknown id. Main thread.
+    // [main] -1 for an unknown id.
     std::int32_t IndexOfId(AAX_ParamId id) const;
 
 private:

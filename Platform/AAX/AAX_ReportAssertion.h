@@ -6,9 +6,9 @@
 
 using AAX_AssertionHandler = void (*)(const char* file, int line, const char* expression);
 
-// Reports a failed check to the installed handler. Any thread.
+// [any] Reports a failed check to the installed handler.
 void AAX_ReportAssertion(const char* file, int line, const char* expression);
 
-// Installs a handler (null: back to the default); returns the previous one,
-// or null when that was the default. Main thread.
+// [main] Installs a handler (null: back to the default); returns the previous
+// one, or null when that was the default.
 AAX_AssertionHandler AAX_SetAssertionHandler(AAX_AssertionHandler handler);

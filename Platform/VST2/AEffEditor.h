@@ -18,38 +18,36 @@ struct ERect {
 
 class AEffEditor {
 public:
-    // The effect is not owned. Main thread.
+    // [main] The effect is not owned.
     explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
     virtual ~AEffEditor() = default;
     AEffEditor(const AEffEditor&) = delete;
     AEffEditor& operator=(const AEffEditor&) = delete;
 
-    // Points *rect at the editor's rectangle; false for a null argument.
-    // Main thread.
+    // [main] Points *rect at the editor's rectangle; false for a null argument.
     virtual bool getRect(ERect** rect);
 
-    // Opens the editor in the host's native view; the second argument is not
-    // used. Here the view is kept as the system window and the editor counts
-    // as open. True when the editor is open afterwards. Main thread.
+    // [main] Opens the editor in the host's native view; the second argument is
+    // not used. Here the view is kept as the system window and the editor
+    // counts as open. True when the editor is open afterwards.
     virtual bool open(void* nativeView, void* unused = nullptr);
-    // Closes the editor; nothing while it is closed. Main thread.
+    // [main] Closes the editor; nothing while it is closed.
     virtual void close();
-    // Main thread.
+    // [main]
     virtual bool isOpen() const { return systemWindow != nullptr; }
-    // The host's idle tick and its redraw request for a part of the window.
-    // Nothing here. Main thread.
+    // [main] The host's idle tick and its redraw request for a part of the
+    // window. Nothing here.
     virtual void idle() {}
     virtual void draw(ERect* rect) { (void)rect; }
 
-    // The native window the editor is open in; null while it is closed.
-    // Main thread.
+    // [main] The native window the editor is open in; null while it is closed.
     virtual void* getSystemWindow() const { return systemWindow; }
 
-    // Called with true before a save panel of the plug-in opens and with
-    // false after it closed. Nothing here. Main thread.
+    // [main] Called with true before a save panel of the plug-in opens and with
+    // false after it closed. Nothing here.
     virtual void setFileDialogOpen(bool open) { (void)open; }
 
-    // Any thread.
+    // [any]
     AudioEffect* getEffect() const { return effect; }
 
 protected:
@@ -58,6 +56,5 @@ protected:
     ERect rect{0, 0, 0, 0};
 };
 
-// The editor of the plug-in, null when there is none (or no plug-in).
-// Main thread.
+// [main] The editor of the plug-in, null when there is none (or no plug-in).
 AEffEditor* vstEditorOf(AudioEffectX* effect);

@@ -75,12 +75,11 @@ enum VstPlugCategory : VstInt32 {
 constexpr std::size_t kVstMaxStringLength = 64;
 constexpr std::size_t kVstStringBufferSize = kVstMaxStringLength + 1;
 
-// Copies text (null reads as empty) into a buffer of maxChars + 1 bytes, cut
-// to maxChars characters and terminated. A null buffer is ignored. Any thread.
+// [any] Copies text (null reads as empty) into a buffer of maxChars + 1 bytes,
+// cut to maxChars characters and terminated. A null buffer is ignored.
 void vstStrncpy(char* buffer, const char* text, std::size_t maxChars = kVstMaxStringLength);
 
-// The four characters as one big-endian number ("zms1" = 0x7A6D7331).
-// Any thread.
+// [any] The four characters as one big-endian number ("zms1" = 0x7A6D7331).
 constexpr VstInt32 vstFourCharCode(const char (&code)[5]) {
     return static_cast<VstInt32>((static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
                                  (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |

@@ -20,12 +20,12 @@ class AEffEditor;
 
 class AudioEffect {
 public:
-    // Clears the whole record, then fills it: the forwarders, the counts, one
-    // input and one output, flags 0. Sample rate 44100, block size 1024,
-    // program 0, no editor. A null callback makes every host request answer
-    // 0. Main thread.
+    // [main] Clears the whole record, then fills it: the forwarders, the
+    // counts, one input and one output, flags 0. Sample rate 44100, block size
+    // 1024, program 0, no editor. A null callback makes every host request
+    // answer 0.
     AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
-    // Closes an open editor and deletes it. Main thread.
+    // [main] Closes an open editor and deletes it.
     virtual ~AudioEffect();
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
@@ -34,64 +34,64 @@ public:
     // suspend, else resume), effGetChunk and effSetChunk; 0 for anything
     // else. Thread of the request (main thread for these).
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    // Nothing here. Main thread.
+    // [main] Nothing here.
     virtual void open() {}
     virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
-    // Store the value. Main thread.
+    // [main] Store the value.
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(VstInt32 size) { blockSize = size; }
-    // Copies each input channel to the output of the same index (outputs
-    // beyond the inputs are cleared); null buffers are skipped. Audio thread.
+    // [audio] Copies each input channel to the output of the same index
+    // (outputs beyond the inputs are cleared); null buffers are skipped.
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames);
-    // Nothing here. Audio thread.
+    // [audio] Nothing here.
     virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames);
 
     // ---- The further operations, reached through the record's tail.
-    // Main thread.
+    // [main]
     virtual void hostUndo() {}
     virtual void hostRedo() {}
     virtual void openAbout() {}
     virtual void openHelp() {}
     virtual void checkForUpdates() {}
-    // Whether the editor wants every key stroke; false here. Main thread.
+    // [main] Whether the editor wants every key stroke; false here.
     virtual bool grabsAllKeys() { return false; }
-    // 0 here. Main thread.
+    // [main] 0 here.
     virtual int getVisibleKeyMaskBit(int key);
-    // 0 here, names untouched. Main thread.
+    // [main] 0 here, names untouched.
     virtual int getSubPresetNames(unsigned int index, std::vector<std::string>& names);
-    // 0 here. Main thread.
+    // [main] 0 here.
     virtual int setSubPreset(unsigned int index, unsigned int subPreset);
     virtual int setCustomVariableInt(unsigned int variable, int value);
     virtual int setCustomVariableFloat(unsigned int variable, float value);
 
     // ---- Parameters, programs and state.
-    // Nothing here. Main thread (host automation, editor).
+    // [main] Host automation and the editor. Nothing here.
     virtual void setParameter(VstInt32 index, float value);
-    // 0 here. Any thread.
+    // [any] 0 here.
     virtual float getParameter(VstInt32 index);
-    // setParameter, then tells the host (audioMasterAutomate). Main thread.
+    // [main] setParameter, then tells the host (audioMasterAutomate).
     virtual void setParameterAutomated(VstInt32 index, float value);
-    // The current program number. Main thread.
+    // [main] The current program number.
     virtual VstInt32 getProgram() { return curProgram; }
-    // Makes program the current one. Main thread.
+    // [main] Makes program the current one.
     virtual void setProgram(VstInt32 program) { curProgram = program; }
-    // Nothing here. Main thread.
+    // [main] Nothing here.
     virtual void setProgramName(char* name);
-    // Write an empty text into a non-null buffer of kVstStringBufferSize
-    // bytes here. Main thread.
+    // [main] Write an empty text into a non-null buffer of kVstStringBufferSize
+    // bytes here.
     virtual void getProgramName(char* name);
     virtual void getParameterLabel(VstInt32 index, char* label);
     virtual void getParameterDisplay(VstInt32 index, char* text);
     virtual void getParameterName(VstInt32 index, char* text);
-    // The state (isPreset false) or one program as a block owned by the
-    // plug-in; its size in bytes, 0 here. Main thread.
+    // [main] The state (isPreset false) or one program as a block owned by the
+    // plug-in; its size in bytes, 0 here.
     virtual VstInt32 getChunk(void** data, bool isPreset = false);
-    // Takes a state or program block; 0 here (refused). Main thread.
+    // [main] Takes a state or program block; 0 here (refused).
     virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false);
 
-    // The plug-in's record. Any thread.
+    // [any] The plug-in's record.
     virtual AEffect* getAeffect() { return &cEffect; }
 
     // ---- Set-up of the record (main thread, normally in a constructor).
@@ -104,7 +104,7 @@ public:
     // clears the has-editor flag. A previous editor is not deleted.
     void setEditor(AEffEditor* newEditor);
 
-    // Any thread.
+    // [any]
     AEffEditor* getEditor() const { return editor; }
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }
@@ -112,8 +112,8 @@ public:
     VstInt32 getNumParams() const { return numParams; }
     audioMasterCallback getAudioMaster() const { return audioMaster; }
 
-    // The host's model version (audioMasterVersion); 0 without a callback.
-    // Main thread.
+    // [main] The host's model version (audioMasterVersion); 0 without a
+    // callback.
     VstInt32 getMasterVersion();
 
     // ---- Forwarders the record points at; each finds the plug-in through

@@ -15,8 +15,8 @@ struct VstFileType {
     char mimeType2[128];
 };
 
-// Fills type with the given texts, each cut to its field (null reads as
-// empty); the MIME types become empty. Any thread.
+// [any] Fills type with the given texts, each cut to its field (null reads as
+// empty); the MIME types become empty.
 void vstFileTypeSet(VstFileType& type, const char* name, const char* macType, const char* dosType,
                     const char* unixType);
 
@@ -33,6 +33,5 @@ struct VstFileSelect {
     std::size_t returnPathSize = 0;          // capacity of returnPath in bytes
 };
 
-// Copies title into the record's title, cut to fit (null reads as empty).
-// Any thread.
+// [any] Copies title into the record's title, cut to fit (null reads as empty).
 void vstFileSelectSetTitle(VstFileSelect& select, const char* title);

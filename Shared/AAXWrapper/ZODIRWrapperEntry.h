@@ -17,16 +17,15 @@ constexpr int kMonoAddLine = 156;
 constexpr int kStereoAddLine = 161;
 } // namespace zodirwrapper
 
-// kAAXErrorNullObject when there is no collection or it gives no
-// descriptor, else kAAXSuccess. Main thread.
+// [main] kAAXErrorNullObject when there is no collection or it gives no
+// descriptor, else kAAXSuccess.
 AAX_Result GetEffectDescriptions(AAX_IHostCollection* collection);
 
-// Fills the descriptor: the mono and the stereo component, the creation
-// procedures, category, name and the effect's properties. Main thread.
+// [main] Fills the descriptor: the mono and the stereo component, the creation
+// procedures, category, name and the effect's properties.
 AAX_Result GetPlugInDescription(AAX_IEffectDescription& descriptor);
 
-// Describes one component of the given stem format into a component
-// descriptor (ports, MIDI node, properties and process procedure): stereo
-// for AAX_STEM_STEREO, mono for AAX_STEM_MONO, nothing for any other format.
-// Main thread.
+// [main] Describes one component of the given stem format into a component
+// descriptor (ports, MIDI node, properties and process procedure): stereo for
+// AAX_STEM_STEREO, mono for AAX_STEM_MONO, nothing for any other format.
 void DescribeAlgComponent(AAX_EStemFormat stemFormat, AAX_IComponentDescription& component);

@@ -73,42 +73,40 @@ public:
     // block longer than it.
     static constexpr std::size_t kInitialMonoBlock = 1024;
 
-    // The effect-parameters creator: a new wrapper with its plug-in object;
-    // null only when the wrapper itself cannot be allocated. Main thread.
+    // [main] The effect-parameters creator: a new wrapper with its plug-in
+    // object; null only when the wrapper itself cannot be allocated.
     static AAX_CEffectParameters* Create();
-    // Leaves the registry and deletes a plug-in object that Uninitialize
+    // [main] Leaves the registry and deletes a plug-in object that Uninitialize
     // did not delete; a GUI object still pointing here forgets the wrapper.
-    // Main thread.
     ~ZODIRWrapperParameters() override;
 
     // ---- Host calls (main thread).
-    // Registers the "effc" packet, publishes the parameters, then passes
+    // [main] Registers the "effc" packet, publishes the parameters, then passes
     // the host's sample rate (44100 when it gives none) to the plug-in; the
-    // time information takes the rate and the transport's tempo (120 when
-    // it gives none). kAAXErrorNullObject without a plug-in object.
-    // Main thread.
+    // time information takes the rate and the transport's tempo (120 when it
+    // gives none). kAAXErrorNullObject without a plug-in object.
     AAX_Result EffectInit() override;
-    // Leaves the registry, closes and deletes the plug-in object. Main thread.
+    // [main] Leaves the registry, closes and deletes the plug-in object.
     AAX_Result Uninitialize() override;
-    // Every id but the master bypass's that reads exactly "0" to "115"
+    // [main] Every id but the master bypass's that reads exactly "0" to "115"
     // (the plug-in's parameter count less one) reaches the plug-in's
-    // setParameter; then the base stores the value. Main thread.
+    // setParameter; then the base stores the value.
     AAX_Result UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource source) override;
 
-    // One chunk, 'zms1', at every index. Main thread.
+    // [main] One chunk, 'zms1', at every index.
     AAX_Result GetNumberOfChunks(std::int32_t* count) const override;
     AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_TypeId* id) const override;
-    // 'zms1': takes the plug-in's state (its host form) and keeps its bytes
-    // for the calling thread; other ids go to the base. Main thread.
+    // [main] 'zms1': takes the plug-in's state (its host form) and keeps its
+    // bytes for the calling thread; other ids go to the base.
     AAX_Result GetChunkSize(AAX_TypeId id, std::uint32_t* size) override;
-    // 'zms1': hands out the calling thread's kept bytes and forgets them;
-    // kAAXErrorChunk (record untouched) when the thread has none, and
+    // [main] 'zms1': hands out the calling thread's kept bytes and forgets
+    // them; kAAXErrorChunk (record untouched) when the thread has none, and
     // kAAXErrorInvalidArgument (bytes kept) when the record's buffer is too
-    // small. Main thread.
+    // small.
     AAX_Result GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk) override;
-    // 'zms1': gives the bytes to the plug-in (its host form); kAAXSuccess
-    // when the plug-in took them, kAAXErrorInvalidArgument when it refused
-    // them. Main thread.
+    // [main] 'zms1': gives the bytes to the plug-in (its host form);
+    // kAAXSuccess when the plug-in took them, kAAXErrorInvalidArgument when it
+    // refused them.
     AAX_Result SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk) override;
 
     // ---- What the plug-in object is offered.
@@ -125,18 +123,19 @@ public:
     // Stores the MIDI events the plug-in sends (at most 256 per block);
     // 1 when the list held a MIDI event. Thread of the request.
     VstInt32 processEvents(VstEvents* events);
-    // Resizes the host's view to the editor's size; 1 when the host took it.
-    // Main thread.
+    // [main] Resizes the host's view to the editor's size; 1 when the host took
+    // it.
     VstInt32 ViewSizeChanged();
-    // The "effc" packet: the wrapper's address, 8 bytes. Main thread.
+    // [main] The "effc" packet: the wrapper's address, 8 bytes.
     AAX_Result SetWrapperPointer(AAX_CPacket& packet);
-    // Rebuilds the host parameter list from the plug-in (nothing while the
-    // sample rate is being passed at initialisation or without a plug-in
+    // [main] Rebuilds the host parameter list from the plug-in (nothing while
+    // the sample rate is being passed at initialisation or without a plug-in
     // object): "Master Bypass" (keeping its value), then one parameter per
-    // plug-in parameter with its current value as default. Main thread.
+    // plug-in parameter with its current value as default.
     void updateParameters();
 
-    // ---- State, for the GUI object and tests. Any thread.
+    // ---- State, for the GUI object and tests.
+    // [any]
     ZMUniClient* client() const { return mUniClient; }
     AEffect* effect() const { return mAEffect; }
     // True while the plug-in asked for a display update that the next
@@ -147,17 +146,17 @@ public:
     const ZODIRWrapperEventBlock& pluginMidi() const { return *mPluginMidi; }
     // Samples of the mono instance's private right channel. Real-time thread.
     std::size_t monoRightCapacity() const { return mMonoRightCapacity; }
-    // The GUI object that opened the editor, null once it is gone. Main thread.
+    // [main] The GUI object that opened the editor, null once it is gone.
     ZODIRWrapperCustomView* gui() const { return mGUI; }
 
-    // Test seam: makes the plug-in object in place of `new ZMUniClient(
-    // callback, 0, false)`; null stands for a failed allocation. Null
-    // factory: the normal construction. Main thread.
+    // [main] Test seam: makes the plug-in object in place of `new ZMUniClient(
+    // callback, 0, false)`; null stands for a failed allocation. Null factory:
+    // the normal construction.
     using PluginFactory = ZMUniClient* (*)(audioMasterCallback callback);
     static void setPluginFactory(PluginFactory factory);
 
 protected:
-    // Main thread.
+    // [main]
     ZODIRWrapperParameters();
 
 private:
@@ -181,9 +180,9 @@ private:
     bool fitMonoRight(std::int32_t frames);
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    // The plug-in's editor, or null. Main thread.
+    // [main] The plug-in's editor, or null.
     AEffEditor* pluginEditor() const;
-    // Called by a GUI object that goes away. Main thread.
+    // [main] Called by a GUI object that goes away.
     void forgetGUI(const ZODIRWrapperCustomView* gui);
 
     AEffect* mAEffect = nullptr;
@@ -203,42 +202,42 @@ private:
     std::size_t mMonoRightCapacity = 0;
 };
 
-// The editor window of one instance: opens, sizes, draws and idles the
-// plug-in's editor in the host's view. Main thread only.
+// [main] The editor window of one instance: opens, sizes, draws and idles the
+// plug-in's editor in the host's view.
 class ZODIRWrapperParameters::ZODIRWrapperCustomView : public AAX_CEffectGUI {
 public:
-    // The GUI creator: a GUI object with no wrapper yet. Main thread.
+    // [main] The GUI creator: a GUI object with no wrapper yet.
     static AAX_CEffectGUI* Create();
-    // Makes the wrapper forget this object. Main thread.
+    // [main] Makes the wrapper forget this object.
     ~ZODIRWrapperCustomView() override;
 
-    // Forgets the wrapper as well. Main thread.
+    // [main] Forgets the wrapper as well.
     AAX_Result Uninitialize() override;
-    // horizontal = editor width, vertical = editor height;
-    // kAAXErrorNullObject without a wrapper or an editor. Main thread.
+    // [main] horizontal = editor width, vertical = editor height;
+    // kAAXErrorNullObject without a wrapper or an editor.
     AAX_Result GetViewSize(AAX_Point* size) override;
-    // Draws the editor in rect (top, left, height as bottom, width as right)
-    // or, without one, in the editor's whole area; kAAXErrorNullObject
-    // without a wrapper or an editor. Main thread.
+    // [main] Draws the editor in rect (top, left, height as bottom, width as
+    // right) or, without one, in the editor's whole area; kAAXErrorNullObject
+    // without a wrapper or an editor.
     AAX_Result Draw(AAX_Rect* rect) override;
-    // The editor's idle, then the parameter list again when the plug-in
-    // asked for a display update; kAAXErrorNullObject without a wrapper or
-    // an editor. Main thread.
+    // [main] The editor's idle, then the parameter list again when the plug-in
+    // asked for a display update; kAAXErrorNullObject without a wrapper or an
+    // editor.
     AAX_Result TimerWakeup() override;
 
-    // The wrapper this object works for, or null. Main thread.
+    // [main] The wrapper this object works for, or null.
     ZODIRWrapperParameters* wrapper() const { return mWrapper; }
-    // The host's view, or null. Main thread.
+    // [main] The host's view, or null.
     AAX_IEditorView* hostView() const { return EditorView(); }
 
 protected:
     ZODIRWrapperCustomView() = default;
-    // Does nothing. Main thread.
+    // [main] Does nothing.
     void CreateViewContents() override {}
-    // Takes the wrapper; when the plug-in has an editor the wrapper keeps
-    // this object and the editor opens on the host's native view. Main thread.
+    // [main] Takes the wrapper; when the plug-in has an editor the wrapper
+    // keeps this object and the editor opens on the host's native view.
     void CreateViewContainer() override;
-    // Closes the editor; the wrapper forgets this object. Main thread.
+    // [main] Closes the editor; the wrapper forgets this object.
     void DeleteViewContainer() override;
 
 private:

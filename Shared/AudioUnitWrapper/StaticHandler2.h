@@ -23,16 +23,16 @@ public:
     // requests are answered 0).
     static constexpr std::size_t kCapacity = 4096;
 
-    // Adds the pair; false when either is null, the wrapper is already
-    // registered or every slot is taken. Main thread.
+    // [main] Adds the pair; false when either is null, the wrapper is already
+    // registered or every slot is taken.
     static bool add(ZODIRWrapperParameters* wrapper, AEffect* effect);
-    // Removes the wrapper's entry; false when it has none. Main thread.
+    // [main] Removes the wrapper's entry; false when it has none.
     static bool remove(const ZODIRWrapperParameters* wrapper);
-    // The wrapper registered with this record, or null. Any thread.
+    // [any] The wrapper registered with this record, or null.
     static ZODIRWrapperParameters* find(const AEffect* effect);
-    // True when the wrapper has an entry. Any thread.
+    // [any] True when the wrapper has an entry.
     static bool contains(const ZODIRWrapperParameters* wrapper);
-    // Number of live entries. Any thread.
+    // [any] Number of live entries.
     static std::int64_t count() { return instancecounter2.load(std::memory_order_acquire); }
 
 private:

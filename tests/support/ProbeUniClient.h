@@ -71,7 +71,7 @@ public:
         return acceptChunk ? 1 : 0;
     }
 
-    // Sends a request to the host as the plug-in would. Any thread.
+    // [any] Sends a request to the host as the plug-in would.
     VstIntPtr ask(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) {
         return callHost(opcode, index, value, ptr, opt);
     }

@@ -13,7 +13,7 @@ public:
     {
     }
 
-    // Flags outside 0..127 are ignored (tests read false). Any thread.
+    // [any] Flags outside 0..127 are ignored (tests read false).
     constexpr void set(int index, bool on = true)
     {
         if (index < 0 || index >= 128)

@@ -47,7 +47,7 @@ public:
     static constexpr std::int32_t kFormatFresh = 26453978;           // before any header; refused
     static constexpr std::uint32_t kHeaderWords = 5;
 
-    // True for the four ids the readers accept. Any thread.
+    // [any] True for the four ids the readers accept.
     static bool isAcceptedFormat(std::int32_t formatId);
 
     ZMChunk();

@@ -31,10 +31,9 @@ public:
     std::int32_t classNumber = 0;
 };
 
-// Two-pass save of object into chunk: the header step (format id 26101977)
-// and object->write(), once counting and once writing into a block of
-// exactly the counted words. The chunk's tempo and sample-rate fields go
-// into the header as they are. False only when the block could not be
-// allocated or the two passes disagreed (the chunk's overrun flag is then
-// set). Main thread.
+// [main] Two-pass save of object into chunk: the header step (format id
+// 26101977) and object->write(), once counting and once writing into a block of
+// exactly the counted words. The chunk's tempo and sample-rate fields go into
+// the header as they are. False only when the block could not be allocated or
+// the two passes disagreed (the chunk's overrun flag is then set).
 bool saveClass(ZMChunkableClass* object, ZMChunk& chunk);

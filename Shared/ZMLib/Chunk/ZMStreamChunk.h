@@ -15,9 +15,9 @@
 
 class ZMStreamChunk : public ZMChunk, public ZMStreamableFile {
 public:
-    // Preset version from ZMLIB::presetversion. Main thread.
+    // [main] Preset version from ZMLIB::presetversion.
     ZMStreamChunk();
-    // Completes a file being written as finish() does. Main thread.
+    // [main] Completes a file being written as finish() does.
     ~ZMStreamChunk() override;
 
     using ZMChunk::getString;
@@ -44,25 +44,24 @@ public:
     // Whole words between the file position and the end of the file.
     std::uint32_t wordsLeft() const override;
 
-    // The next four bytes of the file as one word (0 past the end). Main thread.
+    // [main] The next four bytes of the file as one word (0 past the end).
     int readNext4Bytes();
 
-    // Starts writing path (a file already open is completed or closed first):
-    // the header with a placeholder total, ZMLIB::presetversion, tempo, sample
-    // rate and 26101977, or 26101978 when withDescription. In counting mode it
-    // only advances the cursor by 5 and opens nothing. False for a path
-    // shorter than 2 characters or when the file cannot be created. Main thread.
+    // [main] Starts writing path (a file already open is completed or closed
+    // first): the header with a placeholder total, ZMLIB::presetversion, tempo,
+    // sample rate and 26101977, or 26101978 when withDescription. In counting
+    // mode it only advances the cursor by 5 and opens nothing. False for a path
+    // shorter than 2 characters or when the file cannot be created.
     bool WriteToFile(const char* path, bool withDescription);
 
-    // Opens path for reading and reads its header; an unknown format id shows
-    // "\t This is no valid %s format!". True only for 26101977 (a 26101978
-    // file is refused silently). Main thread.
+    // [main] Opens path for reading and reads its header; an unknown format id
+    // shows "\t This is no valid %s format!". True only for 26101977 (a
+    // 26101978 file is refused silently).
     bool LoadFromFile(const char* path);
 
-    // Ends a write: patches word 0 with the length in words and replaces the
-    // target. True only when the file now holds everything written; false
+    // [main] Ends a write: patches word 0 with the length in words and replaces
+    // the target. True only when the file now holds everything written; false
     // (old file kept) after any failure or when no write was in progress.
-    // Main thread.
     bool finish();
 
     bool isHeaderWritten() const { return headerWritten_; }

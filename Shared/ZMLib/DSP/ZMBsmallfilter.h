@@ -13,24 +13,24 @@ class ZMMemoryManager;
 
 class ZMBsmallfilter {
 public:
-    // output 0 selects the low-pass output, any other value the high-pass
-    // output; the damping is q = 1 - x. Main thread.
+    // [main] output 0 selects the low-pass output, any other value the
+    // high-pass output; the damping is q = 1 - x.
     ZMBsmallfilter(int output, float x, ZMSystemInfo& info);
-    // Removes the four state entries from the memory manager. Main thread.
+    // [main] Removes the four state entries from the memory manager.
     ~ZMBsmallfilter();
     ZMBsmallfilter(const ZMBsmallfilter&) = delete;
     ZMBsmallfilter& operator=(const ZMBsmallfilter&) = delete;
 
-    // One sample step; returns the selected output. Audio thread.
+    // [audio] One sample step; returns the selected output.
     double process(double u) {
         high = u + 1e-10 - low - q * band;
         band = band + 1e-10 + high * f;
         low = low - 1e-10 + band * f;
         return *output;
     }
-    // Runs process over a block in place. Audio thread.
+    // [audio] Runs process over a block in place.
     void blockprocess(float* samples, int count);
-    // Clears the five state words (f is kept). Audio thread.
+    // [audio] Clears the five state words (f is kept).
     void reset();
 
     bool isHighPass() const { return output == &high; }

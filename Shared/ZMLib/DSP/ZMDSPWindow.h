@@ -36,27 +36,26 @@ extern float blackmanharriswindow[kWindowTableSize];
 extern float kaiserwindow[kWindowTableSize];
 extern float const1window[kWindowTableSize];
 
-// Modified Bessel function of the first kind, order 0, by its power series
-// in single precision. Any thread.
+// [any] Modified Bessel function of the first kind, order 0, by its power
+// series in single precision.
 float I0(float x);
 
 class ZMDSPWindow {
 public:
-    // Fills the tables on first use, then selects triwindow with start 0
-    // and the given size (a size that is negative as an int becomes the
-    // start, with size 0). Main thread.
+    // [main] Fills the tables on first use, then selects triwindow with start 0
+    // and the given size (a size that is negative as an int becomes the start,
+    // with size 0).
     explicit ZMDSPWindow(unsigned size);
 
-    // Same start, size and reciprocal rule as the constructor. Audio thread.
+    // [audio] Same start, size and reciprocal rule as the constructor.
     void setSize(unsigned size);
-    // Selects the table of a type; a type outside 0 to 7 keeps the current
-    // table. Audio thread.
+    // [audio] Selects the table of a type; a type outside 0 to 7 keeps the
+    // current table.
     void setWindowType(ZMDSPWindowTypes type);
-    // Points the reader at a table of 257 floats. Audio thread.
+    // [audio] Points the reader at a table of 257 floats.
     void setTable(const float* t) { table = t; }
 
-    // Window value at a position, the table index kept inside 0 to 255.
-    // Audio thread.
+    // [audio] Window value at a position, the table index kept inside 0 to 255.
     float getValue(float position) const {
         float u = (position - static_cast<float>(start)) * static_cast<float>(invSize) * 255.0f;
         if (!(u > 0.0f))
@@ -67,9 +66,9 @@ public:
         return table[j] + (table[j + 1] - table[j]) * (u - static_cast<float>(j));
     }
 
-    // Fills the eight tables once per process. Any thread.
+    // [any] Fills the eight tables once per process.
     static void initWindows();
-    // The table of a type, or null outside 0 to 7. Any thread.
+    // [any] The table of a type, or null outside 0 to 7.
     static const float* tableForType(int type);
 
     const float* table;

@@ -1,7 +1,7 @@
 #pragma once
-// Scoped flush-to-zero / denormals-are-zero for the audio path: set for the
-// guard's lifetime, the previous floating-point control state restored after.
-// Audio thread.
+// [audio] Scoped flush-to-zero / denormals-are-zero for the audio path: set for
+// the guard's lifetime, the previous floating-point control state restored
+// after.
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif

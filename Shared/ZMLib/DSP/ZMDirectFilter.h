@@ -45,67 +45,62 @@ public:
         float rowFraction;     // tl
     };
 
-    // Builds a complete filter: both comb buffers registered with the
-    // info's memory manager, type 0 at 20 Hz and resonance 0. Main thread.
+    // [main] Builds a complete filter: both comb buffers registered with the
+    // info's memory manager, type 0 at 20 Hz and resonance 0.
     explicit ZMDirectFilter(ZMSystemInfo& info);
-    // Builds a filter without system info or buffers; setSysinfo completes
-    // it. The first clock recomputes the coefficients. Main thread.
+    // [main] Builds a filter without system info or buffers; setSysinfo
+    // completes it. The first clock recomputes the coefficients.
     ZMDirectFilter();
-    // Frees the right, then the left comb buffer. Main thread.
+    // [main] Frees the right, then the left comb buffer.
     virtual ~ZMDirectFilter();
     ZMDirectFilter(const ZMDirectFilter&) = delete;
     ZMDirectFilter& operator=(const ZMDirectFilter&) = delete;
 
-    // Stores the info, creates the comb buffers and runs onSRATEChange.
+    // [main] Stores the info, creates the comb buffers and runs onSRATEChange.
     // A second call only stores the info and reruns onSRATEChange.
-    // Main thread.
     void setSysinfo(ZMSystemInfo* info);
-    // Resets the coefficient fields as the default constructor does; the
-    // buffers are not touched. Main thread.
+    // [main] Resets the coefficient fields as the default constructor does; the
+    // buffers are not touched.
     void contructorInit();
-    // Recomputes the sample-rate constants, sizes the comb buffers for the
-    // rate (int(1600 x rate / 44100) samples) and zeroes their whole
-    // capacity. Main thread.
+    // [main] Recomputes the sample-rate constants, sizes the comb buffers for
+    // the rate (int(1600 x rate / 44100) samples) and zeroes their whole
+    // capacity.
     void onSRATEChange();
 
-    // Starts a run: coefficients of the type without a glide, every state
-    // cleared except the type-1 state and the comb write position; type 3
-    // also zeroes the comb buffers. Audio thread.
+    // [audio] Starts a run: coefficients of the type without a glide, every
+    // state cleared except the type-1 state and the comb write position; type 3
+    // also zeroes the comb buffers.
     void prepare(int type, float cutoff, float resonance);
-    // Control-rate update: changed coefficients are reached at the last of
-    // `samples` samples. Audio thread.
+    // [audio] Control-rate update: changed coefficients are reached at the last
+    // of `samples` samples.
     void clock(int type, float cutoff, float resonance, int samples);
-    // Coefficients of the type from the stored cutoff and resonance.
-    // Audio thread.
+    // [audio] Coefficients of the type from the stored cutoff and resonance.
     void calcFinalCoeff(int type);
 
-    // Filters a stereo block in place with the current type. Audio thread.
+    // [audio] Filters a stereo block in place with the current type.
     void blockprocessReal(float* left, float* right, int count);
-    // blockprocessReal on two distinct blocks of finite samples, with types
-    // 0 and 2 running left and right side by side: the same output (a NaN
-    // in the input may come out with another sign). Audio thread.
+    // [audio] blockprocessReal on two distinct blocks of finite samples, with
+    // types 0 and 2 running left and right side by side: the same output (a NaN
+    // in the input may come out with another sign).
     void blockprocessRealFinite(float* left, float* right, int count);
-    // The same on one channel with the left state; the comb does not clamp
-    // its input here. Audio thread.
+    // [audio] The same on one channel with the left state; the comb does not
+    // clamp its input here.
     void blockprocessRealMono(float* samples, int count);
-    // clock(type, cutoff, resonance, count), then blockprocessReal.
-    // Audio thread.
+    // [audio] clock(type, cutoff, resonance, count), then blockprocessReal.
     void blockprocessWet(float* left, float* right, int count, int type, float cutoff, float resonance);
-    // Flag 0 clears the type-0 state of both channels; other flags do
-    // nothing. Audio thread.
+    // [audio] Flag 0 clears the type-0 state of both channels; other flags do
+    // nothing.
     void resetMode(int flag);
 
-    // Cutoff argument to Hz: (0.9 x + 0.1)^3 x 20000 up to 1, Hz above.
-    // Any thread.
+    // [any] Cutoff argument to Hz: (0.9 x + 0.1)^3 x 20000 up to 1, Hz above.
     static float mapCutoff(float cutoff);
-    // Resonance as stored for a type (type 0: 0.9 r, type 2: 0.75 r).
-    // Any thread.
+    // [any] Resonance as stored for a type (type 0: 0.9 r, type 2: 0.75 r).
     static float scaleResonance(int type, float resonance);
-    // Grid position for a type (0 or 2) at a cutoff in Hz and a stored
-    // resonance. Any thread.
+    // [any] Grid position for a type (0 or 2) at a cutoff in Hz and a stored
+    // resonance.
     static GridPosition gridPosition(int type, float cutoffHz, float resonance, float sampleRate);
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     unsigned getType() const { return type; }
     float getCutoff() const { return cutoffHz; }
     float getResonance() const { return resonanceStored; }

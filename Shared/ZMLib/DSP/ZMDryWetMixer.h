@@ -24,72 +24,72 @@ public:
     static constexpr const char* kModeNames[kModeCount] = {
         "Linear", "Equal", "Dry + Wet", "Wet + Dry", "Wet Only", "Wet Pan", "Dry + Wet Pan"};
 
-    // A mixer in the given mode and mix, not bypassed, with its current
-    // gains equal to the targets (no ramp). Main thread.
+    // [main] A mixer in the given mode and mix, not bypassed, with its current
+    // gains equal to the targets (no ramp).
     explicit ZMDryWetMixer(int mode = 0, float mix = 1.0f);
     ZMDryWetMixer(const ZMDryWetMixer&) = delete;
     ZMDryWetMixer& operator=(const ZMDryWetMixer&) = delete;
 
-    // Stores the mode and recomputes the targets. A mode outside 0 to 6 is
-    // stored but leaves the law's gains as they were. Audio thread.
+    // [audio] Stores the mode and recomputes the targets. A mode outside 0 to 6
+    // is stored but leaves the law's gains as they were.
     void setMode(int mode);
-    // Stores the mix (brought into 0 to 1; NaN is ignored) and recomputes
-    // the targets. Audio thread.
+    // [audio] Stores the mix (brought into 0 to 1; NaN is ignored) and
+    // recomputes the targets.
     void setMix(float mix);
-    // When the bypass state changes, stores it and recomputes the targets:
-    // dry 1, wet 0 while bypassed, the mode's gains otherwise. Audio thread.
+    // [audio] When the bypass state changes, stores it and recomputes the
+    // targets: dry 1, wet 0 while bypassed, the mode's gains otherwise.
     void setBypass(bool on);
-    // Ends any ramp: the current gains become the targets at once. Audio thread.
+    // [audio] Ends any ramp: the current gains become the targets at once.
     void jumpToTargets();
 
-    // Mixes count samples: the result is left in dryL and dryR. The wet
+    // [audio] Mixes count samples: the result is left in dryL and dryR. The wet
     // buffers are scratch: afterwards they hold the wet signal times the wet
-    // gains, except when the mixer only copies wet into dry (modes 0, 1, 4
-    // at full wet, no bypass, no ramp), where they are left unchanged.
-    // A count of 0 does nothing. Audio thread.
+    // gains, except when the mixer only copies wet into dry (modes 0, 1, 4 at
+    // full wet, no bypass, no ramp), where they are left unchanged. A count of
+    // 0 does nothing.
     void doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
 
-    // True when the next doMix would only copy wet into dry: no change
+    // [audio] True when the next doMix would only copy wet into dry: no change
     // posted, no ramp, no test hook, and a law without dry (modes 0, 1, 4) at
     // full wet, not bypassed. A caller whose wet block already equals dry, or
-    // that can render straight into dry, may then leave doMix out: the
-    // result is the same to the bit. Audio thread.
+    // that can render straight into dry, may then leave doMix out: the result
+    // is the same to the bit.
     bool passesWetThrough() const { return isSteady() && copiesWet(); }
 
-    // True when the next doMix would mix at fixed gains: no change posted,
-    // no ramp, no test hook. Audio thread.
+    // [audio] True when the next doMix would mix at fixed gains: no change
+    // posted, no ramp, no test hook.
     bool isSteady() const {
         return rampCount == 0 && mixHook == nullptr && !changePending.load(std::memory_order_relaxed);
     }
-    // While isSteady(): what doMix gives when the wet block equals the dry
-    // one, computed in place without a wet copy. It is doMix's result to
-    // the bit, except that at dry 1 and wet 0 (bypassed) the block is left
-    // as it is: an infinite sample then stays infinite instead of taking
-    // the NaN of inf x 0. Audio thread.
+    // [audio] While isSteady(): what doMix gives when the wet block equals the
+    // dry one, computed in place without a wet copy. It is doMix's result to
+    // the bit, except that at dry 1 and wet 0 (bypassed) the block is left as
+    // it is: an infinite sample then stays infinite instead of taking the NaN
+    // of inf x 0.
     void mixWithItself(float* left, float* right, unsigned count);
-    // True when the mixer is steady and mixWithItself would leave every
-    // block as it is (a copy, or dry 1 and wet 0). Audio thread.
+    // [audio] True when the mixer is steady and mixWithItself would leave every
+    // block as it is (a copy, or dry 1 and wet 0).
     bool leavesSelfMixAsItIs() const { return isSteady() && (copiesWet() || keepsOnlyDry()); }
 
-    // Hand a new mode, mix or bypass state over to the audio thread; it takes
-    // effect in the next doMix, at its first sample without a running ramp.
-    // Any thread.
+    // [any] Hand a new mode, mix or bypass state over to the audio thread; it
+    // takes effect in the next doMix, at its first sample without a running
+    // ramp.
     void postMode(int mode);
     void postMix(float mix);
     void postBypass(bool on);
 
-    // The latest mode, mix and bypass state set or posted. Any thread.
+    // [any] The latest mode, mix and bypass state set or posted.
     int getMode() const { return mode.load(std::memory_order_relaxed); }
     float getMix() const { return mix.load(std::memory_order_relaxed); }
     bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
-    // True while doMix runs. Any thread.
+    // [any] True while doMix runs.
     bool isBusy() const { return busy.load(std::memory_order_relaxed); }
-    // The name of a mode, "" outside 0 to 6. Any thread.
+    // [any] The name of a mode, "" outside 0 to 6.
     static const char* getModeName(int mode);
 
-    // Samples left in the running ramp (0 = none), the length of a full
+    // [audio] Samples left in the running ramp (0 = none), the length of a full
     // ramp, and the gains (dry left, dry right, wet left, wet right) in force
-    // at the next sample and at the end of the ramp. Audio thread.
+    // at the next sample and at the end of the ramp.
     int getRampCount() const { return rampCount; }
     int getRampLength() const { return rampLength; }
     const float* getCurrentGains() const { return currentGains; }
@@ -97,7 +97,7 @@ public:
 
     // Test seam: called by doMix right after it has marked itself busy.
     using MixHook = void (*)(void* context);
-    // Main thread, while no doMix runs.
+    // [main, handshake] While no doMix runs.
     void setMixHook(MixHook hook, void* context);
 
 private:
@@ -126,7 +126,7 @@ private:
     std::atomic<bool> changePending{false};
     std::atomic<bool> busy{false};
 
-    // Audio thread only.
+    // [audio]
     int rampCount = 0;
     int rampLength = kRampLength;
     int appliedMode = 0;        // mode of the law behind the targets

@@ -16,8 +16,8 @@ extern const ZMFilterTable s121FILTER1;
 // Damping coefficient q.
 extern const ZMFilterTable s121FILTER2;
 
-// Any thread. Each returns the first value of the table; entry e's value is
-// at [2 e], its difference at [2 e + 1].
+// [any] Each returns the first value of the table; entry e's value is at [2 e],
+// its difference at [2 e + 1].
 const float* getFilterTable1();
 const float* get121Filter1();
 const float* getFilterTable2();

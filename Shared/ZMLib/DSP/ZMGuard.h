@@ -17,14 +17,14 @@ struct ZMGuardSite {
     int line;
 };
 
-// Guard hits since load or the last zmGuardReset. Always 0 in builds
-// without assertions. Any thread.
+// [any] Guard hits since load or the last zmGuardReset. Always 0 in builds
+// without assertions.
 unsigned long zmGuardHits();
-// The site of the last hit. Any thread.
+// [any] The site of the last hit.
 ZMGuardSite zmGuardLastSite();
-// Clears the count and the site. Any thread.
+// [any] Clears the count and the site.
 void zmGuardReset();
-// Records one hit (the macros call it). Any thread.
+// [any] Records one hit (the macros call it).
 void zmGuardRecord(const char* file, int line);
 
 #ifdef NDEBUG

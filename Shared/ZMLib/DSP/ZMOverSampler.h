@@ -16,35 +16,35 @@ public:
     // History of the two-channel half-band decimator, per channel.
     static constexpr int kHalfBandTaps = 11;
 
-    // Capacity 0, no buffers. Main thread.
+    // [main] Capacity 0, no buffers.
     ZMOverSampler();
-    // Frees the buffers. Main thread.
+    // [main] Frees the buffers.
     ~ZMOverSampler();
     ZMOverSampler(const ZMOverSampler&) = delete;
     ZMOverSampler& operator=(const ZMOverSampler&) = delete;
 
-    // When capacity / 2 < n: frees the old buffers and allocates two of 2n
-    // floats; capacity becomes 2n. Main thread.
+    // [main] When capacity / 2 < n: frees the old buffers and allocates two of
+    // 2n floats; capacity becomes 2n.
     void checkBufferSize(unsigned n);
-    // Clears both decimator states. Main thread or audio thread.
+    // [audio, main] Clears both decimator states.
     void init(unsigned);
-    // Frees the buffers. Main thread.
+    // [main] Frees the buffers.
     void deinit();
 
-    // n samples of src to 2n samples of dst; state holds two floats carried
-    // from block to block (cleared when capacity / 2 < n). Audio thread.
+    // [audio] n samples of src to 2n samples of dst; state holds two floats
+    // carried from block to block (cleared when capacity / 2 < n).
     void resampleNto2N(float* src, float* dst, unsigned n, float* state);
-    // 2n samples of src to n samples of dst through the section cascade;
-    // state holds kDecimatorStateSize floats. Audio thread.
+    // [audio] 2n samples of src to n samples of dst through the section
+    // cascade; state holds kDecimatorStateSize floats.
     void resample2NtoN(float* src, float* dst, unsigned n, float* state);
-    // Two channels, 2n samples each to n samples each, through the half-band
-    // FIR with the object's history. Audio thread.
+    // [audio] Two channels, 2n samples each to n samples each, through the
+    // half-band FIR with the object's history.
     void resample2NtoN(float** src, float** dst, unsigned n);
 
     float* getBuffer(int i) const { return (i == 0 || i == 1) ? buffers[i] : nullptr; }
     unsigned getCapacity() const { return capacity; }
-    // Decimator state of the object (kDecimatorStateSize floats), for callers
-    // that keep none of their own. Audio thread.
+    // [audio] Decimator state of the object (kDecimatorStateSize floats), for
+    // callers that keep none of their own.
     float* getDecimatorState() { return decimatorState; }
 
 private:

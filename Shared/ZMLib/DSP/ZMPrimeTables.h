@@ -13,6 +13,6 @@ constexpr int kPrimeRoundCount = 44100;
 extern const std::array<float, kPrimeCount> sDataList135table;
 extern const std::array<float, kPrimeRoundCount> sroundPrime136table;
 
-// Any thread.
+// [any]
 const float* getPrime4590();
 const float* getPrime44100();

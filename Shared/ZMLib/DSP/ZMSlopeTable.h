@@ -13,20 +13,19 @@ constexpr int kSlopePoints = 129;
 // The array of 128 curve pointers, or null before initSlopeTable.
 extern float** slopeTable;
 
-// Builds the curves; a second call does nothing. Main thread.
+// [main] Builds the curves; a second call does nothing.
 void initSlopeTable();
-// Frees the curves and the pointer array and clears slopeTable.
-// Main thread.
+// [main] Frees the curves and the pointer array and clears slopeTable.
 void deInitSlopeTable();
-// Returns slopeTable. Any thread.
+// [any] Returns slopeTable.
 float** getStandartSlopeTable();
 
 // Builds the slope curves when constructed and frees them when destroyed.
 class ZMSlopeTableInit {
 public:
-    // Main thread (static initialisation).
+    // [main] At static initialisation.
     ZMSlopeTableInit() { initSlopeTable(); }
-    // Main thread (process exit).
+    // [main] At process exit.
     ~ZMSlopeTableInit() { deInitSlopeTable(); }
     ZMSlopeTableInit(const ZMSlopeTableInit&) = delete;
     ZMSlopeTableInit& operator=(const ZMSlopeTableInit&) = delete;

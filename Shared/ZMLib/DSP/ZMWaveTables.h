@@ -44,10 +44,10 @@ extern const float waveintegrals[kNamedWaveTables];
 extern float pureSquare[kWaveTableSize];
 extern float pureSquareStep[kWaveTablePoints];
 
-// Fills pureSquare and pureSquareStep (idempotent). Main thread.
+// [main] Fills pureSquare and pureSquareStep (idempotent).
 void fillPureSquareTables();
 
-// Any thread. Table accessors return null for an index outside 0 to 8.
+// [any] Table accessors return null for an index outside 0 to 8.
 const float* getTable(unsigned i);
 const float* getTableStep(unsigned i);
 // "saw", "sine", "square", "tri" for 0 to 3, else "empty".

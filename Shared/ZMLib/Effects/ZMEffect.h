@@ -51,13 +51,12 @@ public:
     static constexpr unsigned kMixParam = 4;
     static constexpr int kMixModeAttribute = 4;
 
-    // numParams parameters (a negative count is taken as 0) with value 0.0,
-    // default 0.5 and the name "no name set"; internal name "ZMEffect
-    // unspecified"; mix 0.5 with both gains sqrt(0.5); sync mode 0; the
-    // memory manager of info. The list is borrowed (null in every product
-    // module). Main thread.
+    // [main] numParams parameters (a negative count is taken as 0) with value
+    // 0.0, default 0.5 and the name "no name set"; internal name "ZMEffect
+    // unspecified"; mix 0.5 with both gains sqrt(0.5); sync mode 0; the memory
+    // manager of info. The list is borrowed (null in every product module).
     ZMEffect(int id, int numParams, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Frees the name buffers and the three arrays. Main thread.
+    // [main] Frees the name buffers and the three arrays.
     virtual ~ZMEffect();
     ZMEffect(const ZMEffect&) = delete;
     ZMEffect& operator=(const ZMEffect&) = delete;
@@ -68,19 +67,20 @@ public:
     virtual void onBPMChange();
     virtual void onSRATEChange();
 
-    // Processing, in place. process: one sample pair; blockprocess: count
-    // samples with the module's own dry/wet; blockprocessWet: count samples,
-    // wet signal only. Base: nothing. Audio thread.
+    // [audio] Processing, in place. process: one sample pair; blockprocess:
+    // count samples with the module's own dry/wet; blockprocessWet: count
+    // samples, wet signal only. Base: nothing.
     virtual void process(float* left, float* right);
     virtual void blockprocess(float* left, float* right, int count);
     virtual void blockprocessWet(float* left, float* right, int count);
 
-    // Stores value into values[index]; an index not below numParams is
-    // ignored. Audio thread (effect run) or main thread (editor, loading).
+    // [audio, main] The audio thread in an effect run, the main thread for the
+    // editor and loading. Stores value into values[index]; an index not below
+    // numParams is ignored.
     virtual void setParameter(unsigned index, float value);
 
-    // Attributes: discrete option settings, numbered per module. Base: none
-    // (0, false, no options). Audio thread (run start) or main thread.
+    // [audio, main] The audio thread at a run start. Attributes: discrete
+    // option settings, numbered per module. Base: none (0, false, no options).
     virtual void setAttribute(int index, int value);
     virtual int getAttribute(int index) const;
     virtual void getAttributeOptions(int index, std::vector<std::string>& out);
@@ -89,71 +89,70 @@ public:
     virtual int getEffectAttribute() const;
     virtual bool hasEffectAttribute() const;
 
-    // Copies the parameter's name into out (kZMParamNameSize bytes); an
-    // index not below numParams gives "unused". Main thread.
+    // [main] Copies the parameter's name into out (kZMParamNameSize bytes); an
+    // index not below numParams gives "unused".
     virtual void getParameterName(unsigned index, char* out);
-    // The name buffer; "fail" for an index not below numParams. Main thread.
+    // [main] The name buffer; "fail" for an index not below numParams.
     virtual const char* getParameterName(unsigned index);
 
-    // Base: nothing. Audio thread.
+    // [audio] Base: nothing.
     virtual void reset();
-    // Control-rate step, every 32 samples of a run. Base: nothing. Audio
-    // thread.
+    // [audio] Control-rate step, every 32 samples of a run. Base: nothing.
     virtual void clock();
-    // Run start without a length. Base: true. Audio thread.
+    // [audio] Run start without a length. Base: true.
     virtual bool prepare();
-    // Start of a run of runSamples samples; continuesPrevious is true when
-    // the run continues the lane's previous setting (a module may keep its
-    // running state). Base: returns prepare(). Audio thread.
+    // [audio] Start of a run of runSamples samples; continuesPrevious is true
+    // when the run continues the lane's previous setting (a module may keep its
+    // running state). Base: returns prepare().
     virtual bool prepareWithTotalRunTime(double runSamples, bool continuesPrevious);
-    // Base: nothing. Audio thread.
+    // [audio] Base: nothing.
     virtual void unprepare();
-    // Base: false. Any thread.
+    // [any] Base: false.
     virtual bool needsClock() const;
-    // Base: nothing. Audio thread.
+    // [audio] Base: nothing.
     virtual void setNote(unsigned note, unsigned velocity);
     virtual void setGate(unsigned gate);
 
-    // drywet = mix; wetGain = sqrt(mix), dryGain = sqrt(1 - mix). The mix is
-    // clamped to 0 ... 1 (NaN gives 0). Audio thread or main thread.
+    // [audio, main] drywet = mix; wetGain = sqrt(mix), dryGain = sqrt(1 - mix).
+    // The mix is clamped to 0 ... 1 (NaN gives 0).
     virtual void setdrywet(float mix);
 
-    // defaults[index]; 0.0 when index, taken as unsigned, is not below
-    // numParams. Any thread.
+    // [any] defaults[index]; 0.0 when index, taken as unsigned, is not below
+    // numParams.
     virtual float getDefaultValue(int index) const;
 
-    // Module state in a chunk. Base: reads nothing and returns 1, writes
-    // nothing. Main thread.
+    // [main] Module state in a chunk. Base: reads nothing and returns 1, writes
+    // nothing.
     virtual int read(ZMChunk& chunk, bool flag);
     virtual void write(ZMChunk& chunk);
 
-    // Stores the memory manager. Main thread.
+    // [main] Stores the memory manager.
     virtual void setMemReset(ZMMemoryManager* manager);
 
-    // Text of value for the parameter into out (kZMValueTextSize bytes,
-    // always terminated). Base: "%f". Main thread.
+    // [main] Text of value for the parameter into out (kZMValueTextSize bytes,
+    // always terminated). Base: "%f".
     virtual void getParameterValueString(unsigned index, float value, char* out);
-    // Base: false. Main thread.
+    // [main] Base: false.
     virtual bool getBipolarDisplay(unsigned index);
 
-    // Stores the sync mode, then re-sends every parameter through
-    // setParameter(i, values[i]) in index order. Main thread or audio thread.
+    // [audio, main] Stores the sync mode, then re-sends every parameter through
+    // setParameter(i, values[i]) in index order.
     virtual void setSyncMode(ZMSyncFilter mode);
 
-    // Appends the menu entries of a parameter. Base: none. Main thread.
+    // [main] Appends the menu entries of a parameter. Base: none.
     virtual void fillParamMenu(unsigned index, std::vector<std::string>& out) const;
-    // Number of discrete values of a stepped parameter; 0.0 (base) for a
-    // continuous one. Main thread.
+    // [main] Number of discrete values of a stepped parameter; 0.0 (base) for a
+    // continuous one.
     virtual float getNumSteps(unsigned index) const;
 
-    // getParameterValueString with the parameter's current value (0.0 for
-    // an index not below numParams). Main thread.
+    // [main] getParameterValueString with the parameter's current value (0.0
+    // for an index not below numParams).
     void getParameterValueString(unsigned index, char* out);
-    // Re-sends every parameter through setParameter(i, values[i]) in index
-    // order. Audio thread or main thread.
+    // [audio, main] Re-sends every parameter through setParameter(i, values[i])
+    // in index order.
     void resetParameter();
-    // True when fillParamMenu appends at least one entry for the
-    // parameter. Main thread.
+    // [main] True when fillParamMenu appends at least one entry for the
+    // parameter.
     bool paramCanHaveMenu(unsigned index) const;
 
     float* values;                      // numParams current values, 0 ... 1; null when numParams is 0

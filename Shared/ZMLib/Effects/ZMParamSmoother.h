@@ -10,9 +10,9 @@
 // modules differ in their bound (kZMSnapBound, kZMSnapBoundFloat, 1e-7), so
 // each passes its own.
 //
-// A plain value: copy, assign, and keep in arrays freely. Audio thread
-// (setTarget also on the thread that sets parameters, which in the product
-// is the audio thread). Allocates nothing.
+// [audio] setTarget also on the thread that sets parameters, which in the
+// product is the audio thread. A plain value: copy, assign, and keep in
+// arrays freely. Allocates nothing.
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <cmath>

@@ -21,34 +21,34 @@ struct ZMSyncListEntry {
     char name[16];  // zero-terminated
 };
 
-// A division whose name and length (4 x the table value, in beats) come
-// from the note-value table. Any thread.
+// [any] A division whose name and length (4 x the table value, in beats) come
+// from the note-value table.
 ZMSyncListEntry ZMSyncEntry(ZMSyncTypes t);
-// A division with its own name (cut to 15 characters) and length. Any thread.
+// [any] A division with its own name (cut to 15 characters) and length.
 ZMSyncListEntry ZMSyncEntry(const char* name, double beats);
 
 // An owned array of divisions with its count, the count as float and the
 // reciprocal of that, set together whenever the entries are allocated.
 class ZMSyncList {
 public:
-    // count zeroed entries. Main thread (start-up).
+    // [main] At start-up. count zeroed entries.
     explicit ZMSyncList(unsigned count);
-    // The given entries in order. Main thread (start-up).
+    // [main] At start-up. The given entries in order.
     ZMSyncList(std::initializer_list<ZMSyncListEntry> list);
     ~ZMSyncList();
     ZMSyncList(const ZMSyncList&) = delete;
     ZMSyncList& operator=(const ZMSyncList&) = delete;
-    // Takes other's entries; other is left empty. Main thread (start-up).
+    // [main] At start-up. Takes other's entries; other is left empty.
     ZMSyncList(ZMSyncList&& other) noexcept;
 
-    // Index of the entry that x picks: x x (count - 1) rounded half up,
-    // clamped to the list (ZMListIndex). Any thread.
+    // [any] Index of the entry that x picks: x x (count - 1) rounded half up,
+    // clamped to the list (ZMListIndex).
     unsigned getIndex(float x) const { return ZMListIndex(x, count); }
-    // The entry that x picks; an empty list gives an entry "" of length 0.
-    // Any thread.
+    // [any] The entry that x picks; an empty list gives an entry "" of length
+    // 0.
     const ZMSyncListEntry& getEntry(float x) const;
-    // Entry i clamped to the list; an empty list gives an entry "" of
-    // length 0. Any thread.
+    // [any] Entry i clamped to the list; an empty list gives an entry "" of
+    // length 0.
     const ZMSyncListEntry& entryAt(unsigned i) const;
 
     ZMSyncListEntry* entries;  // count entries, or null when count is 0
@@ -78,15 +78,15 @@ public:
     ZMPowerSyncList(const ZMPowerSyncList&) = delete;
     ZMPowerSyncList& operator=(const ZMPowerSyncList&) = delete;
 
-    // Stores full as position 0 and builds positions 1 to 3 from it. An entry
-    // is straight, triplet or dotted when its length x 0.25 equals a
-    // ZMSyncValues entry of that kind exactly ("OFF" and 1/1 ... 1/128 are
-    // straight); other entries fall into no sub-list. A second call replaces
-    // the earlier sub-lists. Main thread (start-up).
+    // [main] At start-up. Stores full as position 0 and builds positions 1 to 3
+    // from it. An entry is straight, triplet or dotted when its length x 0.25
+    // equals a ZMSyncValues entry of that kind exactly ("OFF" and 1/1 ... 1/128
+    // are straight); other entries fall into no sub-list. A second call
+    // replaces the earlier sub-lists.
     void createByFullSyncList(ZMSyncList* full);
 
-    // The list at a sync mode, the mode clamped to 0 ... 3; null before
-    // createByFullSyncList. Any thread.
+    // [any] The list at a sync mode, the mode clamped to 0 ... 3; null before
+    // createByFullSyncList.
     ZMSyncList* getList(int mode) const;
 
     ZMSyncList* lists[kZMNumSyncFilters];  // position 0 borrowed, 1 to 3 owned
@@ -128,8 +128,8 @@ ZMSyncList createSyncList64();
 ZMSyncList createSyncListTP64();
 ZMSyncList createLoopSizeSyncList();
 
-// List accessors: pointers into the process-wide lists; callers never free
-// them. Any thread.
+// [any] List accessors: pointers into the process-wide lists; callers never
+// free them.
 ZMPowerSyncList* getDefaultPowerSyncList();
 ZMPowerSyncList* getDefaultPowerSyncListOneBeatNoP();
 ZMPowerSyncList* getDefaultPowerSyncListOneQuarterNoP();
@@ -144,14 +144,14 @@ ZMSyncList* getSyncListHalfTo128StraightWithTP();
 ZMSyncList* getDefList16tel();
 ZMSyncList* getPhaserSyncList();
 
-// A time chosen by x in a sync mode: mode 0 an entry of
+// [any] A time chosen by x in a sync mode: mode 0 an entry of
 // getSyncListSmallHalfTo128Straight, mode 1 one of
-// getSyncListHalfTo128StraightWithTP (samples at the double samples per
-// beat, truncated); mode 2 a free time of (1 - x) seconds, at least 2 ms;
-// other modes 0. x is clamped to 0 ... 1 (NaN as 0). Any thread.
+// getSyncListHalfTo128StraightWithTP (samples at the double samples per beat,
+// truncated); mode 2 a free time of (1 - x) seconds, at least 2 ms; other modes
+// 0. x is clamped to 0 ... 1 (NaN as 0).
 int getSamplesForSyncModeQuorvex(unsigned mode, const ZMSystemInfo& info, float x);
-// The text of the same choice: the entry's name in modes 0 and 1; in mode 2
-// "%3.0f ms" below one second, else "%2.2f s" ("%2.1f s" from 10 s on);
+// [main] The text of the same choice: the entry's name in modes 0 and 1; in
+// mode 2 "%3.0f ms" below one second, else "%2.2f s" ("%2.1f s" from 10 s on);
 // "." in other modes. Mode 2 writes into one static 64-byte buffer that the
-// next call overwrites. Main thread only.
+// next call overwrites.
 const char* getTextForSyncModeQuorvex(unsigned mode, float x);

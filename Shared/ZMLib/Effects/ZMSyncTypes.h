@@ -74,19 +74,19 @@ enum SyncModi : int {
 extern const double ZMSyncValues[kZMNumSyncTypes];
 extern const char ZMSyncStrings[kZMNumSyncTypes][8];
 
-// The ZMSyncValues table. Any thread.
+// [any] The ZMSyncValues table.
 const double* getSyncValues();
 
-// ZMSyncValues[t]; 0.0 outside the table. Any thread.
+// [any] ZMSyncValues[t]; 0.0 outside the table.
 double getSyncValue(ZMSyncTypes t);
-// ZMSyncStrings[t]; "" outside the table. Any thread.
+// [any] ZMSyncStrings[t]; "" outside the table.
 const char* getSyncName(ZMSyncTypes t);
-// ZMSyncStrings[i] whatever the mode (nothing maps modes 0 and 1 first);
-// "" outside the table. Any thread.
+// [any] ZMSyncStrings[i] whatever the mode (nothing maps modes 0 and 1 first);
+// "" outside the table.
 const char* getSyncName(SyncModi m, int i);
 
-// Normalised value (clamped to 0 ... 1, NaN as 0) to an index, and an index
-// back to a normalised value. Any thread.
+// [any] Normalised value (clamped to 0 ... 1, NaN as 0) to an index, and an
+// index back to a normalised value.
 ZMSyncTypes getCompleteWithOff(float x);                    // int(x x 24.75)
 double getGenericCompleteWithOff(ZMSyncTypes t);            // t x 0.04 in float
 SyncStraight4to32 getSyncStraight4to32(float x);            // int(x x 3.96)
@@ -96,33 +96,32 @@ double getGenericSync4to32withTriplets(Sync4to32withTriplets i);  // i x 0.125
 // Mode 0: i x 0.25; mode 1: i x 0.125; mode 2: i x 0.04; other modes 0.
 double getGenericSyncValue(SyncModi m, int i);
 
-// The ZMSyncTypes of an index: i + 3 for a straight index (1/4 ... 1/32);
+// [any] The ZMSyncTypes of an index: i + 3 for a straight index (1/4 ... 1/32);
 // for a triplet index, i / 2 + 3 when i is even (so 8 gives 7, "1/64") and
-// "1/4T" ... "1/32T" for 1, 3, 5, 7. Anything else, and any result outside
-// the table, gives 0. Any thread.
+// "1/4T" ... "1/32T" for 1, 3, 5, 7. Anything else, and any result outside the
+// table, gives 0.
 ZMSyncTypes getGlobalSync(SyncStraight4to32 i);
 ZMSyncTypes getGlobalSync(Sync4to32withTriplets i);
 
-// Samples of a note value at the float samples per beat. "OFF" gives one
+// [any] Samples of a note value at the float samples per beat. "OFF" gives one
 // beat. The straight and triplet forms follow getGlobalSync (an even triplet
-// index i reads ZMSyncValues[i / 2 + 1]); what lies outside the table gives
-// 0. Any thread.
+// index i reads ZMSyncValues[i / 2 + 1]); what lies outside the table gives 0.
 double getSamplesForSync(ZMSyncTypes t, const ZMSystemInfo& info);
 double getSamplesForSync(SyncStraight4to32 i, const ZMSystemInfo& info);
 double getSamplesForSync(Sync4to32withTriplets i, const ZMSystemInfo& info);
-// Mode 0 and 1 as the two forms above; other modes 0. Any thread.
+// [any] Mode 0 and 1 as the two forms above; other modes 0.
 double getGenericSamplesForSync(const ZMSystemInfo& info, SyncModi m, int i);
 
-// Samples from the float song position to the next multiple of the note
-// value; on an exact multiple a whole value (never 0). Any thread.
+// [any] Samples from the float song position to the next multiple of the note
+// value; on an exact multiple a whole value (never 0).
 int getSyncToNext(ZMSyncTypes t, const ZMSystemInfo& info);
-// Samples from the float song position to the next bar of four beats
-// (t "1/1"), the next half note counted from an even beat (t "1/2"), the
-// next eighth (t "1/8") or the next beat (any other t). Any thread.
+// [any] Samples from the float song position to the next bar of four beats (t
+// "1/1"), the next half note counted from an even beat (t "1/2"), the next
+// eighth (t "1/8") or the next beat (any other t).
 int syncToNext(ZMSyncTypes t, const ZMSystemInfo& info);
 
-// Samples from position (in beats) to the next 1/32, 1/16, 1/8, 1/4, 1/2 or
-// whole note at the double samples per beat; 0 on a grid point. Any thread.
+// [any] Samples from position (in beats) to the next 1/32, 1/16, 1/8, 1/4, 1/2
+// or whole note at the double samples per beat; 0 on a grid point.
 long getSamplesToNext32(const ZMSystemInfo& info, double position);
 long getSamplesToNext16(const ZMSystemInfo& info, double position);
 long getSamplesToNext8(const ZMSystemInfo& info, double position);

@@ -5,8 +5,8 @@
 
 constexpr unsigned kZMValueTextSize = 32;
 
-// printf-style formatting into out (kZMValueTextSize bytes): the text is cut
-// at kZMValueTextSize - 1 characters and always terminated. Returns the
+// [any] printf-style formatting into out (kZMValueTextSize bytes): the text is
+// cut at kZMValueTextSize - 1 characters and always terminated. Returns the
 // number of characters stored. A null out stores nothing, a null format an
-// empty text; both give 0. Allocates nothing. Any thread.
+// empty text; both give 0. Allocates nothing.
 int ZMFormatValueText(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -27,53 +27,52 @@ struct ZMFileType {
 
 class ZMFileChooser {
 public:
-    // The plug-in is not owned. When both texts are given the chooser starts
-    // with that type. Main thread.
+    // [main] The plug-in is not owned. When both texts are given the chooser
+    // starts with that type.
     ZMFileChooser(AudioEffectX* plugin, const char* description = nullptr, const char* extension = nullptr);
     ~ZMFileChooser();
     ZMFileChooser(const ZMFileChooser&) = delete;
     ZMFileChooser& operator=(const ZMFileChooser&) = delete;
 
-    // Appends a type. Main thread.
+    // [main] Appends a type.
     void addFileType(std::string description, std::string extension);
 
-    // Open dialog "Choose a file to load" over the chooser's types. path
+    // [main] Open dialog "Choose a file to load" over the chooser's types. path
     // receives the chosen file; the key (unless "notset") receives its folder
-    // up to and including the last "/" or "\". Main thread.
+    // up to and including the last "/" or "\".
     bool load(std::string& path, std::string key);
 
-    // Save dialog with title over the chooser's types, proposing defaultName
-    // ("new file" when null). path receives the chosen file with its
-    // extension repaired to the first type's (when there are types); the key
-    // receives the folder as for load. The editor's file-dialog flag is
-    // raised while the panel is open. Main thread.
+    // [main] Save dialog with title over the chooser's types, proposing
+    // defaultName ("new file" when null). path receives the chosen file with
+    // its extension repaired to the first type's (when there are types); the
+    // key receives the folder as for load. The editor's file-dialog flag is
+    // raised while the panel is open.
     bool save(std::string& path, std::string key, std::string title, const char* defaultName);
 
-    // Folder dialog with title. path receives the chosen folder, the key
+    // [main] Folder dialog with title. path receives the chosen folder, the key
     // (unless "notset") the folder with "/" appended. data and length are not
-    // used. Main thread.
+    // used.
     bool dir(std::string& path, std::string key, std::string title, unsigned char** data, unsigned long* length);
 
-    // Open dialog "Choose a file to load" starting at path. For extension
-    // "wav" the audio types (the compressed ones when the media framework is
-    // present), otherwise "Preset file" with the extension. data and length
-    // are not used. Main thread.
+    // [main] Open dialog "Choose a file to load" starting at path. For
+    // extension "wav" the audio types (the compressed ones when the media
+    // framework is present), otherwise "Preset file" with the extension. data
+    // and length are not used.
     bool load(char* path, const char* extension, unsigned char** data, unsigned long* length);
 
-    // Save dialog "Choose a file to save" starting at startFolder (path when
-    // null), proposing defaultName. For "wav" the types "Audio file" (wav)
-    // and "Audio IFF file" (aif), otherwise "Omnifold" with the extension.
-    // The editor's file-dialog flag is raised while the panel is open.
-    // Main thread.
+    // [main] Save dialog "Choose a file to save" starting at startFolder (path
+    // when null), proposing defaultName. For "wav" the types "Audio file" (wav)
+    // and "Audio IFF file" (aif), otherwise "Omnifold" with the extension. The
+    // editor's file-dialog flag is raised while the panel is open.
     bool save(char* path, const char* extension, char* startFolder, const char* defaultName);
 
-    // Folder dialog titled title ("Select Directory" when null) starting at
-    // path, listing the type "Calderon file" (wav). Main thread.
+    // [main] Folder dialog titled title ("Select Directory" when null) starting
+    // at path, listing the type "Calderon file" (wav).
     bool dir(char* path, const char* title);
 
-    // The file-type records a dialog lists for the given types: the
-    // description as name, "." + extension as Mac type and the extension as
-    // DOS and Unix types, the three types cut to 7 characters. Any thread.
+    // [any] The file-type records a dialog lists for the given types: the
+    // description as name, "." + extension as Mac type and the extension as DOS
+    // and Unix types, the three types cut to 7 characters.
     static std::vector<VstFileType> makeFileTypes(const std::vector<ZMFileType>& types);
 
     AudioEffectX* plugin;

@@ -8,29 +8,28 @@
 #include <string>
 #include <vector>
 
-// Appends the names of folder's entries of the given types. A "/" is added
-// to the folder when missing; a null or empty folder appends nothing.
-// Main thread.
+// [main] Appends the names of folder's entries of the given types. A "/" is
+// added to the folder when missing; a null or empty folder appends nothing.
 void ZM_ScanFolder(const char* folder, std::vector<std::string>& names, ZMFolderTypes types);
 
-// Appends entry records (folder with "/", name, is-folder). Main thread.
+// [main] Appends entry records (folder with "/", name, is-folder).
 void ZM_ScanFolder(const char* folder, std::vector<ZMDirHelper>& entries, ZMFolderTypes types);
 
-// Appends the names of the files; with withFolders above 0 the folders come
-// first, then the files. Main thread.
+// [main] Appends the names of the files; with withFolders above 0 the folders
+// come first, then the files.
 void ZM_ScanFolderForFiles(const char* folder, std::vector<std::string>& names, int withFolders);
 
-// Counts the regular files, and the folders too when asked; 0 when the
-// folder cannot be opened. Main thread.
+// [main] Counts the regular files, and the folders too when asked; 0 when the
+// folder cannot be opened.
 long getNumEntriesInFolder(const char* folder, bool withFolders);
 
-// True when path exists and is a folder. Any thread.
+// [any] True when path exists and is a folder.
 bool ZM_folderExists(const char* path);
 
-// Creates the folder with owner-only permissions. True when the folder
-// exists afterwards (made now or already there). Main thread.
+// [main] Creates the folder with owner-only permissions. True when the folder
+// exists afterwards (made now or already there).
 bool ZM_createFolder(const char* path);
 
-// Deleting is not offered: both do nothing and return false. Main thread.
+// [main] Deleting is not offered: both do nothing and return false.
 bool ZM_deleteFolder(const char* path);
 bool ZM_deleteFile(const char* path);

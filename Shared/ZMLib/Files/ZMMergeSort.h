@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-// Sorts items[0 .. count) ascending by less (true when its first argument
-// sorts before its second); equal items keep their order. Any thread.
+// [any] Sorts items[0 .. count) ascending by less (true when its first argument
+// sorts before its second); equal items keep their order.
 template <typename T, typename Less>
 void ZMMergeSort(T* items, std::size_t count, Less less) {
     if (!items || count < 2) return;
@@ -36,7 +36,7 @@ void ZMMergeSort(T* items, std::size_t count, Less less) {
         for (std::size_t i = 0; i < count; ++i) items[i] = std::move(from[i]);
 }
 
-// Sorts a whole vector with ZMMergeSort. Any thread.
+// [any] Sorts a whole vector with ZMMergeSort.
 template <typename T, typename Less>
 void ZMMergeSort(std::vector<T>& items, Less less) {
     ZMMergeSort(items.data(), items.size(), less);

@@ -35,24 +35,24 @@ public:
     // A saved list with more rows or columns than this is refused.
     static constexpr unsigned long kMaxReadSide = 1ul << 20;
 
-    // Defaults: no cells, 0 x 0, list size 1. The owner then calls init and
-    // registers the list with its system information. Main thread.
+    // [main] Defaults: no cells, 0 x 0, list size 1. The owner then calls init
+    // and registers the list with its system information.
     explicit ZMListLine(ZMSystemInfo* systemInfo);
-    // Frees the cells; a list that is not a clone removes the first entry
-    // pointing to it from its system information's module list. Main thread.
+    // [main] Frees the cells; a list that is not a clone removes the first
+    // entry pointing to it from its system information's module list.
     ~ZMListLine() override;
     ZMListLine(const ZMListLine&) = delete;
     ZMListLine& operator=(const ZMListLine&) = delete;
 
-    // Takes the size and fills every cell with defaultValue; nothing happens
-    // when the size is unchanged and the cells exist. False when the cells
-    // cannot be allocated: the list is then empty (0 x 0). Main thread.
+    // [main] Takes the size and fills every cell with defaultValue; nothing
+    // happens when the size is unchanged and the cells exist. False when the
+    // cells cannot be allocated: the list is then empty (0 x 0).
     bool init(unsigned long columns, unsigned long rows);
-    // Frees the cells; the sizes stay, so that init of the same size
-    // allocates again. Until then no cell exists. Main thread.
+    // [main] Frees the cells; the sizes stay, so that init of the same size
+    // allocates again. Until then no cell exists.
     void deInit();
 
-    // Grid operations. Main thread.
+    // [main] Grid operations.
     void doFullInit() override;
     void doDimensionalInit() override;
     void doDimensionalCopy(unsigned long first, unsigned long end) override;
@@ -60,67 +60,67 @@ public:
     void doDimensionalRandomize() override;
     void doDimensionalLeftShift(unsigned long first, unsigned long end) override;
     void doDimensionalRightShift(unsigned long first, unsigned long end) override;
-    // A new list (isClone set, same system information, size, cells, edit
-    // row, init layer and copy ids; every other field at its default), owned
-    // by the caller and not registered. Main thread.
+    // [main] A new list (isClone set, same system information, size, cells,
+    // edit row, init layer and copy ids; every other field at its default),
+    // owned by the caller and not registered.
     ZMInitInterface* createClone() override;
 
-    // Every cell of the edit row = defaultValue. Main thread.
+    // [main] Every cell of the edit row = defaultValue.
     void defaultize();
-    // New values for the edit row, drawn from ZMLIB::randStart (written back
-    // after the row): probability 0 uniform (first and last choices at half
-    // weight); -1 never the first or last choice; p otherwise the chance of
-    // the default value. Main thread.
+    // [main] New values for the edit row, drawn from ZMLIB::randStart (written
+    // back after the row): probability 0 uniform (first and last choices at
+    // half weight); -1 never the first or last choice; p otherwise the chance
+    // of the default value.
     void randomize();
-    // Moves every non-zero cell of the edit row up by a random 0 to half of
-    // the choices, wrapping past the last choice to 1. Main thread.
+    // [main] Moves every non-zero cell of the edit row up by a random 0 to half
+    // of the choices, wrapping past the last choice to 1.
     void mutate();
-    // Cell + 1, 0 from listSize on. Main thread.
+    // [main] Cell + 1, 0 from listSize on.
     void incValue(unsigned long column);
-    // Cell - 1, from 0 or below to listSize - 1. Main thread.
+    // [main] Cell - 1, from 0 or below to listSize - 1.
     void deIncValue(unsigned long column);
-    // incValue (downShift) or deIncValue (upShift) on every column in
-    // [first, end). Main thread.
+    // [main] incValue (downShift) or deIncValue (upShift) on every column in
+    // [first, end).
     void downShift(unsigned long first, unsigned long end);
     void upShift(unsigned long first, unsigned long end);
-    // end 0 means columns - 1: cells first + 1 .. end - 1 move one place left
-    // and the old cell first goes to end - 1. Main thread.
+    // [main] end 0 means columns - 1: cells first + 1 .. end - 1 move one place
+    // left and the old cell first goes to end - 1.
     void leftShift(unsigned long first, unsigned long end);
-    // end 0 means columns: cells first .. end - 2 move one place right and the
-    // old cell end - 1 goes to first. Main thread.
+    // [main] end 0 means columns: cells first .. end - 2 move one place right
+    // and the old cell end - 1 goes to first.
     void rightShift(unsigned long first, unsigned long end);
-    // Puts a clone with the range on the step-list clipboard under the copy
-    // id (nothing without one). Main thread.
+    // [main] Puts a clone with the range on the step-list clipboard under the
+    // copy id (nothing without one).
     void copy(unsigned long first, unsigned long end);
-    // Pastes the clone stored under the copy id over [first, end) of the edit
-    // row (first = end: the whole row), repeating the clone's copied range.
-    // Main thread.
+    // [main] Pastes the clone stored under the copy id over [first, end) of the
+    // edit row (first = end: the whole row), repeating the clone's copied
+    // range.
     void paste(unsigned long first, unsigned long end);
 
-    // Reads a saved list at the chunk's cursor: tag and version (any value),
-    // rows R, columns C, edit row and list size (both dropped), then R x C
-    // values row by row. Unless skipValues, an unlocked list takes the size
-    // C x R, a locked one keeps its size and takes the overlapping cells;
-    // values that are not finite become defaultValue. skipValues consumes
-    // the block and changes nothing. Answers kReadOk, or kReadRefused for
-    // negative counts, more values than words left, a read past the end or
-    // cells that cannot be allocated; the list is then unchanged. Main
-    // thread, or the audio thread for a MIDI program slot. More than
-    // kMaxReadSide rows or columns are refused as well.
+    // [audio, main] The audio thread for a MIDI program slot. Reads a saved
+    // list at the chunk's cursor: tag and version (any value), rows R, columns
+    // C, edit row and list size (both dropped), then R x C values row by row.
+    // Unless skipValues, an unlocked list takes the size C x R, a locked one
+    // keeps its size and takes the overlapping cells; values that are not
+    // finite become defaultValue. skipValues consumes the block and changes
+    // nothing. Answers kReadOk, or kReadRefused for negative counts, more
+    // values than words left, a read past the end or cells that cannot be
+    // allocated; the list is then unchanged. More than kMaxReadSide rows or
+    // columns are refused as well.
     int read(ZMChunk& chunk, bool skipValues) override;
-    // Appends tag, version, rows, columns, edit row, list size truncated and
-    // every cell row by row. Main thread.
+    // [main] Appends tag, version, rows, columns, edit row, list size truncated
+    // and every cell row by row.
     void write(ZMChunk& chunk) override;
 
-    // Copies the columns values of the play row to destination (nothing when
-    // the play row does not exist). Audio thread.
+    // [audio] Copies the columns values of the play row to destination (nothing
+    // when the play row does not exist).
     void getYData(float* destination) const;
 
-    // One cell; defaultValue for a cell that does not exist. Any thread.
+    // [any] One cell; defaultValue for a cell that does not exist.
     float getValue(unsigned long row, unsigned long column) const;
-    // Stores one cell; nothing for a cell that does not exist. Main thread.
+    // [main] Stores one cell; nothing for a cell that does not exist.
     void setValue(unsigned long row, unsigned long column, float value);
-    // Whether the cells of the row exist. Any thread.
+    // [any] Whether the cells of the row exist.
     bool rowExists(unsigned long row) const;
 
     bool isClone = false;

@@ -36,90 +36,86 @@ public:
     static constexpr const char* kEmptyName = "empty";
     static constexpr const char* kExtension = "zmmp";
 
-    // 128 empty slots named "empty" with fresh chunks; list name
-    // "Nothing.zmmp". Main thread.
+    // [main] 128 empty slots named "empty" with fresh chunks; list name
+    // "Nothing.zmmp".
     ZMMidiPrgList();
-    // Releases the list as releaseAll() does. Main thread.
+    // [main] Releases the list as releaseAll() does.
     ~ZMMidiPrgList() override;
     ZMMidiPrgList(const ZMMidiPrgList&) = delete;
     ZMMidiPrgList& operator=(const ZMMidiPrgList&) = delete;
 
-    // Reads a section at the cursor (the bool is not used). The whole section
-    // is checked before anything changes: a count or text that runs past the
-    // end of the source, a negative word count, a tag above 1010101 or a
-    // block that cannot be allocated refuses the section with 0 and leaves
+    // [main] Reads a section at the cursor (the bool is not used). The whole
+    // section is checked before anything changes: a count or text that runs
+    // past the end of the source, a negative word count, a tag above 1010101 or
+    // a block that cannot be allocated refuses the section with 0 and leaves
     // the list as it was. Otherwise 1: a stored empty list or slot name keeps
     // the current one, a filled entry replaces the slot's block with its N
     // words (no block for N = 0), any other entry empties the slot.
-    // Main thread.
     int read(ZMChunk& chunk, bool unused) override;
-    // Appends the section; both passes of a two-pass write append the same
-    // words. Main thread.
+    // [main] Appends the section; both passes of a two-pass write append the
+    // same words.
     void write(ZMChunk& chunk) override;
-    // Loads a ".zmmp" file (only format id 26101977 is accepted; an unknown
-    // id shows "\t This is no valid %s format!") and, when its section reads,
-    // names the list after the file with its extension. 1 when loaded; 0 when
-    // the file does not open or is refused, with the list unchanged.
-    // Main thread.
+    // [main] Loads a ".zmmp" file (only format id 26101977 is accepted; an
+    // unknown id shows "\t This is no valid %s format!") and, when its section
+    // reads, names the list after the file with its extension. 1 when loaded; 0
+    // when the file does not open or is refused, with the list unchanged.
     virtual int read(const char* path);
-    // Writes a ".zmmp" file (beside the target, then renamed over it) and
-    // names the list after the file with its extension. False when the file
+    // [main] Writes a ".zmmp" file (beside the target, then renamed over it)
+    // and names the list after the file with its extension. False when the file
     // could not be written; the old file and the list name then stay.
-    // Main thread.
     virtual bool write(const char* path);
 
-    // Exchanges two slots (names, blocks with their ownership; word counts
-    // travel with the blocks when positive). A slot receiving a block has
-    // its external flag cleared and its loaded flag set; one receiving none
+    // [main] Exchanges two slots (names, blocks with their ownership; word
+    // counts travel with the blocks when positive). A slot receiving a block
+    // has its external flag cleared and its loaded flag set; one receiving none
     // is left without a block, its chunk fresh. Indices outside 0 to 127 or
-    // equal indices change nothing. Main thread.
+    // equal indices change nothing.
     void move(int from, int to);
-    // True when the slot (0 to 127) holds a word block. Main thread, or the
-    // audio thread for the slot it loads.
+    // [audio, main] The audio thread for the slot it loads. True when the slot
+    // (0 to 127) holds a word block.
     bool hasPrg(int slot) const;
-    // Empties a slot (0 to 127): block released, chunk fresh, name "empty",
-    // word count 0; true. False for other indices. Main thread.
+    // [main] Empties a slot (0 to 127): block released, chunk fresh, name
+    // "empty", word count 0; true. False for other indices.
     bool clearEntry(int slot);
-    // Loads a preset file into a slot (0 to 127): on success the slot holds
-    // the file's words, its word count is the smaller of the file's word 0
-    // and the words read, and its name is the file name without extension;
-    // true. A file that does not load leaves the slot as it was; false.
-    // Other indices do nothing (false). Main thread.
+    // [main] Loads a preset file into a slot (0 to 127): on success the slot
+    // holds the file's words, its word count is the smaller of the file's word
+    // 0 and the words read, and its name is the file name without extension;
+    // true. A file that does not load leaves the slot as it was; false. Other
+    // indices do nothing (false).
     bool addChunk(const char* path, int slot);
-    // The program-list folder: the preference "contentpath" ("/" added when
-    // missing), "Midi Prg List", "/". Main thread.
+    // [main] The program-list folder: the preference "contentpath" ("/" added
+    // when missing), "Midi Prg List", "/".
     static std::string getMidiProgramListsFolder();
 
-    // ---- Slots (indices 0 to 127; others read as an empty slot and change
-    // nothing).
-    // The slot's name; "empty" for other indices. Main thread.
+    // ---- Slots (indices 0 to 127; others read as an empty slot and change nothing).
+    // [main] The slot's name; "empty" for other indices.
     const std::string& getName(int slot) const;
-    // Main thread.
+    // [main]
     void setName(int slot, const std::string& name);
-    // The slot's chunk; null for other indices. Main thread, or the audio
-    // thread for the slot it loads.
+    // [audio, main] The audio thread for the slot it loads. The slot's chunk;
+    // null for other indices.
     ZMChunk* getChunk(int slot);
     const ZMChunk* getChunk(int slot) const;
-    // Words of the slot that write stores (0 for an empty slot). Main thread.
+    // [main] Words of the slot that write stores (0 for an empty slot).
     std::uint32_t getWordCount(int slot) const;
-    // Replaces the slot's block by a copy of count words and makes count its
-    // word count (count 0 or null words empty the block). The name stays.
+    // [main] Replaces the slot's block by a copy of count words and makes count
+    // its word count (count 0 or null words empty the block). The name stays.
     // False for other indices or when the copy cannot be allocated (slot
-    // unchanged). Main thread.
+    // unchanged).
     bool storeWords(int slot, const std::uint32_t* words, std::uint32_t count);
 
     // ---- Whole list.
-    // Exchanges everything with other: every slot (chunk state, block,
+    // [main] Exchanges everything with other: every slot (chunk state, block,
     // word count, name), the list name and the modified flag. Nothing is
-    // allocated or copied. Main thread.
+    // allocated or copied.
     void swap(ZMMidiPrgList& other) noexcept;
-    // Takes over the list name and the slot names of other (blocks stay), so
-    // that a read into this scratch list keeps the names a read into other
-    // would keep. Main thread.
+    // [main] Takes over the list name and the slot names of other (blocks
+    // stay), so that a read into this scratch list keeps the names a read into
+    // other would keep.
     void copyNamesFrom(const ZMMidiPrgList& other);
-    // Releases the list name, then each slot's block and name from slot 127
-    // down to slot 0; afterwards every slot is empty and fresh and both
-    // names are empty. Main thread.
+    // [main] Releases the list name, then each slot's block and name from slot
+    // 127 down to slot 0; afterwards every slot is empty and fresh and both
+    // names are empty.
     void releaseAll();
 
     std::int32_t modified = 0;  // cleared at construction; nothing sets it

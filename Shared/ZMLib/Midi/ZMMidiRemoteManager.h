@@ -29,29 +29,29 @@ class ZMMidiRemoteManager : public ZMInformerBase<ZMMidiRemotableParameter> {
 public:
     static constexpr int kNumControllers = 128;
 
-    // Empty lists, no learn slot, all flags clear. Main thread.
+    // [main] Empty lists, no learn slot, all flags clear.
     ZMMidiRemoteManager();
-    // Frees the controller lists and the listener list; reports "remote
-    // manager" to the teardown trace. Main thread.
+    // [main] Frees the controller lists and the listener list; reports "remote
+    // manager" to the teardown trace.
     ~ZMMidiRemoteManager() override;
 
-    // Clears the learn slot when it holds the parameter; when the
+    // [main] Clears the learn slot when it holds the parameter; when the
     // parameter's controller (0 to 127) lists it, waits for the audio thread
     // (as waitForAudio) with edit in progress set and removes it there; then
-    // removes it from the listener list. Main thread.
+    // removes it from the listener list.
     void removeListener(ZMMidiRemotableParameter* parameter) override;
-    // Moves the parameter between controller lists: with edit in progress
-    // set and after waitForAudio, removes its first registration from
+    // [main] Moves the parameter between controller lists: with edit in
+    // progress set and after waitForAudio, removes its first registration from
     // controller oldController's list and appends it to newController's list
-    // (-1 or any number outside 0 to 127: none). Main thread.
+    // (-1 or any number outside 0 to 127: none).
     void midiParameterAssignmentChanged(ZMMidiRemotableParameter* parameter, int oldController, int newController);
 
-    // The parameters driven by a controller (0 to 127; others: an empty
-    // list). Main thread, or the audio thread while it has audio busy set.
+    // [audio, main] The audio thread while it has audio busy set. The
+    // parameters driven by a controller (0 to 127; others: an empty list).
     const std::vector<ZMMidiRemotableParameter*>& getControllerList(int controller) const;
 
-    // Test seam: the sleep between two looks of waitForAudio (null: 1 ms of
-    // real time). Main thread.
+    // [main] Test seam: the sleep between two looks of waitForAudio (null: 1 ms
+    // of real time).
     using Sleep = void (*)(void* context);
     void setSleep(Sleep sleep, void* context);
 

@@ -35,24 +35,23 @@ enum ZMHostVendor : int {
 
 class ZMPluginBase : public AudioEffectX {
 public:
-    // Builds the AudioEffectX base with the callback and the counts, clears
-    // the members, keeps the parameter-names flag, detects the host vendor,
-    // then opens the MIDI-out gate. Main thread.
+    // [main] Builds the AudioEffectX base with the callback and the counts,
+    // clears the members, keeps the parameter-names flag, detects the host
+    // vendor, then opens the MIDI-out gate.
     ZMPluginBase(audioMasterCallback audioMaster, int numPrograms, int numParams, bool parameterNames);
     ~ZMPluginBase() override;
 
-    // Asks the host for its vendor and product strings and stores the value
-    // of the first matching row (case-sensitive): "Orvane Audio" 1; a string
-    // containing "native-instruments" or equal to "Native Instruments" 2;
-    // "FXpansion" 3; "Atomix Productions" 4; "Steinberg" 5; "Presonus" 6;
+    // [main] Asks the host for its vendor and product strings and stores the
+    // value of the first matching row (case-sensitive): "Orvane Audio" 1; a
+    // string containing "native-instruments" or equal to "Native Instruments"
+    // 2; "FXpansion" 3; "Atomix Productions" 4; "Steinberg" 5; "Presonus" 6;
     // "Ableton" 7; anything else 0. The product string is not used.
-    // Main thread.
     void evaluateVendor();
-    // The vendor row for a vendor string (null reads as empty). Any thread.
+    // [any] The vendor row for a vendor string (null reads as empty).
     static int vendorFromString(const char* vendor);
 
-    // audioMasterUpdateDisplay; true when the host answered non-zero, false
-    // without a callback. Main thread.
+    // [main] audioMasterUpdateDisplay; true when the host answered non-zero,
+    // false without a callback.
     bool updateDisplay() override;
 
     // Sends MIDI events to the host (audioMasterProcessEvents) while the
@@ -60,11 +59,12 @@ public:
     // Thread that sends the events.
     VstIntPtr ZM_sendVstEventsToHost(VstEvents* events);
 
-    // Do nothing. Main thread.
+    // [main] Do nothing.
     void initMidiOutDeviceList();
     void recallMidiOutDev(ZMChunk& chunk);
 
-    // ---- The library's operations, with their defaults. Main thread.
+    // ---- The library's operations, with their defaults.
+    // [main]
     virtual void backupSnapIso() {}
     virtual void restoreSnapIso() {}
     virtual void rescanBankManager() {}
@@ -80,7 +80,7 @@ public:
     virtual int ZM_notify(ZM_Notify_Event event);
     virtual ZMSystemInfo* getSysInfo() { return nullptr; }
 
-    // Any thread.
+    // [any]
     int getHostVendor() const { return hostVendor; }
 
     AEffEditor* hostEditor;    // the editor as a host wrapper reaches it; null until set

@@ -5,8 +5,8 @@
 // or text that is not fails the call. Texts are stored as text, integers as
 // their decimal text, byte blocks as data.
 //
-// Every change is written to the store at once, so other instances see it at
-// their next read. Main thread.
+// [main] Every change is written to the store at once, so other instances
+// see it at their next read.
 #include <cstddef>
 #include <string>
 
@@ -19,36 +19,36 @@ constexpr std::size_t kZMPreferenceTextSize = 512;
 
 class ZMRegistry {
 public:
-    // Opens the identifier of productName (null reads as empty); the second
-    // argument is not used. Main thread.
+    // [main] Opens the identifier of productName (null reads as empty); the
+    // second argument is not used.
     explicit ZMRegistry(const char* productName, const char* unused = nullptr);
     ~ZMRegistry();
     ZMRegistry(const ZMRegistry&) = delete;
     ZMRegistry& operator=(const ZMRegistry&) = delete;
 
-    // "com.orvaneaudio." + productName, cut to kZMIdentifierSize - 1 bytes.
-    // Any thread.
+    // [any] "com.orvaneaudio." + productName, cut to kZMIdentifierSize - 1
+    // bytes.
     static std::string makeIdentifier(const char* productName);
 
-    // The identifier; empty when the name is no valid text. Any thread.
+    // [any] The identifier; empty when the name is no valid text.
     const std::string& identifier() const { return identifier_; }
 
-    // Copies the text value of key into out (kZMPreferenceTextSize bytes): at
-    // most 511 bytes, never ending inside a character, and a zero. True when
-    // the key exists as text; else out is unchanged. Main thread.
+    // [main] Copies the text value of key into out (kZMPreferenceTextSize
+    // bytes): at most 511 bytes, never ending inside a character, and a zero.
+    // True when the key exists as text; else out is unchanged.
     bool getkeyvalue(const char* key, char* out);
 
-    // True when the key exists as an integer (a decimal text); then writes it
-    // to out, else leaves out unchanged. Main thread.
+    // [main] True when the key exists as an integer (a decimal text); then
+    // writes it to out, else leaves out unchanged.
     bool getkeyvalue(const char* key, int* out);
 
-    // True when the key exists as data; then sets *length and *data: a new
-    // byte array with a copy (owned by the caller, free with delete[]) or
-    // null for an empty block. Else both are unchanged. Main thread.
+    // [main] True when the key exists as data; then sets *length and *data: a
+    // new byte array with a copy (owned by the caller, free with delete[]) or
+    // null for an empty block. Else both are unchanged.
     bool getkeyvalue(const char* key, unsigned char** data, unsigned* length);
 
-    // Store a text, an integer (as its decimal text) or a byte block. True
-    // when the store was written. Main thread.
+    // [main] Store a text, an integer (as its decimal text) or a byte block.
+    // True when the store was written.
     bool setkeyvalue(const char* key, const char* value);
     bool setkeyvalue(const char* key, int value);
     bool setkeyvalue(const char* key, const unsigned char* data, unsigned length);

@@ -27,7 +27,7 @@ public:
     ZMChunkEntry(const ZMChunkEntry&) = delete;
     ZMChunkEntry& operator=(const ZMChunkEntry&) = delete;
 
-    // The full path of a lazily scanned entry's file (empty otherwise). Main thread.
+    // [main] The full path of a lazily scanned entry's file (empty otherwise).
     const std::string& getFilePath() const { return chunk.baseName; }
 
     ZMChunk chunk;
@@ -36,40 +36,39 @@ public:
 
 class ZMChunkBank {
 public:
-    // Name "empty", no entries. Main thread.
+    // [main] Name "empty", no entries.
     ZMChunkBank();
     ~ZMChunkBank();
     ZMChunkBank(const ZMChunkBank&) = delete;
     ZMChunkBank& operator=(const ZMChunkBank&) = delete;
 
-    // Deletes every entry; the name becomes "empty". Main thread.
+    // [main] Deletes every entry; the name becomes "empty".
     void clear();
 
-    // Refills the bank from the folder path: the name becomes the folder's
-    // last path component, and each file whose name ends with extension (any
-    // file for an empty extension) is examined in ZM_basenameCompareUp order:
-    //  - a file that cannot be read, is shorter than the five header words or
-    //    than its header claims, or has an unaccepted format id is skipped;
-    //  - a header claiming fewer than 10 or more than 500,000 words ends the
-    //    scan of this folder (the entries found so far stay);
-    //  - lazy: the entry keeps the file's path and is accepted;
-    //  - otherwise the entry holds the file's words (header total); a
-    //    26101978 file's description is read past; from the body-start word
-    //    c on, word c + 1 (client version) must be at least minClientVersion,
-    //    and when word c + 2 is 2 or more, word c + 3 must equal magic.
-    // The scan stops after the 128th accepted entry. No message is shown.
-    // Main thread.
+    // [main] Refills the bank from the folder path: the name becomes the
+    // folder's last path component, and each file whose name ends with
+    // extension (any file for an empty extension) is examined in
+    // ZM_basenameCompareUp order: - a file that cannot be read, is shorter than
+    // the five header words or than its header claims, or has an unaccepted
+    // format id is skipped; - a header claiming fewer than 10 or more than
+    // 500,000 words ends the scan of this folder (the entries found so far
+    // stay); - lazy: the entry keeps the file's path and is accepted; -
+    // otherwise the entry holds the file's words (header total); a 26101978
+    // file's description is read past; from the body-start word c on, word c +
+    // 1 (client version) must be at least minClientVersion, and when word c + 2
+    // is 2 or more, word c + 3 must equal magic. The scan stops after the 128th
+    // accepted entry. No message is shown.
     void scanPath(const char* path, const std::string& extension, int minClientVersion, int magic, bool lazy);
 
-    // Index of the first entry named name, -1 when none. Main thread.
+    // [main] Index of the first entry named name, -1 when none.
     long checkForName(const std::string& name) const;
 
-    // Main thread.
+    // [main]
     const std::string& getName() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     std::size_t getNumEntries() const { return entries_.size(); }
     bool isEmpty() const { return entries_.empty(); }
-    // The entry, or null for an index past the end. Main thread.
+    // [main] The entry, or null for an index past the end.
     ZMChunkEntry* getEntry(std::size_t index) const
     {
         return index < entries_.size() ? entries_[index].get() : nullptr;

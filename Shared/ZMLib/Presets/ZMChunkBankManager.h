@@ -26,56 +26,56 @@ constexpr std::size_t kZMProgramNameChars = 64;
 
 class ZMChunkBankManager {
 public:
-    // 128 banks named "empty", no MIDI-programs bank, count 0. Main thread.
+    // [main] 128 banks named "empty", no MIDI-programs bank, count 0.
     ZMChunkBankManager(std::string extension, int minClientVersion, int magic);
-    // Deletes every entry of every bank. Main thread.
+    // [main] Deletes every entry of every bank.
     ~ZMChunkBankManager();
     ZMChunkBankManager(const ZMChunkBankManager&) = delete;
     ZMChunkBankManager& operator=(const ZMChunkBankManager&) = delete;
 
-    // Remembers path as the preset folder and replaces the banks by its
+    // [main] Remembers path as the preset folder and replaces the banks by its
     // subfolders, in ZM_FolderCompareUp order, up to 128: each fills the next
-    // bank (ZMChunkBank::scanPath) and names it. The banks are always
-    // emptied first, so that a rescan of the whole folder never lists a bank
-    // twice; clear is kept for callers and both values act alike. A folder
-    // that cannot be listed leaves no banks. Main thread.
+    // bank (ZMChunkBank::scanPath) and names it. The banks are always emptied
+    // first, so that a rescan of the whole folder never lists a bank twice;
+    // clear is kept for callers and both values act alike. A folder that cannot
+    // be listed leaves no banks.
     void scanFolder(const char* path, bool clear);
 
-    // Refills bank (below the count) from preset folder + "/" + its name.
-    // Main thread.
+    // [main] Refills bank (below the count) from preset folder + "/" + its
+    // name.
     void rescanBank(unsigned long bank);
 
-    // Empties and names "empty" every bank; count 0, no MIDI-programs bank.
-    // Main thread.
+    // [main] Empties and names "empty" every bank; count 0, no MIDI-programs
+    // bank.
     void clear();
 
-    // The first bank in use named name (exact bytes), or -1. Main thread.
+    // [main] The first bank in use named name (exact bytes), or -1.
     long getBankIndex(const std::string& name) const;
 
-    // Index of the first entry named name in bank, or -1 (also for a bank
-    // not in use or empty). Main thread.
+    // [main] Index of the first entry named name in bank, or -1 (also for a
+    // bank not in use or empty).
     long getBankProgramIndex(unsigned long bank, const std::string& name) const;
 
-    // Copies the entry's name, at most 64 characters, terminated, into out
-    // (which holds at least kZMProgramNameChars + 1 bytes); "empty" for a
-    // bank or program that does not exist. Nothing for a null out. Main thread.
+    // [main] Copies the entry's name, at most 64 characters, terminated, into
+    // out (which holds at least kZMProgramNameChars + 1 bytes); "empty" for a
+    // bank or program that does not exist. Nothing for a null out.
     void getProgramName(char* out, unsigned long bank, unsigned long program) const;
 
-    // The entry, or null when bank or program does not exist. Main thread.
+    // [main] The entry, or null when bank or program does not exist.
     ZMChunkEntry* getChunkEntry(unsigned long bank, unsigned long program) const;
 
-    // Loads the entry's file afresh into out (preset folder + "/" + bank
+    // [main] Loads the entry's file afresh into out (preset folder + "/" + bank
     // name + "/" + entry name + "." + extension, through the chunk's
-    // LoadFromFile); out's name becomes the entry's. False for indexes that
-    // do not exist or a file that does not load. Main thread.
+    // LoadFromFile); out's name becomes the entry's. False for indexes that do
+    // not exist or a file that does not load.
     bool getChunkEntryCopy(ZMChunkEntry& out, unsigned long bank, unsigned long program) const;
 
-    // Entry program of the MIDI-programs bank, or null. Main thread.
+    // [main] Entry program of the MIDI-programs bank, or null.
     ZMChunkEntry* getMidiPrg(unsigned long program) const;
 
-    // Lazy managers only: the first bank (in bank order) holding an entry
-    // named name gives bank and program, and true. Otherwise false and both
-    // unchanged. Main thread.
+    // [main] Lazy managers only: the first bank (in bank order) holding an
+    // entry named name gives bank and program, and true. Otherwise false and
+    // both unchanged.
     bool getCurrentFolderAndPath(const std::string& name, int& bank, int& program) const;
 
     // ---- State (main thread).

@@ -25,8 +25,8 @@ public:
     // Base of getMemorySize.
     static constexpr std::size_t kBaseMemorySize = 224;
 
-    // Defaults: legacy name and file name "name", folder "path", author
-    // "author", info "info", empty texts and tag, rating 0. Any thread.
+    // [any] Defaults: legacy name and file name "name", folder "path", author
+    // "author", info "info", empty texts and tag, rating 0.
     ZMPresetDescription();
 
     // Appends the record. The thread that owns the chunk.
@@ -40,20 +40,20 @@ public:
     // that owns the chunk.
     bool getFromChunk(ZMChunk& chunk, bool keepCase);
 
-    // out = preference "presetpath0" (a folder path ending in "/") + folder
-    // + file name. capacity is out's size in bytes. False when out is null or
-    // the path does not fit (out then holds the empty text when capacity > 0).
-    // Main thread.
+    // [main] out = preference "presetpath0" (a folder path ending in "/") +
+    // folder + file name. capacity is out's size in bytes. False when out is
+    // null or the path does not fit (out then holds the empty text when
+    // capacity > 0).
     bool createFilePathWithoutExtension(char* out, std::size_t capacity) const;
-    // The same with the preferences "presetuserpath0" and "presetsavepath0".
-    // Main thread.
+    // [main] The same with the preferences "presetuserpath0" and
+    // "presetsavepath0".
     bool createFilePathWithoutExtensioniOSUser(char* out, std::size_t capacity) const;
     bool createFilePathWithoutExtensioniOSUserSave(char* out, std::size_t capacity) const;
 
-    // createFilePathWithoutExtension, with "." and extension appended unless
-    // the path already ends with the extension's characters (an empty
-    // extension appends nothing). True when the path has at least 2
-    // characters and that file opens for reading. Main thread.
+    // [main] createFilePathWithoutExtension, with "." and extension appended
+    // unless the path already ends with the extension's characters (an empty
+    // extension appends nothing). True when the path has at least 2 characters
+    // and that file opens for reading.
     bool getFinalPath(char* out, std::size_t capacity, const char* extension) const;
 
     template <std::size_t N>
@@ -68,12 +68,11 @@ public:
     template <std::size_t N>
     bool getFinalPath(char (&out)[N], const char* extension) const { return getFinalPath(out, N, extension); }
 
-    // True when file name and folder both equal other's (exact bytes); false
-    // for null. Any thread.
+    // [any] True when file name and folder both equal other's (exact bytes);
+    // false for null.
     bool matchFolderAndName(const ZMPresetDescription* other) const;
 
-    // 224 plus the lengths of author, the three texts, tag and folder.
-    // Any thread.
+    // [any] 224 plus the lengths of author, the three texts, tag and folder.
     std::size_t getMemorySize() const;
 
     std::string legacyName;   // read only from records older than 11002

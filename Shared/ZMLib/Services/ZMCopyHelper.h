@@ -18,21 +18,21 @@ public:
     ZMCopyHelper(const ZMCopyHelper&) = delete;
     ZMCopyHelper& operator=(const ZMCopyHelper&) = delete;
 
-    // Removes and deletes the clone stored under the model's dimensional-copy
-    // id, then stores the model's createClone() with the range (from, to).
-    // A model that makes no clone leaves no entry. Main thread.
+    // [main] Removes and deletes the clone stored under the model's
+    // dimensional-copy id, then stores the model's createClone() with the range
+    // (from, to). A model that makes no clone leaves no entry.
     void doDimensionalCopy(ZMInitInterface* model, unsigned long from, unsigned long to);
-    // The same keyed on the copy id. Main thread.
+    // [main] The same keyed on the copy id.
     void doCopy(ZMInitInterface* model, unsigned long from, unsigned long to);
 
-    // The first clone stored under the key, or null. Main thread.
+    // [main] The first clone stored under the key, or null.
     ZMInitInterface* findCopy(std::int64_t copyId) const;
     ZMInitInterface* findDimensionalCopy(std::int64_t dimensionalCopyId) const;
 
-    // Main thread.
+    // [main]
     std::size_t getNumClones() const { return clones.size(); }
     ZMInitInterface* getClone(std::size_t i) const { return clones[i]; }
-    // Deletes every clone. Main thread.
+    // [main] Deletes every clone.
     void clear();
 
 private:

@@ -12,29 +12,29 @@ public:
 
 class ZMGuiTimer {
 public:
-    // Stores receiver and interval; the timer is not running. Main thread.
+    // [main] Stores receiver and interval; the timer is not running.
     ZMGuiTimer(ZMTimerReceiver* receiver, int intervalMs);
-    // Stops the timer. Main thread.
+    // [main] Stops the timer.
     virtual ~ZMGuiTimer();
     ZMGuiTimer(const ZMGuiTimer&) = delete;
     ZMGuiTimer& operator=(const ZMGuiTimer&) = delete;
 
-    // When not running, adds a repeating timer to the main run loop, first
-    // firing at now + interval, then every interval. True when a timer now
-    // exists (also when it was already running). Main thread.
+    // [main] When not running, adds a repeating timer to the main run loop,
+    // first firing at now + interval, then every interval. True when a timer
+    // now exists (also when it was already running).
     virtual bool start();
 
-    // Removes the running timer and returns true; false when not running.
-    // Main thread.
+    // [main] Removes the running timer and returns true; false when not
+    // running.
     virtual bool stop();
 
-    // Stores both; a running timer restarts so that the new interval applies.
-    // Main thread.
+    // [main] Stores both; a running timer restarts so that the new interval
+    // applies.
     virtual void setReceiverAndTime(ZMTimerReceiver* receiver, int intervalMs);
 
-    // The current interval again: false, nothing changes. Otherwise stops,
-    // stores the interval, and when it had been running starts again and
-    // returns that result; else returns true and stays stopped. Main thread.
+    // [main] The current interval again: false, nothing changes. Otherwise
+    // stops, stores the interval, and when it had been running starts again and
+    // returns that result; else returns true and stays stopped.
     virtual bool setFireTime(int intervalMs);
 
     bool isRunning() const { return timer_ != 0; }

@@ -13,20 +13,20 @@ public:
     ZMInformerBase(const ZMInformerBase&) = delete;
     ZMInformerBase& operator=(const ZMInformerBase&) = delete;
 
-    // Appends the listener (null is ignored). Main thread.
+    // [main] Appends the listener (null is ignored).
     virtual void addListener(Listener* listener) {
         if (listener) listeners.push_back(listener);
     }
-    // Removes every registration of the listener. Main thread.
+    // [main] Removes every registration of the listener.
     virtual void removeListener(Listener* listener) {
         listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
     }
-    // True when the listener is registered. Main thread.
+    // [main] True when the listener is registered.
     virtual bool hasListener(Listener* listener) const {
         return std::find(listeners.begin(), listeners.end(), listener) != listeners.end();
     }
 
-    // Main thread.
+    // [main]
     const std::vector<Listener*>& getListeners() const { return listeners; }
 
 protected:

@@ -13,7 +13,7 @@ public:
     explicit ZMInitInterface(unsigned long initLayer = 0);
     virtual ~ZMInitInterface();
 
-    // Main thread.
+    // [main]
     virtual void doFullInit();
     virtual void doDimensionalInit();
     virtual void doDimensionalCopy(unsigned long from, unsigned long to);
@@ -23,9 +23,9 @@ public:
     virtual void doDimensionalRightShift(unsigned long from, unsigned long to);
     virtual void doDimensionalMutate();
     virtual void doDimensionalMorphReset();
-    // Stores the layer. Main thread.
+    // [main] Stores the layer.
     virtual void setInitLayer(unsigned long layer);
-    // A new copy of the model, owned by the caller; null here. Main thread.
+    // [main] A new copy of the model, owned by the caller; null here.
     virtual ZMInitInterface* createClone();
 
     std::uint64_t initLayer;          // layer of a layered model the global operations act on

@@ -23,33 +23,33 @@ public:
     static std::int32_t presetversion;   // 0 until the product sets it
     static std::string applicationName;  // "undefined" until the product sets it
 
-    // Library start-up, run for every new instance: takes the version,
+    // [main] Library start-up, run for every new instance: takes the version,
     // preset version and application name from data; shows "compiled lib
     // version does not match!" when libVersion is not kCompiledVersion and
-    // "vstgui mismatch compiled 1 , init 0  " when kitVersionOk is false;
-    // fills the shared square-wave tables and reseeds randStart from the C
-    // library's rand(). Main thread.
+    // "vstgui mismatch compiled 1 , init 0 " when kitVersionOk is false; fills
+    // the shared square-wave tables and reseeds randStart from the C library's
+    // rand().
     static void init(ZMAppData& data, int libVersion, bool kitVersionOk);
 
-    // Main thread.
+    // [main]
     static const char* getVersion() { return version.c_str(); }
-    // Main thread.
+    // [main]
     static const char* getApplicationName() { return applicationName.c_str(); }
-    // Main thread.
+    // [main]
     static std::int32_t getPresetVersion() { return presetversion; }
-    // Main thread.
+    // [main]
     static void setVersion(std::string text) { version = std::move(text); }
-    // Main thread.
+    // [main]
     static void setApplicationName(std::string name) { applicationName = std::move(name); }
-    // Main thread.
+    // [main]
     static void setPresetVersion(std::int32_t value) { presetversion = value; }
 
     // The shared pseudo-random generator, stepped as ZMRandom.h describes;
     // defined in ZMRandom.cpp. randStart is 645637 in the program image.
     static std::int32_t randStart;
-    // Steps randStart from randStart + add (both wrapping to 32 bits) and
-    // answers randStart * 2^-32 + 0.5, from 0 to 1 inclusive. Main thread.
+    // [main] Steps randStart from randStart + add (both wrapping to 32 bits)
+    // and answers randStart * 2^-32 + 0.5, from 0 to 1 inclusive.
     static float getRandValue(int add);
-    // Steps randStart and answers randStart * 2^-31, from -1 to 1. Main thread.
+    // [main] Steps randStart and answers randStart * 2^-31, from -1 to 1.
     static float getRandValue1_1();
 };

@@ -13,7 +13,7 @@
 // Value of ZMLIB::randStart in the program image, before anything draws.
 inline constexpr std::int32_t kRandStartInitial = 645637;
 
-// One step of the generator. Any thread.
+// [any] One step of the generator.
 constexpr std::int32_t zmRandNext(std::int32_t x) {
     // The product is formed in 64 bits and wrapped to 32 bits; C++20 converts
     // out-of-range values modulo 2^32.
@@ -21,13 +21,13 @@ constexpr std::int32_t zmRandNext(std::int32_t x) {
     return wrapped % 2147483647;
 }
 
-// The value of a state from 0 to 1: float(x) * 2^-32 + 0.5 in single
-// precision. Any thread.
+// [any] The value of a state from 0 to 1: float(x) * 2^-32 + 0.5 in single
+// precision.
 constexpr float zmRandUnit(std::int32_t x) {
     return static_cast<float>(x) * 0x1p-32f + 0.5f;
 }
 
-// The value of a state from -1 to 1: float(x) * 2^-31. Any thread.
+// [any] The value of a state from -1 to 1: float(x) * 2^-31.
 constexpr float zmRandBipolar(std::int32_t x) {
     return static_cast<float>(x) * 0x1p-31f;
 }

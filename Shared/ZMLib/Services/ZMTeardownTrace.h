@@ -5,8 +5,8 @@
 // nothing.
 using ZMTeardownObserver = void (*)(void* context, const char* step);
 
-// Installs the observer with its context (null: none). Main thread.
+// [main] Installs the observer with its context (null: none).
 void ZMSetTeardownObserver(ZMTeardownObserver observer, void* context);
 
-// Reports a step to the installed observer. Main thread.
+// [main] Reports a step to the installed observer.
 void ZMNoteTeardown(const char* step);

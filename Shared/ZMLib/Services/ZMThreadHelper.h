@@ -11,17 +11,17 @@ public:
     ZMThreadHelper(const ZMThreadHelper&) = delete;
     ZMThreadHelper& operator=(const ZMThreadHelper&) = delete;
 
-    // Starts a thread running fn(arg); true when it was created. A previous
-    // thread of this handle that was not joined is detached first. Any thread.
+    // [any] Starts a thread running fn(arg); true when it was created. A
+    // previous thread of this handle that was not joined is detached first.
     bool startThread(void (*fn)(void*), void* arg);
-    // Waits for the started thread; false when none is running. Any thread
-    // other than the started one.
+    // [any] Not the started thread. Waits for the started thread; false when
+    // none is running.
     bool join();
     bool isStarted() const { return started; }
 
-    // Store value into *p with one compare-and-swap against the value just
-    // read (no retry): a store that loses a race leaves the other writer's
-    // value. True when the store happened. Any thread.
+    // [any] Store value into *p with one compare-and-swap against the value
+    // just read (no retry): a store that loses a race leaves the other writer's
+    // value. True when the store happened.
     static bool setValue(volatile int* p, int value);
     static bool setVolatileInt(volatile int* p, int value);
 

@@ -13,17 +13,16 @@ class QXMain;
 
 class QXSystemInfo : public ZMSystemInfo {
 public:
-    // Block size 1, no undo manager; samplesPerStep starts at samplesPerBeatF.
-    // Main thread.
+    // [main] Block size 1, no undo manager; samplesPerStep starts at
+    // samplesPerBeatF.
     QXSystemInfo(ZMUniClient* client, ZMMemoryManager* memoryManager, ZMBPMChangeManager* bpmChangeManager);
-    // Reports "system information" to the teardown trace. Main thread.
+    // [main] Reports "system information" to the teardown trace.
     ~QXSystemInfo() override;
 
-    // samplesPerStep = samplesPerBeatF / tempoFactor and its truncation; a
-    // tempo factor that is not positive leaves both unchanged. Called by the
-    // writers of the tempo, the sample rate and the tempo mode, which then
-    // inform the tempo clients. Main thread, or the audio thread on a host
-    // tempo change.
+    // [audio, main] The audio thread on a host tempo change. samplesPerStep =
+    // samplesPerBeatF / tempoFactor and its truncation; a tempo factor that is
+    // not positive leaves both unchanged. Called by the writers of the tempo,
+    // the sample rate and the tempo mode, which then inform the tempo clients.
     void updateSamplesPerStep();
 
     float tempoFactor;              // steps per quarter note of the tempo mode

@@ -5,18 +5,17 @@
 // float buffers use the same scheme with 16-byte alignment.
 #include <cstddef>
 
-// Returns a block of `bytes` bytes aligned to `alignment` (a power of two),
-// or null when the allocation fails or the request is not valid.
-// Any thread (allocates).
+// [any] Allocates. Returns a block of `bytes` bytes aligned to `alignment` (a
+// power of two), or null when the allocation fails or the request is not valid.
 void* _aligned_malloc_impl(std::size_t bytes, std::size_t alignment);
-// Frees a block from _aligned_malloc_impl; null is ignored. Any thread.
+// [any] Frees a block from _aligned_malloc_impl; null is ignored.
 void _aligned_free_impl(void* p);
 
-// 16-byte aligned blocks; null when the allocation fails. Any thread.
+// [any] 16-byte aligned blocks; null when the allocation fails.
 void* ZMAlocAligned(std::size_t bytes);
 float* ZMAlocAlignedZMFloat(unsigned long n);
 float* ZMAlocAlignedFloat(unsigned long n);
-// Frees a block from the helpers above; null is ignored. Any thread.
+// [any] Frees a block from the helpers above; null is ignored.
 void ZMDeAlocAligned(void* p);
 
 // Base of objects that must live in 32-byte aligned heap blocks
@@ -26,7 +25,7 @@ class ZMAligned {
 public:
     static constexpr std::size_t kAlignment = 32;
 
-    // Main thread.
+    // [main]
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
 

@@ -18,11 +18,11 @@ public:
     ZMTempoClientList(const ZMTempoClientList&) = delete;
     ZMTempoClientList& operator=(const ZMTempoClientList&) = delete;
 
-    // Appends the client. Main thread (effect construction).
+    // [main] At effect construction. Appends the client.
     void addClient(Client* client) { clients.push_back(client); }
 
-    // Removes the first entry equal to the client, keeping the order of the
-    // rest; absent clients are ignored. Main thread (effect destruction).
+    // [main] At effect destruction. Removes the first entry equal to the
+    // client, keeping the order of the rest; absent clients are ignored.
     void removeClient(Client* client) {
         for (auto it = clients.begin(); it != clients.end(); ++it) {
             if (*it == client) {
@@ -32,7 +32,7 @@ public:
         }
     }
 
-    // Any thread.
+    // [any]
     bool isInside(const Client* client) const {
         for (const Client* c : clients)
             if (c == client)

@@ -5,7 +5,7 @@
 // ZMCpuHasAvx() says the processor and the system support AVX. Both forms
 // must give the same output.
 //
-// Any thread; allocates nothing.
+// [any] Allocates nothing.
 
 // 1 where the compiler can build functions for AVX (GCC and Clang on
 // x86-64), else 0.

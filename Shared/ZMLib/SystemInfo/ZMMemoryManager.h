@@ -18,19 +18,19 @@ public:
     ZMMemoryManager(const ZMMemoryManager&) = delete;
     ZMMemoryManager& operator=(const ZMMemoryManager&) = delete;
 
-    // Appends an entry; a null pointer is ignored. Main thread, or the audio
-    // thread where a buffer grows.
+    // [audio, main] The audio thread where a buffer grows. Appends an entry; a
+    // null pointer is ignored.
     void addMemory(void* pointer, std::uint64_t bytes, float fill = 0.0f);
     // Erases the first entry for the pointer; false when there is none.
     // Same threads as addMemory.
     bool removeMemory(const void* pointer);
 
-    // Fills every entry: fill 0 clears its bytes; any other fill value is
-    // written into each whole float (entries under 4 bytes are skipped).
-    // Allocates nothing. Main thread or audio thread (state loads).
+    // [audio, main] The audio thread for state loads. Fills every entry: fill 0
+    // clears its bytes; any other fill value is written into each whole float
+    // (entries under 4 bytes are skipped). Allocates nothing.
     void fillAll();
 
-    // Any thread.
+    // [any]
     std::size_t getNumEntries() const { return entries.size(); }
     const ZMMemoryEntry& getEntry(std::size_t i) const { return entries[i]; }
     // Number of entries that name the pointer.

@@ -33,35 +33,33 @@ public:
     static constexpr double kMinTempo = 45.0;
     static constexpr double kMaxTempo = 500.0;
 
-    // Main thread.
+    // [main]
     ZMSystemInfo(int blockSize, ZMMemoryManager* memoryManager, ZMBPMChangeManager* bpmChangeManager,
                  ZMUndoManager* undoManager);
-    // Frees the scratch buffers and the module list; registered modules and
-    // the managers are not touched. Main thread.
+    // [main] Frees the scratch buffers and the module list; registered modules
+    // and the managers are not touched.
     virtual ~ZMSystemInfo();
     ZMSystemInfo(const ZMSystemInfo&) = delete;
     ZMSystemInfo& operator=(const ZMSystemInfo&) = delete;
 
-    // Does nothing here. Main thread.
+    // [main] Does nothing here.
     virtual void init();
 
-    // Sets the control rate in samples per tick and recomputes the derived
-    // values (rate-dependent ones only for a valid sample rate). Values below
-    // 1 are ignored. Main thread.
+    // [main] Sets the control rate in samples per tick and recomputes the
+    // derived values (rate-dependent ones only for a valid sample rate). Values
+    // below 1 are ignored.
     void setCRate(int samples);
-    // Accepts 11050 ... 196000 Hz and recomputes every derived value;
-    // anything else changes nothing. Main thread.
+    // [main] Accepts 11050 ... 196000 Hz and recomputes every derived value;
+    // anything else changes nothing.
     void setSampleRate(float hz);
-    // Below 45 BPM becomes 45; 500 or more and non-numbers are ignored.
-    // Recomputes the tempo-derived values. Main thread, or the audio thread
-    // on a host tempo change.
+    // [audio, main] The audio thread on a host tempo change. Below 45 BPM
+    // becomes 45; 500 or more and non-numbers are ignored. Recomputes the
+    // tempo-derived values.
     void setTempo(double bpm);
 
-    // Appends a grid model for the global grid operations (not owned).
-    // Main thread.
+    // [main] Appends a grid model for the global grid operations (not owned).
     void addInitModule(ZMInitInterface* module);
-    // Removes the first entry equal to the model; false when absent.
-    // Main thread.
+    // [main] Removes the first entry equal to the model; false when absent.
     bool removeInitModule(ZMInitInterface* module);
 
     std::int32_t creationTime;     // seconds since 1970 at construction

@@ -8,33 +8,33 @@ class ZMChunk;
 
 class ZMUniEngine {
 public:
-    // Main thread.
+    // [main]
     ZMUniEngine();
     virtual ~ZMUniEngine();
     ZMUniEngine(const ZMUniEngine&) = delete;
     ZMUniEngine& operator=(const ZMUniEngine&) = delete;
 
-    // Audio thread.
+    // [audio]
     virtual void blockprocess(float* left, float* right, int samples);
-    // Any thread.
+    // [any]
     virtual void setparameter(int index, float value);
-    // Main thread.
+    // [main]
     virtual void init();
-    // Calls init(). Main thread.
+    // [main] Calls init().
     virtual void onSRateChanged();
-    // Calls init(). Main thread, or the audio thread on a host tempo change.
+    // [audio, main] The audio thread on a host tempo change. Calls init().
     virtual void onBPMChanged();
-    // Audio thread, once per control tick.
+    // [audio] Once per control tick.
     virtual void clock();
-    // Any thread.
+    // [any]
     virtual void setParameter(int index, float value);
-    // Answers 0. Any thread.
+    // [any] Answers 0.
     virtual float getParameter(int index);
-    // Write an empty text into a non-null buffer. Main thread.
+    // [main] Write an empty text into a non-null buffer.
     virtual void getParameterLabel(int index, char* text);
     virtual void getParameterDisplay(int index, char* text);
     virtual void getParameterName(int index, char* text);
-    // Main thread.
+    // [main]
     virtual void load(ZMChunk& chunk, int version);
     virtual void save(ZMChunk& chunk, int version);
 

@@ -19,26 +19,26 @@ extern const unsigned char _scaleFit[kZMNumChords][12];
 
 class ChordAnalyse {
 public:
-    // No notes held. Any thread.
+    // [any] No notes held.
     ChordAnalyse();
     virtual ~ChordAnalyse();
 
-    // No notes held: root 12, chord 11. Any thread; one thread at a time.
+    // [any] One thread at a time. No notes held: root 12, chord 11.
     void reset();
-    // Holds the pitch class of note and re-analyses. Any thread; one thread at a time.
+    // [any] One thread at a time. Holds the pitch class of note and re-analyses.
     void addnote(unsigned note);
-    // Releases the pitch class of note; the last release resets. Any thread;
-    // one thread at a time.
+    // [any] One thread at a time. Releases the pitch class of note; the last
+    // release resets.
     void removenote(unsigned note);
-    // Finds root and chord of the held pitch classes. Any thread; one thread at a time.
+    // [any] One thread at a time. Finds root and chord of the held pitch classes.
     void analyze();
 
-    // Name of the root ("?" for none). Any thread.
+    // [any] Name of the root ("?" for none).
     const char* getScale() const;
-    // Name of the chord ("?" for none). Any thread.
+    // [any] Name of the chord ("?" for none).
     const char* getChord() const;
-    // The note moved to the nearest tone of the recognised chord; unchanged
-    // while no chord is recognised. Any thread.
+    // [any] The note moved to the nearest tone of the recognised chord;
+    // unchanged while no chord is recognised.
     unsigned fitToChordIfPossible(unsigned note) const;
 
     float rootValue;            // root as a number, 12.0 = none
@@ -48,15 +48,15 @@ public:
     unsigned char chord;        // 0 ... 9, 11 = none
 };
 
-// root + the octave of note + the chord tone the note's distance above the
-// root fits to. A chord above 9 or a root above 11 leaves the note unchanged.
-// Any thread.
+// [any] root + the octave of note + the chord tone the note's distance above
+// the root fits to. A chord above 9 or a root above 11 leaves the note
+// unchanged.
 unsigned fitToChord(unsigned note, unsigned root, unsigned chord);
-// The chord's name; "?" for a number outside the table. Any thread.
+// [any] The chord's name; "?" for a number outside the table.
 const char* getChordName(unsigned chord);
-// 10. Any thread.
+// [any] 10.
 unsigned getNumChords();
-// Chord tone i (0 ... 3) of chord in semitones above the root; 0 outside the
-// table. Both directions read the same table. Any thread.
+// [any] Chord tone i (0 ... 3) of chord in semitones above the root; 0 outside
+// the table. Both directions read the same table.
 int getScaleOffsetUp(unsigned chord, unsigned i);
 int getScaleOffsetDown(unsigned chord, unsigned i);

@@ -1,15 +1,15 @@
 #pragma once
 // Small number and clock helpers.
 
-// a + rand() mod (b - a) when a < b, else a. Any thread.
+// [any] a + rand() mod (b - a) when a < b, else a.
 int getRandomNumber(int a, int b);
 
-// The smallest power of two not below n; 1 for n <= 1. 0 when that power
-// does not fit an int (n above 2^30). Any thread.
+// [any] The smallest power of two not below n; 1 for n <= 1. 0 when that power
+// does not fit an int (n above 2^30).
 int nextPow2(int n);
 
-// Milliseconds since 1970 (seconds x 1000 + microseconds / 1000). Any thread.
+// [any] Milliseconds since 1970 (seconds x 1000 + microseconds / 1000).
 long long getCurrentMilliSecond();
 
-// Days since 1970 (seconds / 86400). Any thread.
+// [any] Days since 1970 (seconds / 86400).
 long getCurrentDay();

@@ -21,23 +21,23 @@ extern const int* const s_ScaleOctPos[kZMNumScales];
 // Note names by pitch class, 0 = "C" ... 11 = "H"; entry 12 is "?" (no note).
 extern const char* const s_scale[13];
 
-// Semitone offset of a scale degree: degree 0 is 0, positive degrees walk up
-// the row and wrap each octave, negative degrees walk down from the octave.
-// An unknown scale gives 0. Any thread.
+// [any] Semitone offset of a scale degree: degree 0 is 0, positive degrees walk
+// up the row and wrap each octave, negative degrees walk down from the octave.
+// An unknown scale gives 0.
 int getNoteOffset(int degree, int scale);
 
-// Moves note down to the nearest degree of the scale within its octave.
-// An unknown scale leaves the note unchanged. Any thread.
+// [any] Moves note down to the nearest degree of the scale within its octave.
+// An unknown scale leaves the note unchanged.
 unsigned getScaledNote(unsigned note, int scale);
 
-// The row's first entry of value 12 after entry 0; null for an unknown scale.
-// Any thread.
+// [any] The row's first entry of value 12 after entry 0; null for an unknown
+// scale.
 const int* getOctPosition(int scale);
 
-// The scale's name ("" for an unknown scale). Any thread.
+// [any] The scale's name ("" for an unknown scale).
 const char* getScaleName(int scale);
 
-// Writes the note of a normalised value (v x 127, rounded) as "%s %d": the
-// note name and the octave counted from -2. text must hold kZMValToNoteSize
-// bytes. Any thread.
+// [any] Writes the note of a normalised value (v x 127, rounded) as "%s %d":
+// the note name and the octave counted from -2. text must hold kZMValToNoteSize
+// bytes.
 void valtonote(int v, char* text);

@@ -4,21 +4,21 @@
 
 class ZMString {
 public:
-    // No buffer, owned. Any thread.
+    // [any] No buffer, owned.
     ZMString();
-    // A new zero-filled buffer of size bytes (none for size 0 or less), owned.
-    // Any thread.
+    // [any] A new zero-filled buffer of size bytes (none for size 0 or less),
+    // owned.
     explicit ZMString(int size);
-    // Takes buffer (allocated with new[]) and owns it. Any thread.
+    // [any] Takes buffer (allocated with new[]) and owns it.
     explicit ZMString(char* buffer);
-    // Takes buffer; frees it at the end only when owned. Any thread.
+    // [any] Takes buffer; frees it at the end only when owned.
     ZMString(char* buffer, bool owned);
     virtual ~ZMString();
 
     ZMString(const ZMString&) = delete;
     ZMString& operator=(const ZMString&) = delete;
 
-    // Replaces pointer and flag; the previous buffer is not freed. Any thread.
+    // [any] Replaces pointer and flag; the previous buffer is not freed.
     void assign(char* buffer, bool owned);
 
     char* buffer;

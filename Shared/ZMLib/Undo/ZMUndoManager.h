@@ -32,7 +32,7 @@ struct ZMUndoEntry {
     ZMUndoEntry& operator=(const ZMUndoEntry&) = delete;
 
     enum class Kind { Object, Pointer, Parameter, WholeState };
-    // What the entry records, from its fields. Main thread.
+    // [main] What the entry records, from its fields.
     Kind kind() const;
 
     std::unique_ptr<ZMChunk> undoChunk;   // created with the entry
@@ -52,52 +52,52 @@ public:
     static constexpr std::size_t kMaxEntries = 100;
     static constexpr std::uint32_t kInitialSizeHint = 4096;
 
-    // Empty lists, size hint 4096, cursor 0, no plug-in, compression off.
-    // Main thread.
+    // [main] Empty lists, size hint 4096, cursor 0, no plug-in, compression
+    // off.
     ZMUndoManager();
-    // Deletes every entry. Main thread.
+    // [main] Deletes every entry.
     ~ZMUndoManager();
     ZMUndoManager(const ZMUndoManager&) = delete;
     ZMUndoManager& operator=(const ZMUndoManager&) = delete;
 
-    // Main thread.
+    // [main]
     void setPluginBase(ZMPluginBase* plugin) { plugin_ = plugin; }
     ZMPluginBase* getPluginBase() const { return plugin_; }
 
-    // Parameter indexes for which createUndo(long) records a parameter entry
-    // (any other index records the whole state). Main thread.
+    // [main] Parameter indexes for which createUndo(long) records a parameter
+    // entry (any other index records the whole state).
     void trackParameter(int index);
     bool isTracked(int index) const;
 
-    // Records the object's state (saveClass into the undo chunk). Main thread.
+    // [main] Records the object's state (saveClass into the undo chunk).
     void createUndo(ZMChunkableClass* object);
-    // Records index, the pointer and the value it points to. Main thread.
+    // [main] Records index, the pointer and the value it points to.
     void createUndo(int index, float* value);
-    // A tracked index: its value through the plug-in's getParameter; any
+    // [main] A tracked index: its value through the plug-in's getParameter; any
     // other index: createUndo(). Pass a long (createUndo(0L)): a literal 0
-    // would also convert to the object pointer. Main thread.
+    // would also convert to the object pointer.
     void createUndo(long index);
-    // Unless disabled (or without a plug-in), the plug-in's whole state:
+    // [main] Unless disabled (or without a plug-in), the plug-in's whole state:
     // compressed when compression is on (the size hint then becomes its
-    // uncompressed byte count), else straight into the undo chunk. Main thread.
+    // uncompressed byte count), else straight into the undo chunk.
     void createUndo();
-    // Records entry (taking it over): dropped while busy; otherwise the
+    // [main] Records entry (taking it over): dropped while busy; otherwise the
     // entries above the cursor are deleted, entry is appended and, once the
     // list holds 100 entries, the oldest is deleted. The cursor becomes the
-    // count, can-undo 1.0, can-redo 0.0. Main thread.
+    // count, can-undo 1.0, can-redo 0.0.
     void createUndo(ZMUndoEntry* entry);
 
-    // Captures the entry's redo state if not yet taken. Main thread.
+    // [main] Captures the entry's redo state if not yet taken.
     void createRedo(ZMUndoEntry* entry);
 
-    // Unless busy: restores the undo state of the entry below the cursor,
-    // capturing its redo state first, and lowers the cursor. A whole-state
-    // snapshot that does not decompress restores nothing and the cursor
-    // stays. True when an entry was undone. Main thread.
+    // [main] Unless busy: restores the undo state of the entry below the
+    // cursor, capturing its redo state first, and lowers the cursor. A
+    // whole-state snapshot that does not decompress restores nothing and the
+    // cursor stays. True when an entry was undone.
     bool doUndo();
-    // Unless busy: restores the redo state of the entry at the cursor and
-    // raises the cursor; busy while the restore runs. True when an entry was
-    // redone. Main thread.
+    // [main] Unless busy: restores the redo state of the entry at the cursor
+    // and raises the cursor; busy while the restore runs. True when an entry
+    // was redone.
     bool doRedo();
 
     // ---- Settings and state (main thread).

@@ -26,54 +26,52 @@ public:
     static constexpr VstInt16 kWidth = 1024;
     static constexpr VstInt16 kHeight = 640;
 
-    // Rectangle (0, 0, 640, 1024); the timer starts at once. Main thread.
+    // [main] Rectangle (0, 0, 640, 1024); the timer starts at once.
     explicit ZMUniClientEditor(ZMUniClient* client);
-    // Stops the timer and clears the views the system information holds.
-    // Main thread.
+    // [main] Stops the timer and clears the views the system information holds.
     ~ZMUniClientEditor() override;
 
-    // No window can be made: the editor stays closed; false. Main thread.
+    // [main] No window can be made: the editor stays closed; false.
     bool open(void* nativeView, void* unused = nullptr) override;
-    // Clears the views the system information holds; the editor is closed
-    // afterwards. Main thread.
+    // [main] Clears the views the system information holds; the editor is
+    // closed afterwards.
     void close() override;
-    // Main thread.
+    // [main]
     bool isOpen() const override { return windowOpen; }
-    // Hands the host a parameter update that a program-slot load of the
+    // [main] Hands the host a parameter update that a program-slot load of the
     // audio thread left pending; then runs a full redraw after update()
-    // (nothing while no window is open). Main thread.
+    // (nothing while no window is open).
     void idle() override;
-    // Nothing while no window is open. Main thread.
+    // [main] Nothing while no window is open.
     void draw(ERect* rect) override;
-    // Keeps the file-dialog flag. Main thread.
+    // [main] Keeps the file-dialog flag.
     void setFileDialogOpen(bool open) override;
 
-    // Asks for a full redraw at the next idle tick of an open window;
-    // nothing while no window is open. Main thread.
+    // [main] Asks for a full redraw at the next idle tick of an open window;
+    // nothing while no window is open.
     void update();
-    // Opens the manual: the folder of the preference "installpath" ("/"
-    // added when missing) followed by "Manual". Main thread.
+    // [main] Opens the manual: the folder of the preference "installpath" ("/"
+    // added when missing) followed by "Manual".
     void openHelp();
-    // Shows the about box modally while the window is open; nothing
-    // otherwise. Main thread.
+    // [main] Shows the about box modally while the window is open; nothing
+    // otherwise.
     void showAbout();
 
-    // Called by the editor's text-entry controls when they take or lose the
-    // keyboard focus. Main thread.
+    // [main] Called by the editor's text-entry controls when they take or lose
+    // the keyboard focus.
     void setTextFocus(bool focused) { textFocus = focused; }
 
-    // The 25 ms timer step: takes over the program name a MIDI slot load
-    // selected and hands the host the parameter update it left pending;
-    // when pendingRemoteStoreSlot names a slot, stores the current state in
-    // file form into it (unless its chunk is busy; the slot's words are
-    // replaced while the audio thread is held off) and names it after the
-    // program; when deferredLoadRequested is set, clears it and, when
-    // deferredLoadChunk holds words, loads it with its busy flag raised (an
-    // empty one takes no handshake). Any exception of the step is caught and shown as
-    // "ZMUniClient crashed in onTimer()"; the timer goes on. Main thread.
+    // [main] The 25 ms timer step: takes over the program name a MIDI slot load
+    // selected and hands the host the parameter update it left pending; when
+    // pendingRemoteStoreSlot names a slot, stores the current state in file form into
+    // it (unless its chunk is busy; the slot's words are replaced while the audio
+    // thread is held off) and names it after the program; when deferredLoadRequested
+    // is set, clears it and, when deferredLoadChunk holds words, loads it with its
+    // busy flag raised (an empty one takes no handshake). Any exception of the step
+    // is caught and shown as "ZMUniClient crashed in onTimer()"; the timer goes on.
     void onTimer() override;
 
-    // Main thread.
+    // [main]
     ZMUniClient* getClient() const { return client; }
     const ZMGuiTimer& getTimer() const { return timer; }
 
@@ -89,12 +87,12 @@ public:
     ZMChunk deferredLoadChunk;
 
 protected:
-    // The work of one timer tick. Main thread.
+    // [main] The work of one timer tick.
     virtual void timerStep();
 
 private:
     void clearViews();
-    // Stores the current state into program slot slot. Main thread.
+    // [main] Stores the current state into program slot slot.
     void storeRemoteSlot(int slot);
 
     ZMUniClient* client;

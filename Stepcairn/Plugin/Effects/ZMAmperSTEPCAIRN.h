@@ -27,34 +27,33 @@ public:
     enum CrushCurve : int { kCurveNormal = 0, kCurveHi = 1, kCurveLow = 2, kCurveClip = 3 };
     enum HoldMode : int { kHoldNormal = 0, kHoldDynamic = 1, kHoldAbsurd = 2 };
 
-    // Volume 0.5, Pan 0.5, Crush 0, Samplerate 0; attributes 0. Does not
-    // register for tempo changes. Main thread.
+    // [main] Volume 0.5, Pan 0.5, Crush 0, Samplerate 0; attributes 0. Does not
+    // register for tempo changes.
     ZMAmperSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
     ~ZMAmperSTEPCAIRN() override;
 
-    // Stores the value and sets its smoother's target: Volume 2 v, Pan v,
-    // Crush 0.4 v^3 (the quantisation step), Samplerate v. Audio thread.
+    // [audio] Stores the value and sets its smoother's target: Volume 2 v, Pan
+    // v, Crush 0.4 v^3 (the quantisation step), Samplerate v.
     void setParameter(unsigned index, float value) override;
-    // Attributes 2 (0 to 3), 3 (0 to 2) and 4 (0 to 6); a value outside its
-    // list is brought to the nearest option, other indices are ignored.
-    // Audio thread or main thread.
+    // [audio, main] Attributes 2 (0 to 3), 3 (0 to 2) and 4 (0 to 6); a value
+    // outside its list is brought to the nearest option, other indices are
+    // ignored.
     void setAttribute(int index, int value) override;
     int getAttribute(int index) const override;
-    // Main thread.
+    // [main]
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Recomputes every smoother's step for the next control period. Audio
-    // thread.
+    // [audio] Recomputes every smoother's step for the next control period.
     void clock() override;
-    // Run start: the smoothers jump to their targets unless keepSmoothing is
-    // set; the hold is cleared. Audio thread.
+    // [audio] Run start: the smoothers jump to their targets unless
+    // keepSmoothing is set; the hold is cleared.
     bool prepare() override;
     bool needsClock() const override;
-    // Crush, hold, pan and volume, per sample. Audio thread.
+    // [audio] Crush, hold, pan and volume, per sample.
     void blockprocessWet(float* left, float* right, int count) override;
 
-    // "%3.2f%%" of 200 v for Volume and 100 v for the others; nothing for
-    // other indices. Main thread.
+    // [main] "%3.2f%%" of 200 v for Volume and 100 v for the others; nothing
+    // for other indices.
     using ZMEffect::getParameterValueString;
     void getParameterValueString(unsigned index, float value, char* out) override;
 
@@ -62,7 +61,7 @@ public:
     // fade-in: prepare then leaves the smoothers gliding.
     bool keepSmoothing = false;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     const ZMParamSmoother& getSmoother(unsigned index) const { return smoothers[index < 4 ? index : 0]; }
     int getHoldCount() const { return holdCount; }
 

@@ -46,11 +46,10 @@ struct ZMBeatStretcherQVLOOP {
     unsigned int length = 0;       // grain length in source samples
     bool active = false;
 
-    // Renders count samples of the grain into left and right (replacing
-    // them): the recording at start + phase, linearly interpolated, times
-    // the window at the phase. When the phase reaches the length or falls
-    // below 0 the grain stops, and this and every later sample of the
-    // block is 0. Audio thread.
+    // [audio] Renders count samples of the grain into left and right (replacing
+    // them): the recording at start + phase, linearly interpolated, times the
+    // window at the phase. When the phase reaches the length or falls below 0
+    // the grain stops, and this and every later sample of the block is 0.
     void blockProcess(float* outLeft, float* outRight, int count);
 };
 
@@ -65,68 +64,65 @@ public:
     enum Window : int { kWindowTriangle = 0, kWindowHannOption = 1, kNumWindowOptions = 5 };
     enum Direction : int { kForward = 0, kBackward = 1, kPingPong = 2, kNumDirections = 3 };
 
-    // Amount 0.5, Grainsize 0.7, Distance 0.2, Pitch 0.5 (also the
-    // defaults); the library's default tempo-division list when none is
-    // given; sizes the buffers, points the grains at the recording with the
-    // sine window and joins the tempo-client list. The recording starts
-    // with the first run. Main thread.
+    // [main] Amount 0.5, Grainsize 0.7, Distance 0.2, Pitch 0.5 (also the
+    // defaults); the library's default tempo-division list when none is given;
+    // sizes the buffers, points the grains at the recording with the sine
+    // window and joins the tempo-client list. The recording starts with the
+    // first run.
     ZMBeatStretcherQVSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list. Main thread.
+    // [main] Leaves the tempo-client list.
     ~ZMBeatStretcherQVSTEPCAIRN() override;
 
-    // Record length = 8 beats; when the recording's size changes it is
-    // resized (contents kept, a longer one zero-filled at its end), the
-    // grains get the buffers and the sine window, and the write index, the
-    // read head and the sounding grains are brought inside. Audio thread
-    // (host tempo change) or main thread under the processing handshake.
+    // [audio, main] The audio thread on a host tempo change, the main thread
+    // under the handshake. Record length = 8 beats; when the recording's size
+    // changes it is resized (contents kept, a longer one zero-filled at its
+    // end), the grains get the buffers and the sine window, and the write
+    // index, the read head and the sounding grains are brought inside.
     void onBPMChange() override;
-    // Spare length from the sample rate, grain length and distance for the
-    // new rate, then as onBPMChange. Main thread, under the handshake.
+    // [main, handshake] Spare length from the sample rate, grain length and
+    // distance for the new rate, then as onBPMChange.
     void onSRATEChange() override;
 
-    // Stores the value; 0 to 3 set the stretch, grain length, grain
-    // distance or pitch factor from the value brought into 0 ... 1. Audio
-    // thread.
+    // [audio] Stores the value; 0 to 3 set the stretch, grain length, grain
+    // distance or pitch factor from the value brought into 0 ... 1.
     void setParameter(unsigned index, float value) override;
-    // The mappings of setParameter 0, 1 and 2 without storing a value.
-    // Audio thread.
+    // [audio] The mappings of setParameter 0, 1 and 2 without storing a value.
     void setStretch(float x);
     void setGrainsize(float x);
     void setFade(float x);
-    // Zero-fills both recordings. Audio thread.
+    // [audio] Zero-fills both recordings.
     void nullbuffer();
 
-    // 0 scrub mode, 1 window (puts the window into all ten grains), 2
-    // direction, 4 mixer mode; 3 and others are ignored. Audio thread.
+    // [audio] 0 scrub mode, 1 window (puts the window into all ten grains), 2
+    // direction, 4 mixer mode; 3 and others are ignored.
     void setAttribute(int index, int value) override;
-    // The stored values (0 or 1 for 0 and 1); 0 for 3 and others. Any
-    // thread.
+    // [any] The stored values (0 or 1 for 0 and 1); 0 for 3 and others.
     int getAttribute(int index) const override;
-    // Options of 1, 2 and 4; none for 0 and 3. Main thread.
+    // [main] Options of 1, 2 and 4; none for 0 and 3.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Calls internalprepare; returns true. Audio thread.
+    // [audio] Calls internalprepare; returns true.
     bool prepare() override;
-    // Run start: read head 0, recording restarted (zero-filled), every
+    // [audio] Run start: read head 0, recording restarted (zero-filled), every
     // grain stopped, the first grain due at once (pitch factor up to 1) or
-    // after (p - 1) / 2 grain lengths, next slot 0, ping-pong forwards.
-    // Returns true. Audio thread.
+    // after (p - 1) / 2 grain lengths, next slot 0, ping-pong forwards. Returns
+    // true.
     virtual bool internalprepare();
-    // Write index 0 (recording flag and buffers unchanged). Audio thread.
+    // [audio] Write index 0 (recording flag and buffers unchanged).
     void reset() override;
-    // Per 32-sample control period counted from the run start: a grain
-    // start when due at the period's first sample, then per call recording
-    // and rendering; the read head moves on from its place at the period
-    // start (a scrub at the period's end). The output does not depend on
-    // how a period is cut into calls. Audio thread.
+    // [audio] Per 32-sample control period counted from the run start: a grain
+    // start when due at the period's first sample, then per call recording and
+    // rendering; the read head moves on from its place at the period start (a
+    // scrub at the period's end). The output does not depend on how a period is
+    // cut into calls.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "%3.2f" of v x 100, "%d ms", "%d ms", "%d" semitones; nothing for the
-    // mix. Main thread.
+    // [main] "%3.2f" of v x 100, "%d ms", "%d ms", "%d" semitones; nothing for
+    // the mix.
     void getParameterValueString(unsigned index, float value, char* out) override;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     const ZMBeatStretcherQVLOOP& getGrain(int slot) const { return grains[slot]; }
     int getActiveGrains() const;
     int getGrainLength() const { return grainLength; }

@@ -28,7 +28,6 @@ enum ZMFXType : int {
 // Display name of each FX id, entry = id.
 extern const char* const s_FXNames[kNumFXTypes];
 
-// A copy of the display name of FX id fx (0 to 16). An id outside the table
-// names the module that plays it, the DELAY (the FX bank's fallback). Any
-// thread.
+// [any] A copy of the display name of FX id fx (0 to 16). An id outside the
+// table names the module that plays it, the DELAY (the FX bank's fallback).
 std::string getFXName(unsigned fx);

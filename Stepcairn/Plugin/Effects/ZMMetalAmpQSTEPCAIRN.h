@@ -42,47 +42,45 @@ public:
     enum ChannelMode : int { kMono = 0, kStereo = 1, kNumChannelModes = 2 };
     enum LimitMode : int { kLimitNormal = 0, kLimitSoft = 1, kLimitHard = 2, kLimitEvil = 3, kNumLimitModes = 4 };
 
-    // Every parameter 0 (default 0), "Mono", "Normal", mixer mode 0; the
-    // limiter coefficients for a 5 ms fall; joins the tempo-client list
-    // (for sample-rate changes). The FX bank passes id 4 and no list. Main
-    // thread.
+    // [main] Every parameter 0 (default 0), "Mono", "Normal", mixer mode 0; the
+    // limiter coefficients for a 5 ms fall; joins the tempo-client list (for
+    // sample-rate changes). The FX bank passes id 4 and no list.
     ZMMetalAmpQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list. Main thread.
+    // [main] Leaves the tempo-client list.
     ~ZMMetalAmpQSTEPCAIRN() override;
 
-    // Recomputes every filter stage for the new sample rate (the limiter
-    // coefficients stay). Main thread, under the processing handshake.
+    // [main, handshake] Recomputes every filter stage for the new sample rate
+    // (the limiter coefficients stay).
     void onSRATEChange() override;
 
-    // Stores the value; 0 to 3 recompute their stage (and the output level
-    // for 0 and 1) from the value brought into 0 ... 1. Audio thread.
+    // [audio] Stores the value; 0 to 3 recompute their stage (and the output
+    // level for 0 and 1) from the value brought into 0 ... 1.
     void setParameter(unsigned index, float value) override;
-    // 0 channel mode, 1 limiter (options 1 to 3 also set the follower
-    // coefficients), 4 mixer mode; other indexes are ignored. Audio thread.
+    // [audio] 0 channel mode, 1 limiter (options 1 to 3 also set the follower
+    // coefficients), 4 mixer mode; other indexes are ignored.
     void setAttribute(int index, int value) override;
-    // The stored option of 0, 1 or 4; 0 otherwise. Any thread.
+    // [any] The stored option of 0, 1 or 4; 0 otherwise.
     int getAttribute(int index) const override;
-    // Appends the options of 0, 1 or 4. Main thread.
+    // [main] Appends the options of 0, 1 or 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Run start: clears the four limiter envelopes; returns true. Audio
-    // thread.
+    // [audio] Run start: clears the four limiter envelopes; returns true.
     bool prepare() override;
-    // Control tick: both gain ramps recompute their step. Audio thread.
+    // [audio] Control tick: both gain ramps recompute their step.
     void clock() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override;
-    // Does nothing: the effect run mixes. Audio thread.
+    // [audio] Does nothing: the effect run mixes.
     void setdrywet(float mix) override;
-    // The amplifier, in place (wet only). Audio thread.
+    // [audio] The amplifier, in place (wet only).
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "%3.2f" of value x 100 for 0 to 3; other indexes leave the text
-    // alone. Main thread.
+    // [main] "%3.2f" of value x 100 for 0 to 3; other indexes leave the text
+    // alone.
     void getParameterValueString(unsigned index, float value, char* out) override;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     double getDriveTarget() const { return drive.target; }
     double getOutputTarget() const { return output.target; }
     double getDriveCurrent() const { return drive.current; }
@@ -95,10 +93,9 @@ public:
     double getEnvelope(int i) const { return followers[i].envelope; }
     double getLimiterCoefficient(int i) const { return followers[i].attack; }
 
-    // The processing runs with AVX where the processor has it (the same
+    // [audio] The processing runs with AVX where the processor has it (the same
     // output as the x86-64 baseline); false keeps it on the baseline, true
     // returns to AVX if the processor has it. Tests compare the two.
-    // Audio thread.
     void useAvx(bool on);
     bool usesAvx() const { return avxPath; }
 

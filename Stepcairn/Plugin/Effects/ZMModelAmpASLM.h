@@ -30,43 +30,41 @@ public:
     static constexpr int kTableColumns = 6;
     static constexpr float kMaxTablePosition = 4.9f;
 
-    // Drv01 0.56 (also its default); registers for sample-rate changes.
-    // The FX bank passes id 5 and no list. Main thread.
+    // [main] Drv01 0.56 (also its default); registers for sample-rate changes.
+    // The FX bank passes id 5 and no list.
     ZMModelAmpASLM(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list. Main thread.
+    // [main] Leaves the tempo-client list.
     ~ZMModelAmpASLM() override;
 
-    // Recomputes every coefficient for the sample rate; the state is kept.
-    // Main thread, under the processing handshake.
+    // [main, handshake] Recomputes every coefficient for the sample rate; the
+    // state is kept.
     void onSRATEChange() override;
-    // Stores the value; index 0 also sets the drive and output level
-    // targets (from the value brought into 0 ... 1). Audio thread.
+    // [audio] Stores the value; index 0 also sets the drive and output level
+    // targets (from the value brought into 0 ... 1).
     void setParameter(unsigned index, float value) override;
-    // Control tick: both ramps recompute their step. Audio thread.
+    // [audio] Control tick: both ramps recompute their step.
     void clock() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override;
-    // Does nothing: the module has no mix of its own. Audio thread.
+    // [audio] Does nothing: the module has no mix of its own.
     void setdrywet(float mix) override;
-    // The amplifier on the left input; both outputs get the result. Audio
-    // thread.
+    // [audio] The amplifier on the left input; both outputs get the result.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "todo" for every index. Main thread.
+    // [main] "todo" for every index.
     void getParameterValueString(unsigned index, float value, char* out) override;
 
-    // The fast exponential: 1485963 v + 1072632447, truncated to 32 bits,
-    // as the upper half of a double whose lower half is 0, rounded to
-    // float (E(0) = 0.971008, E(1) = 2.71828). v is held within +-80,
-    // where the construction stays finite. Any thread.
+    // [any] The fast exponential: 1485963 v + 1072632447, truncated to 32 bits,
+    // as the upper half of a double whose lower half is 0, rounded to float
+    // (E(0) = 0.971008, E(1) = 2.71828). v is held within +-80, where the
+    // construction stays finite.
     static float fastExp(float v);
-    // The asymmetric clipper: (E(v) - E(-P)) / (E(v) + 1 / E(v)) with
-    // P = v (1 + E(-0.75 sqrt |v|)); v is held within +-30 (NaN counts as
-    // 0). Any thread.
+    // [any] The asymmetric clipper: (E(v) - E(-P)) / (E(v) + 1 / E(v)) with P =
+    // v (1 + E(-0.75 sqrt |v|)); v is held within +-30 (NaN counts as 0).
     static float clip(float v);
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     double getDriveTarget() const { return drive.target; }
     double getLevelTarget() const { return level.target; }
     float getTablePosition() const { return tablePosition; }

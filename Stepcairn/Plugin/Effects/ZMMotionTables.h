@@ -24,6 +24,6 @@ extern float s_RandVals[kNumRandVals];
 // the position by one (relaxed; it wraps modulo 2^32). 0 at load, never reset.
 extern std::atomic<std::uint32_t> s_RandIndex;
 
-// One draw: the entry at the shared position, which then advances by one.
-// Lock-free and allocation-free. Any thread.
+// [any] One draw: the entry at the shared position, which then advances by one.
+// Lock-free and allocation-free.
 float getRandValue();

@@ -36,16 +36,16 @@ public:
     // clock always computes.
     explicit biquad_d1(ZMSystemInfo* info = nullptr);
 
-    // New settings: when the frequency (Hz), the Q (floored at 0.01) or the
-    // type differ from the remembered ones, computes the targets and starts
-    // a glide to them over one control period; with reset the coefficients
-    // jump to the targets and the history is cleared. Otherwise the glide
-    // stops where it is. Frequencies above 0.45 x the sample rate are taken
-    // as 0.45 x the sample rate. Audio thread.
+    // [audio] New settings: when the frequency (Hz), the Q (floored at 0.01) or
+    // the type differ from the remembered ones, computes the targets and starts
+    // a glide to them over one control period; with reset the coefficients jump
+    // to the targets and the history is cleared. Otherwise the glide stops
+    // where it is. Frequencies above 0.45 x the sample rate are taken as 0.45 x
+    // the sample rate.
     void clock(int type, float frequency, float q, bool reset);
-    // Filters count samples in place. At the end of the block a history
-    // whose values are all below 2^-24 in magnitude (the tail has died
-    // away), or that went non-finite, is cleared. Audio thread.
+    // [audio] Filters count samples in place. At the end of the block a history
+    // whose values are all below 2^-24 in magnitude (the tail has died away),
+    // or that went non-finite, is cleared.
     void process(float* samples, int count);
 
     // Targets, already divided by a0.
@@ -95,39 +95,39 @@ public:
         void jumpTo(float goal);
     };
 
-    // Cutoffs 0, resonances 0.5, mode 0, unlinked; registers for sample-rate
-    // changes. Main thread.
+    // [main] Cutoffs 0, resonances 0.5, mode 0, unlinked; registers for
+    // sample-rate changes.
     ZMMultiModeFilter(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list. Main thread.
+    // [main] Leaves the tempo-client list.
     ~ZMMultiModeFilter() override;
 
-    // Copies the control ticks per millisecond into the glides and tells the
-    // direct filters. Main thread, while the module does not process.
+    // [main, handshake] While the module does not process. Copies the control
+    // ticks per millisecond into the glides and tells the direct filters.
     void onSRATEChange() override;
 
-    // Stores the value clamped to 0 ... 1; cutoffs set the section
-    // frequency 18000 c^3 + 30 Hz, resonances the Q 2.5 r + 0.1 (the right
-    // side takes the left one's while linked). Audio thread.
+    // [audio] Stores the value clamped to 0 ... 1; cutoffs set the section
+    // frequency 18000 c^3 + 30 Hz, resonances the Q 2.5 r + 0.1 (the right side
+    // takes the left one's while linked).
     void setParameter(unsigned index, float value) override;
-    // Attributes 0 (0 to 11), 2 (0, 1) and 4 (0 to 6): a value outside its
-    // list is brought to the nearest option. Other indices are ignored.
-    // Audio thread or main thread.
+    // [audio, main] Attributes 0 (0 to 11), 2 (0, 1) and 4 (0 to 6): a value
+    // outside its list is brought to the nearest option. Other indices are
+    // ignored.
     void setAttribute(int index, int value) override;
     int getAttribute(int index) const override;
-    // Main thread.
+    // [main]
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Run start: glides, filters and sections jump to the present settings
-    // with cleared states, unless keepFilterState is set. Audio thread.
+    // [audio] Run start: glides, filters and sections jump to the present
+    // settings with cleared states, unless keepFilterState is set.
     bool prepare() override;
-    // Moves the glides one tick and hands the settings to the filters of
-    // the current mode. Audio thread.
+    // [audio] Moves the glides one tick and hands the settings to the filters
+    // of the current mode.
     void clock() override;
     bool needsClock() const override;
-    // Filters both buffers in place. Audio thread.
+    // [audio] Filters both buffers in place.
     void blockprocessWet(float* left, float* right, int count) override;
 
-    // "%3.2f" of 100 v for parameters 0 to 3; nothing for others. Main thread.
+    // [main] "%3.2f" of 100 v for parameters 0 to 3; nothing for others.
     using ZMEffect::getParameterValueString;
     void getParameterValueString(unsigned index, float value, char* out) override;
 
@@ -135,7 +135,7 @@ public:
     // step's user slot: prepare then changes nothing.
     bool keepFilterState = false;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     int getMode() const { return mode; }
     int getSectionType() const { return sectionType; }
     bool hasBandGain() const { return bandGain; }

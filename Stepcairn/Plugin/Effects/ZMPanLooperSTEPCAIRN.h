@@ -29,10 +29,10 @@
 
 class QXSystemInfo;
 
-// Repeat length in samples before the rhythm, for sync mode 0 (step length
-// / n), 1 (run length / n) or 2 (a free time from 80 samples at 44.1 kHz up
-// to half a step), with n = int(value x 6 + 0.5) + 2 repeats; 0 for any
-// other mode. Any thread.
+// [any] Repeat length in samples before the rhythm, for sync mode 0 (step
+// length / n), 1 (run length / n) or 2 (a free time from 80 samples at 44.1 kHz
+// up to half a step), with n = int(value x 6 + 0.5) + 2 repeats; 0 for any
+// other mode.
 unsigned getSamplesForSyncModeGW(unsigned mode, const QXSystemInfo& info, float value, double runSamples);
 
 class ZMPanLooperSTEPCAIRN : public ZMEffect {
@@ -56,48 +56,46 @@ public:
         kRhythmSwingHard = 7
     };
 
-    // Repeats 0.5, Pan 0.5, Pitch 0.5, Amp 1; Sync Absolute, Free pitch,
+    // [main] Repeats 0.5, Pan 0.5, Pitch 0.5, Amp 1; Sync Absolute, Free pitch,
     // rhythm Off; sizes the recording and registers for tempo changes.
-    // Main thread.
     ZMPanLooperSTEPCAIRN(long id, QXSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list. Main thread.
+    // [main] Leaves the tempo-client list.
     ~ZMPanLooperSTEPCAIRN() override;
 
-    // Resizes the recording to four beats and one sample when the beat
-    // length changed, and brings every position inside it. Audio thread
-    // (host tempo change) or main thread under the processing handshake.
+    // [audio, main] The audio thread on a host tempo change, the main thread
+    // under the handshake. Resizes the recording to four beats and one sample
+    // when the beat length changed, and brings every position inside it.
     void onBPMChange() override;
     void onSRATEChange() override;
 
-    // Stores the value; Pan and Amp set their smoother's target, Pitch the
-    // playback rate of the Free pitch mode. Audio thread.
+    // [audio] Stores the value; Pan and Amp set their smoother's target, Pitch
+    // the playback rate of the Free pitch mode.
     void setParameter(unsigned index, float value) override;
-    // Attributes 0 (0 to 2), 2 (0 Free, 1 Tone), 3 (0 to 7) and 4 (0 to 6):
-    // a value outside its list is brought to the nearest option; then the
-    // parameter of the same index is re-sent. Other indices are ignored.
-    // Audio thread or main thread.
+    // [audio, main] Attributes 0 (0 to 2), 2 (0 Free, 1 Tone), 3 (0 to 7) and 4
+    // (0 to 6): a value outside its list is brought to the nearest option; then
+    // the parameter of the same index is re-sent. Other indices are ignored.
     void setAttribute(int index, int value) override;
     int getAttribute(int index) const override;
-    // Main thread.
+    // [main]
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Starts a run: recording and pass-through from the start, the first
-    // repeat length with the rhythm's first step. Audio thread.
+    // [audio] Starts a run: recording and pass-through from the start, the
+    // first repeat length with the rhythm's first step.
     bool prepareWithTotalRunTime(double runSamples, bool continuesPrevious) override;
-    // Recomputes the smoothers' steps. Audio thread.
+    // [audio] Recomputes the smoothers' steps.
     void clock() override;
-    // Records, passes the first repeat through, then replays. Audio thread.
+    // [audio] Records, passes the first repeat through, then replays.
     void blockprocessWet(float* left, float* right, int count) override;
 
-    // Value texts of the parameters (nothing for the mix). Main thread.
+    // [main] Value texts of the parameters (nothing for the mix).
     using ZMEffect::getParameterValueString;
     void getParameterValueString(unsigned index, float value, char* out) override;
 
-    // Repeats per length unit, n = int(v x 6 + 0.5) + 2 (2 to 8), v clamped
-    // to 0 ... 1. Any thread.
+    // [any] Repeats per length unit, n = int(v x 6 + 0.5) + 2 (2 to 8), v
+    // clamped to 0 ... 1.
     static int repeatsForValue(float value);
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     int getRecordLength() const { return recordLength; }
     int getRepeatLength() const { return repeatLength; }
     int getRepeatPos() const { return repeatPos; }

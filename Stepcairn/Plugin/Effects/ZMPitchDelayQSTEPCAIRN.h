@@ -38,21 +38,21 @@
 #include <string>
 #include <vector>
 
-// Delay time in samples of a sync mode at a parameter value x (brought into
-// 0 ... 1, NaN as 0): modes 0 and 1 pick an entry of s_SyncList64 or
-// s_SyncListTP64 (x x (count - 1) rounded half up) and take its length at
-// the double samples per beat, truncated; while that is below 1028 samples
-// the next longer entry is taken, never going past entry 1. Mode 2 ("Free")
-// gives long((1 - x) x (samples per beat - 1020) + 1028): 1028 samples at
-// x = 1, about one beat at x = 0. Other modes give 0. Any thread.
+// [any] Delay time in samples of a sync mode at a parameter value x (brought
+// into 0 ... 1, NaN as 0): modes 0 and 1 pick an entry of s_SyncList64 or
+// s_SyncListTP64 (x x (count - 1) rounded half up) and take its length at the
+// double samples per beat, truncated; while that is below 1028 samples the next
+// longer entry is taken, never going past entry 1. Mode 2 ("Free") gives
+// long((1 - x) x (samples per beat - 1020) + 1028): 1028 samples at x = 1,
+// about one beat at x = 0. Other modes give 0.
 long getSamplesForSyncMode(unsigned mode, const ZMSystemInfo& info, float value);
 
-// The value text of a delay parameter: the entry name in modes 0 and 1
-// (the same choice as getSamplesForSyncMode); in mode 2 the free time in
-// whole milliseconds t of the same sample count, written "%2.2f ms" below
-// 100 ms, "%2.0f ms" below 1000 ms and "%2.2f s" of t / 1000 above; "." in
-// other modes. Mode 2 writes into one static buffer that the next call
-// overwrites. Main thread (editor).
+// [main] From the editor. The value text of a delay parameter: the entry name
+// in modes 0 and 1 (the same choice as getSamplesForSyncMode); in mode 2 the
+// free time in whole milliseconds t of the same sample count, written "%2.2f
+// ms" below 100 ms, "%2.0f ms" below 1000 ms and "%2.2f s" of t / 1000 above;
+// "." in other modes. Mode 2 writes into one static buffer that the next call
+// overwrites.
 const char* getTextForSyncMode(unsigned mode, float value, const ZMSystemInfo& info);
 
 class ZMPitchDelayQSTEPCAIRN : public ZMTailEffect {
@@ -71,14 +71,13 @@ public:
     static constexpr int kReadOffset = 1024;          // a delay length is the delay time plus this
     static constexpr int kMinSyncSamples = 1028;      // synced times shorter than this take a longer entry
 
-    // Feeding, silent, prepared, with empty lines of eight beats; both sync
-    // modes "Sync", filter option "Pitch" (the feed filter stays a
+    // [main] Feeding, silent, prepared, with empty lines of eight beats; both
+    // sync modes "Sync", filter option "Pitch" (the feed filter stays a
     // high-pass until the first setAttribute(3, ...)), output mode "Wet";
-    // parameters 0.75, 0.75, 0.5, 0.75, 0.75. Joins the tempo-client list.
-    // The FX bank passes id 3 and no list (the list is not used). Main
-    // thread.
+    // parameters 0.75, 0.75, 0.5, 0.75, 0.75. Joins the tempo-client list. The
+    // FX bank passes id 3 and no list (the list is not used).
     ZMPitchDelayQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list and frees the lines. Main thread.
+    // [main] Leaves the tempo-client list and frees the lines.
     ~ZMPitchDelayQSTEPCAIRN() override;
 
     // Line length N = int(8 x samples per beat): the lines grow (keeping
@@ -87,48 +86,46 @@ public:
     // are limited to N, so that no write or read leaves the lines. A failed
     // growth keeps the old length. See the header comment for threads.
     void onBPMChange() override;
-    // onBPMChange, and the output limiter's coefficients for the new rate.
-    // Main thread (under the handshake).
+    // [main, handshake] onBPMChange, and the output limiter's coefficients for
+    // the new rate.
     void onSRATEChange() override;
 
-    // Starts the module afresh: write index 0, lines cleared, phases at
-    // rest, both delay lengths from the left delay, ramps at their starts,
-    // feed filter prepared. Returns true. Audio thread (the effect run never
-    // prepares a tail module; construction does).
+    // [audio] The effect run never prepares a tail module; construction does,
+    // on the main thread. Starts the module afresh: write index 0, lines
+    // cleared, phases at rest, both delay lengths from the left delay, ramps at
+    // their starts, feed filter prepared. Returns true.
     bool prepare() override;
-    // Both do nothing (the module clocks itself). Audio thread.
+    // [audio] Both do nothing (the module clocks itself).
     void clock() override;
     void reset() override;
 
-    // Attribute 0 and 1: sync mode brought into 0 to 2; 3: the option is
-    // stored (a negative one as 0) and sets the feed filter type (options
-    // 19 to 22 type 0, 23 to 26 type 1, higher ones keep the type); 4: the
-    // output mode brought into 0 to 5. Others are ignored. Audio thread.
+    // [audio] Attribute 0 and 1: sync mode brought into 0 to 2; 3: the option
+    // is stored (a negative one as 0) and sets the feed filter type (options 19
+    // to 22 type 0, 23 to 26 type 1, higher ones keep the type); 4: the output
+    // mode brought into 0 to 5. Others are ignored.
     void setAttribute(int index, int value) override;
-    // The stored value of 0, 1, 3 and 4, else 0. Any thread.
+    // [any] The stored value of 0, 1, 3 and 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 0, 1, 3 and 4. Main thread.
+    // [main] Appends the options of 0, 1, 3 and 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Processes count samples in place (any count): dry plus echoes. The
-    // pitch step, the input chunk and the silence test (the echoes' mean
-    // magnitude over each 32 samples) follow the module's own 32-sample
-    // grid, so the output does not depend on how calls cut it; once the tail
-    // is unfed and silent the call leaves the rest dry. Audio thread.
+    // [audio] Processes count samples in place (any count): dry plus echoes.
+    // The pitch step, the input chunk and the silence test (the echoes' mean
+    // magnitude over each 32 samples) follow the module's own 32-sample grid,
+    // so the output does not depend on how calls cut it; once the tail is unfed
+    // and silent the call leaves the rest dry.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // getTextForSyncMode for 0 and 1 (by each channel's sync mode), "%3.2f"
-    // of v x 100 for 2 to 4; other indexes leave the text unchanged. Main
-    // thread.
+    // [main] getTextForSyncMode for 0 and 1 (by each channel's sync mode),
+    // "%3.2f" of v x 100 for 2 to 4; other indexes leave the text unchanged.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // The delay length (delay time plus 1024 samples, at most the line
+    // [any] The delay length (delay time plus 1024 samples, at most the line
     // length) of a sync mode and a parameter value at the current tempo.
-    // Any thread.
     float delayLengthFor(int syncMode, float value) const;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     unsigned getLineLength() const { return lineLength; }
     unsigned getWriteIndex() const { return writeIndex; }
     const ZMArray<float>& getLine(int channel) const { return channel == 0 ? lineLeft : lineRight; }

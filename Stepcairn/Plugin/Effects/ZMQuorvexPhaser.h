@@ -30,10 +30,10 @@ class ZMETOASSE {
 public:
     static constexpr int kLanes = N;
 
-    // Three zeroed blocks of N floats; throws std::bad_alloc when a block
-    // cannot be allocated. Main thread.
+    // [main] Three zeroed blocks of N floats; throws std::bad_alloc when a
+    // block cannot be allocated.
     explicit ZMETOASSE(ZMSystemInfo* info = nullptr);
-    // Frees the three blocks. Main thread.
+    // [main] Frees the three blocks.
     ~ZMETOASSE();
     ZMETOASSE(const ZMETOASSE&) = delete;
     ZMETOASSE& operator=(const ZMETOASSE&) = delete;
@@ -56,59 +56,58 @@ public:
 
     enum PhaseMode { PhaseDirect = 0, PhaseLfoSync = 1, PhaseLfoFree = 2, kNumPhaseModes = 3 };
 
-    // Four parameters set to 0.2, 0.7, 0.7 and 0.7, then the width offset
-    // back to 0 (parameter 3 keeps its 0.7 until it is set again); 3 stages,
-    // "Normal", "Phase Direct", phase 0. Registers the all-pass states and
-    // feedback samples with the memory manager and joins the tempo-client
-    // list. The FX bank passes id 9. Main thread.
+    // [main] Four parameters set to 0.2, 0.7, 0.7 and 0.7, then the width
+    // offset back to 0 (parameter 3 keeps its 0.7 until it is set again); 3
+    // stages, "Normal", "Phase Direct", phase 0. Registers the all-pass states
+    // and feedback samples with the memory manager and joins the tempo-client
+    // list. The FX bank passes id 9.
     ZMQuorvexPhaser(int id, ZMSystemInfo& info);
-    // Leaves the memory manager and the tempo-client list. Main thread.
+    // [main] Leaves the memory manager and the tempo-client list.
     ~ZMQuorvexPhaser() override;
 
-    // Sweep range 880 / fs to 3200 / fs. Main thread.
+    // [main] Sweep range 880 / fs to 3200 / fs.
     void onSRATEChange() override;
-    // Stores the value and converts it (brought into 0 ... 1): "Phase" by
-    // the phase mode (direct position, synced LFO note value or free LFO
-    // rate), "Feedback" 0.9 v, "Depth" v, "Width" v x pi / 2. Audio thread.
+    // [audio] Stores the value and converts it (brought into 0 ... 1): "Phase"
+    // by the phase mode (direct position, synced LFO note value or free LFO
+    // rate), "Feedback" 0.9 v, "Depth" v, "Width" v x pi / 2.
     void setParameter(unsigned index, float value) override;
-    // 0 stages, 1 invert, 2 phase mode, 4 mixer mode, each brought into its
-    // list; nothing is recomputed (stages and invert act from the next
+    // [audio] 0 stages, 1 invert, 2 phase mode, 4 mixer mode, each brought into
+    // its list; nothing is recomputed (stages and invert act from the next
     // sample, a phase mode from the next "Phase"). Others are ignored.
-    // Audio thread.
     void setAttribute(int index, int value) override;
-    // Stages - 3, invert, phase mode, 0, mixer mode; 0 for others. Any thread.
+    // [any] Stages - 3, invert, phase mode, 0, mixer mode; 0 for others.
     int getAttribute(int index) const override;
-    // Options of attributes 0, 1, 2 and 4. Main thread.
+    // [main] Options of attributes 0, 1, 2 and 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Control tick: LFO step and sweep (LFO modes), ramp and feedback
-    // increments. Audio thread.
+    // [audio] Control tick: LFO step and sweep (LFO modes), ramp and feedback
+    // increments.
     void clock() override;
-    // Run start: LFO phase 0 (LFO modes), states cleared, ramps and feedback
-    // at their targets, LFO stopped until "Phase" is set again, then new
-    // sweep targets. Returns true. Audio thread.
+    // [audio] Run start: LFO phase 0 (LFO modes), states cleared, ramps and
+    // feedback at their targets, LFO stopped until "Phase" is set again, then
+    // new sweep targets. Returns true.
     bool prepare() override;
-    // Clears the all-pass states and feedback samples. Audio thread.
+    // [audio] Clears the all-pass states and feedback samples.
     void reset() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override;
-    // The phaser, in place; all-pass states or feedback samples that went
-    // non-finite are cleared at the end of the call. Audio thread.
+    // [audio] The phaser, in place; all-pass states or feedback samples that
+    // went non-finite are cleared at the end of the call.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "Phase" in "Phase Lfo Sync": the sync entry's name; otherwise "%3.2f"
-    // of v x 100 for parameters 0 to 3; nothing for others. Main thread.
+    // [main] "Phase" in "Phase Lfo Sync": the sync entry's name; otherwise
+    // "%3.2f" of v x 100 for parameters 0 to 3; nothing for others.
     void getParameterValueString(unsigned index, float value, char* out) override;
 
-    // Both ramps' targets from the phase, the width offset and the sweep
-    // range. Audio thread.
+    // [audio] Both ramps' targets from the phase, the width offset and the
+    // sweep range.
     void phasecalc();
 
-    // The polynomial sine of the sweep, for x in -pi ... pi. Any thread.
+    // [any] The polynomial sine of the sweep, for x in -pi ... pi.
     static float sineApprox(float x);
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     int getStages() const { return stages; }
     int getPhaseMode() const { return phaseMode; }
     float getPhase() const { return phase; }

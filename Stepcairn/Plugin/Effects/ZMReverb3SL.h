@@ -52,61 +52,59 @@ public:
     static constexpr float kOutputFloor = 0.0002f;  // reverb outputs below this become 0
     static constexpr int kControlPeriod = 32;
 
-    // Not feeding, silent, with empty buffers, comb feedback 0.84, no
-    // damping, width target 1 and no output filtering. The FX bank passes
-    // id 15. Main thread.
+    // [main] Not feeding, silent, with empty buffers, comb feedback 0.84, no
+    // damping, width target 1 and no output filtering. The FX bank passes id
+    // 15.
     ZMReverb3SL(int id, ZMSystemInfo& info);
-    // Frees the filters and the buffers. Main thread.
+    // [main] Frees the filters and the buffers.
     ~ZMReverb3SL() override;
 
-    // Zeroes the two output filters (states and coefficient), every comb and
-    // all-pass index, the comb damping states and all buffers. Audio thread.
+    // [audio] Zeroes the two output filters (states and coefficient), every
+    // comb and all-pass index, the comb damping states and all buffers.
     void reset() override;
-    // reset without the output filters. Audio thread.
+    // [audio] reset without the output filters.
     void mute();
-    // Output filters zeroed, output, feed and filter ramps restarted (the
-    // feed at 1 while fed), control counter 0, buffers zeroed (indexes and
-    // damping states stay). Returns true. Audio thread (the effect run never
-    // prepares a tail module).
+    // [audio] The effect run never prepares a tail module. Output filters
+    // zeroed, output, feed and filter ramps restarted (the feed at 1 while
+    // fed), control counter 0, buffers zeroed (indexes and damping states
+    // stay). Returns true.
     bool prepare() override;
-    // Nothing (the module clocks itself). Audio thread.
+    // [audio] Nothing (the module clocks itself).
     void clock() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override { return true; }
 
-    // Stores the value; "Size" sets the comb feedback 0.28 v + 0.7, "Damp"
-    // d1 = 0.4 v, "Width" the width target (v brought into 0 ... 1, NaN as
-    // 0). Audio thread.
+    // [audio] Stores the value; "Size" sets the comb feedback 0.28 v + 0.7,
+    // "Damp" d1 = 0.4 v, "Width" the width target (v brought into 0 ... 1, NaN
+    // as 0).
     void setParameter(unsigned index, float value) override;
-    // Attribute 4: the output mode brought into 0 to 5; others ignored.
-    // Audio thread.
+    // [audio] Attribute 4: the output mode brought into 0 to 5; others ignored.
     void setAttribute(int index, int value) override;
-    // The output mode for 4, else 0. Any thread.
+    // [any] The output mode for 4, else 0.
     int getAttribute(int index) const override;
-    // The six output-mode names for 4. Main thread.
+    // [main] The six output-mode names for 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Processes count samples in place (any count): dry plus reverb. The
-    // silence test sums whole control periods of the module's own grid, so
-    // the output does not depend on how calls cut them; once the tail is
-    // unfed and silent a call leaves the rest dry. Audio thread.
+    // [audio] Processes count samples in place (any count): dry plus reverb.
+    // The silence test sums whole control periods of the module's own grid, so
+    // the output does not depend on how calls cut them; once the tail is unfed
+    // and silent a call leaves the rest dry.
     void blockprocessWet(float* left, float* right, int count) override;
-    // The same processing one sample at a time, the combs and all-passes
-    // through processleft and processright: the reference that
+    // [audio] The same processing one sample at a time, the combs and
+    // all-passes through processleft and processright: the reference that
     // blockprocessWet (each control period's combs four lanes at a time) is
-    // held to, sample for sample. Audio thread.
+    // held to, sample for sample.
     void blockprocessWetPerSample(float* left, float* right, int count);
-    // One sample of the left or right reverb (combs, then all-passes).
-    // Audio thread.
+    // [audio] One sample of the left or right reverb (combs, then all-passes).
     float processleft(float in);
     float processright(float in);
 
     using ZMEffect::getParameterValueString;
-    // "%3.2f" of v x 100 for 0 to 4; other indexes leave the text
-    // unchanged. Main thread.
+    // [main] "%3.2f" of v x 100 for 0 to 4; other indexes leave the text
+    // unchanged.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     float getFeedback() const { return combFeedback; }
     float getDamp1() const { return damp1; }
     float getDamp2() const { return damp2; }

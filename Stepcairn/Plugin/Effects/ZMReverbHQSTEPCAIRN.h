@@ -65,62 +65,60 @@ public:
     // The four banks, by side.
     enum BankIndex : int { kLeftDiffusion = 0, kLeftTank = 1, kRightDiffusion = 2, kRightTank = 3 };
 
-    // Feeding, silent, with an empty tank, the output filter "HP" and the
-    // defaults set; the size glides from its smallest value to the default
-    // over the first 35 ms. Joins the tempo-client list (tempo is ignored).
-    // The FX bank passes id 6 and no list. Main thread.
+    // [main] Feeding, silent, with an empty tank, the output filter "HP" and
+    // the defaults set; the size glides from its smallest value to the default
+    // over the first 35 ms. Joins the tempo-client list (tempo is ignored). The
+    // FX bank passes id 6 and no list.
     ZMReverbHQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list, frees the lines and the filter. Main
-    // thread.
+    // [main] Leaves the tempo-client list, frees the lines and the filter.
     ~ZMReverbHQSTEPCAIRN() override;
 
-    // Lines sized for the sample rate (a line whose capacity is too small is
-    // reallocated), write indexes kept inside them, the line lengths
-    // recomputed for the rate, the lines cleared and the module prepared;
-    // whether it is fed stays as it was. Main thread (under the handshake).
+    // [main, handshake] Lines sized for the sample rate (a line whose capacity
+    // is too small is reallocated), write indexes kept inside them, the line
+    // lengths recomputed for the rate, the lines cleared and the module
+    // prepared; whether it is fed stays as it was.
     void onSRATEChange() override;
-    // Nothing: the reverb does not follow the tempo. Any thread.
+    // [any] Nothing: the reverb does not follow the tempo.
     void onBPMChange() override;
 
-    // Stores the value; "Size" also sets the size target 0.99 v + 0.01
-    // (v brought into 0 ... 1, NaN as 0). Audio thread.
+    // [audio] Stores the value; "Size" also sets the size target 0.99 v + 0.01
+    // (v brought into 0 ... 1, NaN as 0).
     void setParameter(unsigned index, float value) override;
-    // 3: the filter option brought into 0 to 7; 4: the output mode brought
-    // into 0 to 5; others ignored. Audio thread.
+    // [audio] 3: the filter option brought into 0 to 7; 4: the output mode
+    // brought into 0 to 5; others ignored.
     void setAttribute(int index, int value) override;
-    // The stored value of 3 and 4, else 0. Any thread.
+    // [any] The stored value of 3 and 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 3 and 4. Main thread.
+    // [main] Appends the options of 3 and 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
     using ZMEffect::getParameterValueString;
-    // "%3.2f" of v x 100 for 0 to 4; other indexes leave the text
-    // unchanged. Main thread.
+    // [main] "%3.2f" of v x 100 for 0 to 4; other indexes leave the text
+    // unchanged.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // Clears the lines, the tank state and both feedback vectors; output
-    // and feed ramps to 0 (they fade in within a control period), filter
-    // crossfade 1, tank input gain and the two 25 ms glides at their
-    // parameters, output filter restarted. Returns true. Audio thread (the
-    // effect run never prepares a tail module).
+    // [audio] The effect run never prepares a tail module. Clears the lines,
+    // the tank state and both feedback vectors; output and feed ramps to 0
+    // (they fade in within a control period), filter crossfade 1, tank input
+    // gain and the two 25 ms glides at their parameters, output filter
+    // restarted. Returns true.
     bool prepare() override;
-    // Zero-fills all 16 lines and clears the all-pass state; write indexes
-    // and read distances stay. Audio thread.
+    // [audio] Zero-fills all 16 lines and clears the all-pass state; write
+    // indexes and read distances stay.
     void unprepare() override;
-    // Both do nothing (the module clocks itself). Audio thread.
+    // [audio] Both do nothing (the module clocks itself).
     void clock() override;
     void reset() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override { return true; }
 
-    // Processes count samples in place (any count): dry plus reverb.
-    // Audio thread.
+    // [audio] Processes count samples in place (any count): dry plus reverb.
     void blockprocessWet(float* left, float* right, int count) override;
 
-    // The note-frequency table read at a fractional position (entry k is
-    // MIDI note k - 36), linear between entries. Any thread.
+    // [any] The note-frequency table read at a fractional position (entry k is
+    // MIDI note k - 36), linear between entries.
     float noteFrequency(float position) const;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     float getSizeCurrent() const { return sizeCurrent; }
     double getShortestTankDelay() const { return a0; }  // a0, seconds
     float getDecayTime() const { return decayTime; }            // RT
@@ -146,10 +144,9 @@ public:
     int getControlCounter() const { return controlCounter; }
     const ZMDirectFilter& getOutputFilter() const { return outputFilter; }
 
-    // The processing runs with AVX where the processor has it (the same
+    // [audio] The processing runs with AVX where the processor has it (the same
     // output as the x86-64 baseline); false keeps it on the baseline, true
     // returns to AVX if the processor has it. Tests compare the two.
-    // Audio thread.
     void useAvx(bool on);
     bool usesAvx() const { return avxPath; }
 

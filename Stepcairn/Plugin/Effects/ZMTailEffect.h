@@ -46,41 +46,39 @@ public:
     static constexpr const char* kOutputModeNames[kNumOutputModes] = {
         "Wet", "Wet(100%) Panned", "Wet(75%) Panned", "Wet(50%) Panned", "Wet(25%) Panned", "Dry + Feed"};
 
-    // An output mode brought into 0 to 5. Any thread.
+    // [any] An output mode brought into 0 to 5.
     static int clampOutputMode(int mode) {
         return mode < 0 ? 0 : (mode >= kNumOutputModes ? kNumOutputModes - 1 : mode);
     }
-    // Output gains of a mode at x (0 to 1; NaN counts as 0): in the panned
-    // modes, with h as above, left = 2h(1 - x) for x above 0.5, else h, and
-    // right = 2hx for x below 0.5, else h; in the other modes both are x.
-    // Any thread.
+    // [any] Output gains of a mode at x (0 to 1; NaN counts as 0): in the
+    // panned modes, with h as above, left = 2h(1 - x) for x above 0.5, else h,
+    // and right = 2hx for x below 0.5, else h; in the other modes both are x.
     static void outputGains(int mode, float x, double& gainLeft, double& gainRight);
-    // Appends the six mode names in order. Main thread.
+    // [main] Appends the six mode names in order.
     static void appendOutputModeNames(std::vector<std::string>& out);
 
-    // A module that is silent, with the hold length and threshold above and
-    // the given feed flag. Main thread.
+    // [main] A module that is silent, with the hold length and threshold above
+    // and the given feed flag.
     ZMTailEffect(int id, int numParams, ZMSystemInfo& info, ZMPowerSyncList* list, bool feedingAtStart);
 
-    // The tail decays from now on: feed flag, silence counter and silent flag
-    // cleared. Audio thread.
+    // [audio] The tail decays from now on: feed flag, silence counter and
+    // silent flag cleared.
     void endFeed();
-    // A run of this module starts: feed flag set, silence counter and silent
-    // flag cleared (the module is not prepared, so its tail carries over).
-    // Audio thread.
+    // [audio] A run of this module starts: feed flag set, silence counter and
+    // silent flag cleared (the module is not prepared, so its tail carries
+    // over).
     void startFeed();
-    // True while the module still has to be processed: fed, or not yet
-    // silent. Audio thread.
+    // [audio] True while the module still has to be processed: fed, or not yet
+    // silent.
     bool isRinging() const { return feed || !silent; }
 
-    // Silence test of a block of n samples whose added output magnitudes sum
-    // to sumLeft and sumRight: when either exceeds n x threshold the counter
-    // restarts at 0 and the silent flag clears; otherwise the counter grows
-    // by n (it stops at the largest int) and the silent flag is set once it
-    // reaches the hold length. A block of 0 samples can only set the flag.
-    // A sum that is not a number counts as quiet, so a module whose output
-    // went bad is dropped from the path instead of being played on. Audio
-    // thread.
+    // [audio] Silence test of a block of n samples whose added output
+    // magnitudes sum to sumLeft and sumRight: when either exceeds n x threshold
+    // the counter restarts at 0 and the silent flag clears; otherwise the
+    // counter grows by n (it stops at the largest int) and the silent flag is
+    // set once it reaches the hold length. A block of 0 samples can only set
+    // the flag. A sum that is not a number counts as quiet, so a module whose
+    // output went bad is dropped from the path instead of being played on.
     void trackSilence(double sumLeft, double sumRight, int n);
 
     bool feed;                 // the module takes input

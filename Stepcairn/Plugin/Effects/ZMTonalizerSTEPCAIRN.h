@@ -36,22 +36,21 @@
 // "Octave", 7 to 23 named scales of the shared scale table.
 constexpr int kZMToneScaleCount = 24;
 
-// The row of the shared scale table for a named-scale option (7 to 23);
-// -1 for any other option. Any thread.
+// [any] The row of the shared scale table for a named-scale option (7 to 23);
+// -1 for any other option.
 int ZMToneScaleRow(int option);
-// Appends the 24 option names in order. Main thread.
+// [main] Appends the 24 option names in order.
 void ZMAppendToneScaleNames(std::vector<std::string>& out);
 
-// Note number (MIDI, 24 to 120) of a parameter value in a scale option:
+// [any] Note number (MIDI, 24 to 120) of a parameter value in a scale option:
 // "Chromatic" 24 + 60 v (not rounded), the step sizes 24 + step x trunc(...)
 // and the named scales trunc(24 + 60 v) moved down to the scale within its
 // octave; 0 for an unknown scale. v is brought into 0 ... 1 (NaN as 0).
-// Any thread.
 float getNote(float value, int scale);
 
-// Writes the name of a note ("C0" is note 24, "C3" note 60) into text
-// (kZMValueTextSize bytes); "Err" for a negative note whose remainder by 12
-// is negative. Any thread.
+// [any] Writes the name of a note ("C0" is note 24, "C3" note 60) into text
+// (kZMValueTextSize bytes); "Err" for a negative note whose remainder by 12 is
+// negative.
 void converttonotes(float note, char* text);
 
 class ZMTonalizerSTEPCAIRN : public ZMEffect {
@@ -69,12 +68,12 @@ public:
     static constexpr int kLinkToLeft = 24;  // right-scale option
     static constexpr int kNumFilterOptions = 12;
 
-    // Lines of four beats, parameters 0, 0, 0.85 and 0.25, every attribute
-    // 0; limiter coefficients for the sample rate of now (they are not
-    // recomputed later). Joins the tempo-client list. The FX bank passes id
-    // 8 and no list (the list is not used). Main thread.
+    // [main] Lines of four beats, parameters 0, 0, 0.85 and 0.25, every
+    // attribute 0; limiter coefficients for the sample rate of now (they are
+    // not recomputed later). Joins the tempo-client list. The FX bank passes id
+    // 8 and no list (the list is not used).
     ZMTonalizerSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list and frees the lines. Main thread.
+    // [main] Leaves the tempo-client list and frees the lines.
     ~ZMTonalizerSTEPCAIRN() override;
 
     // Line length = four beats at the current tempo: the lines grow (keeping
@@ -82,50 +81,47 @@ public:
     // is wrapped into the new length. A failed growth keeps the old length.
     // See the header comment for threads.
     void onBPMChange() override;
-    // onBPMChange, and the input filter's sample-rate values. Main thread
-    // (under the handshake).
+    // [main, handshake] onBPMChange, and the input filter's sample-rate values.
     void onSRATEChange() override;
 
-    // Stores the value; "Feedback" sets the feedback target 0.5 + 0.5 v
+    // [audio] Stores the value; "Feedback" sets the feedback target 0.5 + 0.5 v
     // (v brought into 0 ... 1). Notes and cutoff are read at the next clock.
-    // Audio thread.
     void setParameter(unsigned index, float value) override;
-    // Stores the option, brought into its list; attribute 3 also sets the
-    // filter type (option mod 4) and resonance ((option div 4) x 0.24 +
-    // 0.5). Others are ignored. Nothing is recomputed before the next clock
-    // or prepare. Audio thread.
+    // [audio] Stores the option, brought into its list; attribute 3 also sets
+    // the filter type (option mod 4) and resonance ((option div 4) x 0.24 +
+    // 0.5). Others are ignored. Nothing is recomputed before the next clock or
+    // prepare.
     void setAttribute(int index, int value) override;
-    // The stored option of 0 to 4, else 0. Any thread.
+    // [any] The stored option of 0 to 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 0 to 4. Main thread.
+    // [main] Appends the options of 0 to 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Stores the keep-state flag, then prepare(). Audio thread.
+    // [audio] Stores the keep-state flag, then prepare().
     bool prepareWithTotalRunTime(double runSamples, bool keepState) override;
-    // Run start, unless the keep-state flag is set: lines cleared, write
-    // index 0, ramps at their targets, input filter prepared. The limiter
-    // envelopes carry on. Returns true. Audio thread.
+    // [audio] Run start, unless the keep-state flag is set: lines cleared,
+    // write index 0, ramps at their targets, input filter prepared. The limiter
+    // envelopes carry on. Returns true.
     bool prepare() override;
-    // Control tick: feedback and delay ramps retarget (delays glide a tenth
-    // of the way per tick with a non-chromatic left scale), the input filter
-    // follows type and cutoff. Audio thread.
+    // [audio] Control tick: feedback and delay ramps retarget (delays glide a
+    // tenth of the way per tick with a non-chromatic left scale), the input
+    // filter follows type and cutoff.
     void clock() override;
-    // Input filter, then both resonators; the buffers get the resonator
-    // outputs. Audio thread.
+    // [audio] Input filter, then both resonators; the buffers get the resonator
+    // outputs.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // Note names for 0 and 1 (1 in the left scale when linked), "%3.2f" of
-    // v x 100 for 2 and 3; other indexes leave the text unchanged. Main
-    // thread.
+    // [main] Note names for 0 and 1 (1 in the left scale when linked), "%3.2f"
+    // of v x 100 for 2 and 3; other indexes leave the text unchanged.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // Delay in samples of a parameter value in a scale option: the sample
-    // rate over the note's frequency (linear between semitones in
-    // "Chromatic"); 0 for an unknown scale. Any thread.
+    // [any] Delay in samples of a parameter value in a scale option: the sample
+    // rate over the note's frequency (linear between semitones in "Chromatic");
+    // 0 for an unknown scale.
     float getFreq(float value, int scale) const;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     unsigned getLineLength() const { return lineLength; }
     unsigned getWriteIndex() const { return writeIndex; }
     const ZMArray<float>& getLine(int channel) const { return channel == 0 ? lineLeft : lineRight; }

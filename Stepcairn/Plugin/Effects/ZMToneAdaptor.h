@@ -26,16 +26,16 @@
 #include <string>
 #include <vector>
 
-// Semitones of a scale degree in a scale option of the tonalizer's list:
+// [any] Semitones of a scale degree in a scale option of the tonalizer's list:
 // the step sizes multiply the degree by 1, 2, 3, 4, 5, 7 or 12, the named
 // scales walk their row of the shared scale table; negative degrees count
-// downwards; an unknown scale gives 0. Any thread.
+// downwards; an unknown scale gives 0.
 int getNoteTAOff(int degree, int scale);
 
-// The note of a parameter value in a scale option, counted from 0 (getNote
-// without its offset of 24): "Chromatic" 60 v, the step sizes
-// step x trunc(...), the named scales trunc(60 v) moved down to the scale;
-// 0 for an unknown scale. v is brought into 0 ... 1 (NaN as 0). Any thread.
+// [any] The note of a parameter value in a scale option, counted from 0
+// (getNote without its offset of 24): "Chromatic" 60 v, the step sizes step x
+// trunc(...), the named scales trunc(60 v) moved down to the scale; 0 for an
+// unknown scale. v is brought into 0 ... 1 (NaN as 0).
 float getNoteTA(float value, int scale);
 
 class ZMToneAdaptor : public ZMEffect {
@@ -69,46 +69,46 @@ public:
     enum ModulationType { ModFM = 0, ModFM2 = 1, ModFM3 = 2, ModAM = 3, ModRing = 4, kNumModulationTypes = 5 };
     enum Waveform { WaveSaw = 0, WaveTri = 1, WaveSquare = 2, WaveSine = 3, kNumWaveforms = 4 };
 
-    // Five parameters at 0 (root note 24, offset -24 degrees), every
-    // attribute 0, the saw table with wave gain 0.6, voice frequencies 0
-    // until the first run. No internal name, no tempo-client list. The FX
-    // bank passes id 14. Main thread.
+    // [main] Five parameters at 0 (root note 24, offset -24 degrees), every
+    // attribute 0, the saw table with wave gain 0.6, voice frequencies 0 until
+    // the first run. No internal name, no tempo-client list. The FX bank passes
+    // id 14.
     ZMToneAdaptor(long id, ZMSystemInfo& info);
 
-    // "Root Note" and "Note Offset" recompute the voice frequencies when the
-    // value differs from the stored one; "Modulation" and "Pulse Width" set
-    // their ramp's target. Values are brought into 0 ... 1 for the sound and
-    // stored as given. Audio thread.
+    // [audio] "Root Note" and "Note Offset" recompute the voice frequencies
+    // when the value differs from the stored one; "Modulation" and "Pulse
+    // Width" set their ramp's target. Values are brought into 0 ... 1 for the
+    // sound and stored as given.
     void setParameter(unsigned index, float value) override;
-    // 0 voice mode and 1 scale (both recompute the voice frequencies),
-    // 2 modulation type, 3 waveform (table and gain), 4 mixer mode; each
-    // option brought into its list. Others are ignored. Audio thread.
+    // [audio] 0 voice mode and 1 scale (both recompute the voice frequencies),
+    // 2 modulation type, 3 waveform (table and gain), 4 mixer mode; each option
+    // brought into its list. Others are ignored.
     void setAttribute(int index, int value) override;
-    // The stored option of 0 to 4, else 0. Any thread.
+    // [any] The stored option of 0 to 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 0 to 4. Main thread.
+    // [main] Appends the options of 0 to 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // A run that does not continue the previous one restarts the voices
-    // (phases 0, 0, 0, 0, 0, 0.25, 0.5, 0.75), the modulator and the ramps
-    // and recomputes the frequencies; a continuing run changes nothing, so
-    // the tone carries on. Returns true. Audio thread.
+    // [audio] A run that does not continue the previous one restarts the voices
+    // (phases 0, 0, 0, 0, 0, 0.25, 0.5, 0.75), the modulator and the ramps and
+    // recomputes the frequencies; a continuing run changes nothing, so the tone
+    // carries on. Returns true.
     bool prepareWithTotalRunTime(double runSamples, bool continuing) override;
-    // Control tick: both ramps recompute their step. Audio thread.
+    // [audio] Control tick: both ramps recompute their step.
     void clock() override;
-    // The tone, in place. Audio thread.
+    // [audio] The tone, in place.
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "%3.2f" of v x 100; the root note's name for 0; "%3.2f" of 200 v - 100
-    // for 1. Main thread.
+    // [main] "%3.2f" of v x 100; the root note's name for 0; "%3.2f" of 200 v -
+    // 100 for 1.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // Voice frequencies from the root note, the offset, the scale and the
-    // voice mode. Audio thread.
+    // [audio] Voice frequencies from the root note, the offset, the scale and
+    // the voice mode.
     void calculateFreqs();
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     int getRootNote() const { return rootNote; }
     int getOffsetDegrees() const { return noteOffset; }
     float getVoiceFrequency(int voice) const { return voiceFreqs[voice]; }

@@ -72,11 +72,11 @@ constexpr int kZMNumVinylPlayModes = 4;
 extern const float s_SpeedMult[kZMNumVinylPlayModes];
 extern const float s_SpeedBase[kZMNumVinylPlayModes];
 
-// Scratch speed at a time (the motion phase): before rampTime a ramp by
+// [any] Scratch speed at a time (the motion phase): before rampTime a ramp by
 // rampMode (0: 1.5 (time / rampTime)^2, 2: 1 - time / rampTime, others 1);
 // afterwards offset + depth x v, with t = time x rate + phase and v by
 // waveform: 0 zmtri__(t), 1 sin(4 pi t), 2 zmpowi__(t), 3 zmsqri__(t), 4 t,
-// others 0. Any thread.
+// others 0.
 float zmScratchAlgo1(float time, float rampTime, int rampMode, float phase, float rate, float offset, float depth,
                      int waveform);
 
@@ -93,25 +93,25 @@ public:
     // and 196 kHz fit); a longer run wraps.
     static constexpr unsigned long kMaxRecordingSamples = 1ul << 23;
 
-    // Joins the tempo-client list and sizes the shared buffers (through
-    // onSRATEChange). Main thread.
+    // [main] Joins the tempo-client list and sizes the shared buffers (through
+    // onSRATEChange).
     ZMVinylEffect(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right);
-    // Leaves the tempo-client list; the buffers are the bank's. Main thread.
+    // [main] Leaves the tempo-client list; the buffers are the bank's.
     ~ZMVinylEffect() override;
 
     // Both buffers grow (keeping their contents) to sixteen steps of the
     // current step length, rounded up, plus kGuardSamples; a smaller need
     // only sets their size. See the header comment for threads.
     void onBPMChange() override;
-    // onBPMChange. Main thread (under the handshake).
+    // [main, handshake] onBPMChange.
     void onSRATEChange() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override { return true; }
 
-    // Samples the recording can hold: the smaller of the two buffers'
-    // capacities (0 when either has none). Audio thread.
+    // [audio] Samples the recording can hold: the smaller of the two buffers'
+    // capacities (0 when either has none).
     unsigned long recordingCapacity() const;
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     unsigned getWriteIndex() const { return writeIndex; }
     const ZMArray<float>& getBuffer(int channel) const { return channel == 0 ? bufferLeft : bufferRight; }
 
@@ -175,30 +175,29 @@ public:
     enum Param : unsigned { kSpeedStage0 = 0, kSpeedStage1 = 1, kSpeedStage2 = 2, kSpeedStage3 = 3, kMix = kMixParam };
     enum Attribute : int { kStagesAttribute = 0 };
 
-    // Parameters keep the base's names and defaults; every attribute 0.
-    // Main thread.
+    // [main] Parameters keep the base's names and defaults; every attribute 0.
     ZMVinylStop(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right);
 
-    // Attribute 0 (0 to 2) and 4 (0 to 6), brought into their lists; other
-    // indexes are ignored. Audio thread or main thread.
+    // [audio, main] Attribute 0 (0 to 2) and 4 (0 to 6), brought into their
+    // lists; other indexes are ignored.
     void setAttribute(int index, int value) override;
-    // The stored option of 0 and 4, else 0. Any thread.
+    // [any] The stored option of 0 and 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 0 and 4. Main thread.
+    // [main] Appends the options of 0 and 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Run start: recording from index 0, stage 0, stage length = run / the
-    // number of stages, speed 1. Returns true. Audio thread.
+    // [audio] Run start: recording from index 0, stage 0, stage length = run /
+    // the number of stages, speed 1. Returns true.
     bool prepareWithTotalRunTime(double runSamples, bool continuesPrevious) override;
-    // Audio thread.
+    // [audio]
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "%3.2f%%" of the speed in percent: value x 100 for 0, value x 200 for
-    // 1 to 3; other indexes leave the text unchanged. Main thread.
+    // [main] "%3.2f%%" of the speed in percent: value x 100 for 0, value x 200
+    // for 1 to 3; other indexes leave the text unchanged.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // Read access for tests. Audio thread.
+    // [audio] Read access for tests.
     unsigned getStage() const { return stage; }
     unsigned getStageLength() const { return stageLength; }
     float getRate() const { return rate; }
@@ -233,29 +232,28 @@ public:
     // Parameters 0 to 3 read as ZMVinylStop's stage speeds.
     enum Attribute : int { kMotionAttribute = 0 };
 
-    // Parameters keep the base's names and defaults; motion "1 ". Main
-    // thread.
+    // [main] Parameters keep the base's names and defaults; motion "1 ".
     ZMVinylScratch(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right);
 
-    // Attribute 0 (0 to 4) and 4 (0 to 6), brought into their lists; other
-    // indexes are ignored. Audio thread or main thread.
+    // [audio, main] Attribute 0 (0 to 4) and 4 (0 to 6), brought into their
+    // lists; other indexes are ignored.
     void setAttribute(int index, int value) override;
-    // The stored option of 0 and 4, else 0. Any thread.
+    // [any] The stored option of 0 and 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 0 and 4. Main thread.
+    // [main] Appends the options of 0 and 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Run start: recording from index 0, read position and motion phase 0,
-    // phase increment 3 / sample rate. Returns true. Audio thread.
+    // [audio] Run start: recording from index 0, read position and motion phase
+    // 0, phase increment 3 / sample rate. Returns true.
     bool prepareWithTotalRunTime(double runSamples, bool continuesPrevious) override;
-    // Audio thread.
+    // [audio]
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // As ZMVinylStop's. Main thread.
+    // [main] As ZMVinylStop's.
     void getParameterValueString(unsigned index, float value, char* text) override;
 
-    // Read access for tests. Audio thread.
+    // [audio] Read access for tests.
     int getMotion() const { return motion; }
     double getReadPosition() const { return readPosition; }
     double getPhase() const { return phase; }
@@ -281,42 +279,40 @@ public:
     enum Param : unsigned { kSpeedLeft = 0, kSpeedRight = 1, kLfoAmount = 2, kLfoSpeed = 3, kMix = kMixParam };
     enum Attribute : int { kPlayModeLeftAttribute = 0, kPlayModeRightAttribute = 1, kStoredAttribute = 2 };
 
-    // Internal name "TapeStop", the four parameter names, values 0; ramps at
-    // 0. Main thread.
+    // [main] Internal name "TapeStop", the four parameter names, values 0;
+    // ramps at 0.
     ZMVinylStopUser(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right);
 
-    // Stores the value; 0, 1 and 2 become the targets (brought into 0 to 1)
-    // of the left speed, right speed and LFO amount ramps. Audio thread.
+    // [audio] Stores the value; 0, 1 and 2 become the targets (brought into 0
+    // to 1) of the left speed, right speed and LFO amount ramps.
     void setParameter(unsigned index, float value) override;
-    // Attributes 0 and 1 (0 to 3) and 4 (0 to 6), brought into their lists;
-    // 2 stored as given; other indexes are ignored. Audio thread or main
-    // thread.
+    // [audio, main] Attributes 0 and 1 (0 to 3) and 4 (0 to 6), brought into
+    // their lists; 2 stored as given; other indexes are ignored.
     void setAttribute(int index, int value) override;
-    // The stored value of 0, 1, 2 and 4, else 0. Any thread.
+    // [any] The stored value of 0, 1, 2 and 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of 0, 1 and 4. Main thread.
+    // [main] Appends the options of 0, 1 and 4.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Run start: recording from index 0, read positions 0, speeds 1, LFO
-    // phase 0; the ramps' current values become the parameter values (their
-    // steps stay until the next clock). Returns true. Audio thread.
+    // [audio] Run start: recording from index 0, read positions 0, speeds 1,
+    // LFO phase 0; the ramps' current values become the parameter values (their
+    // steps stay until the next clock). Returns true.
     bool prepareWithTotalRunTime(double runSamples, bool continuesPrevious) override;
-    // Control tick: the three ramps' steps towards their targets. Audio
-    // thread.
+    // [audio] Control tick: the three ramps' steps towards their targets.
     void clock() override;
-    // Audio thread.
+    // [audio]
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // 0 and 1: "%3.2f%%" of the channel's speed in percent; 2: "%3.2f%%" of
-    // value x 100; 3: "%3.2f%% hz" of the LFO rate value x 30 + 0.1; other
-    // indexes leave the text unchanged. Main thread.
+    // [main] 0 and 1: "%3.2f%%" of the channel's speed in percent; 2: "%3.2f%%"
+    // of value x 100; 3: "%3.2f%% hz" of the LFO rate value x 30 + 0.1; other
+    // indexes leave the text unchanged.
     void getParameterValueString(unsigned index, float value, char* text) override;
-    // "%3.2f%%" of the speed in percent of a value in a play mode (brought
-    // into 0 to 3). Main thread.
+    // [main] "%3.2f%%" of the speed in percent of a value in a play mode
+    // (brought into 0 to 3).
     void getParameterValueStringSpeed(int mode, float value, char* text) const;
 
-    // Read access for tests. Audio thread.
+    // [audio] Read access for tests.
     double getReadPosition(int channel) const { return channel == 0 ? readLeft : readRight; }
     double getSpeed(int channel) const { return channel == 0 ? speedLeft : speedRight; }
     float getLfoPhase() const { return lfoPhase; }

@@ -53,61 +53,60 @@ public:
     static constexpr float kFormant1[kNumVowels] = {320, 500, 700, 1000, 1500, 1650, 1800, 2300, 3200};
     static constexpr float kFormant2[kNumVowels] = {800, 1000, 1150, 1400, 500, 320, 700, 500, 320};
 
-    // Vowel A "O", vowel B "I", mix 0.7299, resonance 0.99; mode
-    // "Highpass". Main thread.
+    // [main] Vowel A "O", vowel B "I", mix 0.7299, resonance 0.99; mode
+    // "Highpass".
     ZMVowelFilter(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
-    // Leaves the tempo-client list. Main thread.
+    // [main] Leaves the tempo-client list.
     ~ZMVowelFilter() override;
 
-    // Recomputes the sample-rate constants; the coefficients follow at the
-    // next parameter change, mix glide or prepare. Main thread, while the
-    // module does not process.
+    // [main, handshake] While the module does not process. Recomputes the
+    // sample-rate constants; the coefficients follow at the next parameter
+    // change, mix glide or prepare.
     void onSRATEChange() override;
 
-    // Stores the value clamped to 0.01 ... 0.99: vowels and resonance
+    // [audio] Stores the value clamped to 0.01 ... 0.99: vowels and resonance
     // restage the coefficients, the vowel mix becomes the glide's target.
-    // Audio thread.
     void setParameter(unsigned index, float value) override;
-    // Attribute 0 (0 to 3), then re-sends Vowel A; attribute 4 (0 to 6). A
-    // value outside its list is brought to the nearest option; other
-    // indices are ignored. Audio thread or main thread.
+    // [audio, main] Attribute 0 (0 to 3), then re-sends Vowel A; attribute 4 (0
+    // to 6). A value outside its list is brought to the nearest option; other
+    // indices are ignored.
     void setAttribute(int index, int value) override;
     int getAttribute(int index) const override;
-    // Main thread.
+    // [main]
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Run start: unless keepFilterState is set, clears the states reset()
-    // clears, restarts the own clock and sets the vowel mix to its target
-    // without a glide. Audio thread.
+    // [audio] Run start: unless keepFilterState is set, clears the states
+    // reset() clears, restarts the own clock and sets the vowel mix to its
+    // target without a glide.
     bool prepare() override;
-    // Clears the mode-0 states, the two-pole sections' previous inputs and
-    // formant 2's older outputs, and the first sections' high-pass values of
-    // modes 2 and 3; every other state keeps its value. Audio thread.
+    // [audio] Clears the mode-0 states, the two-pole sections' previous inputs
+    // and formant 2's older outputs, and the first sections' high-pass values
+    // of modes 2 and 3; every other state keeps its value.
     void reset() override;
-    // Moves the vowel-mix glide and completes the active mode's
-    // coefficients. Audio thread.
+    // [audio] Moves the vowel-mix glide and completes the active mode's
+    // coefficients.
     void clock() override;
     bool needsClock() const override;
-    // Filters both buffers in place (clocking itself while selfClock is
-    // set). Audio thread.
+    // [audio] Filters both buffers in place (clocking itself while selfClock is
+    // set).
     void blockprocessWet(float* left, float* right, int count) override;
-    // Does nothing: the module has no dry/wet of its own. Audio thread.
+    // [audio] Does nothing: the module has no dry/wet of its own.
     void setdrywet(float mix) override;
 
-    // Vowel names for parameters 0 and 1 (nothing for an index outside the
-    // table), "%3.2f" of 100 v for 2 and 3. Main thread.
+    // [main] Vowel names for parameters 0 and 1 (nothing for an index outside
+    // the table), "%3.2f" of 100 v for 2 and 3.
     using ZMEffect::getParameterValueString;
     void getParameterValueString(unsigned index, float value, char* out) override;
-    // True for the vowel mix. Main thread.
+    // [main] True for the vowel mix.
     bool getBipolarDisplay(unsigned index) override;
-    // The nine vowel names for parameters 0 and 1. Main thread.
+    // [main] The nine vowel names for parameters 0 and 1.
     void fillParamMenu(unsigned index, std::vector<std::string>& out) const override;
     float getNumSteps(unsigned index) const override;
 
-    // Vowel table index of a parameter value: int(8 v + 0.5). Any thread.
+    // [any] Vowel table index of a parameter value: int(8 v + 0.5).
     static int vowelIndex(float value);
-    // Name of a vowel ("U", "O", "A:", "A", "OE", "UE", "AE", "E", "I");
-    // null outside 0 to 8. Any thread.
+    // [any] Name of a vowel ("U", "O", "A:", "A", "OE", "UE", "AE", "E", "I");
+    // null outside 0 to 8.
     static const char* vowelName(int index);
 
     // Set by the engine's Filter lane while a step repeats the previous
@@ -117,7 +116,7 @@ public:
     // control-rate samples of its own processing, counted from prepare.
     bool selfClock = false;
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     int getMode() const { return mode; }
     float getCurrentMix() const { return currentMix; }
     float getMixTarget() const { return mixTarget; }

@@ -35,46 +35,45 @@ public:
     enum Shape { ShapeSine = 0, ShapeTriangular = 1, ShapeParabol = 2, kNumShapes = 3 };
     enum LfoMode { LfoOff = 0, LfoLoSine = 1, LfoHiSine = 2, LfoLoSquare = 3, LfoHiSquare = 4, kNumLfoModes = 5 };
 
-    // Five parameters at 0.5, 0.5, 0, 0 and 0 (mix); every attribute 0.
+    // [main] Five parameters at 0.5, 0.5, 0, 0 and 0 (mix); every attribute 0.
     // Does not join the tempo-client list. The FX bank passes id 16 and no
-    // list. Main thread.
+    // list.
     ZMWarpiRing(long id, ZMSystemInfo& info, ZMPowerSyncList* list);
 
-    // Stores the value; parameters 0 to 3 also become their smoother's
-    // target (brought into 0 ... 1). Audio thread.
+    // [audio] Stores the value; parameters 0 to 3 also become their smoother's
+    // target (brought into 0 ... 1).
     void setParameter(unsigned index, float value) override;
-    // Indexes 1 to 4, the option brought into its list; others are ignored.
-    // Audio thread.
+    // [audio] Indexes 1 to 4, the option brought into its list; others are
+    // ignored.
     void setAttribute(int index, int value) override;
-    // The stored option of 1 to 4, else 0. Any thread.
+    // [any] The stored option of 1 to 4, else 0.
     int getAttribute(int index) const override;
-    // Appends the options of attributes 1 to 4; nothing for others. Main
-    // thread.
+    // [main] Appends the options of attributes 1 to 4; nothing for others.
     void getAttributeOptions(int index, std::vector<std::string>& out) override;
 
-    // Control tick: every smoother recomputes its step. Audio thread.
+    // [audio] Control tick: every smoother recomputes its step.
     void clock() override;
-    // Run start: the smoothers jump to their targets, both phases to 0.
-    // Returns true. Audio thread.
+    // [audio] Run start: the smoothers jump to their targets, both phases to 0.
+    // Returns true.
     bool prepare() override;
-    // True. Any thread.
+    // [any] True.
     bool needsClock() const override;
-    // Drive, carrier and ring modulation, in place (wet only). Audio thread.
+    // [audio] Drive, carrier and ring modulation, in place (wet only).
     void blockprocessWet(float* left, float* right, int count) override;
 
     using ZMEffect::getParameterValueString;
-    // "%3.2f%%" of v x 100 for 0 and 1, the carrier frequency in "%HZ" for 2,
-    // the LFO rate in "%HZ" for 3; nothing for other indexes. Main thread.
+    // [main] "%3.2f%%" of v x 100 for 0 and 1, the carrier frequency in "%HZ"
+    // for 2, the LFO rate in "%HZ" for 3; nothing for other indexes.
     void getParameterValueString(unsigned index, float value, char* out) override;
 
-    // Carrier frequency in Hz for a "Ring Freq" value e and an LFO factor m:
-    // (9000 e - 2700) m + 31 from e = 0.3 on, else 99.99 e m + 1. Any thread.
+    // [any] Carrier frequency in Hz for a "Ring Freq" value e and an LFO factor
+    // m: (9000 e - 2700) m + 31 from e = 0.3 on, else 99.99 e m + 1.
     static float carrierFrequency(float e, float m);
-    // Carrier value of a phase in radians (0 ... 2 pi) for a shape; 0 for an
-    // unknown shape. Any thread.
+    // [any] Carrier value of a phase in radians (0 ... 2 pi) for a shape; 0 for
+    // an unknown shape.
     static float carrier(float phase, int shape);
 
-    // Read access for owners and tests. Audio thread.
+    // [audio] Read access for owners and tests.
     float getCarrierPhase() const { return carrierPhase; }
     float getLfoPhase() const { return lfoPhase; }
     const ZMParamSmoother& getSmoother(int index) const { return smoothers[index]; }

@@ -4,10 +4,10 @@
 // functions without state; any thread, nothing allocates.
 #include <cmath>
 
-// Triangle of a phase in cycles: with f the fractional part of x
-// (x - trunc(x)), 4f below 0.25, 2 - 4f from 0.25 to below 0.75, 4f - 4 from
-// 0.75 on, so one cycle runs 0, 1, 0, -1, 0. A negative fractional part
-// (negative x) is returned unchanged. Any thread.
+// [any] Triangle of a phase in cycles: with f the fractional part of x (x -
+// trunc(x)), 4f below 0.25, 2 - 4f from 0.25 to below 0.75, 4f - 4 from 0.75
+// on, so one cycle runs 0, 1, 0, -1, 0. A negative fractional part (negative x)
+// is returned unchanged.
 inline float __zmtri__(float x) {
     const float f = x - std::trunc(x);
     if (f < 0.0f)
@@ -20,13 +20,13 @@ inline float __zmtri__(float x) {
     return q - 4.0f;
 }
 
-// The same triangle under the name the vinyl modules use. Any thread.
+// [any] The same triangle under the name the vinyl modules use.
 inline float zmtri__(float t) { return __zmtri__(t); }
 
-// Rising saw of a phase in cycles: the fractional part x - trunc(x)
-// (negative for negative x). Any thread.
+// [any] Rising saw of a phase in cycles: the fractional part x - trunc(x)
+// (negative for negative x).
 inline float zmpowi__(float t) { return t - std::trunc(t); }
 
-// Square of a phase in cycles: -1 while the fractional part is at most 0.5
-// (every negative x included), +1 above. Any thread.
+// [any] Square of a phase in cycles: -1 while the fractional part is at most
+// 0.5 (every negative x included), +1 above.
 inline float zmsqri__(float t) { return (t - std::trunc(t)) <= 0.5f ? -1.0f : 1.0f; }

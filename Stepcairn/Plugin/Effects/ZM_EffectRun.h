@@ -42,42 +42,40 @@ public:
     static constexpr int kNumMotions = ZM_SLM_SPECIAL::kNumMotions;
     static constexpr int kControlPeriod = 32;  // samples per control tick and per fade
 
-    // An idle run: no module (process then only sounds the tail modules),
-    // mixer in mode 0 at mix 1 with no ramp, fadeIn and fadeOut set.
-    // Main thread.
+    // [main] An idle run: no module (process then only sounds the tail
+    // modules), mixer in mode 0 at mix 1 with no ramp, fadeIn and fadeOut set.
     explicit ZM_EffectRun(QXSystemInfo& info);
     ZM_EffectRun(const ZM_EffectRun&) = delete;
     ZM_EffectRun& operator=(const ZM_EffectRun&) = delete;
 
-    // The FX bank's three tail modules (null: none). Main thread, before
-    // the first run.
+    // [main] Before the first run. The FX bank's three tail modules (null:
+    // none).
     void setTailEffects(ZMTailEffect* delay, ZMTailEffect* reverb, ZMTailEffect* reverb2);
 
-    // Starts a run of runSamples samples (brought into 1 to the largest int;
-    // not a number gives 1) of the module with the slot's motions and
+    // [audio] Starts a run of runSamples samples (brought into 1 to the largest
+    // int; not a number gives 1) of the module with the slot's motions and
     // attribute choices (a null slot plays a default record): sends each
     // parameter's start value (clamped to 0 to 1), applies the choices in key
-    // order, sets the mixer's mode and mix and fades in when fadeIn is set.
-    // A tail module is fed again instead of prepared, with fadeOut cleared;
-    // every other module gets prepareWithTotalRunTime(runSamples,
-    // continuesPrevious). A null module makes the run idle. noMixer set plays
-    // the module at mix 1 in mode 0 (the product always passes false).
-    // Audio thread.
+    // order, sets the mixer's mode and mix and fades in when fadeIn is set. A
+    // tail module is fed again instead of prepared, with fadeOut cleared; every
+    // other module gets prepareWithTotalRunTime(runSamples, continuesPrevious).
+    // A null module makes the run idle. noMixer set plays the module at mix 1
+    // in mode 0 (the product always passes false).
     void prepare(double runSamples, ZMEffect* module, ZM_SLM_SPECIAL* slot, bool noMixer);
 
-    // Processes count samples of the lane's stereo signal in place: first
-    // the tail modules that are not the run's module and are still ringing
-    // (DELAY, REVERB, REVERB 2 in that order), then the module in blocks of
-    // at most 32 samples on the control grid, mixed by the run's mixer.
-    // Any count; 0 or less does nothing for the module. Audio thread.
+    // [audio] Processes count samples of the lane's stereo signal in place:
+    // first the tail modules that are not the run's module and are still
+    // ringing (DELAY, REVERB, REVERB 2 in that order), then the module in
+    // blocks of at most 32 samples on the control grid, mixed by the run's
+    // mixer. Any count; 0 or less does nothing for the module.
     void process(float* left, float* right, int count);
 
-    // Ends the run early: the tails stop being fed; any other module
+    // [audio] Ends the run early: the tails stop being fed; any other module
     // crossfades to dry 33 samples from now (one more sample as before, then
-    // the 32-sample fade). A tail module is left to decay. Audio thread.
+    // the 32-sample fade). A tail module is left to decay.
     void forceStop();
 
-    // True when the module is one of the run's tail modules. Audio thread.
+    // [audio] True when the module is one of the run's tail modules.
     bool isTailModule(const ZMEffect* module) const;
 
     // ---- State, in the order the run keeps it. The engine reads and writes

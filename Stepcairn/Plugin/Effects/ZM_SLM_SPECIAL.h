@@ -48,9 +48,9 @@ struct ZMParamMotion {
     float motionParam2 = 0.25f; // stepped random: glide above 0.5; envelope follower: release
     int mode = kMotionStatic;   // ZMMotionMode
 
-    // Brings the four values into 0 to 1; a value that is not finite
-    // becomes its field's default (defaultStart for the start value). The
-    // mode is not touched. Any thread.
+    // [any] Brings the four values into 0 to 1; a value that is not finite
+    // becomes its field's default (defaultStart for the start value). The mode
+    // is not touched.
     void boundValues(float defaultStart);
 
     friend bool operator==(const ZMParamMotion&, const ZMParamMotion&) = default;
@@ -66,55 +66,54 @@ public:
     // at the ZMParamMotion defaults; no attribute choice; type 0.
     constexpr ZM_SLM_SPECIAL() { motions[4].startValue = 1.0f; }
 
-    // The motion's start value as one whole load: host parameters store it
-    // through std::atomic_ref while the other thread reads it. Any thread.
+    // [any] The motion's start value as one whole load: host parameters store
+    // it through std::atomic_ref while the other thread reads it.
     float sharedStartValue(int motion) const;
-    // A copy whose start values are read as sharedStartValue reads them.
-    // Any thread.
+    // [any] A copy whose start values are read as sharedStartValue reads them.
     ZM_SLM_SPECIAL sharedCopy() const;
-    // Takes every field of from; the start values are read and stored as
-    // whole floats (std::atomic_ref), since host parameters store them from
-    // the other thread while blocks run. Any thread.
+    // [any] Takes every field of from; the start values are read and stored as
+    // whole floats (std::atomic_ref), since host parameters store them from the
+    // other thread while blocks run.
     void assignShared(const ZM_SLM_SPECIAL& from);
 
-    // Sets the mode of all five motions to static. Main thread.
+    // [main] Sets the mode of all five motions to static.
     void resetModes();
-    // Sets every present attribute choice to 0; the keys stay. Main thread.
+    // [main] Sets every present attribute choice to 0; the keys stay.
     void resetAttributes();
 
-    // Stores the choice under the key, adding the key when missing. Keys
-    // outside 0 to 4 are ignored. Main thread.
+    // [main] Stores the choice under the key, adding the key when missing. Keys
+    // outside 0 to 4 are ignored.
     void setAttribute(int index, int value);
-    // The choice under the key. A missing key 0 to 4 is added with choice 0
-    // (so that it is saved from then on) and 0 is answered; a key outside 0
-    // to 4 answers 0 and changes nothing. Main thread.
+    // [main] The choice under the key. A missing key 0 to 4 is added with
+    // choice 0 (so that it is saved from then on) and 0 is answered; a key
+    // outside 0 to 4 answers 0 and changes nothing.
     int getAttribute(int index);
 
-    // True when the key holds a choice. Any thread.
+    // [any] True when the key holds a choice.
     bool hasAttribute(int index) const;
-    // The choice under the key, or none (also for keys outside 0 to 4),
-    // without adding anything. Any thread.
+    // [any] The choice under the key, or none (also for keys outside 0 to 4),
+    // without adding anything.
     std::optional<int> findAttribute(int index) const;
-    // Removes the key when present. Main thread.
+    // [main] Removes the key when present.
     void removeAttribute(int index);
-    // Removes every key. Main thread.
+    // [main] Removes every key.
     void clearAttributes();
 
-    // Rebuilds the attribute choices from a module: every key is removed,
-    // then each index below the module's parameter count (and below 5) whose
-    // option list is not empty gets the module's current choice (takeCurrent)
-    // or 0. A null module changes nothing. Main thread.
+    // [main] Rebuilds the attribute choices from a module: every key is
+    // removed, then each index below the module's parameter count (and below 5)
+    // whose option list is not empty gets the module's current choice
+    // (takeCurrent) or 0. A null module changes nothing.
     void createAttributes(ZMEffect* effect, bool takeCurrent);
 
-    // Appends the record's chunk form at the cursor. A mode outside 0 to 22
-    // is written as 0 (static, as a run plays it). Main thread.
+    // [main] Appends the record's chunk form at the cursor. A mode outside 0 to
+    // 22 is written as 0 (static, as a run plays it).
     void writeSlm(ZMChunk& chunk) const;
-    // Reads a record's chunk form at the cursor. Values are brought into
-    // range: start, end and motion parameters into 0 to 1 (not finite: the
-    // field's default), modes into 0 to 22 (a word of -1000 is mode 0, any
-    // other negative word its negation), negative choices to 0. False when
-    // the chunk ends inside the record; the record is then left as it was.
-    // Main thread (or the audio thread when it loads a MIDI program slot).
+    // [audio, main] The audio thread when it loads a MIDI program slot. Reads a
+    // record's chunk form at the cursor. Values are brought into range: start,
+    // end and motion parameters into 0 to 1 (not finite: the field's default),
+    // modes into 0 to 22 (a word of -1000 is mode 0, any other negative word
+    // its negation), negative choices to 0. False when the chunk ends inside
+    // the record; the record is then left as it was.
     bool readSlm(ZMChunk& chunk);
 
     friend bool operator==(const ZM_SLM_SPECIAL&, const ZM_SLM_SPECIAL&) = default;
@@ -124,25 +123,25 @@ public:
     int type = 0;  // FX id
 };
 
-// Fills a slot with the defaults of FX fx: all modes static, every present
-// attribute choice 0 (keys kept), and the module's start values (fx 5, 13
-// and ids above 16 keep theirs). End values, motion parameters and type are
-// not touched. Main thread.
+// [main] Fills a slot with the defaults of FX fx: all modes static, every
+// present attribute choice 0 (keys kept), and the module's start values (fx 5,
+// 13 and ids above 16 keep theirs). End values, motion parameters and type are
+// not touched.
 void makeDefault(ZM_SLM_SPECIAL& slot, unsigned fx);
 
-// Randomises a slot from the shared random table (fx is not used): all modes
-// static and attribute choices 0 (keys kept); motions 0 to 3 get a start
+// [main] Randomises a slot from the shared random table (fx is not used): all
+// modes static and attribute choices 0 (keys kept); motions 0 to 3 get a start
 // value, and some of them a mode 0 to 21 with an end value at least 0.2 from
-// the start; motion 4 (the mix) a start value in 0.4 to 1.0. Motion
-// parameters and type are not touched. Main thread.
+// the start; motion 4 (the mix) a start value in 0.4 to 1.0. Motion parameters
+// and type are not touched.
 void makeRandom(ZM_SLM_SPECIAL& slot, unsigned fx);
 
 // Pair list: per pair an int first and an int second, then an int -1.
 using ZMPairVec = std::vector<std::pair<unsigned, unsigned>>;
-// Appends the list. Main thread.
+// [main] Appends the list.
 void writePairVec(ZMChunk& chunk, const ZMPairVec& pairs);
-// Reads pairs up to the closing -1; each sets the second value of the first
-// entry with the same first value (unmatched pairs are skipped; the vector
-// never grows). False when the chunk ends before the -1; the vector is then
-// left as it was. Main thread.
+// [main] Reads pairs up to the closing -1; each sets the second value of the
+// first entry with the same first value (unmatched pairs are skipped; the
+// vector never grows). False when the chunk ends before the -1; the vector is
+// then left as it was.
 bool readPairVec(ZMChunk& chunk, ZMPairVec& pairs);

@@ -64,43 +64,41 @@ public:
         explicit VinylBuffer(unsigned long samples) { alloc(samples); }
     };
 
-    // Buffers of 32 beats (+ 2 for the left one), the run, the 17 modules,
-    // the four user slots (type 0, attribute choices of the LOOPER with its
-    // current values) and the run's tail modules. No preset table. Main
-    // thread.
+    // [main] Buffers of 32 beats (+ 2 for the left one), the run, the 17
+    // modules, the four user slots (type 0, attribute choices of the LOOPER
+    // with its current values) and the run's tail modules. No preset table.
     explicit ZM_SpecialEffects(QXSystemInfo& info);
-    // The slots, the modules in reverse order (each leaving the tempo-client
-    // list), the run, then the buffers. Main thread.
+    // [main] The slots, the modules in reverse order (each leaving the
+    // tempo-client list), the run, then the buffers.
     ~ZM_SpecialEffects() override;
     ZM_SpecialEffects(const ZM_SpecialEffects&) = delete;
     ZM_SpecialEffects& operator=(const ZM_SpecialEffects&) = delete;
 
-    // The bank's module with FX id fx; any id outside 0 to 16 gives the
-    // DELAY module. Any thread.
+    // [any] The bank's module with FX id fx; any id outside 0 to 16 gives the
+    // DELAY module.
     ZMEffect* idx2FX(int fx);
 
-    // The record that index plays: 0 to 19 the preset table's row (null
-    // while there is no table), 20 to 23 user slot index - 20; larger
-    // indexes count as 23. Audio thread (main thread for the editor).
+    // [audio, main] The main thread for the editor. The record that index
+    // plays: 0 to 19 the preset table's row (null while there is no table), 20
+    // to 23 user slot index - 20; larger indexes count as 23.
     ZM_SLM_SPECIAL* slotForIndex(unsigned index);
 
-    // Starts a run of runSamples samples of the record of index (as
-    // slotForIndex): the record's type selects the module as idx2FX does.
-    // A preset index without a preset table makes the run idle (only the
-    // tails sound). The run's fadeIn, fadeOut and continuesPrevious flags
-    // are the caller's. Audio thread.
+    // [audio] Starts a run of runSamples samples of the record of index (as
+    // slotForIndex): the record's type selects the module as idx2FX does. A
+    // preset index without a preset table makes the run idle (only the tails
+    // sound). The run's fadeIn, fadeOut and continuesPrevious flags are the
+    // caller's.
     void prepare(double runSamples, unsigned index);
-    // Renders count samples of the lane in place through the run. Audio
-    // thread.
+    // [audio] Renders count samples of the lane in place through the run.
     void process(float* left, float* right, unsigned count);
 
-    // Reads the record's one word: kReadOk, or kReadRefused when the chunk
-    // ended before it. Main thread (audio thread for a program slot).
+    // [audio, main] The audio thread for a program slot. Reads the record's one
+    // word: kReadOk, or kReadRefused when the chunk ended before it.
     int read(ZMChunk& chunk, bool skip) override;
-    // Appends the int 102. Main thread.
+    // [main] Appends the int 102.
     void write(ZMChunk& chunk) override;
 
-    // The display name of FX id fx (s_FXNames). Any thread.
+    // [any] The display name of FX id fx (s_FXNames).
     static std::string getFXName(unsigned fx) { return ::getFXName(fx); }
 
     // ---- In construction order.

@@ -10,22 +10,22 @@ struct ZMBreakPointCurve {
     ZMBreakPointCurve(const ZMBreakPointCurve&) = delete;
     ZMBreakPointCurve& operator=(const ZMBreakPointCurve&) = delete;
 
-    // Appends a point: the new value becomes the last point and the guard.
-    // An allocation failure leaves the curve as it was. Main thread.
+    // [main] Appends a point: the new value becomes the last point and the
+    // guard. An allocation failure leaves the curve as it was.
     void append(float value);
-    // Replaces every float of the array (guard included) by v * scale + offset.
-    // Main thread.
+    // [main] Replaces every float of the array (guard included) by v * scale +
+    // offset.
     void scale(float factor, float offset);
-    // Frees the array; the curve is empty again. Main thread.
+    // [main] Frees the array; the curve is empty again.
     void clear();
 
-    // The curve at position p from 0 to 1: x = p * lastIndex, linear between
-    // the points int(x) and int(x) + 1 (at p = 1 the last point and the
-    // guard). Positions outside 0 to 1 (and NaN) are taken as the nearest
-    // end; an empty curve reads 0. Any thread.
+    // [any] The curve at position p from 0 to 1: x = p * lastIndex, linear
+    // between the points int(x) and int(x) + 1 (at p = 1 the last point and the
+    // guard). Positions outside 0 to 1 (and NaN) are taken as the nearest end;
+    // an empty curve reads 0.
     float read(float p) const;
 
-    // Any thread.
+    // [any]
     bool empty() const { return points == nullptr; }
 
     float* points = nullptr;   // slots floats, null while empty
@@ -33,10 +33,10 @@ struct ZMBreakPointCurve {
     float lastIndex = -1.0f;   // slots - 2: the index of the last point
 };
 
-// Appends 11 points, j = 0 to 10. squared: 1 - a^2 with a = 1 - 0.1 j rising
-// (0, 0.19, ... 1) or a = 0.1 j falling (1, 0.99, ... 0). Not squared: a^3
-// with a = 0.1 j rising (0, 0.001, ... 1) or a = 1 - 0.1 j falling
-// (1, 0.729, ... 0). Main thread.
+// [main] Appends 11 points, j = 0 to 10. squared: 1 - a^2 with a = 1 - 0.1 j
+// rising (0, 0.19, ... 1) or a = 0.1 j falling (1, 0.99, ... 0). Not squared:
+// a^3 with a = 0.1 j rising (0, 0.001, ... 1) or a = 1 - 0.1 j falling (1,
+// 0.729, ... 0).
 void add10Powered(ZMBreakPointCurve& curve, bool rising, bool squared);
-// Appends the value 11 times. Main thread.
+// [main] Appends the value 11 times.
 void add10Linear(ZMBreakPointCurve& curve, float value);

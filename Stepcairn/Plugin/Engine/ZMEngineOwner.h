@@ -7,13 +7,14 @@
 // keeps the lane mixes in its own mixers.
 class ZMEngineOwner {
 public:
-    // Raised by every state load. Audio thread.
+    // [audio] Raised by every state load.
     virtual int loadCount() = 0;
-    // Audio thread.
+    // [audio]
     virtual bool autoSoloUser() = 0;
-    // Main thread (reading a section from a MIDI program slot).
+    // [audio, main] The main thread, or the audio thread when it reads a
+    // section from a MIDI program slot.
     virtual bool midiIgnoresTempo() = 0;
-    // The mix of lane 0 to 5 as the owner's host parameter. Main thread.
+    // [main] The mix of lane 0 to 5 as the owner's host parameter.
     virtual void setLaneMix(int lane, float mix) = 0;
     virtual float getLaneMix(int lane) = 0;
 

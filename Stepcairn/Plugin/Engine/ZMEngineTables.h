@@ -39,13 +39,13 @@ extern ZMBreakPointCurve sFilterCurves[kNumFilterCurves];
 // highpass (presets 1 to 10); 1 for 11 to 18, 0 for 19 and 20.
 extern int s_FilterMode[kNumFilterCurves];
 
-// The 513 points of curve 0 to 19, or null for another index. Any thread.
+// [any] The 513 points of curve 0 to 19, or null for another index.
 const float* getMotionData(int curve);
-// Whether curve 0 to 19 is bipolar; false for another index. Any thread.
+// [any] Whether curve 0 to 19 is bipolar; false for another index.
 bool isMotionBipolar(int curve);
-// The 20 Envelope presets. Any thread.
+// [any] The 20 Envelope presets.
 ZM_SLM_SPECIAL* getEnvelopeStaticData();
-// Filter curve 0 to 19, or null for another index. Any thread.
+// [any] Filter curve 0 to 19, or null for another index.
 ZMBreakPointCurve* getBPCurve(int index);
 // Builds sFilterCurves and s_FilterMode from empty curves. Static
 // initialisation runs it once; it is not meant to run again.

@@ -49,10 +49,9 @@ using ZMFXModuleLookup = std::function<ZMEffect*(int fx)>;
 inline constexpr int kNumLaneUserSlots = 4;
 using ZMLaneUserSlots = std::span<ZM_SLM_SPECIAL, kNumLaneUserSlots>;
 
-// Preset writers: the motions and attribute values of preset i (0 to 4)
-// within a group of five. The effect type and the rebuilt attribute map
-// come before, from fillFXPresetTables. Any other i changes nothing.
-// Main thread.
+// [main] Preset writers: the motions and attribute values of preset i (0 to 4)
+// within a group of five. The effect type and the rebuilt attribute map come
+// before, from fillFXPresetTables. Any other i changes nothing.
 void create5Delays(ZM_SLM_SPECIAL& record, int i);        // FX1 presets 1 to 5
 void create5vinylStops(ZM_SLM_SPECIAL& record, int i);    // FX1 presets 6 to 10
 void create5Distortions(ZM_SLM_SPECIAL& record, int i);   // FX1 presets 11 to 15
@@ -62,30 +61,29 @@ void create5VinylScratch(ZM_SLM_SPECIAL& record, int i);  // FX2 presets 6 to 10
 void create5Stretches(ZM_SLM_SPECIAL& record, int i);     // FX2 presets 11 to 15
 void create5Phaser(ZM_SLM_SPECIAL& record, int i);        // FX2 presets 16 to 20
 
-// User-slot writers: the effect type, motions and attribute values of user
-// slot i (0 to 3 for U1 to U4) of a lane. Any other i changes nothing.
-// Main thread.
+// [main] User-slot writers: the effect type, motions and attribute values of
+// user slot i (0 to 3 for U1 to U4) of a lane. Any other i changes nothing.
 void initLooperUDS(ZM_SLM_SPECIAL& record, int i);
 void initEnvelopeUDS(ZM_SLM_SPECIAL& record, int i);
 void initFilterUDS(ZM_SLM_SPECIAL& record, int i);
 void initMulti1UDS(ZM_SLM_SPECIAL& record, int i);  // FX1
 void initMulti2UDS(ZM_SLM_SPECIAL& record, int i);  // FX2
 
-// The factory contents of one engine's 20 user slots. The Loop, Envelope
-// and Filter slots take their writers' fields on top of the maps they hold.
-// Each FX slot takes its writer's type and motions, a map rebuilt from the
-// module its lookup gives for that type (current values), then the listed
-// attribute values. The modules are only read. Main thread (the thread that
-// constructs the engine).
+// [any] The thread that constructs the engine. The factory contents of one
+// engine's 20 user slots. The Loop, Envelope and Filter slots take their
+// writers' fields on top of the maps they hold. Each FX slot takes its writer's
+// type and motions, a map rebuilt from the module its lookup gives for that
+// type (current values), then the listed attribute values. The modules are only
+// read.
 void writeUserSlotDefaults(ZMLaneUserSlots loopSlots, ZMLaneUserSlots envelopeSlots, ZMLaneUserSlots filterSlots,
                            ZMLaneUserSlots fx1Slots, const ZMFXModuleLookup& fx1Modules,
                            ZMLaneUserSlots fx2Slots, const ZMFXModuleLookup& fx2Modules);
 
-// Fills s_SpecialData and s_SpecialData2 the first time it is called in the
-// process, with the attribute maps taken from the modules fx1Modules gives
-// (an FX1 bank whose modules hold their constructor values). Later calls do
-// not use their lookup. Every call returns only when both tables are
-// complete: a call made while another thread fills them waits for it. When
-// the filling throws, the next call fills the tables again. Main thread (any
-// thread that constructs an engine).
+// [any] The thread that constructs an engine. Fills s_SpecialData and
+// s_SpecialData2 the first time it is called in the process, with the attribute
+// maps taken from the modules fx1Modules gives (an FX1 bank whose modules hold
+// their constructor values). Later calls do not use their lookup. Every call
+// returns only when both tables are complete: a call made while another thread
+// fills them waits for it. When the filling throws, the next call fills the
+// tables again.
 void fillFXPresetTables(const ZMFXModuleLookup& fx1Modules);

@@ -103,20 +103,19 @@ public:
 
     using LaneProcessor = void (ZMGridwarpEngine::*)(float* left, float* right, int samples);
 
-    // Builds every lane, list, module, run and buffer for the system
-    // information's current step length; tempo mode 1; the lane order 0 to
-    // 5; only the Slice lane active. client may be null (the engine then
-    // uses its own lane mixers for the lane mixes and no preferences).
-    // Main thread.
+    // [main] Builds every lane, list, module, run and buffer for the system
+    // information's current step length; tempo mode 1; the lane order 0 to 5;
+    // only the Slice lane active. client may be null (the engine then uses its
+    // own lane mixers for the lane mixes and no preferences).
     ZMGridwarpEngine(QXSystemInfo& info, ZMEngineOwner* client);
-    // The two filter modules go first, then the members in reverse order.
-    // Main thread.
+    // [main] The two filter modules go first, then the members in reverse
+    // order.
     ~ZMGridwarpEngine();
     ZMGridwarpEngine(const ZMGridwarpEngine&) = delete;
     ZMGridwarpEngine& operator=(const ZMGridwarpEngine&) = delete;
 
-    // ---- Block processing. Audio thread.
-    // Processes one piece in place (samples may be 0): cuts it at step
+    // ---- Block processing.
+    // [audio] Processes one piece in place (samples may be 0): cuts it at step
     // boundaries and calls processReplacing for every part.
     void PreProcessReplacing(float* left, float* right, int samples);
     // Processes one part that does not cross a step boundary; toBoundary is
@@ -124,41 +123,40 @@ public:
     // Starts a step when one is due, then runs the lane chain.
     void processReplacing(float* left, float* right, int samples, unsigned toBoundary);
 
-    // ---- Lane fades. Audio thread.
-    // Unless the Slice lane's mixer is bypassed already, bypasses the mixers
-    // of Slice, Loop, Envelope and Filter (each ramps to its dry signal over
-    // 32 samples) and ends both FX runs early (tails stop being fed; other
-    // modules crossfade to dry within 33 samples). Answers the samples left
-    // of the Slice mixer's ramp: 32 when the fade starts now, then the
-    // remaining count, 0 once the lanes are out.
+    // ---- Lane fades.
+    // [audio] Unless the Slice lane's mixer is bypassed already, bypasses the
+    // mixers of Slice, Loop, Envelope and Filter (each ramps to its dry signal
+    // over 32 samples) and ends both FX runs early (tails stop being fed; other
+    // modules crossfade to dry within 33 samples). Answers the samples left of
+    // the Slice mixer's ramp: 32 when the fade starts now, then the remaining
+    // count, 0 once the lanes are out.
     int doFadeOut();
     // When the Slice lane's mixer is bypassed: takes all six lane mixers out
     // of bypass, their gains ramping back over 32 samples or, when
     // immediately is set, jumping there at once; answers 32. Otherwise
     // changes nothing and answers 0.
     int doFadeIn(bool immediately);
-    // True from a doFadeOut until the next doFadeIn. Any thread.
+    // [any] True from a doFadeOut until the next doFadeIn.
     bool isFadedOut() const { return laneMixers[kSliceLane].isBypassed(); }
-    // True once a fade-out has ended: bypassed and no ramp left. Audio thread.
+    // [audio] True once a fade-out has ended: bypassed and no ramp left.
     bool isFadeComplete() const { return isFadedOut() && laneMixers[kSliceLane].getRampCount() == 0; }
 
     // ---- Engine section of the state chunk.
-    // Reads a section at the cursor: version (below 7 answers kReadTooOld
-    // after that one word), the six step lists, 13 random settings, the
-    // lane order (from version 8), six lane mixes (from version 9), the
-    // tempo mode and 20 user slots. The whole section is read into scratch
-    // held by the engine and applied only when complete; an overrun or a
-    // refused block answers kReadFailed with nothing changed. Values are
-    // brought into range: a lane order that is not a permutation of 0 to 5
-    // is ignored, non-finite random settings, mixes and tempo modes become
-    // their defaults, mixes are kept within 0 to 1, the tempo mode goes
+    // [audio, main] The main thread under the plug-in object's handshake, or
+    // the audio thread for a MIDI program slot (which allocates only when the
+    // tempo mode lengthens the steps). Reads a section at the cursor: version
+    // (below 7 answers kReadTooOld after that one word), the six step lists, 13
+    // random settings, the lane order (from version 8), six lane mixes (from
+    // version 9), the tempo mode and 20 user slots. The whole section is read
+    // into scratch held by the engine and applied only when complete; an
+    // overrun or a refused block answers kReadFailed with nothing changed.
+    // Values are brought into range: a lane order that is not a permutation of
+    // 0 to 5 is ignored, non-finite random settings, mixes and tempo modes
+    // become their defaults, mixes are kept within 0 to 1, the tempo mode goes
     // through setTempoMode. The mixes reach the lanes through the plug-in
     // object's parameters 10 to 15 (1.0 for versions 7 and 8); with
-    // fromMidiProgram and the plug-in object's MIDIIgnoresTempo set the
-    // tempo word is read and dropped. The second argument has no effect.
-    // Main thread under the plug-in object's handshake, or the audio thread
-    // for a MIDI program slot (which allocates only when the tempo mode
-    // lengthens the steps).
+    // fromMidiProgram and the plug-in object's MIDIIgnoresTempo set the tempo
+    // word is read and dropped. The second argument has no effect.
     virtual int read(ZMChunk& chunk, bool unused, bool fromMidiProgram);
     // The two halves of read, for a caller that must check what follows the
     // section before anything changes: readSection reads into the scratch
@@ -167,15 +165,16 @@ public:
     // other read in between.
     int readSection(ZMChunk& chunk, bool fromMidiProgram);
     void applySection();
-    // Appends the section (version 9); the lane mixes are the plug-in
-    // object's parameters 10 to 15. Main thread.
+    // [main] Appends the section (version 9); the lane mixes are the plug-in
+    // object's parameters 10 to 15.
     virtual void write(ZMChunk& chunk);
 
-    // ---- Randomisers. Each replaces the current row of its lane's step
-    // list by a pattern of the lane's track-random mode (randomSettings 1
-    // to 6), drawn from the shared random table; the row is complete when
-    // the call returns and nothing else of the engine changes. Main thread,
-    // or the audio thread for a MIDI-learned randomise parameter.
+    // ---- Randomisers.
+    // [audio, main] The audio thread for a MIDI-learned randomise parameter.
+    // Each replaces the current row of its lane's step list by a pattern of the
+    // lane's track-random mode (randomSettings 1 to 6), drawn from the shared
+    // random table; the row is complete when the call returns and nothing else
+    // of the engine changes.
     void randomizeSlice();
     void randomizeLoop();
     void randomizeEnvelope();
@@ -186,13 +185,14 @@ public:
     // the variant monophonicMode selects (0 polyphonic, else monophonic).
     // Same threads as the lane randomisers.
     void allRand();
-    // Turns all six rows off; draws nothing. Main thread.
+    // [main] Turns all six rows off; draws nothing.
     void allInit();
 
-    // ---- Step random: the value a random step plays, by the lane's
+    // ---- Step random:
+    // [audio] Any thread in tests. the value a random step plays, by the lane's
     // step-random mode (randomSettings 7 to 12). Each listed mode takes one
-    // draw from the shared random table; a mode outside its list takes none
-    // and gives 1 (Slice) or 0. Audio thread (any thread for tests).
+    // draw from the shared random table; a mode outside its list takes none and
+    // gives 1 (Slice) or 0.
     float getStepRndSlice(int step);
     float getStepRndLoop();
     float getStepRndEnv();
@@ -216,53 +216,51 @@ public:
     // change (the audio thread for a host tempo change).
     void onBPMChange();
 
-    // Gives every user slot its factory contents, fills the FX preset
+    // [main] Gives every user slot its factory contents, fills the FX preset
     // tables the first time in the process and points the banks at them.
-    // Construction calls it once. Main thread.
+    // Construction calls it once.
     void initalizeMultiFX();
 
-    // ---- Idle work. A lane that would leave the signal and its own state
-    // as they are is skipped without copying or mixing the signal: an FX
-    // lane whose run has no module left, whose tails are silent and whose
-    // mixer only copies, and the Slice lane while the transport is stopped
-    // outside a fade-out and its mixer leaves a block mixed with itself as
-    // it is. While the transport is stopped and every lane of the chain is
-    // skipped, a piece that repeats the previous one (same position,
-    // length and step) is not cut at step boundaries again: no step starts
-    // in it. The result is the same to the bit as running everything,
-    // except that a bypassed Slice mixer passes an infinite sample on
-    // instead of turning it into NaN.
-    // True when the chain skips FX lane lane (kFX1 or kFX2) now. Audio
-    // thread.
+    // ---- Idle work.
+    // [audio] A lane that would leave the signal and its own state as they are
+    // is skipped without copying or mixing the signal: an FX lane whose run has
+    // no module left, whose tails are silent and whose mixer only copies, and
+    // the Slice lane while the transport is stopped outside a fade-out and its
+    // mixer leaves a block mixed with itself as it is. While the transport is
+    // stopped and every lane of the chain is skipped, a piece that repeats the
+    // previous one (same position, length and step) is not cut at step
+    // boundaries again: no step starts in it. The result is the same to the bit
+    // as running everything, except that a bypassed Slice mixer passes an
+    // infinite sample on instead of turning it into NaN. True when the chain
+    // skips FX lane lane (kFX1 or kFX2) now.
     bool fxLaneIdle(int lane) const;
     // Test seam: false runs every lane and mixer in full, for comparisons.
     // Set while no audio runs.
     bool idleShortcuts = true;
 
     // ---- Queries.
-    // The largest number of samples still to run among the current slice,
-    // the Loop, Envelope and Filter runs (while active) and the FX1 run; 0
-    // when that is below 3. Audio thread.
+    // [audio] The largest number of samples still to run among the current
+    // slice, the Loop, Envelope and Filter runs (while active) and the FX1 run;
+    // 0 when that is below 3.
     int getRunningTime() const;
-    // Always true. Any thread.
+    // [any] Always true.
     bool AnythingRunning() const { return true; }
-    // The step list of lane 0 to 5; null otherwise. Any thread.
+    // [any] The step list of lane 0 to 5; null otherwise.
     ZMListLine* getListLineDCO(int lane);
-    // The step list of the lane at lane-order position 0 to 5; null
-    // otherwise. Any thread.
+    // [any] The step list of the lane at lane-order position 0 to 5; null
+    // otherwise.
     ZMListLine* getListLine(int position);
-    // User slot slot (0 to 3 for U1 to U4) of slot lane lane (lane - 1: 0
+    // [any] User slot slot (0 to 3 for U1 to U4) of slot lane lane (lane - 1: 0
     // Loop, 1 Envelope, 2 Filter, 3 FX1, 4 FX2); null for any other pair.
-    // Any thread.
     ZM_SLM_SPECIAL* getUserSlot(int lane, int slot);
 
     // ---- Lane order.
-    // Publishes a new order as one value; false (and nothing changed) when
-    // it is not a permutation of 0 to 5. Any thread.
+    // [any] Publishes a new order as one value; false (and nothing changed)
+    // when it is not a permutation of 0 to 5.
     bool setLaneOrder(const int (&order)[kNumLanes]);
-    // The current order. Any thread.
+    // [any] The current order.
     void getLaneOrder(int (&order)[kNumLanes]) const;
-    // The lane at a position of the order; -1 outside 0 to 5. Any thread.
+    // [any] The lane at a position of the order; -1 outside 0 to 5.
     int getLaneAt(int position) const;
 
     // ---- Sequencer state shared with the plug-in object and the editor.

@@ -7,8 +7,8 @@
 struct ZMGridwarpEngine::SectionScratch {
     static constexpr int kNumSlots = kNumSlotLanes * kNumUserSlots;
 
-    // Six 1 x 16 size-locked lists, not registered for the grid operations.
-    // Main thread.
+    // [main] Six 1 x 16 size-locked lists, not registered for the grid
+    // operations.
     explicit SectionScratch(QXSystemInfo& info);
 
     ZMListLine lists[kNumLanes];  // by lane

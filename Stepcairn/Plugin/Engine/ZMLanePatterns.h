@@ -18,19 +18,18 @@ inline constexpr int kPatternSteps = 16;
 inline constexpr int kPatternTie = 26;
 using ZMStepPattern = std::array<int, kPatternSteps>;
 
-// Track-random modes of the Slice lane: 0 "SELECT100", 1 "SELECT50",
-// 2 "SMART", 3 "OFFBEAT", 4 "TOOGLE". Any thread.
+// [any] Track-random modes of the Slice lane: 0 "SELECT100", 1 "SELECT50", 2
+// "SMART", 3 "OFFBEAT", 4 "TOOGLE".
 void fillSlicePattern(ZMStepPattern& steps, int mode);
-// Loop lane: 0 "SELECT100", 1 "SELECT50", 2 "STRAIGHT", 3 "ON/OFF",
-// 4 "REVERSE", 5 "SMART", 6 "TIED USER". Any thread.
+// [any] Loop lane: 0 "SELECT100", 1 "SELECT50", 2 "STRAIGHT", 3 "ON/OFF", 4
+// "REVERSE", 5 "SMART", 6 "TIED USER".
 void fillLoopPattern(ZMStepPattern& steps, int mode);
-// Envelope lane: 0 "SELECT100" (never the silent preset 16), 1 "SELECT50",
-// 2 "DECAY", 3 "ATTACK", 4 "CHAOS", 5 "ONLY USER". Any thread.
+// [any] Envelope lane: 0 "SELECT100" (never the silent preset 16), 1
+// "SELECT50", 2 "DECAY", 3 "ATTACK", 4 "CHAOS", 5 "ONLY USER".
 void fillEnvelopePattern(ZMStepPattern& steps, int mode);
-// Filter lane: 0 "SELECT100", 1 "SELECT50", 2 "TALK", 3 "LOWPASS",
-// 4 "HIGHPASS", 5 "MOTION", 6 "SMART", 7 "CHAOS". Any thread.
+// [any] Filter lane: 0 "SELECT100", 1 "SELECT50", 2 "TALK", 3 "LOWPASS", 4
+// "HIGHPASS", 5 "MOTION", 6 "SMART", 7 "CHAOS".
 void fillFilterPattern(ZMStepPattern& steps, int mode);
-// FX1 (fx2 false) or FX2 lane: 0 "SELECT100", 1 "SELECT50", 2 "MOTION",
-// 3 "SMART", 4 "TIED USER", 5 "CHAOS"; the motion values are the lane's
-// own. Any thread.
+// [any] FX1 (fx2 false) or FX2 lane: 0 "SELECT100", 1 "SELECT50", 2 "MOTION", 3
+// "SMART", 4 "TIED USER", 5 "CHAOS"; the motion values are the lane's own.
 void fillFXPattern(ZMStepPattern& steps, int mode, bool fx2);

@@ -24,20 +24,19 @@ inline constexpr int kNumMainRndModes = 6;
 // A mode that no list holds.
 inline constexpr int kRndModeOutsideLists = -1;
 
-// The truncated mode of a stored setting: defaultMode for a value that is
-// not finite, kRndModeOutsideLists for a finite value that does not fit an
-// int. Any thread.
+// [any] The truncated mode of a stored setting: defaultMode for a value that is
+// not finite, kRndModeOutsideLists for a finite value that does not fit an int.
 int randomModeOf(float setting, int defaultMode);
-// The name list of lane 0 to 5 (Slice, Loop, Envelope, Filter, FX1, FX2):
-// 0 to 4; FX1 and FX2 share list 4. Any thread.
+// [any] The name list of lane 0 to 5 (Slice, Loop, Envelope, Filter, FX1, FX2):
+// 0 to 4; FX1 and FX2 share list 4.
 constexpr int rndNameListOf(int lane) { return lane < 0 ? 0 : (lane > 4 ? 4 : lane); }
 
 extern std::vector<std::string> s_RndStrVec[kNumRndNameLists];
 extern std::vector<std::string> s_RndStpStrVec[kNumRndNameLists];
 extern const std::string s_MainRndStrings[kNumMainRndModes];
 
-// Fills s_RndStrVec and s_RndStpStrVec; one static instance does it during
-// static initialisation. Main thread.
+// [main] Fills s_RndStrVec and s_RndStpStrVec; one static instance does it
+// during static initialisation.
 class ZMStaticInitializerrndstrvec {
 public:
     ZMStaticInitializerrndstrvec();

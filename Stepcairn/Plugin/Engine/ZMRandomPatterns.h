@@ -61,8 +61,8 @@ int rndAnySlice(float r);
 // to the step.
 int rndSmartSlice(int step, float r);
 
-// One draw from the shared random table each, turned into Filter, FX1, FX2
-// and Envelope motion respectively. Any thread.
+// [any] One draw from the shared random table each, turned into Filter, FX1,
+// FX2 and Envelope motion respectively.
 float getFilterMotionRnd();
 float getFX1MotionRnd();
 float getFX2MotionRnd();

@@ -27,29 +27,29 @@ public:
         bool needReInit = false;  // its needReInit(): the editor rebuilds its views
     };
 
-    // Empty list, cursor 0. Main thread.
+    // [main] Empty list, cursor 0.
     UndoManager();
-    // Deletes every command, newest first. Main thread.
+    // [main] Deletes every command, newest first.
     ~UndoManager();
     UndoManager(const UndoManager&) = delete;
     UndoManager& operator=(const UndoManager&) = delete;
 
-    // Deletes every command at or above the cursor, newest first, appends
-    // the command (taking it over; null is ignored) and sets the cursor to
-    // the new count. Main thread.
+    // [main] Deletes every command at or above the cursor, newest first,
+    // appends the command (taking it over; null is ignored) and sets the cursor
+    // to the new count.
     void addCommand(ZMCommandBase* command);
-    // When the cursor is above 0: the command at cursor - 1 undoes, then its
-    // needReInit is asked, and the cursor goes down by one. A refused undo
-    // keeps the cursor. Nothing otherwise. Main thread.
+    // [main] When the cursor is above 0: the command at cursor - 1 undoes, then
+    // its needReInit is asked, and the cursor goes down by one. A refused undo
+    // keeps the cursor. Nothing otherwise.
     Step undo(ZMUniClient* client);
-    // When the cursor is below the count: the command at the cursor redoes,
-    // then its needReInit is asked, and the cursor goes up by one. A refused
-    // redo keeps the cursor. Nothing otherwise. Main thread.
+    // [main] When the cursor is below the count: the command at the cursor
+    // redoes, then its needReInit is asked, and the cursor goes up by one. A
+    // refused redo keeps the cursor. Nothing otherwise.
     Step redo(ZMUniClient* client);
-    // Deletes every command, newest first; cursor 0. Main thread.
+    // [main] Deletes every command, newest first; cursor 0.
     void clear();
 
-    // Main thread.
+    // [main]
     std::uint32_t getCursor() const { return cursor; }
     std::size_t getNumCommands() const { return commands.size(); }
     // The command at position index (0 oldest); null outside the list.

@@ -38,15 +38,15 @@ class ZMCommandBase {
 public:
     virtual ~ZMCommandBase() = default;
 
-    // Restores the state before the edit. False when nothing could be
-    // restored (nothing then changed). Main thread.
+    // [main] Restores the state before the edit. False when nothing could be
+    // restored (nothing then changed).
     virtual bool undo(ZMUniClient* client) = 0;
-    // Restores the state after the edit. False when nothing could be
-    // restored (nothing then changed). Main thread.
+    // [main] Restores the state after the edit. False when nothing could be
+    // restored (nothing then changed).
     virtual bool redo(ZMUniClient* client) = 0;
-    // True for the commands that restore snapshots. Main thread.
+    // [main] True for the commands that restore snapshots.
     virtual bool needReInit() const = 0;
-    // The command's fixed name. Main thread.
+    // [main] The command's fixed name.
     virtual const char* getName() const = 0;
 
 protected:
@@ -62,19 +62,19 @@ constexpr std::uint32_t kZMSnapshotWords = 1200;
 // program number.
 class ZMCommandRememberChunk : public ZMCommandBase {
 public:
-    // Captures the state (save(chunk, false)) and the current program
-    // number. Main thread.
+    // [main] Captures the state (save(chunk, false)) and the current program
+    // number.
     explicit ZMCommandRememberChunk(ZMUniClient* client);
 
-    // Under the handshake: captures the current state and program number as
-    // the after state, loads the before state (load(chunk, false, false,
+    // [main] Under the handshake: captures the current state and program number
+    // as the after state, loads the before state (load(chunk, false, false,
     // false)) and makes the before program number current without a program
     // change. False, with nothing changed, when the audio thread could not be
-    // held off or the state could not be captured or loaded. Main thread.
+    // held off or the state could not be captured or loaded.
     bool undo(ZMUniClient* client) override;
-    // Under the handshake: loads the after state and makes the after program
-    // number current. False when nothing was captured yet or, with nothing
-    // changed, as undo. Main thread.
+    // [main] Under the handshake: loads the after state and makes the after
+    // program number current. False when nothing was captured yet or, with
+    // nothing changed, as undo.
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return true; }
     const char* getName() const override { return "Full Chunk"; }
@@ -89,18 +89,16 @@ public:
 // 26101977) followed by the list's section.
 class ZMCommandRememberPrgList : public ZMCommandBase {
 public:
-    // Captures the program list. Main thread.
+    // [main] Captures the program list.
     explicit ZMCommandRememberPrgList(ZMUniClient* client);
 
-    // Captures the current list as the after state, then reads the before
-    // snapshot into a scratch list (an unknown format id shows "\t This is no
-    // valid %s format!" and reading goes on) and swaps it in under the
-    // handshake; sets redrawRequested. False, with the list unchanged, when
-    // the snapshot does not read or the audio thread could not be held off.
-    // Main thread.
+    // [main] Captures the current list as the after state, then reads the
+    // before snapshot into a scratch list (an unknown format id shows "\t This
+    // is no valid %s format!" and reading goes on) and swaps it in under the
+    // handshake; sets redrawRequested. False, with the list unchanged, when the
+    // snapshot does not read or the audio thread could not be held off.
     bool undo(ZMUniClient* client) override;
-    // The same with the after snapshot (false before the first undo).
-    // Main thread.
+    // [main] The same with the after snapshot (false before the first undo).
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return true; }
     const char* getName() const override { return "PrgList"; }
@@ -112,14 +110,14 @@ public:
 // One user slot, copied whole (five motions, attribute choices, FX type).
 class ZMCommandRememberSLM_SPECIAL : public ZMCommandBase {
 public:
-    // Keeps the slot's address and copies it. Main thread.
+    // [main] Keeps the slot's address and copies it.
     ZMCommandRememberSLM_SPECIAL(ZMUniClient* client, ZM_SLM_SPECIAL* slot);
 
-    // Under the handshake: copies the slot into the after copy and the
-    // before copy into the slot; sets redrawRequested. Main thread.
+    // [main] Under the handshake: copies the slot into the after copy and the
+    // before copy into the slot; sets redrawRequested.
     bool undo(ZMUniClient* client) override;
-    // Under the handshake: copies the after copy into the slot; sets
-    // redrawRequested. Main thread.
+    // [main] Under the handshake: copies the after copy into the slot; sets
+    // redrawRequested.
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return true; }
     const char* getName() const override { return "SLM_SPECIAL"; }
@@ -136,17 +134,15 @@ public:
         kTempoMode = 0,  // the engine's tempo mode, through ZMUniClient::setTempoMode
     };
 
-    // Keeps the float's address, its current value and the setter kind.
-    // Main thread.
+    // [main] Keeps the float's address, its current value and the setter kind.
     ZMCommandFloatValueWithSetter(float* value, int setter = kTempoMode);
 
-    // Takes the float's current value as the after value; with kTempoMode
-    // applies the before value through the plug-in object's setTempoMode
-    // (under the handshake; false, with nothing changed, when the audio
-    // thread could not be held off). Other kinds restore nothing. Main
-    // thread.
+    // [main] Takes the float's current value as the after value; with
+    // kTempoMode applies the before value through the plug-in object's
+    // setTempoMode (under the handshake; false, with nothing changed, when the
+    // audio thread could not be held off). Other kinds restore nothing.
     bool undo(ZMUniClient* client) override;
-    // With kTempoMode applies the after value the same way. Main thread.
+    // [main] With kTempoMode applies the after value the same way.
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return true; }
     const char* getName() const override { return "single float val"; }
@@ -161,13 +157,12 @@ public:
 class ZMCommandParameter : public ZMCommandBase {
 public:
     ZMCommandParameter(int index, float beforeValue, float afterValue);
-    // The parameter's current value (getParameter) as the before value.
-    // Main thread.
+    // [main] The parameter's current value (getParameter) as the before value.
     ZMCommandParameter(ZMUniClient* client, int index, float afterValue);
 
-    // setParameter(index, before value). Main thread.
+    // [main] setParameter(index, before value).
     bool undo(ZMUniClient* client) override;
-    // setParameter(index, after value). Main thread.
+    // [main] setParameter(index, after value).
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return false; }
     const char* getName() const override { return "Parameter Change"; }
@@ -181,15 +176,14 @@ public:
 // the value at the moment of the undo as its after value.
 class ZMCommandParameterRemote : public ZMCommandBase {
 public:
-    // Keeps the address of the plug-in object's stored value of the
-    // parameter (null outside 0 to 115) and its current value. Main thread.
+    // [main] Keeps the address of the plug-in object's stored value of the
+    // parameter (null outside 0 to 115) and its current value.
     ZMCommandParameterRemote(ZMUniClient* client, int index);
 
-    // Takes the stored value as the after value, then setParameter(index,
-    // before value). Main thread.
+    // [main] Takes the stored value as the after value, then
+    // setParameter(index, before value).
     bool undo(ZMUniClient* client) override;
-    // setParameter(index, after value); false before the first undo.
-    // Main thread.
+    // [main] setParameter(index, after value); false before the first undo.
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return false; }
     const char* getName() const override { return "Parameter Change Remote"; }
@@ -204,7 +198,7 @@ public:
 class ZMCommandStepSeq : public ZMCommandBase {
 public:
     ZMCommandStepSeq() = default;
-    // Nothing; true. Main thread.
+    // [main] Nothing; true.
     bool undo(ZMUniClient* client) override;
     bool redo(ZMUniClient* client) override;
     bool needReInit() const override { return false; }

@@ -21,20 +21,19 @@ public:
     // Delays are kept within 0 to this many samples (about 6 hours at 48 kHz).
     static constexpr std::int32_t kMaxDelay = 1 << 30;
 
-    // Empty, with room for kReservedEvents events. Main thread.
+    // [main] Empty, with room for kReservedEvents events.
     ZMMidiQueue();
     ZMMidiQueue(const ZMMidiQueue&) = delete;
     ZMMidiQueue& operator=(const ZMMidiQueue&) = delete;
 
-    // Inserts a copy of the event in time order. On entry its delay is
-    // absolute (samples after the read position); a negative delay counts as
-    // 0 and one above kMaxDelay as kMaxDelay. The event goes before the first
+    // [audio] Inserts a copy of the event in time order. On entry its delay is
+    // absolute (samples after the read position); a negative delay counts as 0
+    // and one above kMaxDelay as kMaxDelay. The event goes before the first
     // queued event that lies later, whose delay then becomes relative to it,
     // and after every queued event at the same time (arrival order).
-    // Audio thread.
     void addEvent(const ZMUserEvent& event);
 
-    // Audio thread.
+    // [audio]
     bool empty() const { return head == events.size(); }
     std::size_t size() const { return events.size() - head; }
     // The first event; the queue must not be empty.
@@ -52,7 +51,7 @@ public:
     void elapse(std::int32_t samples);
     // Drops every event; keeps the room.
     void clear();
-    // Events the queue can hold without allocating. Any thread.
+    // [any] Events the queue can hold without allocating.
     std::size_t capacity() const { return events.capacity(); }
 
 private:

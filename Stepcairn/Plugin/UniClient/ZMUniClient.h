@@ -108,27 +108,28 @@ public:
     static constexpr double kMinHostTempo = 45.0;   // host tempos from here ...
     static constexpr double kMaxHostTempo = 500.0;  // ... to below here are followed
 
-    // The host wrapper passes its callback, 0 and false; the bool becomes
-    // the parameter-names flag. Must be built in a 32-byte aligned block,
-    // which new-expressions on this class provide. Main thread.
+    // [main] The host wrapper passes its callback, 0 and false; the bool
+    // becomes the parameter-names flag. Must be built in a 32-byte aligned
+    // block, which new-expressions on this class provide.
     ZMUniClient(audioMasterCallback audioMaster, int unused, bool parameterNames);
-    // Closes and deletes the editor first, then releases the rest in reverse
-    // order of construction. Main thread.
+    // [main] Closes and deletes the editor first, then releases the rest in
+    // reverse order of construction.
     ~ZMUniClient() override;
 
-    // ---- Identity. Buffers of kVstStringBufferSize bytes. Main thread.
+    // ---- Identity.
+    // [main] Buffers of kVstStringBufferSize bytes.
     bool getEffectName(char* name) override;
     bool getProductString(char* text) override;
     bool getVendorString(char* text) override;
     VstInt32 getVendorVersion() override;
-    // 1 for "receiveVstEvents", "receiveVstMidiEvent", "plugAsSend" and
+    // [main] 1 for "receiveVstEvents", "receiveVstMidiEvent", "plugAsSend" and
     // "supportsViewDpiScaling"; -1 for "LiveWithoutToolbar", "sendVstEvents"
-    // and "sendVstTimeInfo"; 0 for anything else (and null). Main thread.
+    // and "sendVstTimeInfo"; 0 for anything else (and null).
     VstInt32 canDo(const char* text) override;
     VstInt32 getPlugCategory() override;
 
-    // ---- Editor-related host operations. Main thread.
-    // Shows the editor's about box while its window is open.
+    // ---- Editor-related host operations.
+    // [main] Shows the editor's about box while its window is open.
     void openAbout() override;
     // Opens the manual through the editor.
     void openHelp() override;
@@ -138,81 +139,78 @@ public:
     bool grabsAllKeys() override;
 
     // ---- Audio block processing.
-    // Processes one host block: two input channels (the right one may be
-    // null) and two output channels, in place or into separate buffers.
-    // Follows the host's tempo and transport or the internal clock, passes
-    // the stretch before position 0 dry, applies due events and a pending
-    // program slot, and cuts the block into pieces at every event; each piece
-    // goes through the engine and the main mixer. A block that finds the
-    // lock flag set passes its input dry. Runs with flush-to-zero set.
-    // Audio thread.
+    // [audio] Processes one host block: two input channels (the right one may
+    // be null) and two output channels, in place or into separate buffers.
+    // Follows the host's tempo and transport or the internal clock, passes the
+    // stretch before position 0 dry, applies due events and a pending program
+    // slot, and cuts the block into pieces at every event; each piece goes
+    // through the engine and the main mixer. A block that finds the lock flag
+    // set passes its input dry. Runs with flush-to-zero set.
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
-    // Under the handshake: stores the rate; a rate from 11050 to 196000 Hz
-    // also becomes the system information's rate (others leave its rates
-    // alone). Then the step length, every tempo client's onSRATEChange and
-    // the step buffers follow. When the audio thread cannot be held off,
-    // nothing changes. Main thread.
+    // [main] Under the handshake: stores the rate; a rate from 11050 to 196000
+    // Hz also becomes the system information's rate (others leave its rates
+    // alone). Then the step length, every tempo client's onSRATEChange and the
+    // step buffers follow. When the audio thread cannot be held off, nothing
+    // changes.
     void setSampleRate(float rate) override;
-    // Under the handshake: stores the block size; then each of the two work
-    // buffers and the engine's workLeft and workRight is reallocated
+    // [main] Under the handshake: stores the block size; then each of the two
+    // work buffers and the engine's workLeft and workRight is reallocated
     // (cleared) for n samples when its capacity is below n, else its size
-    // becomes n. Sizes below 1 are ignored, and so is the call when the
-    // audio thread cannot be held off. When a buffer cannot be allocated the
-    // block size becomes what every buffer holds. Main thread.
+    // becomes n. Sizes below 1 are ignored, and so is the call when the audio
+    // thread cannot be held off. When a buffer cannot be allocated the block
+    // size becomes what every buffer holds.
     void setBlockSize(VstInt32 n) override;
-    // Under the handshake: every registered buffer of the memory manager is
-    // cleared or filled with its fill value. Main thread.
+    // [main] Under the handshake: every registered buffer of the memory manager
+    // is cleared or filled with its fill value.
     void suspend() override;
-    // Tells the host that MIDI events are wanted, then, under the handshake,
-    // fits the four block buffers to the current block size. Main thread.
+    // [main] Tells the host that MIDI events are wanted, then, under the
+    // handshake, fits the four block buffers to the current block size.
     void resume() override;
-    // Applies one due event (data bytes brought into 0 to 127; codes other
-    // than 200 to 206 are ignored): learned notes, controllers and channel
-    // pressure set their parameters, a learn target takes the next note,
-    // controller or pressure, the play-remote note starts and stops the
+    // [audio] Applies one due event (data bytes brought into 0 to 127; codes
+    // other than 200 to 206 are ignored): learned notes, controllers and
+    // channel pressure set their parameters, a learn target takes the next
+    // note, controller or pressure, the play-remote note starts and stops the
     // internal clock, notes shifted by the octave offset and program changes
     // select program slots, pitch bend sets the system information's bend.
-    // Audio thread.
     void processEvent(ZMEvent* event);
-    // The tempo change: the tempo with its derived values, the step length,
-    // every tempo client's onBPMChange, then the step buffers, in that order.
-    // Audio thread, or the main thread under the handshake.
+    // [audio, main] The main thread under the handshake. The tempo change: the
+    // tempo with its derived values, the step length, every tempo client's
+    // onBPMChange, then the step buffers, in that order.
     void changeTempo(double bpm);
 
     // ---- MIDI input, learn and program slots.
-    // Queues the list's MIDI events (at most kVstMaxEvents) at their sample
-    // offsets, in time order; data bytes are brought into 0 to 127. Note off
-    // for 0x8n and 0x9n with velocity 0, all notes off for controller 123 on
-    // channel 1; controllers, program changes and channel pressure are
+    // [audio] Queues the list's MIDI events (at most kVstMaxEvents) at their
+    // sample offsets, in time order; data bytes are brought into 0 to 127. Note
+    // off for 0x8n and 0x9n with velocity 0, all notes off for controller 123
+    // on channel 1; controllers, program changes and channel pressure are
     // dropped while the learned lists are being edited, program changes also
     // while they are switched off; other messages are dropped. Answers 1.
-    // Audio thread.
     VstInt32 processEvents(VstEvents* events) override;
-    // Selects program slot slot. While the store key is held, a slot of 0 to
-    // 127 goes to the editor's timer to be stored into. Otherwise a slot of 0
-    // to 127 holding a state is loaded, when program changes are on: at once
-    // within a running sequence (marking the restart at the next step when
-    // the load falls inside a run), or, with RetrigManualClock on the
-    // internal clock, after the lanes have faded out; while a save reads the
-    // state, the load waits for the first block (or piece) after it. With
-    // the load its name becomes the program name (see applySlotProgramName).
-    // The held slot note becomes slot in every case. Audio thread.
+    // [audio] Selects program slot slot. While the store key is held, a slot of
+    // 0 to 127 goes to the editor's timer to be stored into. Otherwise a slot
+    // of 0 to 127 holding a state is loaded, when program changes are on: at
+    // once within a running sequence (marking the restart at the next step when
+    // the load falls inside a run), or, with RetrigManualClock on the internal
+    // clock, after the lanes have faded out; while a save reads the state, the
+    // load waits for the first block (or piece) after it. With the load its
+    // name becomes the program name (see applySlotProgramName). The held slot
+    // note becomes slot in every case.
     void loadMIDIRemote(int slot);
-    // Removes the parameter from the learned lists (its first occurrence
+    // [main] Removes the parameter from the learned lists (its first occurrence
     // from the first note list holding it and from the pressure list, every
-    // occurrence from the controller lists) while the audio thread is held
-    // off. False, with no list changed, when the audio thread did not leave
-    // its block in time. Main thread.
+    // occurrence from the controller lists) while the audio thread is held off.
+    // False, with no list changed, when the audio thread did not leave its
+    // block in time.
     bool clearRemote(unsigned int parameter);
-    // Makes the name of the program slot a MIDI load selected the program
-    // name; the audio thread hands the slot over, so that the name is only
-    // ever written here. The editor's timer calls it every tick; readers of
-    // the program name call it first. Main thread.
+    // [main] Makes the name of the program slot a MIDI load selected the
+    // program name; the audio thread hands the slot over, so that the name is
+    // only ever written here. The editor's timer calls it every tick; readers
+    // of the program name call it first.
     void applySlotProgramName();
-    // Test seam in place of the state chunk's loader and writer for the
-    // program-slot loads and stores, the editor's deferred load, preset
-    // files and program changes (null: the real ones). Main thread, while
-    // no block runs.
+    // [main, handshake] While no block runs. Test seam in place of the state
+    // chunk's loader and writer for the program-slot loads and stores, the
+    // editor's deferred load, preset files and program changes (null: the real
+    // ones).
     void setStateHook(ZMUniClientStateHook* hook) { stateHook = hook; }
 
     // ---- State chunk: the whole instance as one chunk. The host form also
@@ -224,25 +222,24 @@ public:
     static constexpr int kProgramNameSize = 128;  // bytes of the program name, terminator included
     using ZMPluginBase::load;
     using ZMPluginBase::save;
-    // Writes the host form into the host chunk and hands out its block,
+    // [main] Writes the host form into the host chunk and hands out its block,
     // which stays valid until the next getChunk or the object's end; answers
-    // its size in bytes, 0 (data null) when it could not be written. The
-    // bool is ignored. Main thread.
+    // its size in bytes, 0 (data null) when it could not be written. The bool
+    // is ignored.
     VstInt32 getChunk(void** data, bool isPreset) override;
-    // Loads the host's bytes as a host restore, reading nothing beyond
-    // byteSize: 1 when the state was loaded; 0 for null data, a size below
-    // one word, a refused state or an exception while loading (the previous
-    // state then stays). The bool is ignored. Main thread.
+    // [main] Loads the host's bytes as a host restore, reading nothing beyond
+    // byteSize: 1 when the state was loaded; 0 for null data, a size below one
+    // word, a refused state or an exception while loading (the previous state
+    // then stays). The bool is ignored.
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
-    // Writes the state into chunk in both passes (tempo and sample rate of
-    // the system information in its header). While it reads, stateReading
-    // holds program-slot loads on the audio thread back; one already
-    // applying is waited for first (kLockLooks looks, each a lock sleep).
-    // False when the block could not be allocated or that wait gave up.
-    // Main thread.
+    // [main] Writes the state into chunk in both passes (tempo and sample rate
+    // of the system information in its header). While it reads, stateReading
+    // holds program-slot loads on the audio thread back; one already applying
+    // is waited for first (kLockLooks looks, each a lock sleep). False when the
+    // block could not be allocated or that wait gave up.
     bool save(ZMChunk& chunk, bool hostForm);
-    // One pass of the writer, counting or writing as the chunk's count-only
-    // flag says. Main thread.
+    // [main] One pass of the writer, counting or writing as the chunk's
+    // count-only flag says.
     void saveToChunk(ZMChunk& chunk, bool hostForm);
     // Reads a state: fromHost for a host restore (host sync and octave
     // offset apply only then, and the controller map also under
@@ -259,28 +256,27 @@ public:
     // the tempo mode lengthens the steps); otherwise the main thread, under
     // the lock-flag handshake.
     int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi);
-    // Appends the controller map: version 100, the play-remote note, the
+    // [main] Appends the controller map: version 100, the play-remote note, the
     // (controller, parameter) pairs, -2, the (note, parameter) pairs, -2.
-    // Main thread.
     void exportMidiCCMap(ZMChunk& chunk);
-    // Reads a controller map at the cursor and replaces the learned note and
-    // controller lists and the play-remote note with it; the pressure list
+    // [main] Reads a controller map at the cursor and replaces the learned note
+    // and controller lists and the play-remote note with it; the pressure list
     // is emptied. A map version above 100 reads nothing further and changes
-    // nothing (1). 0, with nothing changed, when the map runs past the end
-    // or blocks could not be held off. Main thread.
+    // nothing (1). 0, with nothing changed, when the map runs past the end or
+    // blocks could not be held off.
     int importMidiCCMap(ZMChunk& chunk);
 
-    // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0
-    // and are named "unused"). A new instance reads what it plays: Mix, the
-    // lane levels and the motion starts as their mixers and slots are built
-    // (Mix and lane levels 1.0), everything else 0.0.
-    // Acts on the main mixer, the internal clock, the randomisers, the lane
-    // mixers or a user slot, then stores the value (brought into 0 to 1; NaN
-    // is ignored). Main thread, or the audio thread for MIDI-learned values.
+    // ---- Host parameters (indices 0 to 115; others are ignored, read 0.0 and are named "unused").
+    // [audio, main] The audio thread for MIDI-learned values. A new instance
+    // reads what it plays: Mix, the lane levels and the motion starts as their
+    // mixers and slots are built (Mix and lane levels 1.0), everything else
+    // 0.0. Acts on the main mixer, the internal clock, the randomisers, the
+    // lane mixers or a user slot, then stores the value (brought into 0 to 1;
+    // NaN is ignored).
     void setParameter(VstInt32 index, float value) override;
-    // The stored value. Any thread.
+    // [any] The stored value.
     float getParameter(VstInt32 index) override;
-    // Buffers of kVstStringBufferSize bytes. Main thread.
+    // [main] Buffers of kVstStringBufferSize bytes.
     void getParameterName(VstInt32 index, char* text) override;
 
     // ---- What the engine reads and writes (ZMEngineOwner): loadCounter,
@@ -292,58 +288,57 @@ public:
     void setLaneMix(int lane, float mix) override;
     float getLaneMix(int lane) override;
     void getParameterLabel(VstInt32 index, char* text) override;
-    // The stored value formatted with "%f". Main thread.
+    // [main] The stored value formatted with "%f".
     void getParameterDisplay(VstInt32 index, char* text) override;
-    // Switch flag for 0, 1 and 3 to 9, the name as label; false above 115.
-    // Main thread.
+    // [main] Switch flag for 0, 1 and 3 to 9, the name as label; false above
+    // 115.
     bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
-    // Tags above 9999 answer true without asking the host; others ask it
-    // (audioMasterBeginEdit / audioMasterEndEdit). Main thread.
+    // [main] Tags above 9999 answer true without asking the host; others ask it
+    // (audioMasterBeginEdit / audioMasterEndEdit).
     bool beginEdit(VstInt32 index) override;
     bool endEdit(VstInt32 index) override;
-    // After a load: the stored values of Bypass, Mix, the lane levels and
-    // the user slots' motion starts become the values in force (the main
-    // mixer's bypass and mix, the lane mixers' mixes, each slot's start
-    // value read whole; a stored Bypass already on the right side of 0.5
-    // stays), and the host is asked to read them again (updateDisplay), not
-    // as an edit: no begin or end edit, no automation. On the audio thread
-    // the values are stored atomically and the request is left to
-    // publishPendingParameters on the main thread; nothing calls the host.
-    // Audio thread (program-slot loads) or main thread.
+    // [audio, main] The audio thread for program-slot loads. After a load: the
+    // stored values of Bypass, Mix, the lane levels and the user slots' motion
+    // starts become the values in force (the main mixer's bypass and mix, the
+    // lane mixers' mixes, each slot's start value read whole; a stored Bypass
+    // already on the right side of 0.5 stays), and the host is asked to read
+    // them again (updateDisplay), not as an edit: no begin or end edit, no
+    // automation. On the audio thread the values are stored atomically and the
+    // request is left to publishPendingParameters on the main thread; nothing
+    // calls the host.
     void syncParametersToState();
-    // Sends the host the display update an audio-thread load left pending,
-    // once. The editor's timer and idle call it. Main thread.
+    // [main] Sends the host the display update an audio-thread load left
+    // pending, once. The editor's timer and idle call it.
     void publishPendingParameters();
 
     // Sizes the engine's step buffers for the system information's current
     // step length (the engine's onBPMChange). Thread of the tempo or
     // sample-rate change.
     void updateStepLength();
-    // Applies a tempo mode to the engine (ZMGridwarpEngine::setTempoMode),
-    // which re-sizes buffers the audio thread reads: from the main thread
-    // under the lock-flag handshake, false (nothing changed) when the audio
-    // thread could not be held off; inside a block at once. The editor's
-    // tempo control and its undo and redo come through here. Any thread.
+    // [any] Applies a tempo mode to the engine
+    // (ZMGridwarpEngine::setTempoMode), which re-sizes buffers the audio thread
+    // reads: from the main thread under the lock-flag handshake, false (nothing
+    // changed) when the audio thread could not be held off; inside a block at
+    // once. The editor's tempo control and its undo and redo come through here.
     bool setTempoMode(float mode);
 
-    // ---- Handshake that keeps the audio thread out of the object while
-    // the main thread replaces what it reads.
-    // Main thread: raises the lock flag and waits, in 1 ms sleeps and at
-    // most kLockLooks looks, for the in-process flag to clear. True when the
-    // audio thread is out (the lock stays until the matching unlockAudio);
-    // false when the wait gave up, with the lock flag cleared again. While
-    // the lock is held, further lockAudio calls answer true at once and
-    // need their own unlockAudio.
+    // ---- Handshake that keeps the audio thread out of the object while the main thread replaces what it reads.
+    // [main] Raises the lock flag and waits, in 1 ms sleeps and at most
+    // kLockLooks looks, for the in-process flag to clear. True when the audio
+    // thread is out (the lock stays until the matching unlockAudio); false when
+    // the wait gave up, with the lock flag cleared again. While the lock is
+    // held, further lockAudio calls answer true at once and need their own
+    // unlockAudio.
     bool lockAudio();
-    // Main thread.
+    // [main]
     void unlockAudio();
-    // Audio thread, at the start of a block: raises the in-process flag,
-    // then reads the lock flag; when the lock is set it clears the
-    // in-process flag again and answers false (skip the block).
+    // [audio] At the start of a block: raises the in-process flag, then reads
+    // the lock flag; when the lock is set it clears the in-process flag again
+    // and answers false (skip the block).
     bool beginAudioProcess();
-    // Audio thread, at every way out of a block begun with true.
+    // [audio] At every way out of a block begun with true.
     void endAudioProcess();
-    // Holds the audio thread off for a scope. Main thread.
+    // [main] Holds the audio thread off for a scope.
     class AudioLock {
     public:
         explicit AudioLock(ZMUniClient& client) : client(client), held(client.lockAudio()) {}
@@ -358,18 +353,18 @@ public:
         ZMUniClient& client;
         bool held;
     };
-    // Test seams. The sleep between two looks of lockAudio (null: 1 ms of
-    // real time), a hook called each time lockAudio raises the lock flag
-    // (null: none), and the probe that sees the block loop (null: none).
-    // Main thread, while no block runs.
+    // [main, handshake] While no block runs. Test seams. The sleep between two
+    // looks of lockAudio (null: 1 ms of real time), a hook called each time
+    // lockAudio raises the lock flag (null: none), and the probe that sees the
+    // block loop (null: none).
     using LockSleep = void (*)(void* context);
     void setLockSleep(LockSleep sleep, void* context);
     using LockHook = void (*)(void* context);
     void setLockHook(LockHook hook, void* context);
     void setProbe(ZMUniClientProbe* probe) { audioProbe = probe; }
 
-    // ---- Preset files, preset banks and host programs
-    // (ZMUniClientPresets.cpp). Main thread.
+    // ---- Preset files, preset banks and host programs (ZMUniClientPresets.cpp).
+    // [main]
     static constexpr const char* kPresetExtension = "zmS";
     static constexpr const char* kPresetTypeName = "Stepcairn Preset";
     static constexpr const char* kMapExtension = "zmm";
@@ -378,87 +373,83 @@ public:
     // Capacity of the path buffers of choosePresetDir and getPresetDir.
     static constexpr std::size_t kPresetPathSize = 1024;
 
-    // Loads a preset file; with a null path asks for one with the open
-    // dialog first (a cancel or the answer "EMPTY" loads nothing and gives
-    // 1). The file must hold an accepted header of a preset version this
-    // build knows, and word 0 must count 5 words at least and no more than
-    // the file holds; then the state is loaded under the lock-flag
-    // handshake, the program name becomes the file name without extension,
-    // and when the file's folder is the name of a bank (exact bytes), that
-    // bank and the file's place in it become the current bank and program
-    // and the host is told. 1 on success, 0 when anything was refused (the
-    // previous state stays). Main thread.
+    // [main] Loads a preset file; with a null path asks for one with the open
+    // dialog first (a cancel or the answer "EMPTY" loads nothing and gives 1).
+    // The file must hold an accepted header of a preset version this build
+    // knows, and word 0 must count 5 words at least and no more than the file
+    // holds; then the state is loaded under the lock-flag handshake, the
+    // program name becomes the file name without extension, and when the file's
+    // folder is the name of a bank (exact bytes), that bank and the file's
+    // place in it become the current bank and program and the host is told. 1
+    // on success, 0 when anything was refused (the previous state stays).
     int load(char* path);
-    // Saves the current state as a preset file named after the program
-    // (the file name without extension becomes the program name); with a
-    // null path asks for one with the save dialog (a cancel, "EMPTY" or a
-    // path shorter than 2 characters saves nothing). The file is replaced
-    // only when it was written whole; otherwise "saving preset to %s failed"
-    // shows, the old file and the program name stay. A saved file's folder
-    // bank is rescanned (the whole preset folder when no bank has that name)
-    // and selects bank and program as a load does. True when the file was
-    // written. Main thread.
+    // [main] Saves the current state as a preset file named after the program
+    // (the file name without extension becomes the program name); with a null
+    // path asks for one with the save dialog (a cancel, "EMPTY" or a path
+    // shorter than 2 characters saves nothing). The file is replaced only when
+    // it was written whole; otherwise "saving preset to %s failed" shows, the
+    // old file and the program name stay. A saved file's folder bank is
+    // rescanned (the whole preset folder when no bank has that name) and
+    // selects bank and program as a load does. True when the file was written.
     bool save(char* path);
-    // Writes the learned controller map into a controller-map file (the
-    // save dialog with null). A file that cannot be written is left as it
-    // was, without a message. Main thread.
+    // [main] Writes the learned controller map into a controller-map file (the
+    // save dialog with null). A file that cannot be written is left as it was,
+    // without a message.
     void exportMidiCCMap(char* path);
-    // Reads a controller-map file (the open dialog with null) into the
-    // learned lists; a file of a newer version shows "midi map was written
-    // with a newer version of %s" and changes nothing. Main thread.
+    // [main] Reads a controller-map file (the open dialog with null) into the
+    // learned lists; a file of a newer version shows "midi map was written with
+    // a newer version of %s" and changes nothing.
     void importMidiCCMap(char* path);
-    // Lets the user pick the preset folder; when one was chosen it is stored
-    // under "presetpath", copied into path (kPresetPathSize bytes, cut to
-    // fit; null: not copied) and scanned into banks, the program count
-    // becomes the current bank's number of presets, the host is told, and
-    // the answer is true. Main thread.
+    // [main] Lets the user pick the preset folder; when one was chosen it is
+    // stored under "presetpath", copied into path (kPresetPathSize bytes, cut
+    // to fit; null: not copied) and scanned into banks, the program count
+    // becomes the current bank's number of presets, the host is told, and the
+    // answer is true.
     bool choosePresetDir(char* path);
-    // Copies the preference "presetpath" (n = 0) or "presetpath" + n into
-    // path (kZMPreferenceTextSize bytes at least); empty when it is missing.
-    // Main thread.
+    // [main] Copies the preference "presetpath" (n = 0) or "presetpath" + n
+    // into path (kZMPreferenceTextSize bytes at least); empty when it is
+    // missing.
     void getPresetDir(char* path, int n);
-    // Presets of the current bank. Main thread.
+    // [main] Presets of the current bank.
     int getNumPresets();
-    // Scans the preset folder (preference "presetpath") into banks again.
-    // Main thread.
+    // [main] Scans the preset folder (preference "presetpath") into banks
+    // again.
     void rescanBankManager() override;
-    // Steps to program program of the current bank: loads that preset
-    // (quietly, under the handshake) and takes its name; past the bank's
-    // end to the first preset of the next bank (or bank 0), below 0 to the
-    // last preset of the previous bank (from bank 0: of the last bank that
-    // holds presets). A step into empty banks loads nothing and leaves
-    // program 0. A load that is refused, or that cannot hold the audio
-    // thread off, changes nothing. Main thread.
+    // [main] Steps to program program of the current bank: loads that preset
+    // (quietly, under the handshake) and takes its name; past the bank's end to
+    // the first preset of the next bank (or bank 0), below 0 to the last preset
+    // of the previous bank (from bank 0: of the last bank that holds presets).
+    // A step into empty banks loads nothing and leaves program 0. A load that
+    // is refused, or that cannot hold the audio thread off, changes nothing.
     void setProgram(VstInt32 program) override;
-    // Program 0 or -1: the program name; otherwise the name of that preset
-    // of the current bank, cut to 64 characters, or "empty". Buffers of
-    // kVstStringBufferSize bytes. Main thread.
+    // [main] Program 0 or -1: the program name; otherwise the name of that
+    // preset of the current bank, cut to 64 characters, or "empty". Buffers of
+    // kVstStringBufferSize bytes.
     void getProgramName(char* name) override;
-    // Index -1: the program name; otherwise the name of that preset of the
-    // current bank, or "empty". Always true. Main thread.
+    // [main] Index -1: the program name; otherwise the name of that preset of
+    // the current bank, or "empty". Always true.
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* name) override;
 
     // ---- Further operations.
-    // Starts or stops the internal clock: stop fades the lanes out; start,
-    // when the clock is not yet running or RetrigManualClock is set, restarts
-    // the clock at 0 with the lanes faded in, or, while a MIDI program slot
-    // is pending, marks the restart for after its load. From the main thread
-    // the request waits for the next block. Any thread.
+    // [any] Starts or stops the internal clock: stop fades the lanes out;
+    // start, when the clock is not yet running or RetrigManualClock is set,
+    // restarts the clock at 0 with the lanes faded in, or, while a MIDI program
+    // slot is pending, marks the restart for after its load. From the main
+    // thread the request waits for the next block.
     void manualStartStop(bool run);
-    // Forwards to processReplacing. Audio thread.
+    // [audio] Forwards to processReplacing.
     void process(float** inputs, float** outputs, int sampleFrames);
-    // Nothing to do; 0. Main thread.
+    // [main] Nothing to do; 0.
     int fxIdle();
-    // Makes program the current program number without loading anything.
-    // Main thread.
+    // [main] Makes program the current program number without loading anything.
     void setProgramVar(int program);
-    // value x 100 written with "%3.2f " into a buffer of
-    // kVstStringBufferSize bytes. Main thread.
+    // [main] value x 100 written with "%3.2f " into a buffer of
+    // kVstStringBufferSize bytes.
     void getParameterDisplayByValue(int index, float value, char* text);
-    // 0. Main thread.
+    // [main] 0.
     VstInt32 offlineNotify(VstAudioFile* files, VstInt32 numFiles, bool start) override;
 
-    // The editor; null only during destruction. Main thread.
+    // [main] The editor; null only during destruction.
     ZMUniClientEditor* getUniEditor() const { return systemInfo.editor; }
 
     // ---- Members, in construction order.
@@ -550,50 +541,49 @@ private:
     void fitBlockBuffers(VstInt32 n);
     // True on the thread inside this object's processReplacing.
     bool onAudioThread() const;
-    // Applies a clock request now when on the audio thread, else leaves it
-    // for the next block. Any thread.
+    // [any] Applies a clock request now when on the audio thread, else leaves
+    // it for the next block.
     void requestClock(ClockRequest request);
-    // Audio thread.
+    // [audio]
     void applyClockRequest(int request);
     void startClock();
     void stopClock();
-    // Takes out and applies every first event whose delay is below 1;
-    // answers the delay of the first remaining one, or kNoEvent. Audio thread.
+    // [audio] Takes out and applies every first event whose delay is below 1;
+    // answers the delay of the first remaining one, or kNoEvent.
     int takeDueEvents();
-    // Applies the queued events of a host list whose block never ran, in
-    // order, inside the lock-flag handshake; false, with the events left
-    // queued, when the main thread holds the audio thread off. Audio thread.
+    // [audio] Applies the queued events of a host list whose block never ran,
+    // in order, inside the lock-flag handshake; false, with the events left
+    // queued, when the main thread holds the audio thread off.
     bool applyStaleEvents();
-    // The pending-slot step; d is cut to the fade's remaining samples while
-    // it runs. Audio thread.
+    // [audio] The pending-slot step; d is cut to the fade's remaining samples
+    // while it runs.
     void pendingSlotStep(int& d);
-    // Host sync: lanes faded out by a transport stop fade in again at the
-    // sample where the fade-out has ended (d is cut to it while it runs),
-    // wherever the host's blocks begin. Audio thread.
+    // [audio] Host sync: lanes faded out by a transport stop fade in again at
+    // the sample where the fade-out has ended (d is cut to it while it runs),
+    // wherever the host's blocks begin.
     void syncFadeStep(int& d);
-    // Loads a MIDI program slot (tells the probe, then
-    // loadProgramSlotState) and hands its name over for
-    // applySlotProgramName. Call only between beginSlotLoad answering true
-    // and endSlotLoad. Audio thread.
+    // [audio] Loads a MIDI program slot (tells the probe, then
+    // loadProgramSlotState) and hands its name over for applySlotProgramName.
+    // Call only between beginSlotLoad answering true and endSlotLoad.
     void loadProgramSlot(int slot);
-    // Raises slotLoadApplying, then reads stateReading (in this order, both
-    // sequentially consistent): false, with the flag cleared again, while a
-    // save reads the state; the load must then wait. Audio thread.
+    // [audio] Raises slotLoadApplying, then reads stateReading (in this order,
+    // both sequentially consistent): false, with the flag cleared again, while
+    // a save reads the state; the load must then wait.
     bool beginSlotLoad();
-    // Clears slotLoadApplying. Audio thread.
+    // [audio] Clears slotLoadApplying.
     void endSlotLoad();
-    // The program-slot selection of loadMIDIRemote for a slot holding a
+    // [audio] The program-slot selection of loadMIDIRemote for a slot holding a
     // state: at once within a running sequence, after the fade-out on the
     // internal clock with RetrigManualClock; a load that meets a save is
     // deferred (deferredSlot, or pendingSlot with the lanes faded out).
-    // Audio thread.
     void selectProgramSlot(int slot);
-    // Selects the deferred slot again once no save reads the state. Audio
-    // thread, before the due events of a block or piece.
+    // [audio] Before the due events of a block or piece. Selects the deferred
+    // slot again once no save reads the state.
     void deferredSlotStep();
     void sleepForLock();
 
-    // ---- MIDI handling. Audio thread.
+    // ---- MIDI handling.
+    // [audio]
     void midiNoteOn(int note, int velocity);
     void midiNoteOff(int note);
     void midiController(int controller, int value);
@@ -608,21 +598,19 @@ private:
     // Samples left in the longest lane run now playing.
     int samplesLeftInRun() const;
 
-    // ---- The state chunk as program slots and the editor's timer use it
-    // (through the state hook while one is set).
-    // Loads program slot slot's state as a quiet MIDI load:
-    // load(slot's chunk, false, true, true). 0 for a slot without a state.
-    // Audio thread.
+    // ---- The state chunk as program slots and the editor's timer use it (through the state hook while one is set).
+    // [audio] Loads program slot slot's state as a quiet MIDI load: load(slot's
+    // chunk, false, true, true). 0 for a slot without a state.
     int loadProgramSlotState(int slot);
-    // Writes the current state in file form: save(chunk, false). True when
-    // the chunk holds it. Main thread (the editor's timer).
+    // [main] From the editor's timer. Writes the current state in file form:
+    // save(chunk, false). True when the chunk holds it.
     bool saveStateForProgramSlot(ZMChunk& chunk);
-    // Loads the editor's deferred chunk: load(chunk, false, false, false).
-    // Main thread (the editor's timer).
+    // [main] From the editor's timer. Loads the editor's deferred chunk:
+    // load(chunk, false, false, false).
     int loadDeferredState(ZMChunk& chunk);
 
-    // ---- Presets (ZMUniClientPresets.cpp). Main thread.
-    // Constructor steps: the bank manager, the "Default" preset (unless
+    // ---- Presets (ZMUniClientPresets.cpp).
+    // [main] Constructor steps: the bank manager, the "Default" preset (unless
     // under the maker's own host), current bank 0 and the folder scan.
     void startPresets();
     // The preference "presetpath"; empty when it is missing.
@@ -645,18 +633,18 @@ private:
     struct LearnedLists;
     // Reads a map into lists; false when it runs past the end.
     static bool readMidiCCMap(ZMChunk& chunk, LearnedLists& lists);
-    // Swaps lists in (the old lists are left in it) and empties the
-    // pressure list. Main thread, while blocks are held off.
+    // [main, handshake] Swaps lists in (the old lists are left in it) and
+    // empties the pressure list.
     void applyMidiCCMap(LearnedLists& lists);
-    // Reads the default program list of the program-list folder, when
-    // there is one. Main thread (construction).
+    // [main] At construction. Reads the default program list of the
+    // program-list folder, when there is one.
     void loadDefaultProgramList();
 
-    // Where the host's position should be at the next block while its
-    // transport plays on: hosts give positions rounded to their own ticks,
-    // and a position within half a sample of this one is taken to be it, so
-    // that step boundaries fall on the same samples however the host cuts
-    // its blocks. Audio thread.
+    // [audio] Where the host's position should be at the next block while its
+    // transport plays on: hosts give positions rounded to their own ticks, and
+    // a position within half a sample of this one is taken to be it, so that
+    // step boundaries fall on the same samples however the host cuts its
+    // blocks.
     double expectedHostPosition = 0.0;
     bool hostPositionTracked = false;
 

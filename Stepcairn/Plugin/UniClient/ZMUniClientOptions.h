@@ -16,11 +16,10 @@ struct ZMUniClientOptions {
 // Install folder written when "installpath" is missing.
 constexpr const char* kZMDefaultInstallPath = "/Applications/Orvane Audio/Stepcairn/";
 
-// Under the identifier of "Stepcairn": stores "installpath" when missing; on
-// first use ("firstuse" missing, no integer, or 1 or less) stores "firstuse"
-// 2 and the default folders (below "contentpath", which is only read), the
-// option defaults and the demo sample path. Then reads the options back into
-// options: programChanges is 1.0 when "ignorePrgChange" exists and is not 1,
-// else 0.0; each int keeps its value when its key is missing.
-// Main thread.
+// [main] Under the identifier of "Stepcairn": stores "installpath" when
+// missing; on first use ("firstuse" missing, no integer, or 1 or less) stores
+// "firstuse" 2 and the default folders (below "contentpath", which is only
+// read), the option defaults and the demo sample path. Then reads the options
+// back into options: programChanges is 1.0 when "ignorePrgChange" exists and is
+// not 1, else 0.0; each int keeps its value when its key is missing.
 void doUniClientRegistry(ZMUniClientOptions& options);
