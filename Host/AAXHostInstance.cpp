@@ -50,6 +50,8 @@ std::unique_ptr<AAXHostInstance> AAXHostInstance::create(const AAXHostCollection
         case AAXHostFieldKind::DataPort:
             instance->ports_[i].size = f.portSize;
             instance->fields_[i] = instance->ports_[i].live;
+            if (f.portSize > 0)
+                instance->dataPorts_[instance->dataPortCount_++] = static_cast<std::uint8_t>(i);
             break;
         case AAXHostFieldKind::MIDINode:
             instance->fields_[i] = static_cast<AAX_IMidiNode*>(&instance->midi_);
@@ -350,9 +352,11 @@ void AAXHostInstance::setBlock(const float* const* inputs, float* const* outputs
 
 void AAXHostInstance::deliverPackets()
 {
-    for (std::size_t i = 0; i < AAX_MAX_CONTEXT_FIELDS; ++i) {
-        Port& port = ports_[i];
-        if (port.size == 0)
+    for (std::size_t k = 0; k < dataPortCount_; ++k) {
+        Port& port = ports_[dataPorts_[k]];
+        // A plain load first: the exchange (a locked instruction) only when
+        // a packet is waiting.
+        if (port.state.load(std::memory_order_relaxed) != Port::kReady)
             continue;
         int expected = Port::kReady;
         if (!port.state.compare_exchange_strong(expected, Port::kReading, std::memory_order_acq_rel))

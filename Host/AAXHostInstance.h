@@ -196,6 +196,9 @@ private:
     float* outputs_[kMaxChannels] = {};
     std::int32_t blockLength_ = 0;
     std::unique_ptr<Port[]> ports_; // one per context field
+    // The fields that are data ports, so that a block looks at those only.
+    std::uint8_t dataPorts_[AAX_MAX_CONTEXT_FIELDS] = {};
+    std::size_t dataPortCount_ = 0;
 
     std::unique_ptr<AAX_CEffectParameters> effect_;
     std::unique_ptr<AAX_CEffectGUI> gui_;

@@ -287,6 +287,7 @@ void ZMReverbHQSTEPCAIRN::computeLengths() {
             decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tank.lane[k].length / sampleRate : 0.0f;
         }
     }
+    gainsKnown = false;
 }
 
 void ZMReverbHQSTEPCAIRN::updateDecayTime() {
@@ -297,6 +298,12 @@ void ZMReverbHQSTEPCAIRN::updateDecayTime() {
 void ZMReverbHQSTEPCAIRN::updateGains() {
     const float rt = decayTimeLimited > 0.0f ? decayTimeLimited : 1.0f;
     const int k = static_cast<int>(reflectivityGlide.current * 999.99994f);
+    const auto rtBits = std::bit_cast<std::uint32_t>(rt);
+    if (gainsKnown && rtBits == gainsDecayBits && k == gainsReflectivity)
+        return;
+    gainsKnown = true;
+    gainsDecayBits = rtBits;
+    gainsReflectivity = k;
     const float m = 0.09f + 0.00091f * static_cast<float>(k);
     const float d = (1.0f - 1.0f / m) * kLn10Over4;
     for (int side = 0; side < 2; ++side) {

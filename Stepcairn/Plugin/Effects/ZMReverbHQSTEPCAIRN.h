@@ -39,6 +39,7 @@
 #include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,12 @@ private:
     float decayExponent[2][kLanes] = {};
     float dampA[2][kLanes] = {};
     float dampB[2][kLanes] = {};
+    // What dampA and dampB were last computed from (with decayExponent,
+    // whose every change clears gainsKnown): the same inputs give the
+    // same gains, so a tick with them keeps the gains.
+    bool gainsKnown = false;
+    std::uint32_t gainsDecayBits = 0;
+    int gainsReflectivity = 0;
     float dampState[2][kLanes] = {};
     float feedbackVec[2][kLanes] = {};
 

@@ -314,7 +314,10 @@ bool ZMGridwarpEngine::setLaneOrder(const int (&order)[kNumLanes]) {
 }
 
 void ZMGridwarpEngine::getLaneOrder(int (&order)[kNumLanes]) const {
-    const std::uint32_t word = laneOrderWord.load(std::memory_order_acquire);
+    unpackLaneOrder(laneOrderWord.load(std::memory_order_acquire), order);
+}
+
+void ZMGridwarpEngine::unpackLaneOrder(std::uint32_t word, int (&order)[kNumLanes]) {
     for (int p = 0; p < kNumLanes; ++p) order[p] = static_cast<int>((word >> (kOrderBits * p)) & kOrderMask);
 }
 

@@ -384,6 +384,15 @@ private:
     // True when the published lane order puts the lanes of the current
     // chain in another sequence.
     bool orderMovesChain() const;
+    // The lanes of a packed order word, position 0 first.
+    static void unpackLaneOrder(std::uint32_t word, int (&order)[kNumLanes]);
+    // [audio] orderMovesChain's last answer, for the order word and the chain
+    // build it was found for: while both stay, the answer does.
+    unsigned chainBuilds = 0;  // counts rebuildChain calls
+    mutable std::uint32_t orderCheckWord = 0;
+    mutable unsigned orderCheckBuild = 0;
+    mutable bool orderChecked = false;
+    mutable bool orderCheckMoves = false;
     // Runs a part while the transport is stopped and a new lane order
     // waits: the chain takes it, through one fade out and in unless no lane
     // of the chain changes the signal.

@@ -326,6 +326,7 @@ void ZMGridwarpEngine::startStep(int v) {
 
 void ZMGridwarpEngine::rebuildChain(bool lanesOut) {
     if (lanesOut || !orderMovesChain()) getLaneOrder(chainOrder);
+    ++chainBuilds;
     chainLength = 0;
     for (int lane : chainOrder) {
         if (lane < 0 || lane >= kNumLanes || !laneActive[lane]) continue;
@@ -375,17 +376,27 @@ bool ZMGridwarpEngine::chainIsIdle() const {
 }
 
 bool ZMGridwarpEngine::orderMovesChain() const {
+    const std::uint32_t word = laneOrderWord.load(std::memory_order_acquire);
+    if (orderChecked && word == orderCheckWord && chainBuilds == orderCheckBuild) return orderCheckMoves;
+    orderCheckWord = word;
+    orderCheckBuild = chainBuilds;
+    orderChecked = true;
+    orderCheckMoves = true;
     int order[kNumLanes];
-    getLaneOrder(order);
+    unpackLaneOrder(word, order);
     const int length = std::clamp(chainLength, 0, kNumLanes);
+    // One bit per lane of the chain (the lanes of an order are small
+    // numbers; any other can match no chain lane).
+    std::uint32_t inChain = 0;
+    for (int j = 0; j < length; ++j)
+        if (static_cast<unsigned>(chainLanes[j]) < 32u) inChain |= 1u << chainLanes[j];
     int next = 0;  // chain position the next chain lane of the order must hold
     for (int lane : order) {
-        bool inChain = false;
-        for (int j = 0; j < length; ++j) inChain = inChain || chainLanes[j] == lane;
-        if (!inChain) continue;
+        if (static_cast<unsigned>(lane) >= 32u || ((inChain >> lane) & 1u) == 0) continue;
         if (next >= length || chainLanes[next] != lane) return true;
         ++next;
     }
+    orderCheckMoves = false;
     return false;
 }
 

@@ -40,8 +40,7 @@ ZMUserEvent ZMMidiQueue::pop() {
     return taken;
 }
 
-void ZMMidiQueue::countDown(std::int32_t samples) {
-    if (empty() || samples <= 0) return;
+void ZMMidiQueue::countDownFirst(std::int32_t samples) {
     samples = std::min(samples, events[head].delay);
     events[head].delay -= samples;
     span -= samples;

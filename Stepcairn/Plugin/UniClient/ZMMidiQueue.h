@@ -44,7 +44,9 @@ public:
     ZMUserEvent pop();
     // Counts the first event's delay down by the samples of a piece (at most
     // that delay); nothing when the queue is empty.
-    void countDown(std::int32_t samples);
+    void countDown(std::int32_t samples) {
+        if (!empty() && samples > 0) countDownFirst(samples);
+    }
     // Moves the read position on by the samples: every event up to the new
     // position becomes due (delay 0, order kept) and the first one after it
     // comes that much nearer. Samples of 0 or less change nothing.
@@ -55,6 +57,8 @@ public:
     std::size_t capacity() const { return events.capacity(); }
 
 private:
+    // countDown with an event queued and samples above 0.
+    void countDownFirst(std::int32_t samples);
     // Drops the taken-out events in front of head.
     void compact();
 

@@ -550,14 +550,20 @@ private:
     void stopClock();
     // [audio] Takes out and applies every first event whose delay is below 1;
     // answers the delay of the first remaining one, or kNoEvent.
-    int takeDueEvents();
+    int takeDueEvents() { return eventQueue.empty() ? kNoEvent : takeQueuedEvents(); }
+    // takeDueEvents with at least one event queued.
+    int takeQueuedEvents();
     // [audio] Applies the queued events of a host list whose block never ran,
     // in order, inside the lock-flag handshake; false, with the events left
     // queued, when the main thread holds the audio thread off.
     bool applyStaleEvents();
     // [audio] The pending-slot step; d is cut to the fade's remaining samples
     // while it runs.
-    void pendingSlotStep(int& d);
+    void pendingSlotStep(int& d) {
+        if (pendingSlot >= 0) pendingSlotWork(d);
+    }
+    // pendingSlotStep with a slot pending.
+    void pendingSlotWork(int& d);
     // [audio] Host sync: lanes faded out by a transport stop fade in again at
     // the sample where the fade-out has ended (d is cut to it while it runs),
     // wherever the host's blocks begin.
@@ -579,7 +585,11 @@ private:
     void selectProgramSlot(int slot);
     // [audio] Before the due events of a block or piece. Selects the deferred
     // slot again once no save reads the state.
-    void deferredSlotStep();
+    void deferredSlotStep() {
+        if (deferredSlot >= 0) selectDeferredSlot();
+    }
+    // deferredSlotStep with a slot deferred.
+    void selectDeferredSlot();
     void sleepForLock();
 
     // ---- MIDI handling.

@@ -253,7 +253,7 @@ void ZMUniClient::stopClock() {
 
 // ---- Events and program slots.
 
-int ZMUniClient::takeDueEvents() {
+int ZMUniClient::takeQueuedEvents() {
     while (!eventQueue.empty() && eventQueue.front().delay < 1) {
         ZMUserEvent due = eventQueue.pop();
         if (audioProbe) audioProbe->event(due);
@@ -262,8 +262,7 @@ int ZMUniClient::takeDueEvents() {
     return eventQueue.empty() ? kNoEvent : eventQueue.front().delay;
 }
 
-void ZMUniClient::pendingSlotStep(int& d) {
-    if (pendingSlot < 0) return;
+void ZMUniClient::pendingSlotWork(int& d) {
     const int left = engine.doFadeOut();
     if (left >= 1) {
         d = std::min(d, left);

@@ -287,8 +287,8 @@ void ZMUniClient::selectProgramSlot(int slot) {
     }
 }
 
-void ZMUniClient::deferredSlotStep() {
-    if (deferredSlot < 0 || stateReading.load()) return;
+void ZMUniClient::selectDeferredSlot() {
+    if (stateReading.load()) return;
     const int slot = deferredSlot;
     deferredSlot = -1;
     // The list may have been replaced meanwhile.
