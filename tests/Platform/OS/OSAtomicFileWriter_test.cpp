@@ -203,32 +203,38 @@ TEST(OSAtomicFileWriter, DevicesAndFifosAreWrittenToAndNeverReplaced)
     TempDir dir;
     // A FIFO: the bytes arrive at its reader whole at the commit (patched
     // ones too), nothing on a discard; the FIFO stays.
-    const std::string fifo = dir.file("fifo");
+    const std::string fifo = dir.file("fifo"), other = dir.file("other");
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-    std::string received[2];
-    std::thread reader([&] {
-        for (std::string& text : received) {
-            std::FILE* f = std::fopen(fifo.c_str(), "rb");
+    ASSERT_EQ(0, ::mkfifo(other.c_str(), 0600));
+    // Reads one FIFO to its end on a thread of its own.
+    auto readAll = [](const std::string& path, std::string* text) {
+        return std::thread([path, text] {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
             ASSERT_NE(nullptr, f);
             char buffer[64];
             std::size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                text.append(buffer, n);
+                text->append(buffer, n);
             std::fclose(f);
-        }
-    });
+        });
+    };
+    std::string received, discarded;
+    std::thread reader = readAll(fifo, &received);
     OSAtomicFileWriter w;
     ASSERT_TRUE(w.open(fifo));
     EXPECT_TRUE(w.isDirect());
     EXPECT_TRUE(w.temporaryPath().empty());
     ASSERT_TRUE(w.write("abcdefghi", 9) && w.seek(1) && w.write("B", 1));
     EXPECT_TRUE(w.commit());
-    ASSERT_TRUE(w.open(fifo));
+    reader.join();
+    EXPECT_EQ("aBcdefghi", received);
+
+    reader = readAll(other, &discarded);
+    ASSERT_TRUE(w.open(other));
     ASSERT_TRUE(w.write("never", 5));
     w.discard();
     reader.join();
-    EXPECT_EQ("aBcdefghi", received[0]);
-    EXPECT_EQ("", received[1]);
+    EXPECT_EQ("", discarded);
     struct stat st;
     ASSERT_EQ(0, ::lstat(fifo.c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -242,7 +248,7 @@ TEST(OSAtomicFileWriter, DevicesAndFifosAreWrittenToAndNeverReplaced)
     ASSERT_TRUE(writeThree(w, node));
     ASSERT_EQ(0, ::lstat(node.c_str(), &st));
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ((std::vector<std::string>{"fifo", "null"}), dir.entries());
+    EXPECT_EQ((std::vector<std::string>{"fifo", "null", "other"}), dir.entries());
 }
 
 TEST(OSAtomicFileWriter, NewFilesFollowTheUmask)
