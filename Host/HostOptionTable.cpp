@@ -287,7 +287,9 @@ std::string hostHelpText(const HostCommandRow* command)
         text += "\nSee 'stepcairn help COMMAND' for a command's options and examples.\n";
         return text;
     }
-    std::string text = usageLines(*command, "usage: ") + "\n" + command->summary + ".\n" + command->description;
+    std::string summary = command->summary;
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    std::string text = usageLines(*command, "usage: ") + "\n" + summary + ".\n" + command->description;
     text += "\noptions:\n";
     for (const HostOptionRow& option : kOptions) {
         if (!(option.commands & hostCommandBit(command->command)))
