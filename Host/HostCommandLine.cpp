@@ -6,25 +6,27 @@
 #include "Host/HostDemoLoop.h"
 #include "Host/HostRenderer.h"
 #include "Host/HostStateFile.h"
+#include "Platform/OS/OSAtomicFileWriter.h"
 #include "Platform/OS/OSMessageSink.h"
 #include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace {
-
-constexpr double kMaxTempo = 999.0;
-constexpr double kMaxTailSeconds = 3600.0;
-constexpr double kMaxStartQuarters = 1.0e9;
 
 struct Outcome {
     int status = HostCommandLine::kExitOk;
@@ -41,30 +43,60 @@ Outcome usageError(std::string message)
     return Outcome{HostCommandLine::kExitUsage, std::move(message)};
 }
 
-bool parseNumber(const std::string& text, double* value)
+// The signal that asked a render to stop (0: none). Only the handler writes it.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onStopSignal(int signal)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
+    g_stopSignal = signal;
 }
 
-bool parseInteger(const std::string& text, long minimum, long maximum, std::int32_t* value)
+// Routes SIGINT and SIGTERM to g_stopSignal while it lives, then restores
+// the handlers that were there.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+std::string errnoText(int error)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size() || errno == ERANGE || v < minimum || v > maximum)
-        return false;
-    *value = static_cast<std::int32_t>(v);
-    return true;
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+// A usable place to write path as the atomic writer will: its folder is
+// writable (a device or FIFO needs no folder) and it is no folder itself.
+Outcome checkWritable(const std::string& path, const char* what)
+{
+    const int error = OSAtomicFileWriter::checkTarget(path);
+    if (error == 0)
+        return {};
+    return failed("cannot write " + std::string(what) + " '" + path + "': " + errnoText(error));
+}
+
+std::string dbfsText(float peak)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dBFS", 20.0 * std::log10(std::max(peak, 1.0e-9f)));
+    return text;
 }
 
 std::string typeText(AAX_TypeId id)
@@ -99,10 +131,11 @@ Outcome describePackage(AAX_RegistrationEntry entry, AAXHostCollection& collecti
     return {};
 }
 
-// Shows "rendering OUT: NN%" on one line of the error stream, updated in place.
+// Shows "rendering OUT: NN%" on one line of a terminal's error stream,
+// updated in place with a carriage return; shows nothing when hidden.
 class ProgressLine {
 public:
-    ProgressLine(std::ostream& err, std::string label, bool quiet) : err_(err), label_(std::move(label)), quiet_(quiet) {}
+    ProgressLine(std::ostream& err, std::string label, bool hidden) : err_(err), label_(std::move(label)), quiet_(hidden) {}
     void update(std::int64_t done, std::int64_t total)
     {
         if (quiet_)
@@ -194,14 +227,45 @@ Outcome savePreset(AAXHostInstance& instance, const std::string& path)
     CollectingMessageSink messages;
     if (client->save(text.data()))
         return {};
-    return failed(messages.text().empty() ? "saving preset to " + path + " failed" : messages.text());
+    if (!messages.text().empty())
+        return failed(messages.text());
+    return failed("saving preset to " + path + " failed: " + errnoText(OSAtomicFileWriter::lastThreadError()));
+}
+
+// Everything a render command decides besides its options.
+struct RenderContext {
+    std::ostream& err;
+    bool errIsTerminal = false;
+    bool skipUnknownSettings = false;  // settings whose parameter the plug-in lacks
+    // Runs on the initialised instance after the settings, before the render.
+    std::function<Outcome(AAXHostInstance&)> prepare;
+};
+
+// Refuses an OUT that is IN (same device and inode, whatever the spelling
+// or links) and outputs that cannot be written, before any work.
+Outcome checkOutputs(const HostOptions& options)
+{
+    struct stat in {}, out {};
+    if (::stat(options.input.c_str(), &in) == 0 && ::stat(options.output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return usageError("'" + options.output + "' is the input file; choose another output");
+    Outcome checked = checkWritable(options.output, "audio file");
+    if (checked.status == HostCommandLine::kExitOk && !options.saveState.empty())
+        checked = checkWritable(options.saveState, "state file");
+    if (checked.status == HostCommandLine::kExitOk && !options.savePreset.empty())
+        checked = checkWritable(options.savePreset, "preset");
+    return checked;
 }
 
 // Renders options.input to options.output. Settings whose parameter the
-// plug-in lacks are a usage error unless skipUnknownSettings is set.
-Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& err,
-                   bool skipUnknownSettings)
+// plug-in lacks are a usage error unless the context skips them.
+Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, const RenderContext& context)
 {
+    std::ostream& err = context.err;
+    Outcome checked = checkOutputs(options);
+    if (checked.status != HostCommandLine::kExitOk)
+        return checked;
+
     AAXHostCollection collection;
     Outcome described = describePackage(entry, collection);
     if (described.status != HostCommandLine::kExitOk)
@@ -254,9 +318,9 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
     for (const auto& [name, value] : options.settings) {
         std::string id;
         if (!instance->findParameter(name, &id)) {
-            if (skipUnknownSettings)
+            if (context.skipUnknownSettings)
                 continue;
-            return usageError("unknown parameter '" + name + "'");
+            return usageError("--set: no parameter is named or numbered '" + name + "' (stepcairn info lists them)");
         }
         result = instance->setParameter(id, value);
         if (result != kAAXSuccess)
@@ -268,13 +332,12 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
         if (result != kAAXSuccess)
             return failed("the plug-in refused the master bypass (result " + std::to_string(result) + ")");
     }
+    if (context.prepare) {
+        Outcome prepared = context.prepare(*instance);
+        if (prepared.status != HostCommandLine::kExitOk)
+            return prepared;
+    }
     instance->idle();
-
-    HostAudioFormat outFormat = inFormat;
-    outFormat.channels = instance->channels();
-    HostAudioFileWriter writer;
-    if (!writer.open(options.output, outFormat, &error))
-        return failed(error);
 
     HostRenderSettings settings;
     settings.blockSize = options.blockSize;
@@ -282,14 +345,47 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
     settings.startQuarter = options.startQuarter;
     settings.tailFrames = std::llround(options.tailSeconds * inFormat.sampleRate);
     settings.events = std::move(events);
+    settings.stop = &g_stopSignal;
+
+    HostAudioFormat outFormat = inFormat;
+    outFormat.channels = instance->channels();
+    std::string note;
+    outFormat.format = hostOutputFormat(options.output, inFormat.format, outFormat.channels, inFormat.sampleRate,
+                                        &note);
+    outFormat.frames = inFormat.frames + settings.tailFrames;
+    HostAudioFileWriter writer;
+    if (!writer.open(options.output, outFormat, &error))
+        return failed(error);
+    if (!note.empty() && !options.quiet)
+        err << "stepcairn: note: " << note << "\n" << std::flush;
+
     HostRenderer renderer(*instance, settings);
-    ProgressLine progress(err, options.output, options.quiet);
+    ProgressLine progress(err, options.output, options.quiet || !context.errIsTerminal);
     bool rendered = renderer.render(
         reader, writer, [&progress](std::int64_t done, std::int64_t total) { progress.update(done, total); }, &error);
     progress.finish();
+    if (renderer.report().stopped) {
+        writer.discard();
+        const int signal = g_stopSignal;
+        return Outcome{128 + signal, std::string(signal == SIGTERM ? "terminated" : "interrupted") +
+                                         "; '" + options.output + "' was not written"};
+    }
     if (!rendered)
         return failed(error);
+    if (!writer.commit(&error))
+        return failed(error);
 
+    const HostRenderReport& report = renderer.report();
+    if (report.framesRead < report.framesDeclared)
+        err << "stepcairn: warning: '" << options.input << "' ended after " << report.framesRead << " of the "
+            << report.framesDeclared << " frames it declares"
+            << (report.readError.empty() ? std::string() : " (" + report.readError + ")")
+            << "; rendered what was read\n" << std::flush;
+    if (writer.clippedSamples() > 0)
+        err << "stepcairn: warning: " << writer.clippedSamples() << " samples clipped in '" << options.output
+            << "' (peak " << dbfsText(writer.peak()) << ")\n" << std::flush;
+
+    // The audio stays when a save fails.
     if (!options.saveState.empty()) {
         std::vector<std::uint8_t> saved;
         result = instance->getChunk(&saved);
@@ -305,8 +401,6 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, std:
         if (saved.status != HostCommandLine::kExitOk)
             return saved;
     }
-    if (!writer.commit(&error))
-        return failed(error);
     return {};
 }
 
@@ -367,10 +461,9 @@ Outcome runInfo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
 }
 
 Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& out,
-                std::ostream& err)
+                const RenderContext& context)
 {
     constexpr int kRate = 44100;
-    constexpr double kTempo = 120.0;
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
     if (ec)
@@ -378,11 +471,12 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     const std::string inPath = (std::filesystem::path(options.outDir) / "demo-in.wav").string();
     const std::string outPath = (std::filesystem::path(options.outDir) / "demo-out.wav").string();
 
-    std::vector<float> loop = HostDemoLoop::synthesise(kRate, kTempo);
+    std::vector<float> loop = HostDemoLoop::synthesise(kRate, HostDemoLoop::kTempo);
     HostAudioFormat format;
     format.sampleRate = kRate;
     format.channels = 2;
     format.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    format.frames = static_cast<std::int64_t>(loop.size() / 2);
     HostAudioFileWriter writer;
     std::string error;
     if (!writer.open(inPath, format, &error) ||
@@ -394,12 +488,24 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     render.input = inPath;
     render.output = outPath;
     render.mono = false;
-    render.tempo = kTempo;
+    render.tempo = HostDemoLoop::kTempo;
     render.startQuarter = 0.0;
-    // Each lane's randomiser gives it a pattern of its own.
-    render.settings = {{"SliceRandom", 1.0},  {"LoopRandom", 1.0}, {"EnvRandom", 1.0},
-                       {"FilterRandom", 1.0}, {"FX1Random", 1.0},  {"FX2Random", 1.0}};
-    Outcome rendered = renderFile(render, entry, err, true);
+    render.tailSeconds = HostDemoLoop::kTailSeconds;
+    RenderContext demo{context.err, context.errIsTerminal, true, [](AAXHostInstance& instance) -> Outcome {
+                           // Another package (a test's) plays the loop as it is.
+                           ZMUniClient* client = pluginOf(instance);
+                           if (!client)
+                               return {};
+                           if (!client->setTempoMode(HostDemoLoop::kTempoMode))
+                               return failed("the plug-in took no step pattern for the demo");
+                           for (int lane = 0; lane < HostDemoLoop::kLanes; ++lane)
+                               for (int step = 0; step < HostDemoLoop::kSteps; ++step)
+                                   client->engine.stepLists[lane].setValue(
+                                       0, static_cast<unsigned long>(step),
+                                       static_cast<float>(HostDemoLoop::kPattern[lane][step]));
+                           return {};
+                       }};
+    Outcome rendered = renderFile(render, entry, demo);
     if (rendered.status != HostCommandLine::kExitOk) {
         std::filesystem::remove(inPath, ec);
         return rendered;
@@ -411,15 +517,9 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
 
 } // namespace
 
-const char* HostCommandLine::usage()
+std::string HostCommandLine::usage()
 {
-    return "usage: stepcairn info [--mono]\n"
-           "       stepcairn render IN OUT [--mono] [--tempo BPM] [--start QN] [--block N] [--tail SECONDS]\n"
-           "                        [--set NAME_OR_ID=VALUE]... [--bypass] [--load-state FILE]\n"
-           "                        [--save-state FILE] [--preset FILE.zmS] [--save-preset FILE.zmS]\n"
-           "                        [--midi FILE.mid] [--event QN:S:D1:D2]...\n"
-           "                        [--quiet]\n"
-           "       stepcairn demo [--out DIR] [--quiet]\n";
+    return hostUsageText();
 }
 
 bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptions* options, std::string* error)
@@ -431,102 +531,60 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
     };
     HostOptions o;
     if (arguments.empty())
-        return fail("no command given (info, render or demo; --help shows the usage)");
+        return fail("no command given (" + hostCommandList() + "; --help shows the usage)");
     const std::string& command = arguments[0];
     if (command == "--help" || command == "-h" || command == "help") {
-        if (arguments.size() > 1)
-            return fail("--help takes no arguments");
+        if (arguments.size() > 2)
+            return fail("help takes at most one command");
+        if (arguments.size() == 2) {
+            if (!findHostCommand(arguments[1]))
+                return fail("no help for '" + arguments[1] + "': the commands are " + hostCommandList());
+            o.helpTopic = arguments[1];
+        }
         *options = o;
         return true;
     }
-    if (command == "info")
-        o.command = HostOptions::Command::Info;
-    else if (command == "render")
-        o.command = HostOptions::Command::Render;
-    else if (command == "demo")
-        o.command = HostOptions::Command::Demo;
-    else
-        return fail("unknown command '" + command + "' (info, render or demo)");
+    if (command == "--version") {
+        if (arguments.size() > 1)
+            return fail("--version takes no arguments");
+        o.command = HostOptions::Command::Version;
+        *options = o;
+        return true;
+    }
+    const HostCommandRow* row = findHostCommand(command);
+    if (!row)
+        return fail("unknown command '" + command + "' (" + hostCommandList() + ")");
+    o.command = row->command;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "--help" || arguments[i] == "-h") {
+            o.command = HostOptions::Command::Help;
+            o.helpTopic = command;
+            *options = o;
+            return true;
+        }
 
-    const bool render = o.command == HostOptions::Command::Render;
     std::vector<std::string> positional;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= arguments.size())
-                return false;
-            *v = arguments[++i];
-            return true;
-        };
-        std::string v;
-        if (a.size() > 1 && a[0] == '-' && a != "-") {
-            bool known = (a == "--mono" && o.command != HostOptions::Command::Demo) ||
-                         ((a == "--quiet") && o.command != HostOptions::Command::Info) ||
-                         (a == "--out" && o.command == HostOptions::Command::Demo) ||
-                         (render && (a == "--tempo" || a == "--start" || a == "--block" || a == "--tail" ||
-                                     a == "--set" || a == "--bypass" || a == "--load-state" ||
-                                     a == "--save-state" || a == "--preset" || a == "--save-preset" ||
-                                     a == "--midi" || a == "--event"));
-            if (!known)
-                return fail("unknown option '" + a + "' for " + command);
-            if (a == "--mono") {
-                o.mono = true;
-            } else if (a == "--quiet") {
-                o.quiet = true;
-            } else if (a == "--bypass") {
-                o.bypass = true;
-            } else if (!value(&v)) {
-                return fail(a + " needs a value");
-            } else if (a == "--out") {
-                if (v.empty())
-                    return fail("--out needs a folder");
-                o.outDir = v;
-            } else if (a == "--tempo") {
-                if (!parseNumber(v, &o.tempo) || o.tempo <= 0.0 || o.tempo > kMaxTempo)
-                    return fail("--tempo '" + v + "' is not a tempo above 0 and up to 999 BPM");
-            } else if (a == "--start") {
-                if (!parseNumber(v, &o.startQuarter) || std::fabs(o.startQuarter) > kMaxStartQuarters)
-                    return fail("--start '" + v + "' is not a position in quarter notes");
-            } else if (a == "--block") {
-                if (!parseInteger(v, 1, HostRenderer::kMaxBlock, &o.blockSize))
-                    return fail("--block '" + v + "' is not a block size of 1 to " +
-                                std::to_string(HostRenderer::kMaxBlock));
-            } else if (a == "--tail") {
-                if (!parseNumber(v, &o.tailSeconds) || o.tailSeconds < 0.0 || o.tailSeconds > kMaxTailSeconds)
-                    return fail("--tail '" + v + "' is not a number of seconds from 0 to 3600");
-            } else if (a == "--set") {
-                std::size_t eq = v.rfind('=');
-                if (eq == std::string::npos || eq == 0)
-                    return fail("--set '" + v + "' is not NAME=VALUE or ID=VALUE");
-                double number = 0.0;
-                if (!parseNumber(v.substr(eq + 1), &number) || number < 0.0 || number > 1.0)
-                    return fail("--set '" + v + "': the value is not a number in 0 to 1");
-                o.settings.emplace_back(v.substr(0, eq), number);
-            } else if (a == "--load-state" || a == "--save-state") {
-                if (v.empty())
-                    return fail(a + " needs a file");
-                (a == "--load-state" ? o.loadState : o.saveState) = v;
-            } else if (a == "--preset" || a == "--save-preset") {
-                if (v.empty())
-                    return fail(a + " needs a file");
-                (a == "--preset" ? o.preset : o.savePreset) = v;
-            } else if (a == "--midi") {
-                if (v.empty())
-                    return fail("--midi needs a file");
-                o.midiFile = v;
-            } else if (a == "--event") {
-                HostMidiEvent event;
-                if (!HostMidiFile::parseEvent(v, &event))
-                    return fail("--event '" + v +
-                                "' is not QN:S:D1:D2 (a position in quarter notes, a status byte 0x80 to 0xFF "
-                                "and two data bytes, decimal or 0x-hex)");
-                o.events.push_back(event);
-            }
+        if (!(a.size() > 1 && a[0] == '-' && a != "-")) {
+            positional.push_back(a);
             continue;
         }
-        positional.push_back(a);
+        const HostOptionRow* option = findHostOption(a, o.command);
+        if (!option)
+            return fail("unknown option '" + a + "' for " + command + " (stepcairn help " + command +
+                        " lists them)");
+        std::string value;
+        if (option->value) {
+            if (i + 1 >= arguments.size())
+                return fail(a + " needs a value (" + option->value + ")");
+            value = arguments[++i];
+        }
+        std::string why;
+        if (!option->parse(value, o, why))
+            return fail(why);
     }
-    if (render) {
+    if (o.command == HostOptions::Command::Render) {
         if (positional.size() < 2)
             return fail("render needs an input and an output file (render IN OUT)");
         if (positional.size() > 2)
@@ -543,7 +601,7 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
 }
 
 int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
-                         std::ostream& err)
+                         std::ostream& err, bool errIsTerminal)
 {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -555,19 +613,27 @@ int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntr
         return kExitUsage;
     }
     Outcome outcome;
+    RenderContext context{err, errIsTerminal, false, {}};
     switch (options.command) {
     case HostOptions::Command::Help:
-        out << usage() << std::flush;
+        out << hostHelpText(options.helpTopic.empty() ? nullptr : findHostCommand(options.helpTopic)) << std::flush;
+        return kExitOk;
+    case HostOptions::Command::Version:
+        out << "stepcairn " << STEPCAIRN_VERSION << "\n" << std::flush;
         return kExitOk;
     case HostOptions::Command::Info:
         outcome = runInfo(options, entry, out);
         break;
-    case HostOptions::Command::Render:
-        outcome = renderFile(options, entry, err, false);
+    case HostOptions::Command::Render: {
+        StopSignals signals;
+        outcome = renderFile(options, entry, context);
         break;
-    case HostOptions::Command::Demo:
-        outcome = runDemo(options, entry, out, err);
+    }
+    case HostOptions::Command::Demo: {
+        StopSignals signals;
+        outcome = runDemo(options, entry, out, context);
         break;
+    }
     }
     if (outcome.status != kExitOk)
         err << "stepcairn: " << outcome.message << "\n" << std::flush;

@@ -7,39 +7,18 @@
 //                           [--preset FILE.zmS] [--save-preset FILE.zmS]
 //                           [--midi FILE.mid] [--event QN:S:D1:D2]... [--quiet]
 //   stepcairn demo [--out DIR] [--quiet]
+//   stepcairn help [COMMAND], stepcairn COMMAND --help, stepcairn --version
 // Exit status 0 on success, 1 when the work failed (unreadable file, refused
-// state, a write that failed), 2 for a usage error; every failure prints one
-// line to the error stream and leaves no output file behind.
-#include "Host/HostMidiFile.h"
+// state, a write that failed), 2 for a usage error (and OUT naming IN), 130
+// or 143 when SIGINT or SIGTERM stopped a render; every failure prints one
+// line to the error stream and leaves no output file behind. The options
+// are described in Host/HostOptionTable.
+#include "Host/HostOptionTable.h"
 #include "Platform/AAX/AAX_Description.h"
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <utility>
 #include <vector>
-
-struct HostOptions {
-    enum class Command { Help, Info, Render, Demo };
-    Command command = Command::Help;
-    bool mono = false;
-    double tempo = 120.0;
-    double startQuarter = 0.0;
-    std::int32_t blockSize = 512;
-    double tailSeconds = 0.0;
-    std::vector<std::pair<std::string, double>> settings; // --set, in the order given
-    bool bypass = false;
-    std::string loadState;
-    std::string saveState;
-    std::string preset;      // --preset: a preset file loaded after --load-state
-    std::string savePreset;  // --save-preset: the preset file written after the render
-    std::string midiFile;                 // --midi
-    std::vector<HostMidiEvent> events;    // --event, in the order given
-    bool quiet = false;
-    std::string input;
-    std::string output;
-    std::string outDir = ".";
-};
 
 class HostCommandLine {
 public:
@@ -52,10 +31,12 @@ public:
     static bool parse(const std::vector<std::string>& arguments, HostOptions* options, std::string* error);
 
     // Runs one command line (argv[0] is the program name) against the package
-    // whose registration entry is given; normal output goes to out, progress
-    // and failures to err. Returns the exit status. Main thread.
+    // whose registration entry is given; normal output goes to out, warnings
+    // and failures to err, and the progress line too when errIsTerminal.
+    // SIGINT and SIGTERM stop a render while it runs. Returns the exit
+    // status. Main thread.
     static int run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, bool errIsTerminal = false);
 
-    static const char* usage();
+    static std::string usage();
 };

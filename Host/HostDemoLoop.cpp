@@ -35,6 +35,23 @@ void addHit(std::vector<float>& mix, std::size_t frames, std::size_t start, doub
 
 } // namespace
 
+// Steps are eighth notes: the loop's kicks fall on steps 0, 3, 4, 5 and
+// 8, 11, 12, 13, its snares on 2, 6, 10 and 14.
+const int HostDemoLoop::kPattern[kLanes][kSteps] = {
+    // Slice: the kick of step 0 again on step 7, the snare of step 6 twice at the end.
+    {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 7},
+    // Loop: an eighth of a two-step run repeated (a stutter) on steps 4 and 5.
+    {0, 0, 0, 0, 13, 26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // Envelope: a decaying gate over steps 8 and 9.
+    {0, 0, 0, 0, 0, 0, 0, 0, 2, 26, 0, 0, 0, 0, 0, 0},
+    // Filter: a lowpass sweep over steps 10 to 13.
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 26, 26, 26, 0, 0},
+    // FX1: a delay on step 2 whose echoes ring on.
+    {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // FX2: a reverb on the last step, into the next bar and the tail.
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+};
+
 std::vector<float> HostDemoLoop::synthesise(int sampleRate, double tempo)
 {
     if (sampleRate < 1 || !(tempo > 0.0))

@@ -69,8 +69,10 @@ bool HostRenderer::render(HostAudioFileReader& input, HostAudioFileWriter& outpu
         return fail("a " + std::to_string(inChannels) + "-channel input cannot feed a " +
                     std::to_string(outChannels) + "-channel instance");
 
-    const std::int64_t inputFrames = input.format().frames;
-    const std::int64_t total = inputFrames + settings_.tailFrames;
+    report_ = HostRenderReport{};
+    report_.framesDeclared = input.declaredFrames();
+    std::int64_t inputFrames = input.format().frames;
+    std::int64_t total = inputFrames + settings_.tailFrames;
     const std::int32_t block = settings_.blockSize;
     float* inPtrs[AAXHostInstance::kMaxChannels];
     float* outPtrs[AAXHostInstance::kMaxChannels];
@@ -82,15 +84,32 @@ bool HostRenderer::render(HostAudioFileReader& input, HostAudioFileWriter& outpu
     std::int64_t done = 0;
     bool inputEnded = false;
     while (done < total) {
+        if (settings_.stop && *settings_.stop != 0) {
+            report_.stopped = true;
+            return fail("stopped");
+        }
         std::int32_t frames = static_cast<std::int32_t>(std::min<std::int64_t>(block, total - done));
         std::int64_t got = 0;
         if (!inputEnded) {
-            got = input.read(interleavedIn_.data(), frames, error);
+            const std::int32_t wanted = static_cast<std::int32_t>(std::min<std::int64_t>(frames, inputFrames - done));
+            got = wanted > 0 ? input.read(interleavedIn_.data(), wanted, &report_.readError) : 0;
             if (got < 0)
-                return false;
-            if (got < frames)
+                got = 0;
+            else
+                report_.readError.clear();
+            if (got < wanted || done + got >= inputFrames) {
                 inputEnded = true;
+                if (done + got < inputFrames) {
+                    // The input stops early: what was read, then the tail.
+                    inputFrames = done + got;
+                    total = inputFrames + settings_.tailFrames;
+                    frames = static_cast<std::int32_t>(std::min<std::int64_t>(block, total - done));
+                    if (frames <= 0)
+                        break;
+                }
+            }
         }
+        report_.framesRead = done + got < inputFrames ? done + got : inputFrames;
         for (std::int32_t i = 0; i < frames; ++i)
             for (int c = 0; c < inChannels; ++c)
                 planarIn_[c][i] = i < got ? interleavedIn_[static_cast<std::size_t>(i) * inChannels + c] : 0.0f;
@@ -106,5 +125,6 @@ bool HostRenderer::render(HostAudioFileReader& input, HostAudioFileWriter& outpu
         if (progress)
             progress(done, total);
     }
+    report_.framesRead = inputFrames;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "Host/HostAudioFile.h"
 #include "Host/HostMidiFile.h"
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,17 @@ struct HostRenderSettings {
     // nearest frame); events before the start or after the end are not
     // sent, events at the same position keep their order.
     std::vector<HostMidiEvent> events;
+    // When given, rendering stops before the next block once it holds a
+    // non-zero value (a signal handler sets it).
+    const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+// What render() met on its way, besides failures.
+struct HostRenderReport {
+    std::int64_t framesRead = 0;      // input frames read
+    std::int64_t framesDeclared = 0;  // input frames the file declares
+    std::string readError;            // why the input ended early, when it did
+    bool stopped = false;             // settings.stop was raised
 };
 
 // Called after every block with the frames done and the total.
@@ -38,12 +50,15 @@ public:
     // so the block loop allocates nothing. Main thread.
     HostRenderer(AAXHostInstance& instance, const HostRenderSettings& settings);
 
-    // Reads the whole input and writes every rendered frame; false with a
-    // one-line reason (bad settings, more input channels than the instance
-    // has, a read or write failure). The writer is left open for the caller
-    // to commit or discard. Main thread.
+    // Reads the input as far as it reads (a file cut short, or one whose
+    // data stops being readable, ends there: the output is the frames read
+    // plus the tail) and writes every rendered frame; false with a one-line
+    // reason (bad settings, more input channels than the instance has, a
+    // write failure, a stop). The writer is left open for the caller to
+    // commit or discard. Main thread.
     bool render(HostAudioFileReader& input, HostAudioFileWriter& output, const HostRenderProgress& progress,
                 std::string* error);
+    const HostRenderReport& report() const { return report_; }
 
     // Renders one block from planar input channels (inputChannels of them,
     // 1 or the instance's count) into the output channels, at the position of
@@ -65,4 +80,5 @@ private:
     };
     std::vector<PlacedEvent> events_;  // in time order
     std::size_t nextEvent_ = 0;
+    HostRenderReport report_;
 };

@@ -70,6 +70,6 @@ bool HostStateFile::write(const std::string& path, const std::vector<std::uint8_
         return true;
     writer.discard();
     if (error)
-        *error = "cannot write state file '" + path + "'";
+        *error = "cannot write state file '" + path + "': " + std::strerror(writer.lastError() ? writer.lastError() : EIO);
     return false;
 }

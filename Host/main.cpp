@@ -3,8 +3,9 @@
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    return HostCommandLine::run(argc, argv, &GetEffectDescriptions, std::cout, std::cerr);
+    return HostCommandLine::run(argc, argv, &GetEffectDescriptions, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -6,6 +6,17 @@
 // removed and the old target stays byte for byte. Destroying a writer that
 // was not committed discards what it wrote.
 //
+// What the target names decides how it is written:
+// - a regular file or a name that does not exist: write-then-rename; a new
+//   file gets the user's umask, a replaced one keeps its mode (and owner,
+//   where the process may set it);
+// - a symbolic link: the file it leads to is the target (the link stays);
+// - a character or block device, a FIFO or a socket: written to directly
+//   and never replaced (a discard cannot take back what was sent); a FIFO
+//   or socket cannot go back, so its bytes are gathered in an anonymous
+//   memory file and sent whole at commit (nothing is sent on a discard);
+// - a folder: refused (EISDIR).
+//
 // Tests make a write, the close or the rename fail through OSFileFaultPlan.
 // A writer is used by one thread at a time.
 #include <cstddef>
@@ -29,8 +40,19 @@ public:
     OSAtomicFileWriter& operator=(const OSAtomicFileWriter&) = delete;
 
     // Starts a new file for targetPath (discarding any unfinished one): creates
-    // the temporary file in the target's folder. False when that fails. Any thread.
+    // the temporary file in the target's folder, or opens a device, FIFO or
+    // socket for writing. False when that fails (lastError() says why). Any thread.
     bool open(const std::string& targetPath);
+
+    // Whether targetPath could be opened for writing, without creating
+    // anything: 0, or the errno value that open() would meet (EISDIR for a
+    // folder, ENOENT or EACCES for a missing or closed folder, ...). Any thread.
+    static int checkTarget(const std::string& targetPath);
+
+    // The file that targetPath leads to: symbolic links in the last component
+    // followed (relative ones from the link's own folder), at most 40 of them.
+    // Any thread.
+    static std::string resolveTarget(const std::string& targetPath);
 
     // Writes bytes at the current position. False on failure (and for every
     // later call once a write failed). Any thread.
@@ -52,8 +74,20 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     bool hasFailed() const { return failed_; }
+    // True when the target is a device, FIFO or socket written to directly.
+    bool isDirect() const { return direct_; }
+    // The errno value of the first failure since open() (0: none). Any thread.
+    int lastError() const { return error_; }
     const std::string& targetPath() const { return target_; }
+    // The file written: targetPath() with its symbolic links followed.
+    const std::string& resolvedPath() const { return resolved_; }
+    // Empty while writing directly.
     const std::string& temporaryPath() const { return temp_; }
+
+    // The errno value of the last writer failure on the calling thread, for
+    // callers that only see a writer's result through another layer (0:
+    // none since the thread started). Any thread.
+    static int lastThreadError();
 
     // Installs the test seam (null: no injected faults); returns the previous
     // plan. The plan must outlive its installation. Main thread, in tests.
@@ -61,14 +95,22 @@ public:
 
 private:
     bool flushBuffer();
+    void fail(int error);
+    bool openDirect(unsigned mode);
+    bool sendSpool();
+    void closeStream();
 
     int fd_ = -1;
+    int stream_ = -1;  // a FIFO or socket that fd_ (a memory file) is sent to
     bool failed_ = false;
+    bool direct_ = false;
+    int error_ = 0;
     unsigned writeCalls_ = 0;
     std::uint64_t position_ = 0;     // logical write position
     std::uint64_t size_ = 0;
     std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
     std::vector<unsigned char> buffer_;
     std::string target_;
+    std::string resolved_;
     std::string temp_;
 };

@@ -170,12 +170,15 @@ std::string serialise(const Store& store) {
     return out;
 }
 
-// Reads the store file; a missing, unreadable, oversized or garbled file
-// gives an empty store.
-Store load(const std::string& path) {
-    Store store;
+enum class Loaded { ok, missing, damaged, unreadable };
+
+// Reads the store file into store (empty unless ok): missing, unreadable
+// (it could not be opened or read), or damaged (oversized, or not the
+// store's format).
+Loaded load(const std::string& path, Store& store) {
+    store.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return store;
+    if (!file) return errno == ENOENT ? Loaded::missing : Loaded::unreadable;
     std::string text;
     char chunk[4096];
     std::size_t got;
@@ -189,9 +192,44 @@ Store load(const std::string& path) {
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (tooBig || readError) return store;
-    parse(text, store);
+    if (readError) return Loaded::unreadable;
+    if (tooBig || !parse(text, store)) return Loaded::damaged;
+    return Loaded::ok;
+}
+
+Store load(const std::string& path) {
+    Store store;
+    load(path, store);
     return store;
+}
+
+// Moves a damaged store file aside as "<file>.damaged" (or ".damaged.2" and
+// up when that is taken) and says so in one line on standard error. False
+// when it could not be moved; the caller then leaves it alone.
+bool keepDamaged(const std::string& path) {
+    std::string kept = path + ".damaged";
+    struct stat st;
+    for (int n = 2; ::lstat(kept.c_str(), &st) == 0; ++n) {
+        if (n > 99) return false;
+        kept = path + ".damaged." + std::to_string(n);
+    }
+    if (std::rename(path.c_str(), kept.c_str()) != 0) return false;
+    std::fprintf(stderr, "preferences: '%s' could not be read; it is kept as '%s' and a new file is started\n",
+                 path.c_str(), kept.c_str());
+    return true;
+}
+
+// The store to change: the file's, or an empty one where the file is missing
+// or was damaged (and is now kept aside). False when the file is there but
+// cannot be read, so that writing would lose it.
+bool loadForChange(const std::string& path, Store& store) {
+    switch (load(path, store)) {
+    case Loaded::ok:
+    case Loaded::missing: return true;
+    case Loaded::damaged: return keepDamaged(path);
+    case Loaded::unreadable: return false;
+    }
+    return false;
 }
 
 // Creates folder and its missing parents with owner-only permissions.
@@ -257,7 +295,8 @@ bool OSPreferences::setValue(const std::string& identifier, const std::string& k
     const std::string path = storePath(identifier);
     if (path.empty()) return false;
     std::lock_guard<std::mutex> lock(storeMutex());
-    Store store = load(path);
+    Store store;
+    if (!loadForChange(path, store)) return false;
     store[key] = value;
     return save(path, store);
 }
@@ -266,7 +305,8 @@ bool OSPreferences::removeValue(const std::string& identifier, const std::string
     const std::string path = storePath(identifier);
     if (path.empty()) return false;
     std::lock_guard<std::mutex> lock(storeMutex());
-    Store store = load(path);
+    Store store;
+    if (!loadForChange(path, store)) return false;
     if (store.erase(key) == 0) return true;
     return save(path, store);
 }

@@ -8,7 +8,10 @@
 // Every read loads the file again and every change is written through at
 // once (to a temporary file renamed over the old one), so all instances and
 // processes see a change at their next read. A file that is truncated or not
-// in the store's format reads as empty. Calls are serialised inside the
+// in the store's format reads as empty; the first change after that keeps
+// it as "<file>.damaged" beside the new one and says so in one line on
+// standard error, so a user's settings are never lost silently (a file that
+// exists but cannot be read is never replaced). Calls are serialised inside the
 // process; any thread may call, the product calls from the main thread.
 #include <optional>
 #include <string>

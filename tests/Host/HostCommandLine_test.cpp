@@ -3,6 +3,7 @@
 #include "Host/HostAudioFile.h"
 #include "Host/HostDemoLoop.h"
 #include "tests/support/FakeGainEffect.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,14 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::vector<std::string>& args)
+Result run(const std::vector<std::string>& args, bool errIsTerminal = false)
 {
     std::vector<const char*> argv{"stepcairn"};
     for (const auto& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
     int status = HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &FakeGain_GetEffectDescriptions,
-                                      out, err);
+                                      out, err, errIsTerminal);
     return {status, out.str(), err.str()};
 }
 
@@ -64,14 +65,7 @@ protected:
 
     static std::vector<float> samples(const std::string& path, HostAudioFormat* format = nullptr)
     {
-        HostAudioFileReader r;
-        std::string error;
-        EXPECT_TRUE(r.open(path, &error)) << error;
-        std::vector<float> data(static_cast<std::size_t>(r.format().frames * r.format().channels));
-        r.read(data.data(), r.format().frames, &error);
-        if (format)
-            *format = r.format();
-        return data;
+        return testsupport::readAudio(path, format);
     }
 
     Result render(std::vector<std::string> options, const std::string& input, const std::string& output)
@@ -125,6 +119,10 @@ TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile)
         {"info", "extra"},
         {"demo", "--set", "Gain=1"},
         {"demo", "--out"},
+        {"render", stereoIn, out, "--tempo", "1000"},
+        {"help", "bogus"},
+        {"help", "render", "demo"},
+        {"--version", "render"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -134,6 +132,10 @@ TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile)
         EXPECT_EQ(HostCommandLine::kExitUsage, r.status) << shown;
         EXPECT_EQ(1, lines(r.err)) << shown << r.err;
         EXPECT_EQ(0u, r.err.rfind("stepcairn: ", 0)) << shown;
+        const auto option = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--", 0) == 0; });
+        if (option != args.end() && *option != "--version") {
+            EXPECT_NE(std::string::npos, r.err.find(*option)) << "the line names the option: " << r.err;
+        }
         EXPECT_TRUE(r.out.empty()) << shown;
         EXPECT_FALSE(testsupport::fileExists(out)) << shown;
     }
@@ -169,7 +171,8 @@ TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile)
         {{"render", stereoIn, out, "--load-state", refused}, "refused the state"},
         {{"render", stereoIn, out, "--save-state", dir.file("no/folder/s.state")}, "s.state"},
         {{"render", stereoIn, out, "--preset", dir.file("p.zmS")}, "no preset files to load"},
-        {{"render", stereoIn, out, "--save-preset", dir.file("p.zmS")}, "no preset files to save"},
+        {{"render", stereoIn, dir.path()}, "Is a directory"},
+        {{"render", stereoIn, out, "--save-state", dir.path()}, "Is a directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -184,6 +187,12 @@ TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile)
                                         "odd.state", "refused.state", "text.wav"}),
               dir.entries())
         << "no temporary file is left";
+
+    // A save that fails after the render keeps the audio and says why.
+    Result r = run({"render", stereoIn, out, "--quiet", "--save-preset", dir.file("p.zmS")});
+    EXPECT_EQ(HostCommandLine::kExitFailed, r.status);
+    EXPECT_EQ("stepcairn: the plug-in has no preset files to save '" + dir.file("p.zmS") + "' as\n", r.err);
+    EXPECT_EQ(testsupport::readFileBytes(stereoIn), testsupport::readFileBytes(out));
 }
 
 TEST_F(CommandLine, RendersKeepFormatAndMatchTheirEquivalents)
@@ -224,7 +233,7 @@ TEST_F(CommandLine, QuietPrintsNothingAndProgressIsOneLine)
     EXPECT_EQ(0, quiet.status);
     EXPECT_TRUE(quiet.out.empty());
     EXPECT_TRUE(quiet.err.empty());
-    Result loud = run({"render", stereoIn, out, "--block", "64"});
+    Result loud = run({"render", stereoIn, out, "--block", "64"}, true);
     EXPECT_EQ(0, loud.status);
     EXPECT_TRUE(loud.out.empty());
     EXPECT_EQ(1, lines(loud.err));
@@ -264,6 +273,10 @@ TEST_F(CommandLine, InfoListsTheDescriptionAndEveryParameter)
     Result help = run({"--help"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.out.find("usage: stepcairn info"));
+    EXPECT_EQ(help.out, run({"help"}).out);
+    Result version = run({"--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ(0u, version.out.find("stepcairn 1."));
 }
 
 TEST_F(CommandLine, DemoWritesTheLoopAndItsRender)
@@ -277,12 +290,14 @@ TEST_F(CommandLine, DemoWritesTheLoopAndItsRender)
     std::vector<float> loop = samples(inPath, &f);
     EXPECT_EQ(44100, f.sampleRate);
     EXPECT_EQ(2, f.channels);
-    EXPECT_EQ(4 * 44100, f.frames) << "two bars of 4/4 at 120 BPM";
+    EXPECT_EQ(8 * 44100, f.frames) << "four bars of 4/4 at 120 BPM";
     float peak = 0.0f;
     for (float v : loop)
         peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.5f);
     EXPECT_LT(peak, 1.0f);
     EXPECT_EQ(loop, HostDemoLoop::synthesise(44100, 120.0)) << "the same loop every run";
-    EXPECT_EQ(loop, samples(outPath)) << "the fake passes the loop unchanged";
+    std::vector<float> rendered = samples(outPath);
+    ASSERT_EQ(loop.size() + 2 * 44100 * 2, rendered.size()) << "the loop and two seconds of tail";
+    EXPECT_TRUE(std::equal(loop.begin(), loop.end(), rendered.begin())) << "the fake passes the loop unchanged";
 }

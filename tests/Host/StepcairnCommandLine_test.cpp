@@ -1,7 +1,9 @@
 // The command line on the real plug-in (the wrapper's registration entry).
 #include "Host/HostAudioFile.h"
 #include "Host/HostCommandLine.h"
+#include "Host/HostDemoLoop.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -25,14 +27,14 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::vector<std::string>& args)
+Result run(const std::vector<std::string>& args, bool errIsTerminal = false)
 {
     std::vector<const char*> argv{"stepcairn"};
     for (const auto& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
-    int status =
-        HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out, err);
+    int status = HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out,
+                                      err, errIsTerminal);
     return {status, out.str(), err.str()};
 }
 
@@ -84,13 +86,10 @@ protected:
 
     static std::vector<float> samples(const std::string& path, int* channels = nullptr)
     {
-        HostAudioFileReader r;
-        std::string error;
-        EXPECT_TRUE(r.open(path, &error)) << error;
-        std::vector<float> data(static_cast<std::size_t>(r.format().frames * r.format().channels));
-        r.read(data.data(), r.format().frames, &error);
+        HostAudioFormat format;
+        std::vector<float> data = testsupport::readAudio(path, &format);
         if (channels)
-            *channels = r.format().channels;
+            *channels = format.channels;
         return data;
     }
 
@@ -141,13 +140,15 @@ TEST_F(StepcairnCommandLine, RendersMatchTheirEquivalents)
         ASSERT_EQ(w[2 * i], n[i]) << i;
 }
 
-TEST_F(StepcairnCommandLine, ProgressGoesToTheErrorStreamUnlessQuiet)
+TEST_F(StepcairnCommandLine, ProgressGoesToATerminalsErrorStreamUnlessQuiet)
 {
-    Result loud = run({"render", stereoIn, out});
+    Result loud = run({"render", stereoIn, out}, true);
     ASSERT_EQ(0, loud.status) << loud.err;
     EXPECT_TRUE(loud.out.empty());
     EXPECT_EQ(1, lines(loud.err));
-    EXPECT_NE(std::string::npos, loud.err.find("100%"));
+    EXPECT_NE(std::string::npos, loud.err.find("\rrendering " + out + ": 100%"));
+    EXPECT_TRUE(run({"render", stereoIn, out, "--quiet"}, true).err.empty());
+    EXPECT_TRUE(run({"render", stereoIn, out}, false).err.empty());
 }
 
 TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
@@ -300,7 +301,7 @@ TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSetti
     const std::string nowhere = dir.file("missing/Nowhere.zmS");
     r = render({"--save-preset", nowhere}, never);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("stepcairn: saving preset to " + nowhere + " failed\n", r.err);
+    EXPECT_EQ("stepcairn: cannot write preset '" + nowhere + "': No such file or directory\n", r.err);
     EXPECT_FALSE(testsupport::fileExists(never));
 }
 
@@ -327,6 +328,34 @@ TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
     EXPECT_NE(std::string::npos, run({"info", "--mono"}).out.find("instance: mono, 117 parameters\n"));
 }
 
+namespace {
+
+// A state of the plug-in that plays the demo's pattern.
+std::string writePatternState(const std::string& path)
+{
+    auto maker = testsupport::makeUniClient();
+    EXPECT_TRUE(maker->setTempoMode(HostDemoLoop::kTempoMode));
+    for (int lane = 0; lane < HostDemoLoop::kLanes; ++lane)
+        for (int step = 0; step < HostDemoLoop::kSteps; ++step)
+            maker->engine.stepLists[lane].setValue(0, static_cast<unsigned long>(step),
+                                                  static_cast<float>(HostDemoLoop::kPattern[lane][step]));
+    void* data = nullptr;
+    const VstInt32 size = maker->getChunk(&data, false);
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    testsupport::writeFileBytes(path, std::vector<std::uint8_t>(begin, begin + size));
+    return path;
+}
+
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (float v : samples)
+        sum += static_cast<double>(v) * v;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+} // namespace
+
 TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
 {
     const std::string folder = dir.file("build/demo");
@@ -339,16 +368,16 @@ TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
     int channels = 0;
     std::vector<float> in = samples(inPath), rendered = samples(outPath, &channels);
     EXPECT_EQ(2, channels);
-    EXPECT_EQ(in.size(), rendered.size());
-    // The demo has each lane's randomiser pattern the sequence, so the loop
-    // comes out changed, and every sample is a number.
-    EXPECT_NE(in, rendered);
+    EXPECT_EQ(in.size() + 2 * 2 * 44100, rendered.size()) << "the loop and its two-second tail";
     EXPECT_TRUE(std::all_of(rendered.begin(), rendered.end(), [](float x) { return std::isfinite(x); }));
+    const double level = 20.0 * std::log10(rms(rendered) / rms(in));
+    EXPECT_LT(std::fabs(level), 3.0) << "the demo is as loud as its loop, within 3 dB: " << level << " dB";
 }
 
-// The demo through the program itself: every run starts a fresh process,
-// whose shared random draws begin at the same place.
-TEST_F(StepcairnCommandLine, TheDemoIsSequencedOnEveryLaneAndRepeatsInFreshProcesses)
+// The demo through the program itself, twice in fresh processes, against the
+// same pattern loaded as a state: the demo is that pattern, and every lane
+// of it is heard.
+TEST_F(StepcairnCommandLine, TheDemoPlaysItsPatternOnEveryLaneAndRepeatsInFreshProcesses)
 {
     const std::string first = dir.file("demo-a"), second = dir.file("demo-b");
     ASSERT_EQ(0, runProgram({"demo", "--out", first, "--quiet"}));
@@ -357,20 +386,12 @@ TEST_F(StepcairnCommandLine, TheDemoIsSequencedOnEveryLaneAndRepeatsInFreshProce
     EXPECT_FALSE(fileBytes(demoOut).empty());
     EXPECT_EQ(fileBytes(demoOut), fileBytes(second + "/demo-out.wav"));
     const std::vector<float> rendered = samples(demoOut);
-    for (float v : rendered)
-        ASSERT_TRUE(std::isfinite(v));
-    EXPECT_NE(samples(demoIn), rendered);
 
-    // The demo's settings by hand, all lane levels at 1, give the demo; a
-    // lane's level at 0 changes what is heard.
-    const std::vector<std::string> patterned = {"--set", "SliceRandom=1", "--set", "LoopRandom=1",
-                                                "--set", "EnvRandom=1",   "--set", "FilterRandom=1",
-                                                "--set", "FX1Random=1",   "--set", "FX2Random=1"};
+    const std::string pattern = writePatternState(dir.file("pattern.state"));
     const char* levels[] = {"MixSlice", "MixLoop", "MixEnv", "MixFilter", "MixFX1", "MixFX2"};
     for (int k = -1; k < 6; ++k) {
         const std::string output = dir.file("lane" + std::to_string(k) + ".wav");
-        std::vector<std::string> args = {"render", demoIn, output, "--tempo", "120", "--quiet"};
-        args.insert(args.end(), patterned.begin(), patterned.end());
+        std::vector<std::string> args = {"render", demoIn, output, "--tail", "2", "--quiet", "--load-state", pattern};
         if (k >= 0) {
             args.push_back("--set");
             args.push_back(std::string(levels[k]) + "=0");
@@ -380,5 +401,39 @@ TEST_F(StepcairnCommandLine, TheDemoIsSequencedOnEveryLaneAndRepeatsInFreshProce
             EXPECT_EQ(rendered, samples(output));
         else
             EXPECT_NE(rendered, samples(output)) << levels[k];
+    }
+}
+
+TEST_F(StepcairnCommandLine, AnIntegerOutputPastFullScaleTellsItsClippedSamples)
+{
+    // A -6 dBFS tone through the demo's busy pattern: past full scale.
+    std::vector<float> tone(2 * 4 * 44100);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 110.0 * static_cast<double>(i / 2) / 44100.0));
+    const std::string pattern = writePatternState(dir.file("pattern.state"));
+    struct Case {
+        int format;
+        bool warns;
+    } cases[] = {{SF_FORMAT_WAV | SF_FORMAT_PCM_16, true}, {SF_FORMAT_WAV | SF_FORMAT_FLOAT, false}};
+    for (const Case& c : cases) {
+        const std::string in = dir.file("tone.wav"), rendered = dir.file("busy.wav");
+        HostAudioFormat f{44100, 2, c.format, 0};
+        HostAudioFileWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(in, f, &error) && w.write(tone.data(), 4 * 44100, &error) && w.commit(&error));
+        Result r = run({"render", in, rendered, "--quiet", "--load-state", pattern, "--tail", "1"});
+        ASSERT_EQ(0, r.status) << r.err;
+        std::vector<float> out = samples(rendered);
+        float peak = 0.0f;
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+        if (c.warns) {
+            EXPECT_EQ(1, lines(r.err)) << r.err;
+            EXPECT_EQ(0u, r.err.find("stepcairn: warning: ")) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find(" samples clipped in '" + rendered + "' (peak +")) << r.err;
+        } else {
+            EXPECT_GT(peak, 1.0f) << "the float render keeps what passed full scale";
+            EXPECT_TRUE(r.err.empty()) << r.err;
+        }
     }
 }

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -146,4 +151,115 @@ TEST(OSAtomicFileWriter, KeepsPermissionsAndCreatesNewFiles)
     EXPECT_EQ(bytesOf("abcdefghi"), readFileBytes(dir.file("fresh")));
     EXPECT_FALSE(w.open(dir.file("missing-folder/file")));
     EXPECT_FALSE(w.open(""));
+}
+
+TEST(OSAtomicFileWriter, WhatTheTargetNamesDecidesHowItIsWritten)
+{
+    TempDir dir;
+    const std::string file = dir.file("file"), folder = dir.file("folder");
+    writeFileBytes(file, kOld);
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, ::symlink("file", dir.file("link").c_str()));          // relative, to a file
+    ASSERT_EQ(0, ::symlink(dir.file("link").c_str(), dir.file("chain").c_str()));
+    ASSERT_EQ(0, ::symlink("made-by-link", dir.file("dangling").c_str()));
+    ASSERT_EQ(0, ::symlink("folder", dir.file("to-folder").c_str()));
+
+    struct Case {
+        const char* name;
+        bool opens;
+        int error;            // lastError() when it does not open
+        const char* written;  // the file that receives the bytes
+    } cases[] = {
+        {"link", true, 0, "file"},
+        {"chain", true, 0, "file"},
+        {"dangling", true, 0, "made-by-link"},
+        {"folder", false, EISDIR, nullptr},
+        {"to-folder", false, EISDIR, nullptr},
+        {"no-folder/file", false, ENOENT, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string target = dir.file(c.name);
+        EXPECT_EQ(c.error, OSAtomicFileWriter::checkTarget(target)) << c.name;
+        OSAtomicFileWriter w;
+        ASSERT_EQ(c.opens, writeThree(w, target)) << c.name;
+        if (!c.opens) {
+            EXPECT_EQ(c.error, w.lastError()) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(w.isDirect());
+        EXPECT_EQ(bytesOf("abcdefghi"), readFileBytes(dir.file(c.written))) << c.name;
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(target.c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link stays a link";
+        writeFileBytes(file, kOld);
+    }
+    EXPECT_EQ((std::vector<std::string>{"chain", "dangling", "file", "folder", "link", "made-by-link",
+                                        "to-folder"}),
+              dir.entries());
+}
+
+TEST(OSAtomicFileWriter, DevicesAndFifosAreWrittenToAndNeverReplaced)
+{
+    TempDir dir;
+    // A FIFO: the bytes arrive at its reader whole at the commit (patched
+    // ones too), nothing on a discard; the FIFO stays.
+    const std::string fifo = dir.file("fifo"), other = dir.file("other");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo(other.c_str(), 0600));
+    // Reads one FIFO to its end on a thread of its own.
+    auto readAll = [](const std::string& path, std::string* text) {
+        return std::thread([path, text] {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(nullptr, f);
+            char buffer[64];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text->append(buffer, n);
+            std::fclose(f);
+        });
+    };
+    std::string received, discarded;
+    std::thread reader = readAll(fifo, &received);
+    OSAtomicFileWriter w;
+    ASSERT_TRUE(w.open(fifo));
+    EXPECT_TRUE(w.isDirect());
+    EXPECT_TRUE(w.temporaryPath().empty());
+    ASSERT_TRUE(w.write("abcdefghi", 9) && w.seek(1) && w.write("B", 1));
+    EXPECT_TRUE(w.commit());
+    reader.join();
+    EXPECT_EQ("aBcdefghi", received);
+
+    reader = readAll(other, &discarded);
+    ASSERT_TRUE(w.open(other));
+    ASSERT_TRUE(w.write("never", 5));
+    w.discard();
+    reader.join();
+    EXPECT_EQ("", discarded);
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(fifo.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A character device made here (the null device's numbers).
+    const std::string node = dir.file("null");
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno) << "); the FIFO rows ran";
+    }
+    EXPECT_EQ(0, OSAtomicFileWriter::checkTarget(node));
+    ASSERT_TRUE(writeThree(w, node));
+    ASSERT_EQ(0, ::lstat(node.c_str(), &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ((std::vector<std::string>{"fifo", "null", "other"}), dir.entries());
+}
+
+TEST(OSAtomicFileWriter, NewFilesFollowTheUmask)
+{
+    TempDir dir;
+    const mode_t previous = ::umask(077);
+    OSAtomicFileWriter w;
+    const bool written = writeThree(w, dir.file("private"));
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    struct stat st;
+    ASSERT_EQ(0, ::stat(dir.file("private").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
 }

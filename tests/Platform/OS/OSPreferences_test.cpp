@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 
 using testsupport::ScopedFileFaults;
@@ -192,7 +194,32 @@ TEST(OSPreferences, TruncatedOrGarbledFilesReadAsEmpty) {
         EXPECT_FALSE(OSPreferences::integerValue(kId, "a")) << g;
     }
 
-    // A garbled store is replaced whole by the next write.
-    ASSERT_TRUE(OSPreferences::setValue(kId, "fresh", text("ok")));
-    EXPECT_EQ(text("ok"), OSPreferences::copyValue(kId, "fresh"));
+    // A garbled store is kept aside, with one line that says so, and
+    // replaced whole by the next write; a second one does not replace the
+    // first one kept.
+    for (const char* kept : {".damaged", ".damaged.2"}) {
+        writeText(file, garbled[3]);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(OSPreferences::setValue(kId, "fresh", text("ok")));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text("ok"), OSPreferences::copyValue(kId, "fresh"));
+        EXPECT_EQ(garbled[3], fileText(file + kept));
+        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+        EXPECT_NE(std::string::npos, said.find(file + kept)) << said;
+    }
+}
+
+TEST(OSPreferences, AStoreThatCannotBeReadIsNeverReplaced) {
+    ScopedUserFolders folders;
+    ASSERT_TRUE(OSPreferences::setValue(kId, "a", text("1")));
+    const std::string file = OSPreferences::storePath(kId);
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0200));
+    if (::access(file.c_str(), R_OK) == 0) {
+        ::chmod(file.c_str(), 0600);
+        GTEST_SKIP() << "this user reads every file (root): an unreadable store cannot be made";
+    }
+    EXPECT_FALSE(OSPreferences::setValue(kId, "b", text("2")));
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(text("1"), OSPreferences::copyValue(kId, "a"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".damaged"));
 }

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -73,6 +74,24 @@ TEST(ZMUniClientOptions, FirstUseWritesTheDefaults) {
         EXPECT_EQ(1, options.MIDIIgnoresMix);
         EXPECT_EQ(1, options.CCRecallLock);
     }
+}
+
+TEST(ZMUniClientOptions, ADamagedStoreIsKeptBeforeTheDefaultsAreWritten) {
+    ScopedUserFolders folders;
+    const std::string file = folders.storeFile(kStore);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string damaged = "stepcairn-preferences 1\nt\tcontentpath\t/mine\nend\t7\n";  // wrong count
+    testsupport::writeFileBytes(file, std::vector<unsigned char>(damaged.begin(), damaged.end()));
+
+    testing::internal::CaptureStderr();
+    ZMUniClientOptions options;
+    doUniClientRegistry(options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    expectValues(defaultsBelow(""));
+    const auto kept = testsupport::readFileBytes(file + ".damaged");
+    EXPECT_EQ(damaged, std::string(kept.begin(), kept.end()));
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find(file + ".damaged")) << said;
 }
 
 TEST(ZMUniClientOptions, UsesTheProductNameWhateverTheApplicationName) {
