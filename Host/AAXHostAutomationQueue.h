@@ -29,11 +29,11 @@ public:
     AAXHostAutomationQueue(const AAXHostAutomationQueue&) = delete;
     AAXHostAutomationQueue& operator=(const AAXHostAutomationQueue&) = delete;
 
-    // False when the request was dropped. Any thread.
+    // [any] False when the request was dropped.
     bool post(Kind kind, AAX_ParamId id, double value);
-    // The oldest request; false when the queue is empty. Main thread.
+    // [main] The oldest request; false when the queue is empty.
     bool take(Request* request);
-    // Requests dropped so far. Any thread.
+    // [any] Requests dropped so far.
     std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:

@@ -1,9 +1,9 @@
 #pragma once
-// The host's side of the description interfaces: a collection that records
+// [main] The host's side of the description interfaces: a collection that records
 // everything a plug-in package tells it through its registration entry
 // (effects, their components, ports, MIDI nodes, properties, creation
 // procedures). The collection owns every descriptor and map it hands out and
-// must outlive the instances made from it. Main thread only.
+// must outlive the instances made from it.
 //
 // Tests make the collection refuse: no descriptor at all, or the n-th
 // AddComponent call failing.
@@ -17,11 +17,11 @@
 
 class AAXHostPropertyMap final : public AAX_IPropertySet {
 public:
-    // Main thread.
+    // [main]
     AAX_Result SetProperty(AAX_PropertyId property, AAX_PropertyValue value) override;
     bool FindProperty(AAX_PropertyId property, AAX_PropertyValue* value) const override;
 
-    // The value, or nothing when the property was never set. Main thread.
+    // [main] The value, or nothing when the property was never set.
     std::optional<AAX_PropertyValue> get(AAX_PropertyId property) const;
     const std::map<AAX_PropertyId, AAX_PropertyValue>& all() const { return properties_; }
 
@@ -42,7 +42,8 @@ struct AAXHostField {
 
 class AAXHostComponentDescriptor final : public AAX_IComponentDescription {
 public:
-    // ---- The plug-in's declarations. Main thread.
+    // ---- The plug-in's declarations.
+    // [main]
     AAX_IPropertySet* CreatePropertyMap() override;
     AAX_Result DeclareAudioInput(AAX_FieldIndex field) override;
     AAX_Result DeclareAudioOutput(AAX_FieldIndex field) override;
@@ -52,7 +53,8 @@ public:
                            std::uint32_t channelMask) override;
     AAX_Result SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties) override;
 
-    // ---- What was recorded. Main thread.
+    // ---- What was recorded.
+    // [main]
     const AAXHostField& field(AAX_FieldIndex index) const;
     // One more than the highest declared field (the context's size in fields).
     AAX_FieldIndex fieldCount() const;
@@ -78,7 +80,8 @@ private:
 
 class AAXHostEffectDescriptor final : public AAX_IEffectDescription {
 public:
-    // ---- The plug-in's declarations. Main thread.
+    // ---- The plug-in's declarations.
+    // [main]
     AAX_IComponentDescription* CreateComponentDescription() override;
     AAX_IPropertySet* CreatePropertyMap() override;
     AAX_Result AddComponent(AAX_IComponentDescription* component) override;
@@ -87,7 +90,8 @@ public:
     AAX_Result SetEffectName(const char* name) override;
     AAX_Result SetEffectProperties(AAX_IPropertySet* properties) override;
 
-    // ---- What was recorded. Main thread.
+    // ---- What was recorded.
+    // [main]
     const std::vector<const AAXHostComponentDescriptor*>& components() const { return components_; }
     // The component whose input and output stems are this format, or null.
     const AAXHostComponentDescriptor* componentFor(AAX_EStemFormat stem) const;
@@ -97,8 +101,8 @@ public:
     // The effect-level properties (null before SetEffectProperties).
     const AAXHostPropertyMap* properties() const { return properties_; }
 
-    // Test seam: the n-th AddComponent call (1-based) answers kAAXErrorRefused;
-    // 0 for none. Main thread.
+    // [main] Test seam: the n-th AddComponent call (1-based) answers
+    // kAAXErrorRefused; 0 for none.
     void failAddComponent(int callNumber) { failComponentCall_ = callNumber; }
 
 private:
@@ -120,23 +124,24 @@ public:
         const AAXHostEffectDescriptor* descriptor;
     };
 
-    // ---- The plug-in's declarations. Main thread.
+    // ---- The plug-in's declarations.
+    // [main]
     AAX_IEffectDescription* CreateEffectDescription() override;
     AAX_Result RegisterEffect(const char* effectIdentifier, AAX_IEffectDescription* descriptor) override;
     AAX_Result SetManufacturer(const char* name) override;
     AAX_Result AddPackage(const char* name) override;
 
-    // Runs a package's registration entry against this collection and returns
-    // its result (kAAXErrorNullObject for a null entry). Main thread.
+    // [main] Runs a package's registration entry against this collection and
+    // returns its result (kAAXErrorNullObject for a null entry).
     AAX_Result describe(AAX_RegistrationEntry entry);
 
-    // ---- What was recorded. Main thread.
+    // ---- What was recorded.
+    // [main]
     const std::vector<Effect>& effects() const { return effects_; }
     const std::string& manufacturerName() const { return manufacturer_; }
     const std::vector<std::string>& packageNames() const { return packageNames_; }
 
-    // Test seams. Main thread.
-    // CreateEffectDescription answers null.
+    // [main] Test seams. CreateEffectDescription answers null.
     void refuseDescriptors(bool refuse) { refuseDescriptors_ = refuse; }
     // Every descriptor made from now on fails its n-th AddComponent call.
     void failAddComponent(int callNumber) { failComponentCall_ = callNumber; }

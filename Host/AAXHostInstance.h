@@ -53,20 +53,20 @@ public:
 
     enum class State { Created, Initialized, Uninitialized };
 
-    // Makes an instance of the collection's first effect with the component
-    // of the layout, through the effect-parameters creator; nothing is
-    // initialised yet. Null, with a one-line reason in error, when there is no
-    // effect, no such component, no creator, or the creator gives nothing.
-    // Main thread.
+    // [main] Makes an instance of the collection's first effect with the
+    // component of the layout, through the effect-parameters creator; nothing
+    // is initialised yet. Null, with a one-line reason in error, when there is
+    // no effect, no such component, no creator, or the creator gives nothing.
     static std::unique_ptr<AAXHostInstance> create(const AAXHostCollection& collection, AAXHostLayout layout,
                                                    std::string* error);
-    // Closes the editor, uninitialises when initialised, deletes the effect.
-    // Main thread.
+    // [main] Closes the editor, uninitialises when initialised, deletes the
+    // effect.
     ~AAXHostInstance() override;
     AAXHostInstance(const AAXHostInstance&) = delete;
     AAXHostInstance& operator=(const AAXHostInstance&) = delete;
 
-    // ---- Settings for initialize (the transport also during the run). Main thread.
+    // ---- Settings for initialize (the transport also during the run).
+    // [main]
     void setSampleRate(double rate) { sampleRate_ = rate; }
     // False: the sample-rate query fails.
     void setSampleRateAvailable(bool available) { sampleRateAvailable_ = available; }
@@ -74,9 +74,9 @@ public:
     AAXHostTransport& transport() { return transport_; }
     AAXHostMidiNode& midi() { return midi_; }
 
-    // ---- Lifecycle. Main thread.
-    // InitializeWithHost with this instance as controller (the plug-in's EffectInit),
-    // then posts the packets the plug-in registered. Only from Created.
+    // ---- Lifecycle.
+    // [main] InitializeWithHost with this instance as controller (the plug-in's
+    // EffectInit), then posts the packets the plug-in registered. Only from Created.
     AAX_Result initialize();
     // The plug-in's Uninitialize; blocks are skipped from now on. Only from
     // Initialized.
@@ -90,7 +90,8 @@ public:
     const AAXHostEffectDescriptor& descriptor() const { return *descriptor_; }
     const std::string& effectIdentifier() const { return identifier_; }
 
-    // ---- Parameters. Main thread.
+    // ---- Parameters.
+    // [main]
     std::vector<AAXHostParameter> parameters() const;
     std::string masterBypassId() const;
     // The id of the parameter whose id is exactly this text, else of the first
@@ -102,9 +103,9 @@ public:
     AAX_Result setBypass(bool bypassed);
     AAX_Result parameterValue(const std::string& id, double* normalized) const;
 
-    // The host's main-thread turn: answers the plug-in's queued set requests
+    // [main] The host's main-thread turn: answers the plug-in's queued set requests
     // (UpdateParameterNormalizedValue, then the packets), records its touch and
-    // release requests, then wakes the editor's timer when one is open. Main thread.
+    // release requests, then wakes the editor's timer when one is open.
     void idle();
     struct Gesture {
         bool touch = false; // true: touch, false: release
@@ -112,15 +113,16 @@ public:
     };
     // The touch and release requests answered so far, oldest first; clears them.
     std::vector<Gesture> takeGestures();
-    // Parameter requests the queue had to drop. Any thread.
+    // [any] Parameter requests the queue had to drop.
     std::uint64_t droppedRequests() const { return requests_.dropped(); }
 
-    // ---- Chunks: every call runs the plug-in's chunk operations on the
-    // calling thread, with the plug-in's first chunk id.
-    // GetChunkSize, then GetChunk into a buffer of that size (a size of 0
-    // gives no bytes without asking for them). Main thread.
+    // ---- Chunks:
+    // [main] every call runs the plug-in's chunk operations on the calling
+    // thread, with the plug-in's first chunk id. GetChunkSize, then GetChunk
+    // into a buffer of that size (a size of 0 gives no bytes without asking for
+    // them).
     AAX_Result getChunk(std::vector<std::uint8_t>* bytes, AAX_TypeId* id = nullptr);
-    // SetChunk with these bytes. Main thread.
+    // [main] SetChunk with these bytes.
     AAX_Result setChunk(const std::vector<std::uint8_t>& bytes);
     // The plug-in's first chunk id; kAAXErrorUnknownChunk when it has none.
     AAX_Result firstChunkId(AAX_TypeId* id) const;
@@ -140,9 +142,9 @@ public:
     // The context record handed to the process procedure.
     void* const* context() const { return fields_; }
 
-    // ---- Editor. Main thread.
-    // Makes the GUI through the effect's GUI creator, initialises it with this
-    // controller and the effect, then gives it the view container.
+    // ---- Editor.
+    // [main] Makes the GUI through the effect's GUI creator, initialises it
+    // with this controller and the effect, then gives it the view container.
     AAX_Result openEditor();
     // Takes the view container away, uninitialises and deletes the GUI.
     AAX_Result closeEditor();
@@ -157,7 +159,7 @@ private:
     AAX_IHostTransport* FindTransport() override { return &transport_; }
     AAX_IHostAutomation* FindAutomation() override { return this; }
     AAX_Result DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t byteSize) override;
-    // AAX_IHostAutomation. Any thread.
+    // [any] AAX_IHostAutomation.
     AAX_Result RequestValue(AAX_ParamId id, double normalizedValue) override;
     AAX_Result RequestTouch(AAX_ParamId id) override;
     AAX_Result RequestRelease(AAX_ParamId id) override;

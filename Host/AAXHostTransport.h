@@ -11,7 +11,8 @@
 
 class AAXHostTransport final : public AAX_IHostTransport {
 public:
-    // ---- The plug-in's queries. Any thread.
+    // ---- The plug-in's queries.
+    // [any]
     AAX_Result QueryTempo(double* bpm) const override;
     AAX_Result QueryPlaying(bool* playing) const override;
     AAX_Result QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const override;
@@ -20,7 +21,8 @@ public:
     AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick,
                                       std::int64_t* loopEndTick) const override;
 
-    // ---- Settings. Any thread (normally the thread that drives the blocks).
+    // ---- Settings.
+    // [any] Normally the thread that drives the blocks.
     void setTempo(double bpm) { tempo_.store(bpm, std::memory_order_relaxed); }
     void setPlaying(bool playing) { playing_.store(playing, std::memory_order_relaxed); }
     void setMeter(std::int32_t numerator, std::int32_t denominator);
@@ -33,7 +35,7 @@ public:
     // False: the tempo query alone answers kAAXErrorNotAvailable.
     void setTempoAvailable(bool available) { tempoAvailable_.store(available, std::memory_order_relaxed); }
 
-    // Any thread.
+    // [any]
     double tempo() const { return tempo_.load(std::memory_order_relaxed); }
     bool playing() const { return playing_.load(std::memory_order_relaxed); }
     std::int64_t tickPosition() const { return ticks_.load(std::memory_order_relaxed); }

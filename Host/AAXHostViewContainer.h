@@ -1,14 +1,14 @@
 #pragma once
-// The host's window area for one instance's editor. There is no window system
-// here: the native view is a placeholder address the editor may open on, and
-// size requests are recorded (or refused, for tests). Main thread only.
+// [main] The host's window area for one instance's editor. There is no window
+// system here: the native view is a placeholder address the editor may open on,
+// and size requests are recorded (or refused, for tests).
 #include "Platform/AAX/AAX_IEditorView.h"
 
 class AAXHostViewContainer final : public AAX_IEditorView {
 public:
-    // Main thread.
+    // [main]
     void* NativeView() override { return &nativeView_; }
-    // Main thread.
+    // [main]
     AAX_Result RequestSize(const AAX_Point& size) override
     {
         if (refuseResize_)
@@ -18,7 +18,7 @@ public:
         return kAAXSuccess;
     }
 
-    // Main thread.
+    // [main]
     const AAX_Point& size() const { return size_; }
     int resizeCount() const { return resizeCount_; }
     void refuseResize(bool refuse) { refuseResize_ = refuse; }

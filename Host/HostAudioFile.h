@@ -30,17 +30,17 @@ public:
     HostAudioFileReader(const HostAudioFileReader&) = delete;
     HostAudioFileReader& operator=(const HostAudioFileReader&) = delete;
 
-    // Opens a file; false with a one-line reason for a file that is missing,
-    // unreadable, not audio, or without channels or sample rate. Any thread.
+    // [any] Opens a file; false with a one-line reason for a file that is
+    // missing, unreadable, not audio, or without channels or sample rate.
     bool open(const std::string& path, std::string* error);
     const HostAudioFormat& format() const { return format_; }
-    // The frames the file's header declares: more than format().frames when
-    // the data was cut short (WAV, RF64 and AIFF headers are read for it),
-    // else format().frames. Any thread.
+    // [any] The frames the file's header declares: more than format().frames
+    // when the data was cut short (WAV, RF64 and AIFF headers are read for it),
+    // else format().frames.
     std::int64_t declaredFrames() const { return declared_; }
 
-    // Reads up to frames frames; returns the frames read (0 at the end), -1 on
-    // a read error (reason in error). Any thread.
+    // [any] Reads up to frames frames; returns the frames read (0 at the end),
+    // -1 on a read error (reason in error).
     std::int64_t read(float* interleaved, std::int64_t frames, std::string* error);
     void close();
 
@@ -69,24 +69,24 @@ public:
     HostAudioFileWriter(const HostAudioFileWriter&) = delete;
     HostAudioFileWriter& operator=(const HostAudioFileWriter&) = delete;
 
-    // Starts a file of this format (channels, rate, format, expected frames)
-    // for targetPath. False with a reason when the format cannot hold these
-    // channels, the target is a folder or the file cannot be made. Any thread.
+    // [any] Starts a file of this format (channels, rate, format, expected
+    // frames) for targetPath. False with a reason when the format cannot hold
+    // these channels, the target is a folder or the file cannot be made.
     bool open(const std::string& targetPath, const HostAudioFormat& format, std::string* error);
-    // The same into a sink, named name in messages; commit() closes the
-    // stream and leaves the sink to its owner. Any thread.
+    // [any] The same into a sink, named name in messages; commit() closes the
+    // stream and leaves the sink to its owner.
     bool open(HostAudioSink& sink, const std::string& name, const HostAudioFormat& format, std::string* error);
-    // Any thread.
+    // [any]
     bool write(const float* interleaved, std::int64_t frames, std::string* error);
-    // Closes the file and renames it over the target. Any thread.
+    // [any] Closes the file and renames it over the target.
     bool commit(std::string* error);
-    // Closes and removes the temporary file. Any thread.
+    // [any] Closes and removes the temporary file.
     void discard();
 
     // The format written (a WAV target past 4 GiB becomes RF64).
     int format() const { return format_; }
-    // Samples beyond full scale written to an integer format since open(),
-    // and the largest magnitude written (1.0 is full scale). Any thread.
+    // [any] Samples beyond full scale written to an integer format since
+    // open(), and the largest magnitude written (1.0 is full scale).
     std::int64_t clippedSamples() const { return clipped_; }
     float peak() const { return peak_; }
 
@@ -106,15 +106,14 @@ private:
     float peak_ = 0.0f;
 };
 
-// The output format for a render of an input of inFormat into outPath with
-// channels channels: the container that outPath's extension names (".wav",
-// ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus",
-// ".caf", ".w64", ".rf64", in any case), else the input's; the input's
-// sample format where that container holds it, else 32-bit float, else
-// 24-bit (a lossy input into a lossless container), or the container's own
-// codec (Vorbis, Opus). note receives a line telling a change of sample
-// format, else stays empty. Any thread.
+// [any] The output format for a render of an input of inFormat into outPath
+// with channels channels: the container that outPath's extension names (".wav",
+// ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus", ".caf",
+// ".w64", ".rf64", in any case), else the input's; the input's sample format
+// where that container holds it, else 32-bit float, else 24-bit (a lossy input
+// into a lossless container), or the container's own codec (Vorbis, Opus). note
+// receives a line telling a change of sample format, else stays empty.
 int hostOutputFormat(const std::string& outPath, int inFormat, int channels, int sampleRate, std::string* note);
 
-// A short name of a file format ("WAV 16-bit", "FLAC 24-bit", ...). Any thread.
+// [any] A short name of a file format ("WAV 16-bit", "FLAC 24-bit", ...).
 std::string hostFormatName(int format);

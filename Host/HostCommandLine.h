@@ -26,15 +26,15 @@ public:
     static constexpr int kExitFailed = 1;
     static constexpr int kExitUsage = 2;
 
-    // Parses the arguments after the program name; false with a one-line
-    // reason for a usage error. Main thread.
+    // [main] Parses the arguments after the program name; false with a one-line
+    // reason for a usage error.
     static bool parse(const std::vector<std::string>& arguments, HostOptions* options, std::string* error);
 
-    // Runs one command line (argv[0] is the program name) against the package
-    // whose registration entry is given; normal output goes to out, warnings
-    // and failures to err, and the progress line too when errIsTerminal.
-    // SIGINT and SIGTERM stop a render while it runs. Returns the exit
-    // status. Main thread.
+    // [main] Runs one command line (argv[0] is the program name) against the
+    // package whose registration entry is given; normal output goes to out,
+    // warnings and failures to err, and the progress line too when
+    // errIsTerminal. SIGINT and SIGTERM stop a render while it runs. Returns
+    // the exit status.
     static int run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
                    std::ostream& err, bool errIsTerminal = false);
 

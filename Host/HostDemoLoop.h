@@ -23,7 +23,7 @@ public:
     static constexpr int kSteps = 16;
     static const int kPattern[kLanes][kSteps];
 
-    // Interleaved stereo samples of the loop at this rate and tempo (hats
-    // slightly apart left and right), peaking below full scale. Main thread.
+    // [main] Interleaved stereo samples of the loop at this rate and tempo
+    // (hats slightly apart left and right), peaking below full scale.
     static std::vector<float> synthesise(int sampleRate, double tempo);
 };

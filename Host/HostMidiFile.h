@@ -19,19 +19,19 @@ class HostMidiFile {
 public:
     static constexpr std::size_t kMaxBytes = 64u * 1024u * 1024u;
 
-    // Parses the bytes of a Standard MIDI File; the events of all tracks in
-    // time order (events at the same position keep their file order, track
-    // by track). False with a one-line reason naming what is wrong: no
-    // "MThd" header, a header or track that runs past the end, format 2,
-    // SMPTE time division, a time or length that does not fit, a data byte
-    // where a status byte is needed. Any thread.
+    // [any] Parses the bytes of a Standard MIDI File; the events of all tracks
+    // in time order (events at the same position keep their file order, track
+    // by track). False with a one-line reason naming what is wrong: no "MThd"
+    // header, a header or track that runs past the end, format 2, SMPTE time
+    // division, a time or length that does not fit, a data byte where a status
+    // byte is needed.
     static bool parse(const std::vector<std::uint8_t>& bytes, std::vector<HostMidiEvent>* events,
                       std::string* error);
-    // Reads and parses a file; the reason names the file. Main thread.
+    // [main] Reads and parses a file; the reason names the file.
     static bool read(const std::string& path, std::vector<HostMidiEvent>* events, std::string* error);
 
-    // Parses QN:S:D1:D2 (position as a decimal number, the three bytes in
-    // decimal or 0x-hex, the status 0x80 to 0xFF, data bytes 0 to 255).
-    // False for anything else. Any thread.
+    // [any] Parses QN:S:D1:D2 (position as a decimal number, the three bytes in
+    // decimal or 0x-hex, the status 0x80 to 0xFF, data bytes 0 to 255). False
+    // for anything else.
     static bool parseEvent(const std::string& text, HostMidiEvent* event);
 };

@@ -62,7 +62,7 @@ struct HostOptionRow {
     bool (*parse)(const std::string& value, HostOptions& options, std::string& error);
 };
 
-// Main thread, like everything below.
+// [main] Like everything below.
 std::span<const HostCommandRow> hostCommandRows();
 std::span<const HostOptionRow> hostOptionRows();
 const HostCommandRow* findHostCommand(const std::string& name);

@@ -1,10 +1,10 @@
 #pragma once
-// Renders an audio file through one initialised instance, block by block, with
-// the transport playing: the tempo as set, 4/4, not looping, the position of
-// each block's first sample in ticks from the start position on. The output
-// has the instance's channels; a mono input feeds every input of a stereo
-// instance. After the input ends, the tail is rendered from silence. Between
-// blocks the instance's main-thread turn (idle) runs. Main thread.
+// [main] Renders an audio file through one initialised instance, block by
+// block, with the transport playing: the tempo as set, 4/4, not looping, the
+// position of each block's first sample in ticks from the start position on.
+// The output has the instance's channels; a mono input feeds every input of a
+// stereo instance. After the input ends, the tail is rendered from silence.
+// Between blocks the instance's main-thread turn (idle) runs.
 #include "Host/AAXHostInstance.h"
 #include "Host/HostAudioFile.h"
 #include "Host/HostMidiFile.h"
@@ -45,25 +45,25 @@ class HostRenderer {
 public:
     static constexpr std::int32_t kMaxBlock = 65536;
 
-    // Binds the renderer to an instance; the work buffers are sized and the
-    // events placed here for the block size and the instance's sample rate,
-    // so the block loop allocates nothing. Main thread.
+    // [main] Binds the renderer to an instance; the work buffers are sized and
+    // the events placed here for the block size and the instance's sample rate,
+    // so the block loop allocates nothing.
     HostRenderer(AAXHostInstance& instance, const HostRenderSettings& settings);
 
-    // Reads the input as far as it reads (a file cut short, or one whose
-    // data stops being readable, ends there: the output is the frames read
-    // plus the tail) and writes every rendered frame; false with a one-line
-    // reason (bad settings, more input channels than the instance has, a
-    // write failure, a stop). The writer is left open for the caller to
-    // commit or discard. Main thread.
+    // [main] Reads the input as far as it reads (a file cut short, or one whose
+    // data stops being readable, ends there: the output is the frames read plus
+    // the tail) and writes every rendered frame; false with a one-line reason
+    // (bad settings, more input channels than the instance has, a write
+    // failure, a stop). The writer is left open for the caller to commit or
+    // discard.
     bool render(HostAudioFileReader& input, HostAudioFileWriter& output, const HostRenderProgress& progress,
                 std::string* error);
     const HostRenderReport& report() const { return report_; }
 
-    // Renders one block from planar input channels (inputChannels of them,
-    // 1 or the instance's count) into the output channels, at the position of
-    // framesDone frames after the start, with the events that fall into it
-    // (blocks follow each other). Allocates nothing. Main thread.
+    // [main] Renders one block from planar input channels (inputChannels of
+    // them, 1 or the instance's count) into the output channels, at the
+    // position of framesDone frames after the start, with the events that fall
+    // into it (blocks follow each other). Allocates nothing.
     void renderBlock(const float* const* input, int inputChannels, float* const* output, std::int32_t frames,
                      std::int64_t framesDone);
 

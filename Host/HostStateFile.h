@@ -11,14 +11,13 @@ class HostStateFile {
 public:
     static constexpr std::size_t kMaxBytes = 64u * 1024u * 1024u;
 
-    // True when the bytes form a word chunk as above. Any thread.
+    // [any] True when the bytes form a word chunk as above.
     static bool isWordChunk(const std::vector<std::uint8_t>& bytes);
 
-    // Reads a state file; false with a one-line reason when it cannot be read,
-    // is empty, is larger than kMaxBytes or is no word chunk. Main thread.
+    // [main] Reads a state file; false with a one-line reason when it cannot be
+    // read, is empty, is larger than kMaxBytes or is no word chunk.
     static bool read(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error);
 
-    // Writes the bytes so that the file is replaced whole or not at all.
-    // Main thread.
+    // [main] Writes the bytes so that the file is replaced whole or not at all.
     static bool write(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
 };

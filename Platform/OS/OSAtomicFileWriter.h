@@ -39,44 +39,44 @@ public:
     OSAtomicFileWriter(const OSAtomicFileWriter&) = delete;
     OSAtomicFileWriter& operator=(const OSAtomicFileWriter&) = delete;
 
-    // Starts a new file for targetPath (discarding any unfinished one): creates
-    // the temporary file in the target's folder, or opens a device, FIFO or
-    // socket for writing. False when that fails (lastError() says why). Any thread.
+    // [any] Starts a new file for targetPath (discarding any unfinished one):
+    // creates the temporary file in the target's folder, or opens a device, FIFO or
+    // socket for writing. False when that fails (lastError() says why).
     bool open(const std::string& targetPath);
 
-    // Whether targetPath could be opened for writing, without creating
+    // [any] Whether targetPath could be opened for writing, without creating
     // anything: 0, or the errno value that open() would meet (EISDIR for a
-    // folder, ENOENT or EACCES for a missing or closed folder, ...). Any thread.
+    // folder, ENOENT or EACCES for a missing or closed folder, ...).
     static int checkTarget(const std::string& targetPath);
 
-    // The file that targetPath leads to: symbolic links in the last component
-    // followed (relative ones from the link's own folder), at most 40 of them.
-    // Any thread.
+    // [any] The file that targetPath leads to: symbolic links in the last
+    // component followed (relative ones from the link's own folder), at most 40
+    // of them.
     static std::string resolveTarget(const std::string& targetPath);
 
-    // Writes bytes at the current position. False on failure (and for every
-    // later call once a write failed). Any thread.
+    // [any] Writes bytes at the current position. False on failure (and for
+    // every later call once a write failed).
     bool write(const void* data, std::size_t bytes);
 
-    // Moves the write position (for patching bytes written earlier). Any thread.
+    // [any] Moves the write position (for patching bytes written earlier).
     bool seek(std::uint64_t position);
     std::uint64_t position() const { return position_; }
-    // Bytes in the file so far (the highest position written). Any thread.
+    // [any] Bytes in the file so far (the highest position written).
     std::uint64_t size() const { return size_; }
 
-    // Flushes, closes and renames the temporary file over the target. True
-    // only when everything since open() succeeded; the writer is closed
-    // either way. Any thread.
+    // [any] Flushes, closes and renames the temporary file over the target.
+    // True only when everything since open() succeeded; the writer is closed
+    // either way.
     bool commit();
 
-    // Closes and removes the temporary file; the target is untouched. Any thread.
+    // [any] Closes and removes the temporary file; the target is untouched.
     void discard();
 
     bool isOpen() const { return fd_ >= 0; }
     bool hasFailed() const { return failed_; }
     // True when the target is a device, FIFO or socket written to directly.
     bool isDirect() const { return direct_; }
-    // The errno value of the first failure since open() (0: none). Any thread.
+    // [any] The errno value of the first failure since open() (0: none).
     int lastError() const { return error_; }
     const std::string& targetPath() const { return target_; }
     // The file written: targetPath() with its symbolic links followed.
@@ -84,13 +84,13 @@ public:
     // Empty while writing directly.
     const std::string& temporaryPath() const { return temp_; }
 
-    // The errno value of the last writer failure on the calling thread, for
-    // callers that only see a writer's result through another layer (0:
-    // none since the thread started). Any thread.
+    // [any] The errno value of the last writer failure on the calling thread,
+    // for callers that only see a writer's result through another layer (0:
+    // none since the thread started).
     static int lastThreadError();
 
-    // Installs the test seam (null: no injected faults); returns the previous
-    // plan. The plan must outlive its installation. Main thread, in tests.
+    // [main] In tests. Installs the test seam (null: no injected faults);
+    // returns the previous plan. The plan must outlive its installation.
     static const OSFileFaultPlan* installFaultPlan(const OSFileFaultPlan* plan);
 
 private:

@@ -6,7 +6,7 @@
 class OSClock {
 public:
     virtual ~OSClock() = default;
-    // Microseconds since an arbitrary fixed origin; never decreases. Any thread.
+    // [any] Microseconds since an arbitrary fixed origin; never decreases.
     virtual std::int64_t nowMicroseconds() const = 0;
 };
 

@@ -8,12 +8,11 @@
 
 class OSDocumentOpen {
 public:
-    // Records the request; false (nothing recorded) for an empty path.
-    // Main thread.
+    // [main] Records the request; false (nothing recorded) for an empty path.
     static bool open(const std::string& path);
 
-    // The paths asked for so far, oldest first. Main thread.
+    // [main] The paths asked for so far, oldest first.
     static const std::vector<std::string>& requests();
-    // Forgets every recorded request. Main thread.
+    // [main] Forgets every recorded request.
     static void clearRequests();
 };

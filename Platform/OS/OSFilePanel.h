@@ -31,20 +31,20 @@ public:
     // Answers a request: the chosen path, or nothing for cancel.
     using Responder = std::function<std::optional<std::string>(const OSFilePanelRequest&)>;
 
-    // Runs the panel modally and returns the chosen path, nothing when the
-    // user cancelled. Main thread.
+    // [main] Runs the panel modally and returns the chosen path, nothing when
+    // the user cancelled.
     static std::optional<std::string> run(const OSFilePanelRequest& request);
 
-    // Installs the responder (an empty one cancels every panel) and returns
-    // the previous one. Main thread.
+    // [main] Installs the responder (an empty one cancels every panel) and
+    // returns the previous one.
     static Responder setResponder(Responder responder);
 
-    // A responder that chooses path for every panel. Any thread.
+    // [any] A responder that chooses path for every panel.
     static Responder answerAlways(std::string path);
 
-    // Whether the platform's media framework is present, which makes the
-    // compressed audio types openable. False unless set. Main thread.
+    // [main] Whether the platform's media framework is present, which makes the
+    // compressed audio types openable. False unless set.
     static bool mediaFrameworkPresent();
-    // Main thread.
+    // [main]
     static void setMediaFrameworkPresent(bool present);
 };

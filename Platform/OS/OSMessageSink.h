@@ -20,12 +20,12 @@ public:
     // A note-level alert with "OK" (default) and "Cancel"; waits for the answer.
     virtual OSAlertAnswer alert(std::string_view title, std::string_view text) = 0;
 
-    // The sink messages go to now (the standard-error sink unless one was
-    // installed). Main thread.
+    // [main] The sink messages go to now (the standard-error sink unless one
+    // was installed).
     static OSMessageSink& current();
 
-    // Installs a sink (null: back to the standard-error sink); returns the
-    // previous one, or null when that was the standard-error sink. Main thread.
+    // [main] Installs a sink (null: back to the standard-error sink); returns
+    // the previous one, or null when that was the standard-error sink.
     static OSMessageSink* install(OSMessageSink* sink);
 };
 
@@ -43,10 +43,10 @@ private:
     OSAlertAnswer answer_;
 };
 
-// Shows a notice through the current sink. Returns false (and shows nothing)
-// when the title or the text is not valid UTF-8. Main thread.
+// [main] Shows a notice through the current sink. Returns false (and shows
+// nothing) when the title or the text is not valid UTF-8.
 bool osShowNotice(std::string_view title, std::string_view text);
 
-// Asks through the current sink; NotShown when the title or the text is not
-// valid UTF-8. Main thread.
+// [main] Asks through the current sink; NotShown when the title or the text is
+// not valid UTF-8.
 OSAlertResult osShowOkCancelAlert(std::string_view title, std::string_view text);

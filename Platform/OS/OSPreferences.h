@@ -26,31 +26,29 @@ public:
         bool operator==(const Value&) const = default;
     };
 
-    // The folder the store files live in; empty when neither variable gives
-    // one. Any thread.
+    // [any] The folder the store files live in; empty when neither variable
+    // gives one.
     static std::string storeFolder();
 
-    // The file of an identifier; empty when there is no store folder or the
-    // identifier cannot name a file (empty, ".", "..", or holding "/").
-    // Any thread.
+    // [any] The file of an identifier; empty when there is no store folder or
+    // the identifier cannot name a file (empty, ".", "..", or holding "/").
     static std::string storePath(const std::string& identifier);
 
-    // The value of key, nothing when it is missing or there is no store.
-    // Any thread.
+    // [any] The value of key, nothing when it is missing or there is no store.
     static std::optional<Value> copyValue(const std::string& identifier, const std::string& key);
 
-    // Stores the value and writes the store at once, creating the store
+    // [any] Stores the value and writes the store at once, creating the store
     // folder (owner-only) when missing. False when the file could not be
-    // written; the old file then stays. Any thread.
+    // written; the old file then stays.
     static bool setValue(const std::string& identifier, const std::string& key, const Value& value);
 
-    // Removes key and writes the store at once. True when the key is absent
-    // afterwards. Any thread.
+    // [any] Removes key and writes the store at once. True when the key is
+    // absent afterwards.
     static bool removeValue(const std::string& identifier, const std::string& key);
 
-    // The value of key as an integer: a text that is a decimal number
+    // [any] The value of key as an integer: a text that is a decimal number
     // (optional sign, digits only) within the range of int. Nothing for a
-    // missing key, data, or any other text. Any thread.
+    // missing key, data, or any other text.
     static std::optional<int> integerValue(const std::string& identifier, const std::string& key);
 
     // Largest store file that is read; a bigger one reads as empty.

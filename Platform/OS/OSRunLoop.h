@@ -23,41 +23,41 @@ public:
     OSRunLoop(const OSRunLoop&) = delete;
     OSRunLoop& operator=(const OSRunLoop&) = delete;
 
-    // Adds a timer whose first firing is now + delaySeconds and which then
-    // repeats every periodSeconds; both are rounded to whole microseconds.
-    // A period of zero or less makes a one-shot timer that is removed after
-    // it fired. Main thread.
+    // [main] Adds a timer whose first firing is now + delaySeconds and which
+    // then repeats every periodSeconds; both are rounded to whole microseconds.
+    // A period of zero or less makes a one-shot timer that is removed after it
+    // fired.
     TimerId addTimer(double delaySeconds, double periodSeconds, std::function<void()> callback);
 
-    // Removes (invalidates) a timer; false when it does not exist (any more).
-    // Safe from inside any timer callback. Main thread.
+    // [main] Removes (invalidates) a timer; false when it does not exist (any
+    // more). Safe from inside any timer callback.
     bool removeTimer(TimerId id);
 
     bool hasTimer(TimerId id) const;
     std::size_t timerCount() const { return timers_.size(); }
 
-    // Scheduled fire time of a timer, or kNever. Main thread.
+    // [main] Scheduled fire time of a timer, or kNever.
     std::int64_t fireTimeOf(TimerId id) const;
 
-    // Earliest scheduled fire time of all timers, or kNever. Main thread.
+    // [main] Earliest scheduled fire time of all timers, or kNever.
     std::int64_t nextFireTime() const;
 
-    // Fires every timer due at the clock's current time, earliest first (ties
-    // in the order the timers were added); returns how many fired. Main thread.
+    // [main] Fires every timer due at the clock's current time, earliest first
+    // (ties in the order the timers were added); returns how many fired.
     int pump();
 
     const OSClock& clock() const { return clock_; }
 
-    // The process's main run loop: the installed one, else one over the
-    // monotonic clock that the host pumps. Main thread.
+    // [main] The process's main run loop: the installed one, else one over the
+    // monotonic clock that the host pumps.
     static OSRunLoop& main();
 
-    // Installs a loop as the main one (null: back to the default); returns the
-    // previously installed loop or null. Main thread.
+    // [main] Installs a loop as the main one (null: back to the default);
+    // returns the previously installed loop or null.
     static OSRunLoop* installMain(OSRunLoop* loop);
 
-    // Rounds seconds to whole microseconds (non-finite values give 0, huge
-    // ones are limited to about 31,000 years). Any thread.
+    // [any] Rounds seconds to whole microseconds (non-finite values give 0,
+    // huge ones are limited to about 31,000 years).
     static std::int64_t toMicroseconds(double seconds);
 
 private:

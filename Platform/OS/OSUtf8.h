@@ -3,6 +3,6 @@
 // conversion: a text that fails it cannot be shown.
 #include <string_view>
 
-// True when text is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF, no truncated sequence). Any thread.
+// [any] True when text is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF, no truncated sequence).
 bool osIsValidUtf8(std::string_view text) noexcept;
