@@ -2,14 +2,12 @@
 
 #include <cstring>
 
-AAXHostAutomationQueue::AAXHostAutomationQueue()
-{
+AAXHostAutomationQueue::AAXHostAutomationQueue() {
     for (std::size_t i = 0; i < kCapacity; ++i)
         cells_[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool AAXHostAutomationQueue::post(Kind kind, AAX_ParamId id, double value)
-{
+bool AAXHostAutomationQueue::post(Kind kind, AAX_ParamId id, double value) {
     std::size_t length = id ? std::strlen(id) : 0;
     if (!id || length > kMaxIdLength) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -30,15 +28,14 @@ bool AAXHostAutomationQueue::post(Kind kind, AAX_ParamId id, double value)
             }
         } else if (difference < 0) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
-            return false; // full
+            return false;  // full
         } else {
             position = enqueue_.load(std::memory_order_relaxed);
         }
     }
 }
 
-bool AAXHostAutomationQueue::take(Request* request)
-{
+bool AAXHostAutomationQueue::take(Request* request) {
     std::size_t position = dequeue_.load(std::memory_order_relaxed);
     for (;;) {
         Cell& cell = cells_[position & (kCapacity - 1)];
@@ -55,7 +52,7 @@ bool AAXHostAutomationQueue::take(Request* request)
                 return true;
             }
         } else if (difference < 0) {
-            return false; // empty
+            return false;  // empty
         } else {
             position = dequeue_.load(std::memory_order_relaxed);
         }

@@ -14,7 +14,7 @@
 
 class AAXHostAutomationQueue {
 public:
-    static constexpr std::size_t kCapacity = 1024; // a power of two
+    static constexpr std::size_t kCapacity = 1024;  // a power of two
     static constexpr std::size_t kMaxIdLength = 31;
 
     enum class Kind : std::uint8_t { Set, Touch, Release };

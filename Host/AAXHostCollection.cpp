@@ -2,13 +2,11 @@
 
 namespace {
 
-bool validField(AAX_FieldIndex index)
-{
+bool validField(AAX_FieldIndex index) {
     return index >= 0 && index < static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS);
 }
 
-AAX_EStemFormat stemOf(const AAXHostPropertyMap* map, AAX_PropertyId property)
-{
+AAX_EStemFormat stemOf(const AAXHostPropertyMap* map, AAX_PropertyId property) {
     if (!map)
         return AAX_STEM_NONE;
     auto v = map->get(property);
@@ -18,25 +16,22 @@ AAX_EStemFormat stemOf(const AAXHostPropertyMap* map, AAX_PropertyId property)
     return AAX_StemChannelCount(stem) > 0 ? stem : AAX_STEM_NONE;
 }
 
-AAXHostField fieldOfKind(AAXHostFieldKind kind)
-{
+AAXHostField fieldOfKind(AAXHostFieldKind kind) {
     AAXHostField f;
     f.kind = kind;
     return f;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Property map
 
-AAX_Result AAXHostPropertyMap::SetProperty(AAX_PropertyId property, AAX_PropertyValue value)
-{
+AAX_Result AAXHostPropertyMap::SetProperty(AAX_PropertyId property, AAX_PropertyValue value) {
     properties_[property] = value;
     return kAAXSuccess;
 }
 
-bool AAXHostPropertyMap::FindProperty(AAX_PropertyId property, AAX_PropertyValue* value) const
-{
+bool AAXHostPropertyMap::FindProperty(AAX_PropertyId property, AAX_PropertyValue* value) const {
     auto it = properties_.find(property);
     if (it == properties_.end() || !value)
         return false;
@@ -44,8 +39,7 @@ bool AAXHostPropertyMap::FindProperty(AAX_PropertyId property, AAX_PropertyValue
     return true;
 }
 
-std::optional<AAX_PropertyValue> AAXHostPropertyMap::get(AAX_PropertyId property) const
-{
+std::optional<AAX_PropertyValue> AAXHostPropertyMap::get(AAX_PropertyId property) const {
     auto it = properties_.find(property);
     if (it == properties_.end())
         return std::nullopt;
@@ -54,43 +48,37 @@ std::optional<AAX_PropertyValue> AAXHostPropertyMap::get(AAX_PropertyId property
 
 // ---- Component descriptor
 
-AAX_IPropertySet* AAXHostComponentDescriptor::CreatePropertyMap()
-{
+AAX_IPropertySet* AAXHostComponentDescriptor::CreatePropertyMap() {
     maps_.push_back(std::make_unique<AAXHostPropertyMap>());
     return maps_.back().get();
 }
 
-AAX_Result AAXHostComponentDescriptor::declare(AAX_FieldIndex index, AAXHostField field)
-{
+AAX_Result AAXHostComponentDescriptor::declare(AAX_FieldIndex index, AAXHostField field) {
     if (!validField(index) || fields_[index].kind != AAXHostFieldKind::None)
         return kAAXErrorInvalidField;
     fields_[index] = std::move(field);
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostComponentDescriptor::DeclareAudioInput(AAX_FieldIndex field)
-{
+AAX_Result AAXHostComponentDescriptor::DeclareAudioInput(AAX_FieldIndex field) {
     if (fieldOf(AAXHostFieldKind::AudioIn) >= 0)
         return kAAXErrorInvalidField;
     return declare(field, fieldOfKind(AAXHostFieldKind::AudioIn));
 }
 
-AAX_Result AAXHostComponentDescriptor::DeclareAudioOutput(AAX_FieldIndex field)
-{
+AAX_Result AAXHostComponentDescriptor::DeclareAudioOutput(AAX_FieldIndex field) {
     if (fieldOf(AAXHostFieldKind::AudioOut) >= 0)
         return kAAXErrorInvalidField;
     return declare(field, fieldOfKind(AAXHostFieldKind::AudioOut));
 }
 
-AAX_Result AAXHostComponentDescriptor::DeclareBlockLength(AAX_FieldIndex field)
-{
+AAX_Result AAXHostComponentDescriptor::DeclareBlockLength(AAX_FieldIndex field) {
     if (fieldOf(AAXHostFieldKind::BufferLength) >= 0)
         return kAAXErrorInvalidField;
     return declare(field, fieldOfKind(AAXHostFieldKind::BufferLength));
 }
 
-AAX_Result AAXHostComponentDescriptor::DeclareDataPort(AAX_FieldIndex field, std::uint32_t byteSize)
-{
+AAX_Result AAXHostComponentDescriptor::DeclareDataPort(AAX_FieldIndex field, std::uint32_t byteSize) {
     if (byteSize == 0 || byteSize > AAX_MAX_DATA_PORT_SIZE)
         return kAAXErrorInvalidArgument;
     AAXHostField f = fieldOfKind(AAXHostFieldKind::DataPort);
@@ -98,13 +86,12 @@ AAX_Result AAXHostComponentDescriptor::DeclareDataPort(AAX_FieldIndex field, std
     return declare(field, f);
 }
 
-AAX_Result AAXHostComponentDescriptor::DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type,
-                                                   const char* name, std::uint32_t channelMask)
-{
+AAX_Result AAXHostComponentDescriptor::DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type, const char* name,
+                                                       std::uint32_t channelMask) {
     if (!name)
         return kAAXErrorNullObject;
     if (type != AAX_MIDI_NODE_LOCAL_INPUT)
-        return kAAXErrorInvalidArgument; // the host feeds MIDI in only
+        return kAAXErrorInvalidArgument;  // the host feeds MIDI in only
     AAXHostField f = fieldOfKind(AAXHostFieldKind::MIDINode);
     f.midiType = type;
     f.midiName = name;
@@ -112,8 +99,7 @@ AAX_Result AAXHostComponentDescriptor::DeclareMidiNode(AAX_FieldIndex field, AAX
     return declare(field, f);
 }
 
-AAX_Result AAXHostComponentDescriptor::SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties)
-{
+AAX_Result AAXHostComponentDescriptor::SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties) {
     if (!proc || !properties)
         return kAAXErrorNullObject;
     const AAXHostPropertyMap* own = nullptr;
@@ -127,14 +113,12 @@ AAX_Result AAXHostComponentDescriptor::SetProcessProcedure(AAX_ProcessProcedure 
     return kAAXSuccess;
 }
 
-const AAXHostField& AAXHostComponentDescriptor::field(AAX_FieldIndex index) const
-{
+const AAXHostField& AAXHostComponentDescriptor::field(AAX_FieldIndex index) const {
     static const AAXHostField none;
     return validField(index) ? fields_[index] : none;
 }
 
-AAX_FieldIndex AAXHostComponentDescriptor::fieldCount() const
-{
+AAX_FieldIndex AAXHostComponentDescriptor::fieldCount() const {
     AAX_FieldIndex count = 0;
     for (AAX_FieldIndex i = 0; i < static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS); ++i)
         if (fields_[i].kind != AAXHostFieldKind::None)
@@ -142,47 +126,40 @@ AAX_FieldIndex AAXHostComponentDescriptor::fieldCount() const
     return count;
 }
 
-AAX_FieldIndex AAXHostComponentDescriptor::fieldOf(AAXHostFieldKind kind) const
-{
+AAX_FieldIndex AAXHostComponentDescriptor::fieldOf(AAXHostFieldKind kind) const {
     for (AAX_FieldIndex i = 0; i < static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS); ++i)
         if (fields_[i].kind == kind)
             return i;
     return -1;
 }
 
-AAX_EStemFormat AAXHostComponentDescriptor::inputStem() const
-{
+AAX_EStemFormat AAXHostComponentDescriptor::inputStem() const {
     return stemOf(procProperties_, AAX_PROPERTY_INPUT_STEM_FORMAT);
 }
 
-AAX_EStemFormat AAXHostComponentDescriptor::outputStem() const
-{
+AAX_EStemFormat AAXHostComponentDescriptor::outputStem() const {
     return stemOf(procProperties_, AAX_PROPERTY_OUTPUT_STEM_FORMAT);
 }
 
-bool AAXHostComponentDescriptor::isComplete() const
-{
-    return fieldOf(AAXHostFieldKind::AudioIn) >= 0 && fieldOf(AAXHostFieldKind::AudioOut) >= 0 &&
-           fieldOf(AAXHostFieldKind::BufferLength) >= 0 && proc_ != nullptr && inputStem() != AAX_STEM_NONE &&
-           inputStem() == outputStem();
+bool AAXHostComponentDescriptor::isComplete() const {
+    return fieldOf(AAXHostFieldKind::AudioIn) >= 0 && fieldOf(AAXHostFieldKind::AudioOut) >= 0
+           && fieldOf(AAXHostFieldKind::BufferLength) >= 0 && proc_ != nullptr && inputStem() != AAX_STEM_NONE
+           && inputStem() == outputStem();
 }
 
 // ---- Effect descriptor
 
-AAX_IComponentDescription* AAXHostEffectDescriptor::CreateComponentDescription()
-{
+AAX_IComponentDescription* AAXHostEffectDescriptor::CreateComponentDescription() {
     ownedComponents_.push_back(std::make_unique<AAXHostComponentDescriptor>());
     return ownedComponents_.back().get();
 }
 
-AAX_IPropertySet* AAXHostEffectDescriptor::CreatePropertyMap()
-{
+AAX_IPropertySet* AAXHostEffectDescriptor::CreatePropertyMap() {
     maps_.push_back(std::make_unique<AAXHostPropertyMap>());
     return maps_.back().get();
 }
 
-AAX_Result AAXHostEffectDescriptor::AddComponent(AAX_IComponentDescription* component)
-{
+AAX_Result AAXHostEffectDescriptor::AddComponent(AAX_IComponentDescription* component) {
     ++addComponentCalls_;
     if (failComponentCall_ > 0 && addComponentCalls_ == failComponentCall_)
         return kAAXErrorRefused;
@@ -201,8 +178,7 @@ AAX_Result AAXHostEffectDescriptor::AddComponent(AAX_IComponentDescription* comp
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::SetCreator(AAX_CreatorProc proc, AAX_CreatorId id)
-{
+AAX_Result AAXHostEffectDescriptor::SetCreator(AAX_CreatorProc proc, AAX_CreatorId id) {
     if (!proc)
         return kAAXErrorNullObject;
     if (id != AAX_PROC_EFFECT_PARAMETERS_CREATOR && id != AAX_PROC_EFFECT_GUI_CREATOR)
@@ -211,22 +187,19 @@ AAX_Result AAXHostEffectDescriptor::SetCreator(AAX_CreatorProc proc, AAX_Creator
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::SetCategory(std::uint32_t category)
-{
+AAX_Result AAXHostEffectDescriptor::SetCategory(std::uint32_t category) {
     categories_ |= category;
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::SetEffectName(const char* name)
-{
+AAX_Result AAXHostEffectDescriptor::SetEffectName(const char* name) {
     if (!name)
         return kAAXErrorNullObject;
     names_.emplace_back(name);
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostEffectDescriptor::SetEffectProperties(AAX_IPropertySet* properties)
-{
+AAX_Result AAXHostEffectDescriptor::SetEffectProperties(AAX_IPropertySet* properties) {
     if (!properties)
         return kAAXErrorNullObject;
     for (const auto& m : maps_) {
@@ -238,24 +211,21 @@ AAX_Result AAXHostEffectDescriptor::SetEffectProperties(AAX_IPropertySet* proper
     return kAAXErrorInvalidArgument;
 }
 
-const AAXHostComponentDescriptor* AAXHostEffectDescriptor::componentFor(AAX_EStemFormat stem) const
-{
+const AAXHostComponentDescriptor* AAXHostEffectDescriptor::componentFor(AAX_EStemFormat stem) const {
     for (const auto* c : components_)
         if (c->inputStem() == stem)
             return c;
     return nullptr;
 }
 
-AAX_CreatorProc AAXHostEffectDescriptor::procPtr(AAX_CreatorId id) const
-{
+AAX_CreatorProc AAXHostEffectDescriptor::procPtr(AAX_CreatorId id) const {
     auto it = procs_.find(id);
     return it == procs_.end() ? nullptr : it->second;
 }
 
 // ---- Collection
 
-AAX_IEffectDescription* AAXHostCollection::CreateEffectDescription()
-{
+AAX_IEffectDescription* AAXHostCollection::CreateEffectDescription() {
     if (refuseDescriptors_)
         return nullptr;
     descriptors_.push_back(std::make_unique<AAXHostEffectDescriptor>());
@@ -263,8 +233,7 @@ AAX_IEffectDescription* AAXHostCollection::CreateEffectDescription()
     return descriptors_.back().get();
 }
 
-AAX_Result AAXHostCollection::RegisterEffect(const char* effectIdentifier, AAX_IEffectDescription* descriptor)
-{
+AAX_Result AAXHostCollection::RegisterEffect(const char* effectIdentifier, AAX_IEffectDescription* descriptor) {
     if (!effectIdentifier || !descriptor)
         return kAAXErrorNullObject;
     const AAXHostEffectDescriptor* own = nullptr;
@@ -280,24 +249,21 @@ AAX_Result AAXHostCollection::RegisterEffect(const char* effectIdentifier, AAX_I
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostCollection::SetManufacturer(const char* name)
-{
+AAX_Result AAXHostCollection::SetManufacturer(const char* name) {
     if (!name)
         return kAAXErrorNullObject;
     manufacturer_ = name;
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostCollection::AddPackage(const char* name)
-{
+AAX_Result AAXHostCollection::AddPackage(const char* name) {
     if (!name)
         return kAAXErrorNullObject;
     packageNames_.emplace_back(name);
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostCollection::describe(AAX_RegistrationEntry entry)
-{
+AAX_Result AAXHostCollection::describe(AAX_RegistrationEntry entry) {
     if (!entry)
         return kAAXErrorNullObject;
     return entry(this);

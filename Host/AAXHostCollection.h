@@ -34,8 +34,8 @@ enum class AAXHostFieldKind { None, AudioIn, AudioOut, BufferLength, DataPort, M
 
 struct AAXHostField {
     AAXHostFieldKind kind = AAXHostFieldKind::None;
-    std::uint32_t portSize = 0;          // data ports
-    AAX_MidiNodeKind midiType = AAX_MIDI_NODE_LOCAL_INPUT; // MIDI nodes
+    std::uint32_t portSize = 0;                             // data ports
+    AAX_MidiNodeKind midiType = AAX_MIDI_NODE_LOCAL_INPUT;  // MIDI nodes
     std::string midiName;
     std::uint32_t midiChannelMask = 0;
 };
@@ -50,7 +50,7 @@ public:
     AAX_Result DeclareBlockLength(AAX_FieldIndex field) override;
     AAX_Result DeclareDataPort(AAX_FieldIndex field, std::uint32_t byteSize) override;
     AAX_Result DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type, const char* name,
-                           std::uint32_t channelMask) override;
+                               std::uint32_t channelMask) override;
     AAX_Result SetProcessProcedure(AAX_ProcessProcedure proc, AAX_IPropertySet* properties) override;
 
     // ---- What was recorded.

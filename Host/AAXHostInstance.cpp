@@ -6,8 +6,7 @@
 #include <thread>
 
 std::unique_ptr<AAXHostInstance> AAXHostInstance::create(const AAXHostCollection& collection, AAXHostLayout layout,
-                                                         std::string* error)
-{
+                                                         std::string* error) {
     auto fail = [error](const char* why) {
         if (error)
             *error = why;
@@ -21,8 +20,8 @@ std::unique_ptr<AAXHostInstance> AAXHostInstance::create(const AAXHostCollection
     if (!component)
         return fail(layout == AAXHostLayout::Mono ? "the plug-in has no mono component"
                                                   : "the plug-in has no stereo component");
-    auto creator = reinterpret_cast<AAX_EffectParametersCreator>(
-        effect.descriptor->procPtr(AAX_PROC_EFFECT_PARAMETERS_CREATOR));
+    auto creator =
+        reinterpret_cast<AAX_EffectParametersCreator>(effect.descriptor->procPtr(AAX_PROC_EFFECT_PARAMETERS_CREATOR));
     if (!creator)
         return fail("the plug-in has no effect-parameters creator");
 
@@ -67,8 +66,7 @@ std::unique_ptr<AAXHostInstance> AAXHostInstance::create(const AAXHostCollection
     return instance;
 }
 
-AAXHostInstance::~AAXHostInstance()
-{
+AAXHostInstance::~AAXHostInstance() {
     if (!effect_)
         return;
     closeEditor();
@@ -77,8 +75,7 @@ AAXHostInstance::~AAXHostInstance()
     effect_.reset();
 }
 
-AAX_Result AAXHostInstance::initialize()
-{
+AAX_Result AAXHostInstance::initialize() {
     if (state() != State::Created)
         return kAAXErrorRefused;
     AAX_Result result = effect_->InitializeWithHost(this);
@@ -87,8 +84,7 @@ AAX_Result AAXHostInstance::initialize()
     return result != kAAXSuccess ? result : packets;
 }
 
-AAX_Result AAXHostInstance::uninitialize()
-{
+AAX_Result AAXHostInstance::uninitialize() {
     if (state() != State::Initialized)
         return kAAXErrorRefused;
     closeEditor();
@@ -98,8 +94,7 @@ AAX_Result AAXHostInstance::uninitialize()
 
 // ---- HostController
 
-AAX_Result AAXHostInstance::QuerySampleRate(double* sampleRate) const
-{
+AAX_Result AAXHostInstance::QuerySampleRate(double* sampleRate) const {
     if (!sampleRate)
         return kAAXErrorNullObject;
     if (!sampleRateAvailable_)
@@ -108,8 +103,7 @@ AAX_Result AAXHostInstance::QuerySampleRate(double* sampleRate) const
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostInstance::DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t byteSize)
-{
+AAX_Result AAXHostInstance::DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t byteSize) {
     if (!data && byteSize > 0)
         return kAAXErrorNullObject;
     if (component_->field(field).kind != AAXHostFieldKind::DataPort)
@@ -134,22 +128,19 @@ AAX_Result AAXHostInstance::DeliverPacket(AAX_FieldIndex field, const void* data
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostInstance::RequestValue(AAX_ParamId id, double normalizedValue)
-{
+AAX_Result AAXHostInstance::RequestValue(AAX_ParamId id, double normalizedValue) {
     if (!id)
         return kAAXErrorNullObject;
     return requests_.post(AAXHostAutomationQueue::Kind::Set, id, normalizedValue) ? kAAXSuccess : kAAXErrorRefused;
 }
 
-AAX_Result AAXHostInstance::RequestTouch(AAX_ParamId id)
-{
+AAX_Result AAXHostInstance::RequestTouch(AAX_ParamId id) {
     if (!id)
         return kAAXErrorNullObject;
     return requests_.post(AAXHostAutomationQueue::Kind::Touch, id, 0.0) ? kAAXSuccess : kAAXErrorRefused;
 }
 
-AAX_Result AAXHostInstance::RequestRelease(AAX_ParamId id)
-{
+AAX_Result AAXHostInstance::RequestRelease(AAX_ParamId id) {
     if (!id)
         return kAAXErrorNullObject;
     return requests_.post(AAXHostAutomationQueue::Kind::Release, id, 0.0) ? kAAXSuccess : kAAXErrorRefused;
@@ -157,8 +148,7 @@ AAX_Result AAXHostInstance::RequestRelease(AAX_ParamId id)
 
 // ---- Parameters
 
-std::vector<AAXHostParameter> AAXHostInstance::parameters() const
-{
+std::vector<AAXHostParameter> AAXHostInstance::parameters() const {
     std::vector<AAXHostParameter> list;
     std::int32_t count = 0;
     if (effect_->ParameterCount(&count) != kAAXSuccess)
@@ -181,16 +171,14 @@ std::vector<AAXHostParameter> AAXHostInstance::parameters() const
     return list;
 }
 
-std::string AAXHostInstance::masterBypassId() const
-{
+std::string AAXHostInstance::masterBypassId() const {
     std::string id;
     if (effect_->MasterBypassId(&id) != kAAXSuccess)
         id.clear();
     return id;
 }
 
-bool AAXHostInstance::findParameter(std::string_view idOrName, std::string* id) const
-{
+bool AAXHostInstance::findParameter(std::string_view idOrName, std::string* id) const {
     std::int32_t count = 0;
     if (idOrName.empty() || effect_->ParameterCount(&count) != kAAXSuccess)
         return false;
@@ -215,8 +203,7 @@ bool AAXHostInstance::findParameter(std::string_view idOrName, std::string* id) 
     return false;
 }
 
-AAX_Result AAXHostInstance::setParameter(const std::string& id, double normalized)
-{
+AAX_Result AAXHostInstance::setParameter(const std::string& id, double normalized) {
     if (!std::isfinite(normalized) || normalized < 0.0 || normalized > 1.0)
         return kAAXErrorInvalidArgument;
     AAX_Result result = effect_->UpdateParameterNormalizedValue(id.c_str(), normalized, AAX_UPDATE_SOURCE_HOST);
@@ -224,28 +211,25 @@ AAX_Result AAXHostInstance::setParameter(const std::string& id, double normalize
     return result != kAAXSuccess ? result : packets;
 }
 
-AAX_Result AAXHostInstance::setBypass(bool bypassed)
-{
+AAX_Result AAXHostInstance::setBypass(bool bypassed) {
     std::string id = masterBypassId();
     if (id.empty())
         return kAAXErrorUnknownParameter;
     return setParameter(id, bypassed ? 1.0 : 0.0);
 }
 
-AAX_Result AAXHostInstance::parameterValue(const std::string& id, double* normalized) const
-{
+AAX_Result AAXHostInstance::parameterValue(const std::string& id, double* normalized) const {
     return effect_->ParameterValue(id.c_str(), normalized);
 }
 
-void AAXHostInstance::idle()
-{
+void AAXHostInstance::idle() {
     AAXHostAutomationQueue::Request request;
     bool changed = false;
     while (requests_.take(&request)) {
         switch (request.kind) {
         case AAXHostAutomationQueue::Kind::Set:
-            if (effect_->UpdateParameterNormalizedValue(request.id.c_str(), request.value,
-                                                        AAX_UPDATE_SOURCE_PLUGIN) == kAAXSuccess)
+            if (effect_->UpdateParameterNormalizedValue(request.id.c_str(), request.value, AAX_UPDATE_SOURCE_PLUGIN)
+                == kAAXSuccess)
                 changed = true;
             break;
         case AAXHostAutomationQueue::Kind::Touch:
@@ -262,8 +246,7 @@ void AAXHostInstance::idle()
         gui_->TimerWakeup();
 }
 
-std::vector<AAXHostInstance::Gesture> AAXHostInstance::takeGestures()
-{
+std::vector<AAXHostInstance::Gesture> AAXHostInstance::takeGestures() {
     std::vector<Gesture> out;
     out.swap(gestures_);
     return out;
@@ -271,8 +254,7 @@ std::vector<AAXHostInstance::Gesture> AAXHostInstance::takeGestures()
 
 // ---- Chunks
 
-AAX_Result AAXHostInstance::firstChunkId(AAX_TypeId* id) const
-{
+AAX_Result AAXHostInstance::firstChunkId(AAX_TypeId* id) const {
     if (!id)
         return kAAXErrorNullObject;
     std::int32_t count = 0;
@@ -284,8 +266,7 @@ AAX_Result AAXHostInstance::firstChunkId(AAX_TypeId* id) const
     return effect_->GetChunkIDFromIndex(0, id);
 }
 
-AAX_Result AAXHostInstance::getChunk(std::vector<std::uint8_t>* bytes, AAX_TypeId* idOut)
-{
+AAX_Result AAXHostInstance::getChunk(std::vector<std::uint8_t>* bytes, AAX_TypeId* idOut) {
     if (!bytes)
         return kAAXErrorNullObject;
     AAX_TypeId id = 0;
@@ -322,8 +303,7 @@ AAX_Result AAXHostInstance::getChunk(std::vector<std::uint8_t>* bytes, AAX_TypeI
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostInstance::setChunk(const std::vector<std::uint8_t>& bytes)
-{
+AAX_Result AAXHostInstance::setChunk(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() > kMaxChunkBytes)
         return kAAXErrorInvalidArgument;
     AAX_TypeId id = 0;
@@ -340,8 +320,7 @@ AAX_Result AAXHostInstance::setChunk(const std::vector<std::uint8_t>& bytes)
 
 // ---- Blocks
 
-void AAXHostInstance::setBlock(const float* const* inputs, float* const* outputs, std::int32_t frames)
-{
+void AAXHostInstance::setBlock(const float* const* inputs, float* const* outputs, std::int32_t frames) {
     for (int c = 0; c < channels_; ++c) {
         inputs_[c] = inputs ? const_cast<float*>(inputs[c]) : nullptr;
         outputs_[c] = outputs ? outputs[c] : nullptr;
@@ -350,8 +329,7 @@ void AAXHostInstance::setBlock(const float* const* inputs, float* const* outputs
     deliverPackets();
 }
 
-void AAXHostInstance::deliverPackets()
-{
+void AAXHostInstance::deliverPackets() {
     for (std::size_t k = 0; k < dataPortCount_; ++k) {
         Port& port = ports_[dataPorts_[k]];
         // A plain load first: the exchange (a locked instruction) only when
@@ -360,29 +338,26 @@ void AAXHostInstance::deliverPackets()
             continue;
         int expected = Port::kReady;
         if (!port.state.compare_exchange_strong(expected, Port::kReading, std::memory_order_acq_rel))
-            continue; // nothing waiting, or still being written: next block
+            continue;  // nothing waiting, or still being written: next block
         std::memcpy(port.live, port.pending, port.pendingSize);
         std::memset(port.live + port.pendingSize, 0, AAX_MAX_DATA_PORT_SIZE - port.pendingSize);
         port.state.store(Port::kIdle, std::memory_order_release);
     }
 }
 
-void AAXHostInstance::silenceOutputs()
-{
+void AAXHostInstance::silenceOutputs() {
     for (int c = 0; c < channels_; ++c)
         if (outputs_[c] && blockLength_ > 0)
             std::memset(outputs_[c], 0, sizeof(float) * static_cast<std::size_t>(blockLength_));
 }
 
-void AAXHostInstance::process(const float* const* inputs, float* const* outputs, std::int32_t frames)
-{
+void AAXHostInstance::process(const float* const* inputs, float* const* outputs, std::int32_t frames) {
     setBlock(inputs, outputs, frames);
     AAXHostInstance* self = this;
     processBatch(&self, 1);
 }
 
-void AAXHostInstance::processBatch(AAXHostInstance* const* instances, std::size_t count)
-{
+void AAXHostInstance::processBatch(AAXHostInstance* const* instances, std::size_t count) {
     constexpr std::size_t kBatch = 64;
     void* batch[kBatch];
     auto runnable = [](const AAXHostInstance* instance) {
@@ -422,8 +397,7 @@ void AAXHostInstance::processBatch(AAXHostInstance* const* instances, std::size_
 
 // ---- Editor
 
-AAX_Result AAXHostInstance::openEditor()
-{
+AAX_Result AAXHostInstance::openEditor() {
     if (gui_)
         return kAAXSuccess;
     if (state() != State::Initialized)
@@ -441,8 +415,7 @@ AAX_Result AAXHostInstance::openEditor()
     return gui_->SetEditorView(&viewContainer_);
 }
 
-AAX_Result AAXHostInstance::closeEditor()
-{
+AAX_Result AAXHostInstance::closeEditor() {
     if (!gui_)
         return kAAXSuccess;
     gui_->SetEditorView(nullptr);

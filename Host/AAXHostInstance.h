@@ -37,13 +37,13 @@ enum class AAXHostLayout { Mono, Stereo };
 struct AAXHostParameter {
     std::string id;
     std::string name;
-    bool isSwitch = false;     // two steps
-    double value = 0.0;        // normalized
-    double defaultValue = 0.0; // normalized
+    bool isSwitch = false;      // two steps
+    double value = 0.0;         // normalized
+    double defaultValue = 0.0;  // normalized
     std::int32_t steps = 0;
     AAX_ParameterKind type = AAX_PARAMETER_CONTINUOUS;
     bool automatable = false;
-    std::string text;          // the value as the plug-in shows it
+    std::string text;  // the value as the plug-in shows it
 };
 
 class AAXHostInstance final : private AAX_IHostController, private AAX_IHostAutomation {
@@ -108,7 +108,7 @@ public:
     // release requests, then wakes the editor's timer when one is open.
     void idle();
     struct Gesture {
-        bool touch = false; // true: touch, false: release
+        bool touch = false;  // true: touch, false: release
         std::string id;
     };
     // The touch and release requests answered so far, oldest first; clears them.
@@ -197,7 +197,7 @@ private:
     float* inputs_[kMaxChannels] = {};
     float* outputs_[kMaxChannels] = {};
     std::int32_t blockLength_ = 0;
-    std::unique_ptr<Port[]> ports_; // one per context field
+    std::unique_ptr<Port[]> ports_;  // one per context field
     // The fields that are data ports, so that a block looks at those only.
     std::uint8_t dataPorts_[AAX_MAX_CONTEXT_FIELDS] = {};
     std::size_t dataPortCount_ = 0;

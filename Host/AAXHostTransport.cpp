@@ -3,8 +3,7 @@
 #include <cmath>
 #include <limits>
 
-AAX_Result AAXHostTransport::QueryTempo(double* bpm) const
-{
+AAX_Result AAXHostTransport::QueryTempo(double* bpm) const {
     if (!bpm)
         return kAAXErrorNullObject;
     if (!available() || !tempoAvailable_.load(std::memory_order_relaxed))
@@ -13,8 +12,7 @@ AAX_Result AAXHostTransport::QueryTempo(double* bpm) const
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::QueryPlaying(bool* playing) const
-{
+AAX_Result AAXHostTransport::QueryPlaying(bool* playing) const {
     if (!playing)
         return kAAXErrorNullObject;
     if (!available())
@@ -23,8 +21,7 @@ AAX_Result AAXHostTransport::QueryPlaying(bool* playing) const
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const
-{
+AAX_Result AAXHostTransport::QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const {
     if (!numerator || !denominator)
         return kAAXErrorNullObject;
     if (!available())
@@ -34,8 +31,7 @@ AAX_Result AAXHostTransport::QueryMeter(std::int32_t* numerator, std::int32_t* d
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::QueryTickPosition(std::int64_t* ticks) const
-{
+AAX_Result AAXHostTransport::QueryTickPosition(std::int64_t* ticks) const {
     if (!ticks)
         return kAAXErrorNullObject;
     if (!available())
@@ -44,8 +40,7 @@ AAX_Result AAXHostTransport::QueryTickPosition(std::int64_t* ticks) const
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::QueryTicksPerQuarter(std::int64_t* ticks) const
-{
+AAX_Result AAXHostTransport::QueryTicksPerQuarter(std::int64_t* ticks) const {
     if (!ticks)
         return kAAXErrorNullObject;
     if (!available())
@@ -54,9 +49,7 @@ AAX_Result AAXHostTransport::QueryTicksPerQuarter(std::int64_t* ticks) const
     return kAAXSuccess;
 }
 
-AAX_Result AAXHostTransport::QueryLoop(bool* looping, std::int64_t* loopStartTick,
-                                                    std::int64_t* loopEndTick) const
-{
+AAX_Result AAXHostTransport::QueryLoop(bool* looping, std::int64_t* loopStartTick, std::int64_t* loopEndTick) const {
     if (!looping || !loopStartTick || !loopEndTick)
         return kAAXErrorNullObject;
     if (!available())
@@ -67,14 +60,12 @@ AAX_Result AAXHostTransport::QueryLoop(bool* looping, std::int64_t* loopStartTic
     return kAAXSuccess;
 }
 
-void AAXHostTransport::setMeter(std::int32_t numerator, std::int32_t denominator)
-{
+void AAXHostTransport::setMeter(std::int32_t numerator, std::int32_t denominator) {
     numerator_.store(numerator, std::memory_order_relaxed);
     denominator_.store(denominator, std::memory_order_relaxed);
 }
 
-void AAXHostTransport::setQuarterPosition(double quarters)
-{
+void AAXHostTransport::setQuarterPosition(double quarters) {
     double ticks = quarters * static_cast<double>(AAX_TICKS_PER_QUARTER);
     constexpr double limit = 9.0e18;
     if (!std::isfinite(ticks))
@@ -83,8 +74,7 @@ void AAXHostTransport::setQuarterPosition(double quarters)
     setTickPosition(std::llround(ticks));
 }
 
-void AAXHostTransport::setLoop(bool looping, std::int64_t startTick, std::int64_t endTick)
-{
+void AAXHostTransport::setLoop(bool looping, std::int64_t startTick, std::int64_t endTick) {
     looping_.store(looping, std::memory_order_relaxed);
     loopStart_.store(startTick, std::memory_order_relaxed);
     loopEnd_.store(endTick, std::memory_order_relaxed);

@@ -18,8 +18,7 @@ public:
     AAX_Result QueryMeter(std::int32_t* numerator, std::int32_t* denominator) const override;
     AAX_Result QueryTickPosition(std::int64_t* ticks) const override;
     AAX_Result QueryTicksPerQuarter(std::int64_t* ticks) const override;
-    AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick,
-                                      std::int64_t* loopEndTick) const override;
+    AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick, std::int64_t* loopEndTick) const override;
 
     // ---- Settings.
     // [any] Normally the thread that drives the blocks.

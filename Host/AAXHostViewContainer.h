@@ -9,8 +9,7 @@ public:
     // [main]
     void* NativeView() override { return &nativeView_; }
     // [main]
-    AAX_Result RequestSize(const AAX_Point& size) override
-    {
+    AAX_Result RequestSize(const AAX_Point& size) override {
         if (refuseResize_)
             return kAAXErrorRefused;
         size_ = size;

@@ -12,13 +12,11 @@
 
 namespace {
 
-SNDFILE* handle(void* file)
-{
+SNDFILE* handle(void* file) {
     return static_cast<SNDFILE*>(file);
 }
 
-void setError(std::string* error, std::string text)
-{
+void setError(std::string* error, std::string text) {
     if (error)
         *error = std::move(text);
 }
@@ -29,20 +27,17 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::uint32_t le32(const unsigned char* p)
-{
+std::uint32_t le32(const unsigned char* p) {
     return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-std::uint32_t be32(const unsigned char* p)
-{
+std::uint32_t be32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
 // The frames a WAV, RF64 or AIFF header declares; 0 when it cannot tell.
 // Reads at most 256 chunk headers, each bounded by what the file holds.
-std::int64_t headerFrames(const std::string& path)
-{
+std::int64_t headerFrames(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return 0;
@@ -51,8 +46,8 @@ std::int64_t headerFrames(const std::string& path)
         return 0;
     const bool riff = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     const bool rf64 = std::memcmp(head, "RF64", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-    const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
-                      (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
+    const bool aiff = std::memcmp(head, "FORM", 4) == 0
+                      && (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
     if (!riff && !rf64 && !aiff)
         return 0;
     std::uint64_t dataBytes = 0, rf64DataBytes = 0;
@@ -96,26 +91,30 @@ struct Extension {
 };
 
 constexpr Extension kExtensions[] = {
-    {".wav", SF_FORMAT_WAV, 0},   {".wave", SF_FORMAT_WAV, 0},  {".aif", SF_FORMAT_AIFF, 0},
-    {".aiff", SF_FORMAT_AIFF, 0}, {".aifc", SF_FORMAT_AIFF, 0}, {".flac", SF_FORMAT_FLAC, 0},
-    {".ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS}, {".oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {".opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},  {".caf", SF_FORMAT_CAF, 0},
-    {".w64", SF_FORMAT_W64, 0},   {".rf64", SF_FORMAT_RF64, 0},
+    {".wav", SF_FORMAT_WAV, 0},
+    {".wave", SF_FORMAT_WAV, 0},
+    {".aif", SF_FORMAT_AIFF, 0},
+    {".aiff", SF_FORMAT_AIFF, 0},
+    {".aifc", SF_FORMAT_AIFF, 0},
+    {".flac", SF_FORMAT_FLAC, 0},
+    {".ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {".oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {".opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {".caf", SF_FORMAT_CAF, 0},
+    {".w64", SF_FORMAT_W64, 0},
+    {".rf64", SF_FORMAT_RF64, 0},
 };
 
-bool isLossy(int subtype)
-{
-    return subtype == SF_FORMAT_VORBIS || subtype == SF_FORMAT_OPUS || subtype == SF_FORMAT_MPEG_LAYER_I ||
-           subtype == SF_FORMAT_MPEG_LAYER_II || subtype == SF_FORMAT_MPEG_LAYER_III;
+bool isLossy(int subtype) {
+    return subtype == SF_FORMAT_VORBIS || subtype == SF_FORMAT_OPUS || subtype == SF_FORMAT_MPEG_LAYER_I
+           || subtype == SF_FORMAT_MPEG_LAYER_II || subtype == SF_FORMAT_MPEG_LAYER_III;
 }
 
-bool isFloat(int subtype)
-{
+bool isFloat(int subtype) {
     return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
 }
 
-bool holds(int format, int channels, int sampleRate)
-{
+bool holds(int format, int channels, int sampleRate) {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
@@ -124,8 +123,7 @@ bool holds(int format, int channels, int sampleRate)
 }
 
 // Bytes of one sample on disk, at least (compressed formats count 4).
-int sampleBytes(int subtype)
-{
+int sampleBytes(int subtype) {
     switch (subtype) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
@@ -148,13 +146,11 @@ constexpr std::uint64_t kMaxClassicData = 0xFFFFFFFFull - 64 * 1024;
 
 // ---- Virtual I/O onto a sink
 
-sf_count_t sinkLength(void* user)
-{
+sf_count_t sinkLength(void* user) {
     return static_cast<sf_count_t>(static_cast<HostAudioSink*>(user)->size());
 }
 
-sf_count_t sinkSeek(sf_count_t offset, int whence, void* user)
-{
+sf_count_t sinkSeek(sf_count_t offset, int whence, void* user) {
     auto* sink = static_cast<HostAudioSink*>(user);
     sf_count_t base = 0;
     if (whence == SEEK_CUR)
@@ -167,20 +163,17 @@ sf_count_t sinkSeek(sf_count_t offset, int whence, void* user)
     return to;
 }
 
-sf_count_t sinkRead(void*, sf_count_t, void*)
-{
+sf_count_t sinkRead(void*, sf_count_t, void*) {
     return 0;
 }
 
-sf_count_t sinkWrite(const void* data, sf_count_t bytes, void* user)
-{
+sf_count_t sinkWrite(const void* data, sf_count_t bytes, void* user) {
     if (bytes <= 0)
         return 0;
     return static_cast<HostAudioSink*>(user)->write(data, static_cast<std::size_t>(bytes)) ? bytes : 0;
 }
 
-sf_count_t sinkTell(void* user)
-{
+sf_count_t sinkTell(void* user) {
     return static_cast<sf_count_t>(static_cast<HostAudioSink*>(user)->position());
 }
 
@@ -201,14 +194,13 @@ private:
 
 const std::string kNoPath;
 
-} // namespace
+}  // namespace
 
-int hostOutputFormat(const std::string& outPath, int inFormat, int channels, int sampleRate, std::string* note)
-{
+int hostOutputFormat(const std::string& outPath, int inFormat, int channels, int sampleRate, std::string* note) {
     if (note)
         note->clear();
-    std::string name = outPath.substr(outPath.find_last_of('/') == std::string::npos ? 0
-                                                                                   : outPath.find_last_of('/') + 1);
+    std::string name =
+        outPath.substr(outPath.find_last_of('/') == std::string::npos ? 0 : outPath.find_last_of('/') + 1);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t dot = name.find_last_of('.');
@@ -237,20 +229,18 @@ int hostOutputFormat(const std::string& outPath, int inFormat, int channels, int
         if (!holds(major | subtype, channels, sampleRate))
             continue;
         if (note)
-            *note = "'" + outPath + "' is written as " + hostFormatName(major | subtype) + " (" +
-                    hostFormatName(inFormat) + " does not fit that container)";
+            *note = "'" + outPath + "' is written as " + hostFormatName(major | subtype) + " ("
+                    + hostFormatName(inFormat) + " does not fit that container)";
         return major | subtype;
     }
     return major | inSubtype;  // the writer names why it cannot
 }
 
-std::string hostFormatName(int format)
-{
+std::string hostFormatName(int format) {
     SF_FORMAT_INFO info{};
     info.format = format & SF_FORMAT_TYPEMASK;
-    std::string text = sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name
-                           ? info.name
-                           : "unknown";
+    std::string text =
+        sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name ? info.name : "unknown";
     const std::size_t space = text.find(' ');
     if (space != std::string::npos && text.compare(0, 4, "WAV ") == 0)
         text = text.substr(0, space);
@@ -263,13 +253,11 @@ std::string hostFormatName(int format)
 
 // ---- Reader
 
-HostAudioFileReader::~HostAudioFileReader()
-{
+HostAudioFileReader::~HostAudioFileReader() {
     close();
 }
 
-bool HostAudioFileReader::open(const std::string& path, std::string* error)
-{
+bool HostAudioFileReader::open(const std::string& path, std::string* error) {
     close();
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
@@ -292,8 +280,7 @@ bool HostAudioFileReader::open(const std::string& path, std::string* error)
     return true;
 }
 
-std::int64_t HostAudioFileReader::read(float* interleaved, std::int64_t frames, std::string* error)
-{
+std::int64_t HostAudioFileReader::read(float* interleaved, std::int64_t frames, std::string* error) {
     if (!file_ || !interleaved || frames < 0) {
         setError(error, "no audio file is open");
         return -1;
@@ -306,8 +293,7 @@ std::int64_t HostAudioFileReader::read(float* interleaved, std::int64_t frames, 
     return got;
 }
 
-void HostAudioFileReader::close()
-{
+void HostAudioFileReader::close() {
     if (file_)
         sf_close(handle(file_));
     file_ = nullptr;
@@ -317,13 +303,11 @@ void HostAudioFileReader::close()
 
 HostAudioFileWriter::HostAudioFileWriter() = default;
 
-HostAudioFileWriter::~HostAudioFileWriter()
-{
+HostAudioFileWriter::~HostAudioFileWriter() {
     discard();
 }
 
-const std::string& HostAudioFileWriter::temporaryPath() const
-{
+const std::string& HostAudioFileWriter::temporaryPath() const {
     return out_ ? out_->temporaryPath() : kNoPath;
 }
 
@@ -332,43 +316,40 @@ namespace {
 // The format to open: a WAV whose expected data would pass what a RIFF
 // header can describe becomes RF64 (which the library turns back into a WAV
 // when the data stays below that).
-int formatToOpen(const HostAudioFormat& format)
-{
+int formatToOpen(const HostAudioFormat& format) {
     const int major = format.format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV)
         return format.format;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(format.frames, 0)) *
-                                static_cast<std::uint64_t>(format.channels) *
-                                static_cast<std::uint64_t>(sampleBytes(format.format & SF_FORMAT_SUBMASK));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(format.frames, 0))
+                                * static_cast<std::uint64_t>(format.channels)
+                                * static_cast<std::uint64_t>(sampleBytes(format.format & SF_FORMAT_SUBMASK));
     if (bytes <= kMaxClassicData)
         return format.format;
     return SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
 }
 
-bool checkFormat(const std::string& name, const HostAudioFormat& format, int toOpen, std::string* error)
-{
+bool checkFormat(const std::string& name, const HostAudioFormat& format, int toOpen, std::string* error) {
     if (format.channels < 1 || format.sampleRate < 1 || !holds(toOpen, format.channels, format.sampleRate)) {
-        setError(error, "cannot write '" + name + "': " + hostFormatName(toOpen) + " cannot hold " +
-                            std::to_string(format.channels) + " channel(s) at " +
-                            std::to_string(format.sampleRate) + " Hz");
+        setError(error, "cannot write '" + name + "': " + hostFormatName(toOpen) + " cannot hold "
+                            + std::to_string(format.channels) + " channel(s) at " + std::to_string(format.sampleRate)
+                            + " Hz");
         return false;
     }
     const int major = toOpen & SF_FORMAT_TYPEMASK;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(format.frames, 0)) *
-                                static_cast<std::uint64_t>(format.channels) *
-                                static_cast<std::uint64_t>(sampleBytes(toOpen & SF_FORMAT_SUBMASK));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(format.frames, 0))
+                                * static_cast<std::uint64_t>(format.channels)
+                                * static_cast<std::uint64_t>(sampleBytes(toOpen & SF_FORMAT_SUBMASK));
     if ((major == SF_FORMAT_AIFF || major == SF_FORMAT_WAV) && bytes > kMaxClassicData) {
-        setError(error, "cannot write '" + name + "': " + hostFormatName(toOpen) +
-                            " cannot hold more than 4 GiB (.w64, .rf64 and .caf can)");
+        setError(error, "cannot write '" + name + "': " + hostFormatName(toOpen)
+                            + " cannot hold more than 4 GiB (.w64, .rf64 and .caf can)");
         return false;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool HostAudioFileWriter::open(const std::string& targetPath, const HostAudioFormat& format, std::string* error)
-{
+bool HostAudioFileWriter::open(const std::string& targetPath, const HostAudioFormat& format, std::string* error) {
     discard();
     auto out = std::make_unique<OSAtomicFileWriter>();
     if (!out->open(targetPath)) {
@@ -384,15 +365,13 @@ bool HostAudioFileWriter::open(const std::string& targetPath, const HostAudioFor
 }
 
 bool HostAudioFileWriter::open(HostAudioSink& sink, const std::string& name, const HostAudioFormat& format,
-                               std::string* error)
-{
+                               std::string* error) {
     discard();
     return openStream(sink, name, format, error);
 }
 
 bool HostAudioFileWriter::openStream(HostAudioSink& sink, const std::string& name, const HostAudioFormat& format,
-                                     std::string* error)
-{
+                                     std::string* error) {
     format_ = formatToOpen(format);
     if (!checkFormat(name, format, format_, error))
         return false;
@@ -419,8 +398,7 @@ bool HostAudioFileWriter::openStream(HostAudioSink& sink, const std::string& nam
     return true;
 }
 
-bool HostAudioFileWriter::write(const float* interleaved, std::int64_t frames, std::string* error)
-{
+bool HostAudioFileWriter::write(const float* interleaved, std::int64_t frames, std::string* error) {
     if (!file_ || (!interleaved && frames > 0) || frames < 0) {
         setError(error, "no audio file is open for writing");
         return false;
@@ -448,8 +426,7 @@ bool HostAudioFileWriter::write(const float* interleaved, std::int64_t frames, s
     return true;
 }
 
-bool HostAudioFileWriter::commit(std::string* error)
-{
+bool HostAudioFileWriter::commit(std::string* error) {
     if (!file_) {
         setError(error, "no audio file is open for writing");
         return false;
@@ -470,8 +447,7 @@ bool HostAudioFileWriter::commit(std::string* error)
     return true;
 }
 
-void HostAudioFileWriter::discard()
-{
+void HostAudioFileWriter::discard() {
     if (file_)
         sf_close(handle(file_));
     file_ = nullptr;

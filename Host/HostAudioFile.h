@@ -17,7 +17,7 @@
 struct HostAudioFormat {
     int sampleRate = 0;
     int channels = 0;
-    int format = 0;           // the library's major type, subtype and byte order
+    int format = 0;  // the library's major type, subtype and byte order
     // Reader: the frames the library can read. Writer: the frames expected
     // (0: not known), which decides WAV or RF64.
     std::int64_t frames = 0;

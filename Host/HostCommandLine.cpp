@@ -33,21 +33,18 @@ struct Outcome {
     std::string message;
 };
 
-Outcome failed(std::string message)
-{
+Outcome failed(std::string message) {
     return Outcome{HostCommandLine::kExitFailed, std::move(message)};
 }
 
-Outcome usageError(std::string message)
-{
+Outcome usageError(std::string message) {
     return Outcome{HostCommandLine::kExitUsage, std::move(message)};
 }
 
 // The signal that asked a render to stop (0: none). Only the handler writes it.
 volatile std::sig_atomic_t g_stopSignal = 0;
 
-extern "C" void onStopSignal(int signal)
-{
+extern "C" void onStopSignal(int signal) {
     g_stopSignal = signal;
 }
 
@@ -55,8 +52,7 @@ extern "C" void onStopSignal(int signal)
 // the handlers that were there.
 class StopSignals {
 public:
-    StopSignals()
-    {
+    StopSignals() {
         g_stopSignal = 0;
         struct sigaction action {};
         action.sa_handler = onStopSignal;
@@ -64,8 +60,7 @@ public:
         sigaction(SIGINT, &action, &previousInt_);
         sigaction(SIGTERM, &action, &previousTerm_);
     }
-    ~StopSignals()
-    {
+    ~StopSignals() {
         sigaction(SIGINT, &previousInt_, nullptr);
         sigaction(SIGTERM, &previousTerm_, nullptr);
     }
@@ -77,30 +72,26 @@ private:
     struct sigaction previousTerm_ {};
 };
 
-std::string errnoText(int error)
-{
+std::string errnoText(int error) {
     return std::strerror(error != 0 ? error : EIO);
 }
 
 // A usable place to write path as the atomic writer will: its folder is
 // writable (a device or FIFO needs no folder) and it is no folder itself.
-Outcome checkWritable(const std::string& path, const char* what)
-{
+Outcome checkWritable(const std::string& path, const char* what) {
     const int error = OSAtomicFileWriter::checkTarget(path);
     if (error == 0)
         return {};
     return failed("cannot write " + std::string(what) + " '" + path + "': " + errnoText(error));
 }
 
-std::string dbfsText(float peak)
-{
+std::string dbfsText(float peak) {
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f dBFS", 20.0 * std::log10(std::max(peak, 1.0e-9f)));
     return text;
 }
 
-std::string typeText(AAX_TypeId id)
-{
+std::string typeText(AAX_TypeId id) {
     char text[16];
     bool printable = true;
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -114,15 +105,13 @@ std::string typeText(AAX_TypeId id)
     return text;
 }
 
-std::string valueText(double v)
-{
+std::string valueText(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", v);
     return text;
 }
 
-Outcome describePackage(AAX_RegistrationEntry entry, AAXHostCollection& collection)
-{
+Outcome describePackage(AAX_RegistrationEntry entry, AAXHostCollection& collection) {
     AAX_Result result = collection.describe(entry);
     if (result != kAAXSuccess)
         return failed("the plug-in failed to describe itself (result " + std::to_string(result) + ")");
@@ -135,9 +124,11 @@ Outcome describePackage(AAX_RegistrationEntry entry, AAXHostCollection& collecti
 // updated in place with a carriage return; shows nothing when hidden.
 class ProgressLine {
 public:
-    ProgressLine(std::ostream& err, std::string label, bool hidden) : err_(err), label_(std::move(label)), quiet_(hidden) {}
-    void update(std::int64_t done, std::int64_t total)
-    {
+    ProgressLine(std::ostream& err, std::string label, bool hidden)
+        : err_(err),
+          label_(std::move(label)),
+          quiet_(hidden) {}
+    void update(std::int64_t done, std::int64_t total) {
         if (quiet_)
             return;
         int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
@@ -147,8 +138,7 @@ public:
         err_ << "\rrendering " << label_ << ": " << percent << "%" << std::flush;
     }
     // Ends the line (when one was started).
-    void finish()
-    {
+    void finish() {
         if (shown_ >= 0)
             err_ << "\n" << std::flush;
         shown_ = -1;
@@ -171,8 +161,7 @@ public:
     CollectingMessageSink& operator=(const CollectingMessageSink&) = delete;
 
     void notice(std::string_view, std::string_view text) override { add(text); }
-    OSAlertAnswer alert(std::string_view, std::string_view text) override
-    {
+    OSAlertAnswer alert(std::string_view, std::string_view text) override {
         add(text);
         return OSAlertAnswer::OK;
     }
@@ -180,8 +169,7 @@ public:
     const std::string& text() const { return text_; }
 
 private:
-    void add(std::string_view text)
-    {
+    void add(std::string_view text) {
         const std::size_t first = text.find_first_not_of(" \t\r\n");
         if (first == std::string_view::npos)
             return;
@@ -196,14 +184,12 @@ private:
 };
 
 // The plug-in object behind the instance, or null.
-ZMUniClient* pluginOf(AAXHostInstance& instance)
-{
+ZMUniClient* pluginOf(AAXHostInstance& instance) {
     auto* wrapper = dynamic_cast<ZODIRWrapperParameters*>(&instance.effect());
     return wrapper ? wrapper->client() : nullptr;
 }
 
-Outcome loadPreset(AAXHostInstance& instance, const std::string& path)
-{
+Outcome loadPreset(AAXHostInstance& instance, const std::string& path) {
     ZMUniClient* client = pluginOf(instance);
     if (!client)
         return failed("the plug-in has no preset files to load '" + path + "' with");
@@ -212,13 +198,12 @@ Outcome loadPreset(AAXHostInstance& instance, const std::string& path)
     CollectingMessageSink messages;
     if (client->load(text.data()) == 1)
         return {};
-    return failed("the preset '" + path + "' did not load" +
-                  (messages.text().empty() ? std::string(" (a missing, unreadable or damaged preset file)")
-                                           : ": " + messages.text()));
+    return failed("the preset '" + path + "' did not load"
+                  + (messages.text().empty() ? std::string(" (a missing, unreadable or damaged preset file)")
+                                             : ": " + messages.text()));
 }
 
-Outcome savePreset(AAXHostInstance& instance, const std::string& path)
-{
+Outcome savePreset(AAXHostInstance& instance, const std::string& path) {
     ZMUniClient* client = pluginOf(instance);
     if (!client)
         return failed("the plug-in has no preset files to save '" + path + "' as");
@@ -243,11 +228,11 @@ struct RenderContext {
 
 // Refuses an OUT that is IN (same device and inode, whatever the spelling
 // or links) and outputs that cannot be written, before any work.
-Outcome checkOutputs(const HostOptions& options)
-{
-    struct stat in {}, out {};
-    if (::stat(options.input.c_str(), &in) == 0 && ::stat(options.output.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+Outcome checkOutputs(const HostOptions& options) {
+    struct stat in {
+    }, out{};
+    if (::stat(options.input.c_str(), &in) == 0 && ::stat(options.output.c_str(), &out) == 0 && in.st_dev == out.st_dev
+        && in.st_ino == out.st_ino)
         return usageError("'" + options.output + "' is the input file; choose another output");
     Outcome checked = checkWritable(options.output, "audio file");
     if (checked.status == HostCommandLine::kExitOk && !options.saveState.empty())
@@ -259,8 +244,7 @@ Outcome checkOutputs(const HostOptions& options)
 
 // Renders options.input to options.output. Settings whose parameter the
 // plug-in lacks are a usage error unless the context skips them.
-Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, const RenderContext& context)
-{
+Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, const RenderContext& context) {
     std::ostream& err = context.err;
     Outcome checked = checkOutputs(options);
     if (checked.status != HostCommandLine::kExitOk)
@@ -277,8 +261,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
         return failed(error);
     const HostAudioFormat& inFormat = reader.format();
     if (inFormat.channels > 2)
-        return failed("'" + options.input + "' has " + std::to_string(inFormat.channels) +
-                      " channels; only mono and stereo files can be rendered");
+        return failed("'" + options.input + "' has " + std::to_string(inFormat.channels)
+                      + " channels; only mono and stereo files can be rendered");
     if (inFormat.channels == 2 && options.mono)
         return usageError("a stereo input cannot feed a mono instance (--mono)");
 
@@ -290,8 +274,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
         return failed(error);
     events.insert(events.end(), options.events.begin(), options.events.end());
 
-    auto instance = AAXHostInstance::create(collection, options.mono ? AAXHostLayout::Mono : AAXHostLayout::Stereo,
-                                            &error);
+    auto instance =
+        AAXHostInstance::create(collection, options.mono ? AAXHostLayout::Mono : AAXHostLayout::Stereo, &error);
     if (!instance)
         return failed(error);
     instance->setSampleRate(inFormat.sampleRate);
@@ -307,8 +291,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
     if (!options.loadState.empty()) {
         result = instance->setChunk(state);
         if (result != kAAXSuccess)
-            return failed("the plug-in refused the state in '" + options.loadState + "' (result " +
-                          std::to_string(result) + ")");
+            return failed("the plug-in refused the state in '" + options.loadState + "' (result "
+                          + std::to_string(result) + ")");
     }
     if (!options.preset.empty()) {
         Outcome loaded = loadPreset(*instance, options.preset);
@@ -324,8 +308,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
         }
         result = instance->setParameter(id, value);
         if (result != kAAXSuccess)
-            return failed("the plug-in refused " + name + "=" + valueText(value) + " (result " +
-                          std::to_string(result) + ")");
+            return failed("the plug-in refused " + name + "=" + valueText(value) + " (result " + std::to_string(result)
+                          + ")");
     }
     if (options.bypass) {
         result = instance->setBypass(true);
@@ -350,8 +334,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
     HostAudioFormat outFormat = inFormat;
     outFormat.channels = instance->channels();
     std::string note;
-    outFormat.format = hostOutputFormat(options.output, inFormat.format, outFormat.channels, inFormat.sampleRate,
-                                        &note);
+    outFormat.format =
+        hostOutputFormat(options.output, inFormat.format, outFormat.channels, inFormat.sampleRate, &note);
     outFormat.frames = inFormat.frames + settings.tailFrames;
     HostAudioFileWriter writer;
     if (!writer.open(options.output, outFormat, &error))
@@ -367,8 +351,8 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
     if (renderer.report().stopped) {
         writer.discard();
         const int signal = g_stopSignal;
-        return Outcome{128 + signal, std::string(signal == SIGTERM ? "terminated" : "interrupted") +
-                                         "; '" + options.output + "' was not written"};
+        return Outcome{128 + signal, std::string(signal == SIGTERM ? "terminated" : "interrupted") + "; '"
+                                         + options.output + "' was not written"};
     }
     if (!rendered)
         return failed(error);
@@ -380,10 +364,12 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
         err << "stepcairn: warning: '" << options.input << "' ended after " << report.framesRead << " of the "
             << report.framesDeclared << " frames it declares"
             << (report.readError.empty() ? std::string() : " (" + report.readError + ")")
-            << "; rendered what was read\n" << std::flush;
+            << "; rendered what was read\n"
+            << std::flush;
     if (writer.clippedSamples() > 0)
         err << "stepcairn: warning: " << writer.clippedSamples() << " samples clipped in '" << options.output
-            << "' (peak " << dbfsText(writer.peak()) << ")\n" << std::flush;
+            << "' (peak " << dbfsText(writer.peak()) << ")\n"
+            << std::flush;
 
     // The audio stays when a save fails.
     if (!options.saveState.empty()) {
@@ -404,15 +390,14 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
     return {};
 }
 
-Outcome runInfo(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& out)
-{
+Outcome runInfo(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& out) {
     AAXHostCollection collection;
     Outcome described = describePackage(entry, collection);
     if (described.status != HostCommandLine::kExitOk)
         return described;
     std::string error;
-    auto instance = AAXHostInstance::create(collection, options.mono ? AAXHostLayout::Mono : AAXHostLayout::Stereo,
-                                            &error);
+    auto instance =
+        AAXHostInstance::create(collection, options.mono ? AAXHostLayout::Mono : AAXHostLayout::Stereo, &error);
     if (!instance)
         return failed(error);
     AAX_Result result = instance->initialize();
@@ -461,8 +446,7 @@ Outcome runInfo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
 }
 
 Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::ostream& out,
-                const RenderContext& context)
-{
+                const RenderContext& context) {
     constexpr int kRate = 44100;
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
@@ -479,8 +463,8 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     format.frames = static_cast<std::int64_t>(loop.size() / 2);
     HostAudioFileWriter writer;
     std::string error;
-    if (!writer.open(inPath, format, &error) ||
-        !writer.write(loop.data(), static_cast<std::int64_t>(loop.size() / 2), &error) || !writer.commit(&error))
+    if (!writer.open(inPath, format, &error)
+        || !writer.write(loop.data(), static_cast<std::int64_t>(loop.size() / 2), &error) || !writer.commit(&error))
         return failed(error);
 
     HostOptions render = options;
@@ -515,15 +499,13 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     return {};
 }
 
-} // namespace
+}  // namespace
 
-std::string HostCommandLine::usage()
-{
+std::string HostCommandLine::usage() {
     return hostUsageText();
 }
 
-bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptions* options, std::string* error)
-{
+bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptions* options, std::string* error) {
     auto fail = [error](std::string why) {
         if (error)
             *error = std::move(why);
@@ -572,8 +554,7 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
         }
         const HostOptionRow* option = findHostOption(a, o.command);
         if (!option)
-            return fail("unknown option '" + a + "' for " + command + " (stepcairn help " + command +
-                        " lists them)");
+            return fail("unknown option '" + a + "' for " + command + " (stepcairn help " + command + " lists them)");
         std::string value;
         if (option->value) {
             if (i + 1 >= arguments.size())
@@ -601,8 +582,7 @@ bool HostCommandLine::parse(const std::vector<std::string>& arguments, HostOptio
 }
 
 int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
-                         std::ostream& err, bool errIsTerminal)
-{
+                         std::ostream& err, bool errIsTerminal) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i] ? argv[i] : "");

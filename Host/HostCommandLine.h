@@ -35,8 +35,8 @@ public:
     // warnings and failures to err, and the progress line too when
     // errIsTerminal. SIGINT and SIGTERM stop a render while it runs. Returns
     // the exit status.
-    static int run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out,
-                   std::ostream& err, bool errIsTerminal = false);
+    static int run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal = false);
 
     static std::string usage();
 };

@@ -10,8 +10,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A small fixed pseudo-random source of values in -1 to 1.
 class Noise {
 public:
-    float next()
-    {
+    float next() {
         state_ = state_ * 1664525u + 1013904223u;
         return static_cast<float>(static_cast<std::int32_t>(state_)) / 2147483648.0f;
     }
@@ -23,8 +22,7 @@ private:
 // Adds one hit starting at frame start into the left/right mix.
 template <typename Voice>
 void addHit(std::vector<float>& mix, std::size_t frames, std::size_t start, double seconds, int sampleRate,
-            float panLeft, float panRight, Voice voice)
-{
+            float panLeft, float panRight, Voice voice) {
     std::size_t length = static_cast<std::size_t>(seconds * sampleRate);
     for (std::size_t i = 0; i < length && start + i < frames; ++i) {
         float v = voice(static_cast<double>(i) / sampleRate);
@@ -33,7 +31,7 @@ void addHit(std::vector<float>& mix, std::size_t frames, std::size_t start, doub
     }
 }
 
-} // namespace
+}  // namespace
 
 // Steps are eighth notes: the loop's kicks fall on steps 0, 3, 4, 5 and
 // 8, 11, 12, 13, its snares on 2, 6, 10 and 14.
@@ -52,8 +50,7 @@ const int HostDemoLoop::kPattern[kLanes][kSteps] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
-std::vector<float> HostDemoLoop::synthesise(int sampleRate, double tempo)
-{
+std::vector<float> HostDemoLoop::synthesise(int sampleRate, double tempo) {
     if (sampleRate < 1 || !(tempo > 0.0))
         return {};
     const double secondsPerStep = 60.0 / tempo / 4.0;
@@ -104,7 +101,7 @@ std::vector<float> HostDemoLoop::synthesise(int sampleRate, double tempo)
     for (float v : mix)
         peak = std::max(peak, std::fabs(v));
     if (peak > 0.0f) {
-        const float gain = 0.89f / peak; // about -1 dBFS
+        const float gain = 0.89f / peak;  // about -1 dBFS
         for (float& v : mix)
             v *= gain;
     }

@@ -26,30 +26,35 @@ public:
     bool atEnd() const { return at >= size; }
     std::size_t left() const { return size - at; }
     bool byte(std::uint8_t* value) {
-        if (at >= size) return false;
+        if (at >= size)
+            return false;
         *value = data[at++];
         return true;
     }
     bool word32(std::uint32_t* value) {
-        if (left() < 4) return false;
+        if (left() < 4)
+            return false;
         *value = (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16)
-               | (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]);
+                 | (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]);
         at += 4;
         return true;
     }
     bool word16(std::uint16_t* value) {
-        if (left() < 2) return false;
+        if (left() < 2)
+            return false;
         *value = static_cast<std::uint16_t>((data[at] << 8) | data[at + 1]);
         at += 2;
         return true;
     }
     bool tag(const char* name) {
-        if (left() < 4 || std::memcmp(data + at, name, 4) != 0) return false;
+        if (left() < 4 || std::memcmp(data + at, name, 4) != 0)
+            return false;
         at += 4;
         return true;
     }
     bool skip(std::size_t n) {
-        if (left() < n) return false;
+        if (left() < n)
+            return false;
         at += n;
         return true;
     }
@@ -59,7 +64,8 @@ public:
         std::uint32_t v = 0;
         for (int i = 0; i < kMaxQuantityBytes; ++i) {
             std::uint8_t b;
-            if (!byte(&b)) return false;
+            if (!byte(&b))
+                return false;
             v = (v << 7) | (b & 0x7Fu);
             if ((b & 0x80u) == 0) {
                 *value = v;
@@ -111,7 +117,8 @@ bool parseTrack(Bytes track, int number, std::size_t* order, std::vector<Placed>
                 *why = where + ": a meta event runs past the end of the track";
                 return false;
             }
-            if (type == 0x2F) break;  // end of track
+            if (type == 0x2F)
+                break;  // end of track
             continue;
         }
         if (first == kSysEx || first == kSysExContinued) {
@@ -154,24 +161,29 @@ bool parseTrack(Bytes track, int number, std::size_t* order, std::vector<Placed>
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool HostMidiFile::parse(const std::vector<std::uint8_t>& bytes, std::vector<HostMidiEvent>* events,
                          std::string* error) {
     auto fail = [error](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     };
     Bytes file(bytes.data(), bytes.size());
     std::uint32_t headerLength;
     std::uint16_t format, tracks, division;
-    if (!file.tag("MThd")) return fail("no \"MThd\" header: not a Standard MIDI File");
-    if (!file.word32(&headerLength) || headerLength < kHeaderLength || !file.word16(&format)
-        || !file.word16(&tracks) || !file.word16(&division) || !file.skip(headerLength - kHeaderLength))
+    if (!file.tag("MThd"))
+        return fail("no \"MThd\" header: not a Standard MIDI File");
+    if (!file.word32(&headerLength) || headerLength < kHeaderLength || !file.word16(&format) || !file.word16(&tracks)
+        || !file.word16(&division) || !file.skip(headerLength - kHeaderLength))
         return fail("the header runs past the end of the file");
-    if (format > 1) return fail("format " + std::to_string(format) + " is not supported (only 0 and 1)");
-    if (division & 0x8000u) return fail("SMPTE time division is not supported (only ticks per quarter note)");
-    if (division == 0) return fail("the time division is 0 ticks per quarter note");
+    if (format > 1)
+        return fail("format " + std::to_string(format) + " is not supported (only 0 and 1)");
+    if (division & 0x8000u)
+        return fail("SMPTE time division is not supported (only ticks per quarter note)");
+    if (division == 0)
+        return fail("the time division is 0 ticks per quarter note");
 
     std::vector<Placed> placed;
     std::size_t order = 0;
@@ -179,12 +191,14 @@ bool HostMidiFile::parse(const std::vector<std::uint8_t>& bytes, std::vector<Hos
     while (found < tracks && !file.atEnd()) {
         const bool isTrack = file.tag("MTrk");
         std::uint32_t length;
-        if (!isTrack && !file.skip(4)) return fail("a chunk header runs past the end of the file");
+        if (!isTrack && !file.skip(4))
+            return fail("a chunk header runs past the end of the file");
         if (!file.word32(&length) || length > file.left())
             return fail("chunk " + std::to_string(found + 1) + " runs past the end of the file");
         if (isTrack) {
             std::string why;
-            if (!parseTrack(Bytes(file.here(), length), found + 1, &order, &placed, &why)) return fail(why);
+            if (!parseTrack(Bytes(file.here(), length), found + 1, &order, &placed, &why))
+                return fail(why);
             ++found;
         }
         file.skip(length);
@@ -208,19 +222,26 @@ bool HostMidiFile::parse(const std::vector<std::uint8_t>& bytes, std::vector<Hos
 
 bool HostMidiFile::read(const std::string& path, std::vector<HostMidiEvent>* events, std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = "MIDI file '" + path + "': " + why;
+        if (error)
+            *error = "MIDI file '" + path + "': " + why;
         return false;
     };
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxBytes) return fail("too large");
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxBytes)
+        return fail("too large");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return fail(std::strerror(errno));
+    if (!file)
+        return fail(std::strerror(errno));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return fail("cannot be read");
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        return fail("cannot be read");
     std::string why;
-    if (!parse(bytes, events, &why)) return fail(why);
+    if (!parse(bytes, events, &why))
+        return fail(why);
     return true;
 }
 
@@ -230,17 +251,21 @@ bool HostMidiFile::parseEvent(const std::string& text, HostMidiEvent* event) {
     for (;;) {
         const std::size_t colon = text.find(':', from);
         parts.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
-        if (colon == std::string::npos) break;
+        if (colon == std::string::npos)
+            break;
         from = colon + 1;
     }
-    if (parts.size() != 4) return false;
+    if (parts.size() != 4)
+        return false;
     for (const std::string& part : parts)
-        if (part.empty() || std::isspace(static_cast<unsigned char>(part.front()))) return false;
+        if (part.empty() || std::isspace(static_cast<unsigned char>(part.front())))
+            return false;
 
     errno = 0;
     char* end = nullptr;
     const double quarter = std::strtod(parts[0].c_str(), &end);
-    if (end != parts[0].c_str() + parts[0].size() || errno == ERANGE || !std::isfinite(quarter)) return false;
+    if (end != parts[0].c_str() + parts[0].size() || errno == ERANGE || !std::isfinite(quarter))
+        return false;
 
     long values[3];
     for (int i = 0; i < 3; ++i) {
@@ -250,9 +275,11 @@ bool HostMidiFile::parseEvent(const std::string& text, HostMidiEvent* event) {
             return false;
         errno = 0;
         values[i] = std::strtol(part.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-        if (end != part.c_str() + part.size() || errno == ERANGE || values[i] < 0 || values[i] > 0xFF) return false;
+        if (end != part.c_str() + part.size() || errno == ERANGE || values[i] < 0 || values[i] > 0xFF)
+            return false;
     }
-    if (values[0] < 0x80) return false;
+    if (values[0] < 0x80)
+        return false;
     if (event) {
         event->quarter = quarter;
         event->status = static_cast<std::uint8_t>(values[0]);

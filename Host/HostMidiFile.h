@@ -9,10 +9,10 @@
 #include <vector>
 
 struct HostMidiEvent {
-    double quarter = 0.0;   // position in quarter notes
+    double quarter = 0.0;  // position in quarter notes
     std::uint8_t status = 0;
     std::uint8_t data1 = 0;
-    std::uint8_t data2 = 0; // 0 for the one-data-byte messages (0xCn, 0xDn)
+    std::uint8_t data2 = 0;  // 0 for the one-data-byte messages (0xCn, 0xDn)
 };
 
 class HostMidiFile {
@@ -25,8 +25,7 @@ public:
     // header, a header or track that runs past the end, format 2, SMPTE time
     // division, a time or length that does not fit, a data byte where a status
     // byte is needed.
-    static bool parse(const std::vector<std::uint8_t>& bytes, std::vector<HostMidiEvent>* events,
-                      std::string* error);
+    static bool parse(const std::vector<std::uint8_t>& bytes, std::vector<HostMidiEvent>* events, std::string* error);
     // [main] Reads and parses a file; the reason names the file.
     static bool read(const std::string& path, std::vector<HostMidiEvent>* events, std::string* error);
 

@@ -19,8 +19,7 @@ constexpr double kMaxTempo = 999.0;
 constexpr double kMaxTailSeconds = 3600.0;
 constexpr double kMaxStartQuarters = 1.0e9;
 
-bool parseNumber(const std::string& text, double* value)
-{
+bool parseNumber(const std::string& text, double* value) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return false;
     errno = 0;
@@ -32,8 +31,7 @@ bool parseNumber(const std::string& text, double* value)
     return true;
 }
 
-bool parseInteger(const std::string& text, long minimum, long maximum, std::int32_t* value)
-{
+bool parseInteger(const std::string& text, long minimum, long maximum, std::int32_t* value) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return false;
     errno = 0;
@@ -45,14 +43,12 @@ bool parseInteger(const std::string& text, long minimum, long maximum, std::int3
     return true;
 }
 
-bool refuse(std::string& error, std::string why)
-{
+bool refuse(std::string& error, std::string why) {
     error = std::move(why);
     return false;
 }
 
-bool needFile(const char* option, const std::string& v, std::string& target, std::string& error)
-{
+bool needFile(const char* option, const std::string& v, std::string& target, std::string& error) {
     if (v.empty())
         return refuse(error, std::string(option) + " needs a file");
     target = v;
@@ -96,9 +92,8 @@ const HostCommandRow kCommands[] = {
 };
 
 const HostOptionRow kOptions[] = {
-    {"--mono", kInfo | kRender, nullptr, false,
-     "a mono instance (a stereo IN cannot feed it; OUT is mono)", nullptr, "stereo",
-     [](const std::string&, HostOptions& o, std::string&) { return o.mono = true; }},
+    {"--mono", kInfo | kRender, nullptr, false, "a mono instance (a stereo IN cannot feed it; OUT is mono)", nullptr,
+     "stereo", [](const std::string&, HostOptions& o, std::string&) { return o.mono = true; }},
     {"--tempo", kRender, "BPM", false, "the transport's tempo in beats per minute",
      "above 0 to 999; the plug-in follows 45 to below 500 BPM", "120",
      [](const std::string& v, HostOptions& o, std::string& e) {
@@ -116,20 +111,19 @@ const HostOptionRow kOptions[] = {
     {"--block", kRender, "N", false, "frames per processing block", "1 to 65536", "512",
      [](const std::string& v, HostOptions& o, std::string& e) {
          if (!parseInteger(v, 1, HostRenderer::kMaxBlock, &o.blockSize))
-             return refuse(e, "--block '" + v + "' is not a block size of 1 to " +
-                                  std::to_string(HostRenderer::kMaxBlock));
+             return refuse(e, "--block '" + v + "' is not a block size of 1 to "
+                                  + std::to_string(HostRenderer::kMaxBlock));
          return true;
      }},
-    {"--tail", kRender, "SECONDS", false, "silence rendered after IN ends, so effects can ring out",
-     "0 to 3600", "0",
+    {"--tail", kRender, "SECONDS", false, "silence rendered after IN ends, so effects can ring out", "0 to 3600", "0",
      [](const std::string& v, HostOptions& o, std::string& e) {
          if (!parseNumber(v, &o.tailSeconds) || o.tailSeconds < 0.0 || o.tailSeconds > kMaxTailSeconds)
              return refuse(e, "--tail '" + v + "' is not a number of seconds from 0 to 3600");
          return true;
      }},
     {"--set", kRender, "NAME_OR_ID=VALUE", true,
-     "sets a host parameter by name or id (see stepcairn info), after the state and preset",
-     "0 to 1", "the parameter's default",
+     "sets a host parameter by name or id (see stepcairn info), after the state and preset", "0 to 1",
+     "the parameter's default",
      [](const std::string& v, HostOptions& o, std::string& e) {
          const std::size_t eq = v.rfind('=');
          if (eq == std::string::npos || eq == 0)
@@ -142,15 +136,15 @@ const HostOptionRow kOptions[] = {
      }},
     {"--bypass", kRender, nullptr, false, "turns the master bypass on, last of all settings", nullptr, "off",
      [](const std::string&, HostOptions& o, std::string&) { return o.bypass = true; }},
-    {"--load-state", kRender, "FILE", false, "loads a state saved with --save-state before anything else",
-     nullptr, nullptr,
+    {"--load-state", kRender, "FILE", false, "loads a state saved with --save-state before anything else", nullptr,
+     nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--load-state", v, o.loadState, e); }},
     {"--save-state", kRender, "FILE", false,
-     "saves the plug-in's state (the host chunk's bytes) after the render; its folder must be writable",
-     nullptr, nullptr,
+     "saves the plug-in's state (the host chunk's bytes) after the render; its folder must be writable", nullptr,
+     nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--save-state", v, o.saveState, e); }},
-    {"--preset", kRender, "FILE.zmS", false, "loads one of the plug-in's preset files after --load-state",
-     nullptr, nullptr,
+    {"--preset", kRender, "FILE.zmS", false, "loads one of the plug-in's preset files after --load-state", nullptr,
+     nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--preset", v, o.preset, e); }},
     {"--save-preset", kRender, "FILE.zmS", false,
      "saves the state as a preset file after the render; its folder must be writable", nullptr, nullptr,
@@ -168,9 +162,9 @@ const HostOptionRow kOptions[] = {
      [](const std::string& v, HostOptions& o, std::string& e) {
          HostMidiEvent event;
          if (!HostMidiFile::parseEvent(v, &event))
-             return refuse(e, "--event '" + v +
-                                  "' is not QN:S:D1:D2 (a position in quarter notes, a status byte 0x80 to "
-                                  "0xFF and two data bytes, decimal or 0x-hex)");
+             return refuse(e, "--event '" + v
+                                  + "' is not QN:S:D1:D2 (a position in quarter notes, a status byte 0x80 to "
+                                    "0xFF and two data bytes, decimal or 0x-hex)");
          o.events.push_back(event);
          return true;
      }},
@@ -181,14 +175,12 @@ const HostOptionRow kOptions[] = {
          o.outDir = v;
          return true;
      }},
-    {"--quiet", kRender | kDemo, nullptr, false,
-     "no progress line and no notes (warnings are still shown)", nullptr,
+    {"--quiet", kRender | kDemo, nullptr, false, "no progress line and no notes (warnings are still shown)", nullptr,
      "a progress line on a terminal's standard error",
      [](const std::string&, HostOptions& o, std::string&) { return o.quiet = true; }},
 };
 
-std::string optionUsage(const HostOptionRow& option)
-{
+std::string optionUsage(const HostOptionRow& option) {
     std::string text = "[" + std::string(option.name);
     if (option.value)
         text += " " + std::string(option.value);
@@ -199,10 +191,9 @@ std::string optionUsage(const HostOptionRow& option)
 }
 
 // "stepcairn NAME OPERANDS [options...]" wrapped below the command.
-std::string usageLines(const HostCommandRow& command, const char* lead)
-{
-    const std::string start = std::string(lead) + "stepcairn " + command.name +
-                              (command.operands[0] ? std::string(" ") + command.operands : std::string());
+std::string usageLines(const HostCommandRow& command, const char* lead) {
+    const std::string start = std::string(lead) + "stepcairn " + command.name
+                              + (command.operands[0] ? std::string(" ") + command.operands : std::string());
     const std::string indent(start.size() + 1, ' ');
     std::string text = start, line = start;
     for (const HostOptionRow& option : kOptions) {
@@ -225,36 +216,31 @@ const char kExitCodes[] = "exit status:\n"
                           "  2    usage error (the line names the option), or OUT is IN\n"
                           "  130  stopped by Ctrl-C (SIGINT); 143 stopped by SIGTERM\n";
 
-} // namespace
+}  // namespace
 
-std::span<const HostCommandRow> hostCommandRows()
-{
+std::span<const HostCommandRow> hostCommandRows() {
     return kCommands;
 }
 
-std::span<const HostOptionRow> hostOptionRows()
-{
+std::span<const HostOptionRow> hostOptionRows() {
     return kOptions;
 }
 
-const HostCommandRow* findHostCommand(const std::string& name)
-{
+const HostCommandRow* findHostCommand(const std::string& name) {
     for (const HostCommandRow& c : kCommands)
         if (name == c.name)
             return &c;
     return nullptr;
 }
 
-const HostOptionRow* findHostOption(const std::string& name, HostOptions::Command command)
-{
+const HostOptionRow* findHostOption(const std::string& name, HostOptions::Command command) {
     for (const HostOptionRow& o : kOptions)
         if (name == o.name && (o.commands & hostCommandBit(command)))
             return &o;
     return nullptr;
 }
 
-std::string hostCommandList()
-{
+std::string hostCommandList() {
     std::string text;
     const std::size_t n = std::size(kCommands);
     for (std::size_t i = 0; i < n; ++i)
@@ -262,8 +248,7 @@ std::string hostCommandList()
     return text;
 }
 
-std::string hostUsageText()
-{
+std::string hostUsageText() {
     std::string text;
     bool first = true;
     for (const HostCommandRow& c : kCommands) {
@@ -274,8 +259,7 @@ std::string hostUsageText()
     return text;
 }
 
-std::string hostHelpText(const HostCommandRow* command)
-{
+std::string hostHelpText(const HostCommandRow* command) {
     if (!command) {
         std::string text = hostUsageText() + "\ncommands:\n";
         for (const HostCommandRow& c : kCommands) {

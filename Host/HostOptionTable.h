@@ -20,14 +20,14 @@ struct HostOptions {
     double startQuarter = 0.0;
     std::int32_t blockSize = 512;
     double tailSeconds = 0.0;
-    std::vector<std::pair<std::string, double>> settings; // --set, in the order given
+    std::vector<std::pair<std::string, double>> settings;  // --set, in the order given
     bool bypass = false;
     std::string loadState;
     std::string saveState;
-    std::string preset;      // --preset: a preset file loaded after --load-state
-    std::string savePreset;  // --save-preset: the preset file written after the render
-    std::string midiFile;                 // --midi
-    std::vector<HostMidiEvent> events;    // --event, in the order given
+    std::string preset;                 // --preset: a preset file loaded after --load-state
+    std::string savePreset;             // --save-preset: the preset file written after the render
+    std::string midiFile;               // --midi
+    std::vector<HostMidiEvent> events;  // --event, in the order given
     bool quiet = false;
     std::string input;
     std::string output;
@@ -35,8 +35,7 @@ struct HostOptions {
 };
 
 // The bit of a command in an option's command set.
-constexpr unsigned hostCommandBit(HostOptions::Command command)
-{
+constexpr unsigned hostCommandBit(HostOptions::Command command) {
     return 1u << static_cast<unsigned>(command);
 }
 
@@ -50,9 +49,9 @@ struct HostCommandRow {
 };
 
 struct HostOptionRow {
-    const char* name;         // "--tempo"
-    unsigned commands;        // hostCommandBit of each command that takes it
-    const char* value;        // "BPM"; null for a switch
+    const char* name;   // "--tempo"
+    unsigned commands;  // hostCommandBit of each command that takes it
+    const char* value;  // "BPM"; null for a switch
     bool repeatable;
     const char* meaning;
     const char* range;        // null: any

@@ -4,8 +4,8 @@
 #include <cmath>
 
 HostRenderer::HostRenderer(AAXHostInstance& instance, const HostRenderSettings& settings)
-    : instance_(instance), settings_(settings)
-{
+    : instance_(instance),
+      settings_(settings) {
     std::size_t block = static_cast<std::size_t>(std::clamp(settings_.blockSize, 1, kMaxBlock));
     std::size_t channels = static_cast<std::size_t>(AAXHostInstance::kMaxChannels);
     interleavedIn_.assign(block * channels, 0.0f);
@@ -17,7 +17,8 @@ HostRenderer::HostRenderer(AAXHostInstance& instance, const HostRenderSettings& 
         const double samplesPerQuarter = instance_.sampleRate() * 60.0 / settings_.tempo;
         for (const HostMidiEvent& e : settings_.events) {
             const double frame = std::round((e.quarter - settings_.startQuarter) * samplesPerQuarter);
-            if (frame >= 0.0 && frame < 9.0e18) events_.push_back({static_cast<std::int64_t>(frame), e});
+            if (frame >= 0.0 && frame < 9.0e18)
+                events_.push_back({static_cast<std::int64_t>(frame), e});
         }
         std::stable_sort(events_.begin(), events_.end(),
                          [](const PlacedEvent& a, const PlacedEvent& b) { return a.frame < b.frame; });
@@ -25,8 +26,7 @@ HostRenderer::HostRenderer(AAXHostInstance& instance, const HostRenderSettings& 
 }
 
 void HostRenderer::renderBlock(const float* const* input, int inputChannels, float* const* output, std::int32_t frames,
-                               std::int64_t framesDone)
-{
+                               std::int64_t framesDone) {
     AAXHostTransport& transport = instance_.transport();
     double samplesPerQuarter = instance_.sampleRate() * 60.0 / settings_.tempo;
     transport.setTempo(settings_.tempo);
@@ -38,7 +38,8 @@ void HostRenderer::renderBlock(const float* const* input, int inputChannels, flo
     AAXHostMidiNode& midi = instance_.midi();
     while (nextEvent_ < events_.size() && events_[nextEvent_].frame < framesDone + frames) {
         const PlacedEvent& placed = events_[nextEvent_++];
-        if (placed.frame < framesDone) continue;
+        if (placed.frame < framesDone)
+            continue;
         midi.add(static_cast<std::uint32_t>(placed.frame - framesDone), placed.event.status, placed.event.data1,
                  placed.event.data2);
     }
@@ -50,8 +51,7 @@ void HostRenderer::renderBlock(const float* const* input, int inputChannels, flo
 }
 
 bool HostRenderer::render(HostAudioFileReader& input, HostAudioFileWriter& output, const HostRenderProgress& progress,
-                          std::string* error)
-{
+                          std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error)
             *error = why;
@@ -66,8 +66,8 @@ bool HostRenderer::render(HostAudioFileReader& input, HostAudioFileWriter& outpu
     const int inChannels = input.format().channels;
     const int outChannels = instance_.channels();
     if (inChannels != 1 && inChannels != outChannels)
-        return fail("a " + std::to_string(inChannels) + "-channel input cannot feed a " +
-                    std::to_string(outChannels) + "-channel instance");
+        return fail("a " + std::to_string(inChannels) + "-channel input cannot feed a " + std::to_string(outChannels)
+                    + "-channel instance");
 
     report_ = HostRenderReport{};
     report_.framesDeclared = input.declaredFrames();

@@ -11,21 +11,19 @@
 
 namespace {
 
-std::uint32_t wordAt(const std::vector<std::uint8_t>& bytes, std::size_t index)
-{
+std::uint32_t wordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
     std::size_t at = index * 4;
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8)
+           | (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-} // namespace
+}  // namespace
 
-bool HostStateFile::isWordChunk(const std::vector<std::uint8_t>& bytes)
-{
+bool HostStateFile::isWordChunk(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() % 4 != 0 || bytes.size() < ZMChunk::kHeaderWords * 4)
         return false;
     if (wordAt(bytes, 0) != bytes.size() / 4)
@@ -33,8 +31,7 @@ bool HostStateFile::isWordChunk(const std::vector<std::uint8_t>& bytes)
     return ZMChunk::isAcceptedFormat(static_cast<std::int32_t>(wordAt(bytes, 4)));
 }
 
-bool HostStateFile::read(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error)
-{
+bool HostStateFile::read(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -63,13 +60,13 @@ bool HostStateFile::read(const std::string& path, std::vector<std::uint8_t>* byt
     return true;
 }
 
-bool HostStateFile::write(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error)
-{
+bool HostStateFile::write(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
     OSAtomicFileWriter writer;
     if (writer.open(path) && writer.write(bytes.data(), bytes.size()) && writer.commit())
         return true;
     writer.discard();
     if (error)
-        *error = "cannot write state file '" + path + "': " + std::strerror(writer.lastError() ? writer.lastError() : EIO);
+        *error =
+            "cannot write state file '" + path + "': " + std::strerror(writer.lastError() ? writer.lastError() : EIO);
     return false;
 }

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <unistd.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return HostCommandLine::run(argc, argv, &GetEffectDescriptions, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -44,7 +44,8 @@ void BM_WrapperProcess(benchmark::State& state) {
     }
     instance->transport().setPlaying(true);
     instance->setParameter("2", 0.5);
-    if (kind == kBypass) instance->setBypass(true);
+    if (kind == kBypass)
+        instance->setBypass(true);
 
     std::vector<float> inL(n, 0.25f), inR(n, -0.25f), outL(n), outR(n);
     const float* inputs[2] = {inL.data(), inR.data()};

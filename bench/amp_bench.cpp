@@ -21,6 +21,6 @@ auto makeAmp = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(AMP, makeAmp);

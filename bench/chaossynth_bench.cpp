@@ -38,7 +38,7 @@ auto makeChord6 = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(CHAOSSYNTH, makeSynth);
 STEPCAIRN_EFFECT_BENCH(ChaosSynthChord6FM2, makeChord6);

@@ -18,15 +18,15 @@ void setUp(Module& m, int filterOption, int outputMode) {
     m.setAttribute(1, 1);
     m.setAttribute(3, filterOption);
     m.setAttribute(4, outputMode);
-    m.setParameter(0, 4.0f / 7.0f);    // "1/8"
-    m.setParameter(1, 8.0f / 17.0f);   // "1/8T"
+    m.setParameter(0, 4.0f / 7.0f);   // "1/8"
+    m.setParameter(1, 8.0f / 17.0f);  // "1/8T"
     m.setParameter(2, 0.6f);
     m.setParameter(3, 0.8f);
     m.setParameter(4, 0.7f);
 }
 
-constexpr int kLpQ = 2;     // "+LP Q"
-constexpr int kCombQ = 4;   // "+Comb Q"
+constexpr int kLpQ = 2;    // "+LP Q"
+constexpr int kCombQ = 4;  // "+Comb Q"
 
 auto moving = [](ZMSystemInfo& info) {
     auto m = std::make_unique<MovingParams<ZMPitchDelayQSTEPCAIRN>>(ZMPitchDelayQSTEPCAIRN::kFxId, info, nullptr);
@@ -48,7 +48,7 @@ auto draining = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(DELAY, moving);
 STEPCAIRN_EFFECT_BENCH(DelayFeeding, feeding);

@@ -14,6 +14,6 @@ auto makeAmp = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(DISTORTION2, makeAmp);

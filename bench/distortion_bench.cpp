@@ -30,9 +30,11 @@ auto makeMoving = [](ZMSystemInfo& info) {
 auto makeStereo = [](ZMSystemInfo& info) {
     return makeAmp<ZMMetalAmpQSTEPCAIRN>(info, ZMMetalAmpQSTEPCAIRN::kLimitNormal);
 };
-auto makeEvil = [](ZMSystemInfo& info) { return makeAmp<ZMMetalAmpQSTEPCAIRN>(info, ZMMetalAmpQSTEPCAIRN::kLimitEvil); };
+auto makeEvil = [](ZMSystemInfo& info) {
+    return makeAmp<ZMMetalAmpQSTEPCAIRN>(info, ZMMetalAmpQSTEPCAIRN::kLimitEvil);
+};
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(DISTORTION, makeMoving);
 STEPCAIRN_EFFECT_BENCH(DistortionStereo, makeStereo);

@@ -28,8 +28,10 @@ void runFilterBench(benchmark::State& state, Process process) {
     for (auto _ : state) {
         if (readPos + hostBlock > kEffectBenchNoiseFrames)
             readPos = 0;
-        std::memcpy(block.left.data(), noise.left.data() + readPos, sizeof(float) * static_cast<std::size_t>(hostBlock));
-        std::memcpy(block.right.data(), noise.right.data() + readPos, sizeof(float) * static_cast<std::size_t>(hostBlock));
+        std::memcpy(block.left.data(), noise.left.data() + readPos,
+                    sizeof(float) * static_cast<std::size_t>(hostBlock));
+        std::memcpy(block.right.data(), noise.right.data() + readPos,
+                    sizeof(float) * static_cast<std::size_t>(hostBlock));
         readPos += hostBlock;
         for (int done = 0; done < hostBlock; done += 32)
             process(block.left.data() + done, block.right.data() + done, std::min(32, hostBlock - done));
@@ -66,7 +68,7 @@ void SmallFilter(benchmark::State& state) {
     });
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(DirectFilter, type0_svf_highpass, 0)->Arg(32)->Arg(512);
 BENCHMARK_CAPTURE(DirectFilter, type1_two_pole, 1)->Arg(32)->Arg(512);

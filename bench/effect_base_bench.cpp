@@ -35,7 +35,7 @@ private:
 
 auto makeGain = [](ZMSystemInfo& info) { return std::make_unique<SmoothedGain>(info); };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_EFFECT_BENCH(SmoothedGain, makeGain);
 STEPCAIRN_EFFECT_BENCH(SmoothedGainStepRuns, makeGain, EffectBenchOptions{22050});

@@ -96,7 +96,8 @@ inline benchmark::internal::Benchmark* effectBenchIterations(benchmark::internal
 class EffectBenchSource {
 public:
     EffectBenchSource(bool silence, int hostBlock)
-        : silence_(silence), noise_(silence ? testsupport::StereoBuffer() : effectBenchNoise()),
+        : silence_(silence),
+          noise_(silence ? testsupport::StereoBuffer() : effectBenchNoise()),
           zeros_(static_cast<size_t>(hostBlock)) {}
 
     // The next host block of input, left and right.
@@ -121,9 +122,9 @@ private:
 // input block copied into the work block, the block processed. Never
 // inlined, so that instruction counts can be taken over exactly these
 // calls.
-[[gnu::noinline]] inline void stepcairnBenchBlock(testsupport::EffectDriver& driver, const float* inL,
-                                                   const float* inR, float* left, float* right, int hostBlock,
-                                                   long restartEvery, double runSamples, long& inRun) {
+[[gnu::noinline]] inline void stepcairnBenchBlock(testsupport::EffectDriver& driver, const float* inL, const float* inR,
+                                                  float* left, float* right, int hostBlock, long restartEvery,
+                                                  double runSamples, long& inRun) {
     std::memcpy(left, inL, sizeof(float) * static_cast<size_t>(hostBlock));
     std::memcpy(right, inR, sizeof(float) * static_cast<size_t>(hostBlock));
     if (restartEvery > 0 && inRun >= restartEvery) {
@@ -192,15 +193,15 @@ void runEffectBench(benchmark::State& state, Factory make, EffectBenchOptions op
     const bool silence = state.range(1) != 0;
     EffectBenchSource source(silence, hostBlock);
     testsupport::StereoBuffer block(static_cast<size_t>(hostBlock));
-    const double runSamples = options.restartEvery > 0 ? static_cast<double>(options.restartEvery)
-                                                       : 3600.0 * static_cast<double>(rate);
+    const double runSamples =
+        options.restartEvery > 0 ? static_cast<double>(options.restartEvery) : 3600.0 * static_cast<double>(rate);
 
     ZMDenormalGuard guard;
     driver.start(runSamples);
     long inRun = 0;
     auto one = [&] {
-        stepcairnBenchBlock(driver, source.left(), source.right(), block.left.data(), block.right.data(),
-                            hostBlock, options.restartEvery, runSamples, inRun);
+        stepcairnBenchBlock(driver, source.left(), source.right(), block.left.data(), block.right.data(), hostBlock,
+                            options.restartEvery, runSamples, inRun);
         source.advance(hostBlock);
         benchmark::DoNotOptimize(block.left.data());
         benchmark::DoNotOptimize(block.right.data());
@@ -218,15 +219,14 @@ void runEffectBench(benchmark::State& state, Factory make, EffectBenchOptions op
 // Registers "Module/NAME" at host blocks of 32 and 512, each on noise and
 // on silence at 44.1 kHz, and at block 512 on noise at 96 kHz; FACTORY (and optionally an EffectBenchOptions) as for
 // runEffectBench. NAME is the module's FX name with blanks written as "_".
-#define STEPCAIRN_MODULE_BENCH(NAME, ...)                                                                  \
-    static benchmark::internal::Benchmark* const stepcairn_module_bench_##NAME = effectBenchIterations( \
-        benchmark::RegisterBenchmark("Module/" #NAME,                                                     \
-                                     [](benchmark::State& s) { runEffectBench(s, __VA_ARGS__); })       \
-            ->ArgNames({"block", "silence", "rate"})                                                      \
-            ->ArgsProduct({{32, 512}, {0, 1}, {44100}})                                                   \
+#define STEPCAIRN_MODULE_BENCH(NAME, ...)                                                                              \
+    static benchmark::internal::Benchmark* const stepcairn_module_bench_##NAME = effectBenchIterations(                \
+        benchmark::RegisterBenchmark("Module/" #NAME, [](benchmark::State& s) { runEffectBench(s, __VA_ARGS__); })     \
+            ->ArgNames({"block", "silence", "rate"})                                                                   \
+            ->ArgsProduct({{32, 512}, {0, 1}, {44100}})                                                                \
             ->Args({512, 0, 96000}))
 
 // Registers NAME at host blocks of 32 and 512 on noise; FACTORY (and
 // optionally an EffectBenchOptions) as for runEffectBench.
-#define STEPCAIRN_EFFECT_BENCH(NAME, ...) \
+#define STEPCAIRN_EFFECT_BENCH(NAME, ...)                                                                              \
     BENCHMARK_CAPTURE(runEffectBench, NAME, __VA_ARGS__)->Args({32, 0, 44100})->Args({512, 0, 44100})

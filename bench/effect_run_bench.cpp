@@ -65,15 +65,15 @@ void runEffectRunBench(benchmark::State& state, double runSamples) {
     reportBlockTimes(state, static_cast<long>(5.0 * rate) / hostBlock, one);
 }
 
-} // namespace
+}  // namespace
 
 // A new run every step (a sixteenth at 120 BPM): the figure `make bench`
 // summarises.
-static benchmark::internal::Benchmark* const stepRuns = effectBenchIterations(
-    benchmark::RegisterBenchmark("EffectRun/FiveMotionsStepRuns",
-                                 [](benchmark::State& s) { runEffectRunBench(s, 5512.5); })
-        ->ArgNames({"block", "silence", "rate"})
-        ->ArgsProduct({{32, 512}, {0, 1}, {44100}})
-        ->Args({512, 0, 96000}));
+static benchmark::internal::Benchmark* const stepRuns =
+    effectBenchIterations(benchmark::RegisterBenchmark("EffectRun/FiveMotionsStepRuns",
+                                                       [](benchmark::State& s) { runEffectRunBench(s, 5512.5); })
+                              ->ArgNames({"block", "silence", "rate"})
+                              ->ArgsProduct({{32, 512}, {0, 1}, {44100}})
+                              ->Args({512, 0, 96000}));
 // One run for the whole benchmark.
 BENCHMARK_CAPTURE(runEffectRunBench, FiveMotionsOneRun, 3600.0 * 44100.0)->Args({32, 0, 44100})->Args({512, 0, 44100});

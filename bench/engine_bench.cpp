@@ -41,7 +41,8 @@ void runEngine(benchmark::State& state, float sampleRate, double tempo, float te
     double longest = 0.0;
     double total = 0.0;
     for (auto _ : state) {
-        if (readPos + block > kNoiseFrames) readPos = 0;
+        if (readPos + block > kNoiseFrames)
+            readPos = 0;
         std::memcpy(buffer.left.data(), noise.left.data() + readPos, sizeof(float) * static_cast<std::size_t>(block));
         std::memcpy(buffer.right.data(), noise.right.data() + readPos, sizeof(float) * static_cast<std::size_t>(block));
         readPos += block;
@@ -71,7 +72,7 @@ void BM_EngineStepStarts(benchmark::State& state) {
     runEngine(state, 44100.0f, 499.0, 3.0f, static_cast<int>(state.range(0)));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_EngineSlicesAndLoops)->ArgsProduct({{44100, 96000}, {32, 64, 128, 256, 512, 1024}});
 BENCHMARK(BM_EngineStepStarts)->Arg(32);

@@ -65,4 +65,4 @@ void BM_EngineAllLanes(benchmark::State& state) {
 
 BENCHMARK(BM_EngineAllLanes)->ArgsProduct({{32, 128, 512, 1024}, {44100, 96000}, {0, 1}});
 
-} // namespace
+}  // namespace

@@ -24,7 +24,7 @@ auto makeFilter(int mode) {
     };
 }
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(FILTER, makeFilter(2));
 STEPCAIRN_EFFECT_BENCH(Filter24dBBP, makeFilter(11));

@@ -55,7 +55,8 @@ void runBankBench(benchmark::State& state) {
         bank->prepare(kStepSamples, index);
         for (int done = 0; done < kStepSamples; done += hostBlock) {
             std::memcpy(block.left.data(), noise.left.data() + readPos, sizeof(float) * static_cast<size_t>(hostBlock));
-            std::memcpy(block.right.data(), noise.right.data() + readPos, sizeof(float) * static_cast<size_t>(hostBlock));
+            std::memcpy(block.right.data(), noise.right.data() + readPos,
+                        sizeof(float) * static_cast<size_t>(hostBlock));
             readPos += hostBlock;
             bank->process(block.left.data(), block.right.data(), static_cast<unsigned>(hostBlock));
         }
@@ -121,8 +122,10 @@ void runDecayBench(benchmark::State& state) {
         for (unsigned index : {20u, 21u}) {
             bank->prepare(44100.0, index);
             for (long b = 0; b < perSecond; ++b) {
-                std::memcpy(block.left.data(), noise.left.data() + readPos, sizeof(float) * static_cast<size_t>(hostBlock));
-                std::memcpy(block.right.data(), noise.right.data() + readPos, sizeof(float) * static_cast<size_t>(hostBlock));
+                std::memcpy(block.left.data(), noise.left.data() + readPos,
+                            sizeof(float) * static_cast<size_t>(hostBlock));
+                std::memcpy(block.right.data(), noise.right.data() + readPos,
+                            sizeof(float) * static_cast<size_t>(hostBlock));
                 readPos += hostBlock;
                 bank->process(block.left.data(), block.right.data(), static_cast<unsigned>(hostBlock));
             }
@@ -140,7 +143,8 @@ void runDecayBench(benchmark::State& state) {
             std::fill(block.right.begin(), block.right.end(), 0.0f);
             const auto start = std::chrono::steady_clock::now();
             bank->process(block.left.data(), block.right.data(), static_cast<unsigned>(hostBlock));
-            times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
             benchmark::DoNotOptimize(block.left.data());
             benchmark::ClobberMemory();
         }
@@ -160,7 +164,12 @@ void runDecayBench(benchmark::State& state) {
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(runBankBench)->Name("FXBank/ReverbOverDelayAndReverb2Tails")->Arg(32)->Arg(512);
-BENCHMARK(runDecayBench)->Name("FXBank/Decay")->ArgName("block")->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(runDecayBench)
+    ->Name("FXBank/Decay")
+    ->ArgName("block")
+    ->Arg(512)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ auto makeFixed = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(GRAIN, makeGrain, EffectBenchOptions{88200});
 STEPCAIRN_EFFECT_BENCH(GrainTenBusy, makeFixed);

@@ -23,6 +23,6 @@ auto makeLooper = [](QXSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(LOOPER, makeLooper, EffectBenchOptions{44100});

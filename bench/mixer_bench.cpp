@@ -14,8 +14,8 @@ struct Buffers {
 };
 
 void perSample(benchmark::State& state, int n) {
-    state.counters["s_per_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Mode 2 at mix 0.5: scale and add on every sample.
@@ -106,7 +106,7 @@ void BM_ScalarRamping(benchmark::State& state) {
     perSample(state, n);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_MixerSteady)->Arg(32)->Arg(512);
 BENCHMARK(BM_MixerCopy)->Arg(32)->Arg(512);

@@ -19,6 +19,6 @@ auto makePhaser = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(PHASER, makePhaser);

@@ -89,7 +89,9 @@ constexpr float U1 = 21, U2 = 22, U3 = 23, U4 = 24, TIE = 26, RND = 17;
 // One instance of the stand-in host with its plug-in object at hand.
 class PluginRig {
 public:
-    PluginRig(double rate, int block) : block_(block), noise_(testsupport::makeNoise(kNoiseFrames, kNoiseSeed, kNoiseAmplitude)) {
+    PluginRig(double rate, int block)
+        : block_(block),
+          noise_(testsupport::makeNoise(kNoiseFrames, kNoiseSeed, kNoiseAmplitude)) {
         static PrivateFolders folders;
         static AAXHostCollection collection;
         static const bool described = collection.describe(&GetEffectDescriptions) == kAAXSuccess;
@@ -193,7 +195,8 @@ void patternWorstCase(PluginRig& rig) {
     Engine& e = rig.engine();
     for (int lane = Engine::kFX1; lane <= Engine::kFX2; ++lane) {
         setSlot(*e.getUserSlot(lane - 1, 0), kFXReverb, {{3, 6}, {4, ZMTailEffect::kOutputWet100Panned}});
-        setSlot(*e.getUserSlot(lane - 1, 1), kFXDelay, {{0, 0}, {1, 1}, {3, 4}, {4, ZMTailEffect::kOutputWet100Panned}});
+        setSlot(*e.getUserSlot(lane - 1, 1), kFXDelay,
+                {{0, 0}, {1, 1}, {3, 4}, {4, ZMTailEffect::kOutputWet100Panned}});
         setSlot(*e.getUserSlot(lane - 1, 2), kFXReverb2, {{4, ZMTailEffect::kOutputWet100Panned}});
         setSlot(*e.getUserSlot(lane - 1, 3), kFXDistortion,
                 {{0, ZMMetalAmpQSTEPCAIRN::kStereo}, {1, ZMMetalAmpQSTEPCAIRN::kLimitEvil}});
@@ -208,10 +211,14 @@ void patternWorstCase(PluginRig& rig) {
 
 // One timed block of the worst case, never inlined, so that `make bench`
 // can count the instructions of exactly these calls.
-[[gnu::noinline]] void stepcairnBenchBlockPlugin(PluginRig& rig) { rig.block(); }
+[[gnu::noinline]] void stepcairnBenchBlockPlugin(PluginRig& rig) {
+    rig.block();
+}
 
 // One timed block of the plain copy, never inlined for the same reason.
-[[gnu::noinline]] void stepcairnBenchBlockCopy(PluginRig& rig) { rig.plainCopy(); }
+[[gnu::noinline]] void stepcairnBenchBlockCopy(PluginRig& rig) {
+    rig.plainCopy();
+}
 
 // Plays count blocks one by one and returns their times in microseconds:
 // thread CPU time less the clock's own cost (cpu) and wall-clock time
@@ -392,7 +399,7 @@ void BM_ChunkSet(benchmark::State& state) {
     state.counters["chunk_kib"] = static_cast<double>(c.bytes.size()) / 1024.0;
 }
 
-} // namespace
+}  // namespace
 
 static benchmark::internal::Benchmark* const worstCase =
     effectBenchIterations(benchmark::RegisterBenchmark("Plugin/WorstCase", BM_WorstCase)

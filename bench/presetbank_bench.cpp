@@ -25,8 +25,7 @@ constexpr int kBanks = 128;
 constexpr int kPresets = 128;
 
 // Resident memory of this process in KiB (VmRSS), 0 when unknown.
-long residentKiB()
-{
+long residentKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -38,8 +37,7 @@ long residentKiB()
 // A preset folder of kBanks x kPresets files of the given size, removed at exit.
 class PresetTree {
 public:
-    explicit PresetTree(std::uint32_t words)
-    {
+    explicit PresetTree(std::uint32_t words) {
         std::string pattern = (std::filesystem::temp_directory_path() / "stepcairn-bench-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -67,8 +65,7 @@ public:
             }
         }
     }
-    ~PresetTree()
-    {
+    ~PresetTree() {
         std::error_code ignored;
         if (!root_.empty())
             std::filesystem::remove_all(root_, ignored);
@@ -79,8 +76,7 @@ private:
     std::string root_;
 };
 
-const PresetTree& treeOf(std::uint32_t words)
-{
+const PresetTree& treeOf(std::uint32_t words) {
     static std::map<std::uint32_t, std::unique_ptr<PresetTree>> trees;
     auto& tree = trees[words];
     if (!tree)
@@ -88,8 +84,7 @@ const PresetTree& treeOf(std::uint32_t words)
     return *tree;
 }
 
-void BM_StartupScan(benchmark::State& state)
-{
+void BM_StartupScan(benchmark::State& state) {
     const auto words = static_cast<std::uint32_t>(state.range(0));
     const PresetTree& tree = treeOf(words);
 
@@ -114,8 +109,7 @@ void BM_StartupScan(benchmark::State& state)
 BENCHMARK(BM_StartupScan)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Looking a program up by bank and name in a full set of banks.
-void BM_ProgramLookup(benchmark::State& state)
-{
+void BM_ProgramLookup(benchmark::State& state) {
     const PresetTree& tree = treeOf(1024);
     ZMChunkBankManager manager("zmS", 3, kMagic);
     manager.scanFolder(tree.root().c_str(), false);
@@ -128,4 +122,4 @@ void BM_ProgramLookup(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramLookup);
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ auto draining = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(REVERB_2, moving);
 STEPCAIRN_EFFECT_BENCH(Reverb2Feeding, feeding);

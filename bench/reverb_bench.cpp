@@ -38,7 +38,7 @@ auto draining = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(REVERB, moving);
 STEPCAIRN_EFFECT_BENCH(ReverbFeeding, feeding);

@@ -22,6 +22,6 @@ auto makeRing = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(RINGMODULATOR, makeRing);

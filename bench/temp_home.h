@@ -21,7 +21,8 @@ struct BenchTempHome {
     }
     ~BenchTempHome() {
         std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+        if (!root.empty())
+            std::filesystem::remove_all(root, ignored);
     }
     BenchTempHome(const BenchTempHome&) = delete;
     BenchTempHome& operator=(const BenchTempHome&) = delete;

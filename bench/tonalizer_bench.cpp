@@ -22,6 +22,6 @@ auto makeTonalizer = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(TONALIZER, makeTonalizer);

@@ -18,7 +18,9 @@
 
 namespace {
 
-VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
+VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
+    return 0;
+}
 
 // The plug-in library names its preferences after the application.
 struct PrivateFolders : BenchTempHome {
@@ -52,10 +54,10 @@ void BM_ProcessEventsReverseOrder(benchmark::State& state) {
         benchmark::DoNotOptimize(client->eventQueue.front());
         client->eventQueue.clear();
     }
-    state.counters["events"] = benchmark::Counter(static_cast<double>(state.iterations()) * kVstMaxEvents,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["events"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kVstMaxEvents, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_ProcessEventsReverseOrder);
 
-} // namespace
+}  // namespace

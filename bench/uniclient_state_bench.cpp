@@ -95,4 +95,4 @@ void BM_SlotLoadIn64SampleBlock(benchmark::State& state) {
 BENCHMARK(BM_GetChunkWith128FilledSlots)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SlotLoadIn64SampleBlock)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

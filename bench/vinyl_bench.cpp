@@ -47,7 +47,7 @@ auto makeVinyl = [](ZMSystemInfo& info) {
     return m;
 };
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(VINYLSTOP, makeStop, kSixteenSteps);
 STEPCAIRN_MODULE_BENCH(VINYLSCRATCH, makeScratch, kSixteenSteps);

@@ -22,7 +22,7 @@ auto makeVowel(int mode) {
     };
 }
 
-} // namespace
+}  // namespace
 
 STEPCAIRN_MODULE_BENCH(VOWELFILTER, makeVowel(2));
 STEPCAIRN_EFFECT_BENCH(VowelHighpass, makeVowel(0));

@@ -8,8 +8,7 @@
 
 namespace fuzzsupport {
 
-testsupport::UniClientEnvironment& environment()
-{
+testsupport::UniClientEnvironment& environment() {
     // Targets call this before they build statics of their own, so that
     // those go first when the process ends.
     static testsupport::UniClientEnvironment env;
@@ -18,8 +17,7 @@ testsupport::UniClientEnvironment& environment()
 }
 
 std::string writeScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size,
-                             const std::string& folder)
-{
+                             const std::string& folder) {
     std::string dir = environment().folders.scratch();
     if (!folder.empty()) {
         dir += "/" + folder;
@@ -27,14 +25,14 @@ std::string writeScratchFile(const std::string& name, const std::uint8_t* data, 
     }
     const std::string path = dir + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (size > 0) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (size > 0)
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();
     require(static_cast<bool>(out), "scratch file written");
     return path;
 }
 
-void fillChunk(ZMChunk& chunk, const std::uint8_t* data, std::size_t size)
-{
+void fillChunk(ZMChunk& chunk, const std::uint8_t* data, std::size_t size) {
     if (size < 4) {
         chunk.freeBlock();
         chunk.setCursor(0);
@@ -43,19 +41,19 @@ void fillChunk(ZMChunk& chunk, const std::uint8_t* data, std::size_t size)
     require(chunk.assignCopy(data, size), "chunk block allocated");
 }
 
-void require(bool condition, const char* what)
-{
-    if (condition) return;
+void require(bool condition, const char* what) {
+    if (condition)
+        return;
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
 }
 
-std::uint32_t wordAt(const std::uint8_t* data, std::size_t size, std::size_t offset)
-{
+std::uint32_t wordAt(const std::uint8_t* data, std::size_t size, std::size_t offset) {
     std::uint32_t word = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        if (offset + i < size) word |= static_cast<std::uint32_t>(data[offset + i]) << (8 * i);
+        if (offset + i < size)
+            word |= static_cast<std::uint32_t>(data[offset + i]) << (8 * i);
     return word;
 }
 
-} // namespace fuzzsupport
+}  // namespace fuzzsupport

@@ -28,12 +28,12 @@ void fillChunk(ZMChunk& chunk, const std::uint8_t* data, std::size_t size);
 
 // The words another writer's write() appends, by the two-pass write.
 template <class Writer>
-std::vector<std::uint32_t> writtenWords(Writer&& write)
-{
+std::vector<std::uint32_t> writtenWords(Writer&& write) {
     ZMChunk chunk;
     chunk.beginCountPass();
     write(chunk);
-    if (!chunk.beginWritePass()) return {};
+    if (!chunk.beginWritePass())
+        return {};
     chunk.setCursor(0);
     write(chunk);
     const std::uint32_t* words = chunk.getWords();
@@ -47,6 +47,6 @@ void require(bool condition, const char* what);
 // Reads a little-endian value from the input at offset (0 past its end).
 std::uint32_t wordAt(const std::uint8_t* data, std::size_t size, std::size_t offset);
 
-} // namespace fuzzsupport
+}  // namespace fuzzsupport
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

@@ -15,12 +15,12 @@ using fuzzsupport::require;
 namespace {
 
 // One read picked by op; answers a digest of what it read.
-std::uint32_t readOnce(ZMChunk& chunk, std::uint8_t op)
-{
+std::uint32_t readOnce(ZMChunk& chunk, std::uint8_t op) {
     char buffer[64];
     std::memset(buffer, 0x5A, sizeof buffer);
     switch (op % 12) {
-    case 0: return static_cast<std::uint32_t>(chunk.getInt());
+    case 0:
+        return static_cast<std::uint32_t>(chunk.getInt());
     case 1: {
         const float value = chunk.getFloat();
         std::uint32_t bits;
@@ -77,12 +77,12 @@ std::uint32_t readOnce(ZMChunk& chunk, std::uint8_t op)
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 16) return 0;
+    if (size > 1 << 16)
+        return 0;
 
     // In memory: reads over the whole input.
     ZMChunk memory;
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size && i < 256; ++i) {
         readOnce(memory, data[i]);
         require(memory.getCursor() <= words, "memory cursor stays within the block");
-        if (memory.hasOverrun()) require(memory.getCursor() == words, "overrun leaves the cursor at the end");
+        if (memory.hasOverrun())
+            require(memory.getCursor() == words, "overrun leaves the cursor at the end");
     }
     // A byte block with its own length word, read as the chunk's readers do.
     memory.setCursor(0);

@@ -13,8 +13,7 @@ using fuzzsupport::require;
 
 namespace {
 
-testsupport::UniClientPtr& client()
-{
+testsupport::UniClientPtr& client() {
     static testsupport::UniClientPtr c = [] {
         auto made = testsupport::makeUniClient();
         made->setSampleRate(44100.0f);
@@ -25,17 +24,16 @@ testsupport::UniClientPtr& client()
     return c;
 }
 
-std::vector<std::uint32_t> exported(ZMUniClient& c)
-{
+std::vector<std::uint32_t> exported(ZMUniClient& c) {
     return fuzzsupport::writtenWords([&](ZMChunk& chunk) { c.exportMidiCCMap(chunk); });
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 16) return 0;
+    if (size > 1 << 16)
+        return 0;
     ZMUniClient& c = *client();
     const auto before = exported(c);
     // As a controller-map file: the file's header, then the map.
@@ -73,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static VstEvents events{};
     events.numEvents = 256;
-    for (int i = 0; i < 256; ++i) events.events[i] = pointers[i];
+    for (int i = 0; i < 256; ++i)
+        events.events[i] = pointers[i];
     c.processEvents(&events);
     std::vector<float> left(128, 0.1f), right(128, -0.1f);
     float* io[] = {left.data(), right.data()};

@@ -13,25 +13,23 @@ using fuzzsupport::require;
 namespace {
 
 // The engine the sections are read into, with every lane playing steps.
-testsupport::EngineDriver& driver()
-{
+testsupport::EngineDriver& driver() {
     static testsupport::EngineDriver drive;
     return drive;
 }
 
-void patternAll(testsupport::EngineDriver& drive)
-{
+void patternAll(testsupport::EngineDriver& drive) {
     drive.setSteps(ZMGridwarpEngine::kSlice, {1, 17, 3, 0, 5});
     for (int lane = 1; lane < ZMGridwarpEngine::kNumLanes; ++lane)
         drive.setSteps(lane, {1, 26, 21, 25, 3, 0, 22, 24});
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 16) return 0;
+    if (size > 1 << 16)
+        return 0;
     testsupport::EngineDriver& drive = driver();
     patternAll(drive);
     drive.engine.setTempoMode(1.0f);

@@ -11,10 +11,10 @@
 
 using fuzzsupport::require;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 18) return 0;
+    if (size > 1 << 18)
+        return 0;
     const std::vector<std::uint8_t> bytes(data, data + size);
     std::vector<HostMidiEvent> events;
     std::string error;

@@ -13,8 +13,7 @@ using fuzzsupport::require;
 namespace {
 
 // A list with a name and three filled slots, as a user would have it.
-std::unique_ptr<ZMMidiPrgList> previousList()
-{
+std::unique_ptr<ZMMidiPrgList> previousList() {
     auto list = std::make_unique<ZMMidiPrgList>();
     list->listName = "Before.zmmp";
     const std::uint32_t words[] = {10, 15, 0x42F00000u, 0x472C4400u, 26101977, 1, 2, 3, 4, 5};
@@ -25,16 +24,14 @@ std::unique_ptr<ZMMidiPrgList> previousList()
     return list;
 }
 
-void checkList(const ZMMidiPrgList& list)
-{
+void checkList(const ZMMidiPrgList& list) {
     for (int slot = 0; slot < ZMMidiPrgList::kNumSlots; ++slot) {
         const ZMChunk* chunk = list.getChunk(slot);
         require(list.getWordCount(slot) <= chunk->getBlockWords(), "a slot's word count stays within its block");
     }
 }
 
-void readAndCheck(const std::uint8_t* data, std::size_t size, bool fromFile)
-{
+void readAndCheck(const std::uint8_t* data, std::size_t size, bool fromFile) {
     auto list = previousList();
     const auto before = fuzzsupport::writtenWords([&](ZMChunk& c) { list->write(c); });
     const std::string nameBefore = list->listName;
@@ -55,12 +52,12 @@ void readAndCheck(const std::uint8_t* data, std::size_t size, bool fromFile)
     checkList(*list);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 18) return 0;
+    if (size > 1 << 18)
+        return 0;
     readAndCheck(data, size, true);
     readAndCheck(data, size, false);
     return 0;

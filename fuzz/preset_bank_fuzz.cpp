@@ -9,12 +9,12 @@ using fuzzsupport::require;
 namespace {
 constexpr int kMinClientVersion = 1;
 constexpr int kEngineMagic = 554534;
-}
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto& env = fuzzsupport::environment();
-    if (size > 1 << 18) return 0;
+    if (size > 1 << 18)
+        return 0;
     const std::string file = fuzzsupport::writeScratchFile("Fuzzed.zmS", data, size, "bank");
     const std::string folder = env.folders.scratch() + "/bank";
     for (bool lazy : {false, true}) {

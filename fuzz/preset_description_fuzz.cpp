@@ -7,19 +7,18 @@ using fuzzsupport::require;
 
 namespace {
 
-bool sameFields(const ZMPresetDescription& a, const ZMPresetDescription& b)
-{
+bool sameFields(const ZMPresetDescription& a, const ZMPresetDescription& b) {
     return a.legacyName == b.legacyName && a.fileName == b.fileName && a.folder == b.folder && a.author == b.author
            && a.info == b.info && a.text1 == b.text1 && a.text2 == b.text2 && a.text3 == b.text3 && a.tag == b.tag
            && a.rating == b.rating;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 16) return 0;
+    if (size > 1 << 16)
+        return 0;
     ZMChunk chunk;
     fuzzsupport::fillChunk(chunk, data, size);
     // A file with a description: the record follows the header.

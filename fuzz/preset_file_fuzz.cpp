@@ -16,8 +16,7 @@ using fuzzsupport::require;
 
 namespace {
 
-testsupport::UniClientPtr& client()
-{
+testsupport::UniClientPtr& client() {
     static testsupport::UniClientPtr c = [] {
         auto made = testsupport::makeUniClient();
         made->setSampleRate(44100.0f);
@@ -28,17 +27,16 @@ testsupport::UniClientPtr& client()
     return c;
 }
 
-std::vector<std::uint32_t> hostForm(ZMUniClient& c)
-{
+std::vector<std::uint32_t> hostForm(ZMUniClient& c) {
     return fuzzsupport::writtenWords([&](ZMChunk& chunk) { c.saveToChunk(chunk, true); });
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 18) return 0;
+    if (size > 1 << 18)
+        return 0;
     ZMUniClient& c = *client();
     const bool fromMidi = size > 0 && (data[size - 1] & 1) != 0;
     const auto before = hostForm(c);
@@ -47,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::string path = fuzzsupport::writeScratchFile("Fuzzed.zmS", data, size);
         const auto beforeFile = hostForm(c);
-        if (c.load(path.data()) != 1) require(hostForm(c) == beforeFile, "a refused preset file changes nothing");
+        if (c.load(path.data()) != 1)
+            require(hostForm(c) == beforeFile, "a refused preset file changes nothing");
         ZMChunk restore;
         restore.adoptBlock(new std::uint32_t[before.size()], static_cast<std::uint32_t>(before.size()));
         std::copy(before.begin(), before.end(), restore.getWords());

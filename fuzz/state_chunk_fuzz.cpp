@@ -20,8 +20,7 @@ using fuzzsupport::require;
 namespace {
 
 struct Live {
-    Live()
-    {
+    Live() {
         require(collection.describe(&GetEffectDescriptions) == kAAXSuccess, "effect described");
         std::string error;
         instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
@@ -35,14 +34,12 @@ struct Live {
     std::vector<std::uint8_t> initial;
 };
 
-Live& live()
-{
+Live& live() {
     static Live l;
     return l;
 }
 
-void play(AAXHostInstance& instance)
-{
+void play(AAXHostInstance& instance) {
     std::vector<float> left(256), right(256), outLeft(256), outRight(256);
     testsupport::SeededNoise noise(7);
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -58,12 +55,12 @@ void play(AAXHostInstance& instance)
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 18) return 0;
+    if (size > 1 << 18)
+        return 0;
     Live& l = live();
     AAXHostInstance& instance = *l.instance;
 

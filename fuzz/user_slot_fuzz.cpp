@@ -12,14 +12,16 @@ using fuzzsupport::require;
 
 namespace {
 
-bool inUnit(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
+bool inUnit(float v) {
+    return std::isfinite(v) && v >= 0.0f && v <= 1.0f;
+}
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::environment();
-    if (size > 1 << 16) return 0;
+    if (size > 1 << 16)
+        return 0;
     ZMChunk chunk;
     fuzzsupport::fillChunk(chunk, data, size);
 
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(m.mode >= kMotionStatic && m.mode <= kMotionSteppedRandom, "motion modes are 0 to 22");
         }
         for (const auto& choice : slot.attributes)
-            if (choice) require(*choice >= 0, "attribute choices are not negative");
+            if (choice)
+                require(*choice >= 0, "attribute choices are not negative");
         // What is read writes back and reads to the same record.
         const auto words = fuzzsupport::writtenWords([&](ZMChunk& c) { slot.writeSlm(c); });
         ZMChunk again;
@@ -55,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chunk.clearOverrun();
     ZMPairVec pairs{{0, 1}, {1, 2}, {4, 0}};
     const ZMPairVec before = pairs;
-    if (!readPairVec(chunk, pairs)) require(pairs == before, "a pair list that ends early changes nothing");
+    if (!readPairVec(chunk, pairs))
+        require(pairs == before, "a pair list that ends early changes nothing");
     require(pairs.size() == before.size(), "a pair list never grows");
     return 0;
 }

@@ -315,9 +315,18 @@ std::vector<Design> designs() {
     // describe an edge one point wide. The samples next to the edge are
     // held on the ramp so that point 1022 stays the lowest one.
     auto sawModel = [](double u) { return expSaw(u, -0.6 / N, 1.0217, -0.8027, 0.7292); };
-    Design saw{"saw", 0, 511, 0.0, sawModel,
-               {{0, 0.98145}, {1, 0.99997}, {256, 0.43338}, {512, -0.055786}, {768, -0.46344},
-                {1022, -0.80069}, {1023, -0.48764}},
+    Design saw{"saw",
+               0,
+               511,
+               0.0,
+               sawModel,
+               {{0, 0.98145},
+                {1, 0.99997},
+                {256, 0.43338},
+                {512, -0.055786},
+                {768, -0.46344},
+                {1022, -0.80069},
+                {1023, -0.48764}},
                {},
                0.45050138,
                0.0};
@@ -330,31 +339,41 @@ std::vector<Design> designs() {
     // Square: plateaus drooping exponentially from each edge, edges between
     // points 1023 and 0 and between 511 and 512; the point before the
     // falling edge mirrors point 1023.
-    d.push_back({"square", 2, 511, 0.0,
+    d.push_back({"square",
+                 2,
+                 511,
+                 0.0,
                  [](double u) { return droopSquare(u, -0.5 / N, 0.5 - 0.5 / N, 0.9983, 0.7294); },
-                 {{0, 0.99796}, {256, 0.8316}, {511, 0.69345}, {512, -0.99814}, {768, -0.83176},
-                  {1023, -0.69363}},
+                 {{0, 0.99796}, {256, 0.8316}, {511, 0.69345}, {512, -0.99814}, {768, -0.83176}, {1023, -0.69363}},
                  {},
                  0.83637053,
                  0.0});
 
     // Triangle: a skewed triangle (zero near 0 and 511.45, corners at 278
     // and 791) whose corners are rounded by the tapered series.
-    d.push_back({"triangle", 3, 64, 1.0,
-                 [](double u) {
-                     return skewTriangle(u, -0.94 / N, 278.0 / N, 511.45 / N, 791.0 / N, 0.9268);
-                 },
-                 {{0, 0.003143}, {256, 0.85342}, {278, 0.91931}, {512, -0.002197}, {768, -0.85254},
-                  {791, -0.91937}},
+    d.push_back({"triangle",
+                 3,
+                 64,
+                 1.0,
+                 [](double u) { return skewTriangle(u, -0.94 / N, 278.0 / N, 511.45 / N, 791.0 / N, 0.9268); },
+                 {{0, 0.003143}, {256, 0.85342}, {278, 0.91931}, {512, -0.002197}, {768, -0.85254}, {791, -0.91937}},
                  {{278, Extreme::Max}, {791, Extreme::Min}},
                  0.46326768});
 
     // Square (alias): the drooping square through a one-pole smoothing of
     // 2.6 points, so each edge settles into its plateau about 19 points on.
-    Design squareAlias{"square alias", 4, 160, 1.0,
+    Design squareAlias{"square alias",
+                       4,
+                       160,
+                       1.0,
                        [](double u) { return droopSquare(u, 1022.1 / N, 510.25 / N, 1.0, 0.72); },
-                       {{0, 0.12726}, {19, 0.99765}, {256, 0.84479}, {512, -0.067902}, {531, -0.99762},
-                        {768, -0.84497}, {1023, -0.18124}},
+                       {{0, 0.12726},
+                        {19, 0.99765},
+                        {256, 0.84479},
+                        {512, -0.067902},
+                        {531, -0.99762},
+                        {768, -0.84497},
+                        {1023, -0.18124}},
                        {{19, Extreme::Max}, {531, Extreme::Min}},
                        0.0};
     squareAlias.rcTau = 2.6;
@@ -363,13 +382,22 @@ std::vector<Design> designs() {
     // Saw (alias): a ramp with a rounded top at point 5 and a rounded bottom
     // at 953 that rises slowly into a steep edge at 1023.4.
     const std::vector<Knot> sawAliasKnots = {
-        {1023.4, -0.33, 0.6, 0.012, 0.12},       {5, 0.99664, 0.99664, 0.03, -0.0012},
-        {256, 0.596, 0.596, -0.0022, -0.0022},   {512, -0.0733, -0.0733, -0.0025, -0.0025},
+        {1023.4, -0.33, 0.6, 0.012, 0.12},         {5, 0.99664, 0.99664, 0.03, -0.0012},
+        {256, 0.596, 0.596, -0.0022, -0.0022},     {512, -0.0733, -0.0733, -0.0025, -0.0025},
         {768, -0.6248, -0.6248, -0.0016, -0.0016}, {953, -0.7625, -0.7625, -0.0015, 0.002},
     };
-    d.push_back({"saw alias", 5, 320, 1.0, [sawAliasKnots](double u) { return knotShape(u, sawAliasKnots); },
-                 {{0, 0.20563}, {5, 0.99664}, {256, 0.59613}, {512, -0.073334}, {768, -0.62482},
-                  {953, -0.76251}, {1023, -0.28271}},
+    d.push_back({"saw alias",
+                 5,
+                 320,
+                 1.0,
+                 [sawAliasKnots](double u) { return knotShape(u, sawAliasKnots); },
+                 {{0, 0.20563},
+                  {5, 0.99664},
+                  {256, 0.59613},
+                  {512, -0.073334},
+                  {768, -0.62482},
+                  {953, -0.76251},
+                  {1023, -0.28271}},
                  {{5, Extreme::Max}, {953, Extreme::Min}},
                  0.0});
     return d;
@@ -380,11 +408,20 @@ std::vector<double> ruleTable(int table) {
     std::vector<double> y(N);
     for (int i = 0; i < N; ++i) {
         switch (table) {
-        case 1: y[i] = std::sin(2.0 * kPi * i / N); break;
-        case 6: y[i] = 1.0 - i / 512.0; break;
-        case 7: y[i] = i < 512 ? 1.0 : -1.0; break;
-        case 8: y[i] = i <= 256 ? i / 256.0 : (i <= 768 ? (512.0 - i) / 256.0 : (i - 1024.0) / 256.0); break;
-        default: break;
+        case 1:
+            y[i] = std::sin(2.0 * kPi * i / N);
+            break;
+        case 6:
+            y[i] = 1.0 - i / 512.0;
+            break;
+        case 7:
+            y[i] = i < 512 ? 1.0 : -1.0;
+            break;
+        case 8:
+            y[i] = i <= 256 ? i / 256.0 : (i <= 768 ? (512.0 - i) / 256.0 : (i - 1024.0) / 256.0);
+            break;
+        default:
+            break;
         }
     }
     return y;
@@ -432,7 +469,7 @@ void writeArray(std::FILE* out, const char* name, const std::vector<std::vector<
     std::fprintf(out, "};\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const bool reportOnly = argc > 1 && std::strcmp(argv[1], "--report") == 0;
@@ -472,10 +509,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::fprintf(out,
-                 "// Generated by tools/wavetable_gen.cpp; do not edit. Regenerate with\n"
-                 "//   wavetable_gen Shared/ZMLib/DSP/ZMWaveTableData.cpp\n"
-                 "#include \"Shared/ZMLib/DSP/ZMWaveTables.h\"\n\n");
+    std::fprintf(out, "// Generated by tools/wavetable_gen.cpp; do not edit. Regenerate with\n"
+                      "//   wavetable_gen Shared/ZMLib/DSP/ZMWaveTableData.cpp\n"
+                      "#include \"Shared/ZMLib/DSP/ZMWaveTables.h\"\n\n");
     writeArray(out, "audiotable", tables);
     std::fprintf(out, "\n");
     writeArray(out, "audiotablestep", steps);

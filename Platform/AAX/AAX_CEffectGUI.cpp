@@ -1,7 +1,6 @@
 #include "Platform/AAX/AAX_CEffectGUI.h"
 
-AAX_Result AAX_CEffectGUI::InitializeWithHost(AAX_IHostController* controller, AAX_CEffectParameters* effect)
-{
+AAX_Result AAX_CEffectGUI::InitializeWithHost(AAX_IHostController* controller, AAX_CEffectParameters* effect) {
     if (!controller)
         return kAAXErrorNullObject;
     controller_ = controller;
@@ -10,8 +9,7 @@ AAX_Result AAX_CEffectGUI::InitializeWithHost(AAX_IHostController* controller, A
     return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectGUI::Uninitialize()
-{
+AAX_Result AAX_CEffectGUI::Uninitialize() {
     if (container_)
         SetEditorView(nullptr);
     controller_ = nullptr;
@@ -19,8 +17,7 @@ AAX_Result AAX_CEffectGUI::Uninitialize()
     return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectGUI::SetEditorView(AAX_IEditorView* container)
-{
+AAX_Result AAX_CEffectGUI::SetEditorView(AAX_IEditorView* container) {
     if (container == container_)
         return kAAXSuccess;
     if (container_) {
@@ -34,15 +31,13 @@ AAX_Result AAX_CEffectGUI::SetEditorView(AAX_IEditorView* container)
     return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size)
-{
+AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size) {
     if (!size)
         return kAAXErrorNullObject;
     *size = AAX_Point{};
     return kAAXSuccess;
 }
 
-AAX_Result AAX_CEffectGUI::Draw(AAX_Rect*)
-{
+AAX_Result AAX_CEffectGUI::Draw(AAX_Rect*) {
     return kAAXSuccess;
 }

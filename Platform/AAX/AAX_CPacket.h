@@ -14,16 +14,14 @@ public:
 
     // [any] The packet's storage, aligned for any scalar.
     template <typename T>
-    T* Storage()
-    {
+    T* Storage() {
         static_assert(sizeof(T) <= AAX_MAX_DATA_PORT_SIZE);
         return reinterpret_cast<T*>(data_);
     }
     const void* Bytes() const { return data_; }
 
     // [any] Sets the bytes in use; false (and no change) above the capacity.
-    bool SetByteSize(std::uint32_t byteSize)
-    {
+    bool SetByteSize(std::uint32_t byteSize) {
         if (byteSize > AAX_MAX_DATA_PORT_SIZE)
             return false;
         size_ = byteSize;

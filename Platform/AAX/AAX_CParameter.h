@@ -60,9 +60,11 @@ public:
     // [main]
     AAX_CParameter(AAX_ParamId id, const char* name, T defaultValue, const AAX_TaperDelegate<T>& taper,
                    const AAX_DisplayDelegate<T>& display, bool automatable)
-        : id_(id ? id : ""), name_(name ? name : ""), taper_(taper.Clone()), display_(display.Clone()),
-          automatable_(automatable)
-    {
+        : id_(id ? id : ""),
+          name_(name ? name : ""),
+          taper_(taper.Clone()),
+          display_(display.Clone()),
+          automatable_(automatable) {
         default_ = taper_->Constrain(defaultValue);
         value_ = default_;
     }
@@ -73,8 +75,7 @@ public:
     const std::string& Name() const override { return name_; }
     double NormalizedValue() const override { return taper_->ToNormalized(value_); }
     double NormalizedDefault() const override { return taper_->ToNormalized(default_); }
-    void SetNormalizedDefault(double normalized) override
-    {
+    void SetNormalizedDefault(double normalized) override {
         if (!std::isfinite(normalized))
             return;
         default_ = taper_->ToReal(clamp(normalized));
@@ -87,8 +88,7 @@ public:
     void SetKind(AAX_ParameterKind type) override { type_ = type; }
     bool IsAutomatable() const override { return automatable_; }
     bool ValueText(std::string* text) const override { return display_->ToText(value_, text); }
-    std::uint32_t WriteValue(void* destination, std::uint32_t capacity) const override
-    {
+    std::uint32_t WriteValue(void* destination, std::uint32_t capacity) const override {
         if (!destination)
             return 0;
         if constexpr (std::is_same_v<T, bool>) {
@@ -105,8 +105,7 @@ public:
         }
     }
 
-    AAX_Result RequestNormalizedValue(double normalized) override
-    {
+    AAX_Result RequestNormalizedValue(double normalized) override {
         if (!std::isfinite(normalized))
             return kAAXErrorInvalidArgument;
         if (delegate_)
@@ -117,8 +116,7 @@ public:
     AAX_Result Touch() override { return delegate_ ? delegate_->RequestTouch(Id()) : kAAXSuccess; }
     AAX_Result Release() override { return delegate_ ? delegate_->RequestRelease(Id()) : kAAXSuccess; }
 
-    void StoreNormalizedValue(double normalized) override
-    {
+    void StoreNormalizedValue(double normalized) override {
         if (std::isfinite(normalized))
             value_ = taper_->ToReal(clamp(normalized));
     }

@@ -38,23 +38,20 @@ class AAX_CLinearTaperDelegate final : public AAX_TaperDelegate<T> {
 public:
     explicit AAX_CLinearTaperDelegate(T minimum = T(0), T maximum = T(1)) : min_(minimum), max_(maximum) {}
     AAX_TaperDelegate<T>* Clone() const override { return new AAX_CLinearTaperDelegate(*this); }
-    T ToReal(double normalized) const override
-    {
+    T ToReal(double normalized) const override {
         double n = normalized;
         if (Resolution > 0)
             n = std::round(n * Resolution) / Resolution;
         return Constrain(static_cast<T>(double(min_) + n * (double(max_) - double(min_))));
     }
-    double ToNormalized(T real) const override
-    {
+    double ToNormalized(T real) const override {
         double span = double(max_) - double(min_);
         if (span == 0.0)
             return 0.0;
         double n = (double(Constrain(real)) - double(min_)) / span;
         return n < 0.0 ? 0.0 : n > 1.0 ? 1.0 : n;
     }
-    T Constrain(T real) const override
-    {
+    T Constrain(T real) const override {
         T lo = min_ < max_ ? min_ : max_;
         T hi = min_ < max_ ? max_ : min_;
         return real < lo ? lo : real > hi ? hi : real;
@@ -79,19 +76,16 @@ template <typename T>
 class AAX_CBinaryDisplayDelegate final : public AAX_DisplayDelegate<T> {
 public:
     AAX_CBinaryDisplayDelegate(const char* falseText, const char* trueText)
-        : false_(falseText ? falseText : ""), true_(trueText ? trueText : "")
-    {
-    }
+        : false_(falseText ? falseText : ""),
+          true_(trueText ? trueText : "") {}
     AAX_DisplayDelegate<T>* Clone() const override { return new AAX_CBinaryDisplayDelegate(*this); }
-    bool ToText(T value, std::string* text) const override
-    {
+    bool ToText(T value, std::string* text) const override {
         if (!text)
             return false;
         *text = value ? true_ : false_;
         return true;
     }
-    bool FromText(const std::string& text, T* value) const override
-    {
+    bool FromText(const std::string& text, T* value) const override {
         if (!value)
             return false;
         if (text == true_) {
@@ -116,8 +110,7 @@ template <typename T, std::uint32_t Precision = 2, std::uint32_t SpaceAfter = 0>
 class AAX_CNumberDisplayDelegate final : public AAX_DisplayDelegate<T> {
 public:
     AAX_DisplayDelegate<T>* Clone() const override { return new AAX_CNumberDisplayDelegate(*this); }
-    bool ToText(T value, std::string* text) const override
-    {
+    bool ToText(T value, std::string* text) const override {
         if (!text)
             return false;
         char buffer[64];
@@ -126,8 +119,7 @@ public:
         text->append(SpaceAfter, ' ');
         return true;
     }
-    bool FromText(const std::string& text, T* value) const override
-    {
+    bool FromText(const std::string& text, T* value) const override {
         if (!value || text.empty())
             return false;
         char* end = nullptr;
@@ -147,22 +139,18 @@ class AAX_CPercentDisplayDelegateDecorator final : public AAX_DisplayDelegate<T>
 public:
     explicit AAX_CPercentDisplayDelegateDecorator(const AAX_DisplayDelegate<T>& inner) : inner_(inner.Clone()) {}
     AAX_CPercentDisplayDelegateDecorator(const AAX_CPercentDisplayDelegateDecorator& other)
-        : inner_(other.inner_->Clone())
-    {
-    }
+        : inner_(other.inner_->Clone()) {}
     AAX_CPercentDisplayDelegateDecorator& operator=(const AAX_CPercentDisplayDelegateDecorator&) = delete;
     ~AAX_CPercentDisplayDelegateDecorator() override { delete inner_; }
 
     AAX_DisplayDelegate<T>* Clone() const override { return new AAX_CPercentDisplayDelegateDecorator(*this); }
-    bool ToText(T value, std::string* text) const override
-    {
+    bool ToText(T value, std::string* text) const override {
         if (!inner_->ToText(static_cast<T>(value * T(100)), text))
             return false;
         text->push_back('%');
         return true;
     }
-    bool FromText(const std::string& text, T* value) const override
-    {
+    bool FromText(const std::string& text, T* value) const override {
         std::string body = text;
         if (!body.empty() && body.back() == '%')
             body.pop_back();

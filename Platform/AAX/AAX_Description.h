@@ -33,8 +33,8 @@ public:
     // field points at the port's current data, zero until a packet arrives.
     virtual AAX_Result DeclareDataPort(AAX_FieldIndex field, std::uint32_t byteSize) = 0;
     // A MIDI node; its field points at an AAX_IMidiNode.
-    virtual AAX_Result DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type,
-                                   const char* name, std::uint32_t channelMask) = 0;
+    virtual AAX_Result DeclareMidiNode(AAX_FieldIndex field, AAX_MidiNodeKind type, const char* name,
+                                       std::uint32_t channelMask) = 0;
 
     // [main] The real-time procedure of the component, with its properties
     // (stem formats, plug-in ids, can-bypass). The map must come from this

@@ -22,6 +22,5 @@ public:
     // [any]
     virtual AAX_Result QueryTicksPerQuarter(std::int64_t* ticks) const = 0;
     // [any]
-    virtual AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick,
-                                              std::int64_t* loopEndTick) const = 0;
+    virtual AAX_Result QueryLoop(bool* looping, std::int64_t* loopStartTick, std::int64_t* loopEndTick) const = 0;
 };

@@ -5,10 +5,10 @@
 #include "Platform/AAX/AAX_Types.h"
 
 struct AAX_MidiPacket {
-    std::uint32_t timestamp = 0;    // sample offset in the block
-    std::uint32_t length = 0;       // bytes of data used (1 to 4)
+    std::uint32_t timestamp = 0;  // sample offset in the block
+    std::uint32_t length = 0;     // bytes of data used (1 to 4)
     std::uint8_t data[4] = {0, 0, 0, 0};
-    bool immediate = false;         // to be acted on at once, regardless of timestamp
+    bool immediate = false;  // to be acted on at once, regardless of timestamp
 };
 
 struct AAX_MidiStream {

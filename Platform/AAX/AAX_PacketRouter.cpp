@@ -1,7 +1,6 @@
 #include "Platform/AAX/AAX_PacketRouter.h"
 
-AAX_Result AAX_WriteParameterValue(const AAX_Parameter& parameter, AAX_CPacket& packet)
-{
+AAX_Result AAX_WriteParameterValue(const AAX_Parameter& parameter, AAX_CPacket& packet) {
     std::uint32_t written = parameter.WriteValue(packet.Storage<unsigned char>(), AAX_MAX_DATA_PORT_SIZE);
     if (written == 0)
         return kAAXErrorInvalidArgument;
@@ -9,28 +8,24 @@ AAX_Result AAX_WriteParameterValue(const AAX_Parameter& parameter, AAX_CPacket& 
     return kAAXSuccess;
 }
 
-void AAX_PacketRouter::Attach(AAX_IHostController* controller, const AAX_ParameterSet* parameters)
-{
+void AAX_PacketRouter::Attach(AAX_IHostController* controller, const AAX_ParameterSet* parameters) {
     controller_ = controller;
     parameters_ = parameters;
 }
 
-AAX_Result AAX_PacketRouter::Route(AAX_ParamId id, AAX_FieldIndex field, AAX_PacketFiller generator)
-{
+AAX_Result AAX_PacketRouter::Route(AAX_ParamId id, AAX_FieldIndex field, AAX_PacketFiller generator) {
     if (!generator)
         return kAAXErrorNullObject;
     return add(Registration{id ? id : "", field, generator, Handler(), true});
 }
 
-AAX_Result AAX_PacketRouter::Route(AAX_ParamId id, AAX_FieldIndex field, Handler handler)
-{
+AAX_Result AAX_PacketRouter::Route(AAX_ParamId id, AAX_FieldIndex field, Handler handler) {
     if (!handler)
         return kAAXErrorNullObject;
     return add(Registration{id ? id : "", field, nullptr, std::move(handler), true});
 }
 
-AAX_Result AAX_PacketRouter::add(Registration registration)
-{
+AAX_Result AAX_PacketRouter::add(Registration registration) {
     if (registration.id.empty())
         return kAAXErrorNullObject;
     if (registration.field < 0 || registration.field >= static_cast<AAX_FieldIndex>(AAX_MAX_CONTEXT_FIELDS))
@@ -45,8 +40,7 @@ AAX_Result AAX_PacketRouter::add(Registration registration)
     return kAAXSuccess;
 }
 
-void AAX_PacketRouter::MarkChanged(AAX_ParamId id)
-{
+void AAX_PacketRouter::MarkChanged(AAX_ParamId id) {
     if (!id)
         return;
     for (auto& r : registrations_)
@@ -54,14 +48,12 @@ void AAX_PacketRouter::MarkChanged(AAX_ParamId id)
             r.dirty = true;
 }
 
-void AAX_PacketRouter::MarkAllChanged()
-{
+void AAX_PacketRouter::MarkAllChanged() {
     for (auto& r : registrations_)
         r.dirty = true;
 }
 
-AAX_Result AAX_PacketRouter::DeliverChanged()
-{
+AAX_Result AAX_PacketRouter::DeliverChanged() {
     AAX_Result first = kAAXSuccess;
     auto note = [&first](AAX_Result r) {
         if (first == kAAXSuccess && r != kAAXSuccess)

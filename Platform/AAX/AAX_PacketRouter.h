@@ -32,13 +32,10 @@ public:
 
     // [main] Each registration replaces an earlier one for the same id and
     // field.
-    AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field,
-                              AAX_PacketFiller generator = &AAX_WriteParameterValue);
+    AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field, AAX_PacketFiller generator = &AAX_WriteParameterValue);
     AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field, Handler handler);
     template <typename C>
-    AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field, C* target,
-                              AAX_Result (C::*handler)(AAX_CPacket&))
-    {
+    AAX_Result Route(AAX_ParamId id, AAX_FieldIndex field, C* target, AAX_Result (C::*handler)(AAX_CPacket&)) {
         if (!target || !handler)
             return kAAXErrorNullObject;
         return Route(id, field, Handler([target, handler](AAX_CPacket& p) { return (target->*handler)(p); }));

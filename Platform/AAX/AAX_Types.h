@@ -16,24 +16,23 @@ using AAX_Result = std::int32_t;
 
 // Result codes. 0 is success; the plug-in's own chunk error is 20700.
 constexpr AAX_Result kAAXSuccess = 0;
-constexpr AAX_Result kAAXErrorNullObject = -20004;       // a needed object or argument is missing
+constexpr AAX_Result kAAXErrorNullObject = -20004;        // a needed object or argument is missing
 constexpr AAX_Result kAAXErrorChunk = 20700;              // no chunk data to hand out
-constexpr AAX_Result kAAXErrorUnknownParameter = -20101; // no parameter with that id
-constexpr AAX_Result kAAXErrorUnknownChunk = -20102;     // no chunk with that id or index
-constexpr AAX_Result kAAXErrorInvalidField = -20103;     // field index not declared, taken or too large
-constexpr AAX_Result kAAXErrorInvalidArgument = -20104;  // a value outside what the call accepts
-constexpr AAX_Result kAAXErrorNotAvailable = -20105;     // the host cannot answer this query
+constexpr AAX_Result kAAXErrorUnknownParameter = -20101;  // no parameter with that id
+constexpr AAX_Result kAAXErrorUnknownChunk = -20102;      // no chunk with that id or index
+constexpr AAX_Result kAAXErrorInvalidField = -20103;      // field index not declared, taken or too large
+constexpr AAX_Result kAAXErrorInvalidArgument = -20104;   // a value outside what the call accepts
+constexpr AAX_Result kAAXErrorNotAvailable = -20105;      // the host cannot answer this query
 constexpr AAX_Result kAAXErrorRefused = -20106;           // the host refused the request
 
 // Four-character codes ('OvAu' and so on), packed with the first character in
 // the highest byte.
 using AAX_TypeId = std::uint32_t;
-constexpr AAX_TypeId AAX_FourCC(const char (&text)[5])
-{
-    return (static_cast<AAX_TypeId>(static_cast<unsigned char>(text[0])) << 24) |
-           (static_cast<AAX_TypeId>(static_cast<unsigned char>(text[1])) << 16) |
-           (static_cast<AAX_TypeId>(static_cast<unsigned char>(text[2])) << 8) |
-           static_cast<AAX_TypeId>(static_cast<unsigned char>(text[3]));
+constexpr AAX_TypeId AAX_FourCC(const char (&text)[5]) {
+    return (static_cast<AAX_TypeId>(static_cast<unsigned char>(text[0])) << 24)
+           | (static_cast<AAX_TypeId>(static_cast<unsigned char>(text[1])) << 16)
+           | (static_cast<AAX_TypeId>(static_cast<unsigned char>(text[2])) << 8)
+           | static_cast<AAX_TypeId>(static_cast<unsigned char>(text[3]));
 }
 
 // Parameter and packet ids are zero-terminated texts.
@@ -49,8 +48,7 @@ constexpr std::size_t AAX_MAX_CONTEXT_FIELDS = 32;
 constexpr std::uint32_t AAX_MAX_DATA_PORT_SIZE = 64;
 
 // The field index of a member of a context record made only of pointers.
-constexpr AAX_FieldIndex AAX_FieldIndexOf(std::size_t memberOffset)
-{
+constexpr AAX_FieldIndex AAX_FieldIndexOf(std::size_t memberOffset) {
     return static_cast<AAX_FieldIndex>(memberOffset / sizeof(void*));
 }
 
@@ -63,7 +61,7 @@ enum AAX_PropertyId : std::uint32_t {
     AAX_PROPERTY_INPUT_STEM_FORMAT = 51,
     AAX_PROPERTY_OUTPUT_STEM_FORMAT = 52,
     AAX_PROPERTY_CAN_BYPASS = 60,
-    AAX_PROPERTY_151 = 151, // an effect-level switch the product sets to 0
+    AAX_PROPERTY_151 = 151,  // an effect-level switch the product sets to 0
 };
 using AAX_PropertyValue = std::int32_t;
 
@@ -74,8 +72,7 @@ enum AAX_EStemFormat : std::uint32_t {
     AAX_STEM_STEREO = 0x10002,
 };
 // Channels of a stem format (0 for one the host does not know).
-constexpr int AAX_StemChannelCount(AAX_EStemFormat format)
-{
+constexpr int AAX_StemChannelCount(AAX_EStemFormat format) {
     return format == AAX_STEM_MONO ? 1 : format == AAX_STEM_STEREO ? 2 : 0;
 }
 
@@ -107,9 +104,9 @@ enum AAX_ParameterKind : std::int32_t {
 // Where a parameter update comes from.
 enum AAX_UpdateSource : std::int32_t {
     AAX_UPDATE_SOURCE_UNSPECIFIED = 0,
-    AAX_UPDATE_SOURCE_HOST = 1,     // the host's own controls or automation
-    AAX_UPDATE_SOURCE_PLUGIN = 2,   // a set request the plug-in made
-    AAX_UPDATE_SOURCE_CHUNK = 3,    // restoring a saved state
+    AAX_UPDATE_SOURCE_HOST = 1,    // the host's own controls or automation
+    AAX_UPDATE_SOURCE_PLUGIN = 2,  // a set request the plug-in made
+    AAX_UPDATE_SOURCE_CHUNK = 3,   // restoring a saved state
 };
 
 // Editor geometry, in pixels.

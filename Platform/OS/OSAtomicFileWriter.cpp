@@ -22,8 +22,7 @@ thread_local int t_lastError = 0;
 constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kMaxLinks = 40;
 
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const std::size_t sep = path.find_last_of('/');
     if (sep == std::string::npos)
         return ".";
@@ -31,8 +30,7 @@ std::string folderOf(const std::string& path)
 }
 
 // Opens a socket's path as a stream connection; -1 with errno set.
-int connectSocket(const std::string& path)
-{
+int connectSocket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -52,8 +50,7 @@ int connectSocket(const std::string& path)
     return fd;
 }
 
-bool writeAll(int fd, const unsigned char* p, std::size_t n)
-{
+bool writeAll(int fd, const unsigned char* p, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -67,33 +64,28 @@ bool writeAll(int fd, const unsigned char* p, std::size_t n)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-const OSFileFaultPlan* OSAtomicFileWriter::installFaultPlan(const OSFileFaultPlan* plan)
-{
+const OSFileFaultPlan* OSAtomicFileWriter::installFaultPlan(const OSFileFaultPlan* plan) {
     return g_faultPlan.exchange(plan, std::memory_order_acq_rel);
 }
 
-OSAtomicFileWriter::~OSAtomicFileWriter()
-{
+OSAtomicFileWriter::~OSAtomicFileWriter() {
     discard();
 }
 
-int OSAtomicFileWriter::lastThreadError()
-{
+int OSAtomicFileWriter::lastThreadError() {
     return t_lastError;
 }
 
-void OSAtomicFileWriter::fail(int error)
-{
+void OSAtomicFileWriter::fail(int error) {
     failed_ = true;
     if (error_ == 0)
         error_ = error != 0 ? error : EIO;
     t_lastError = error_;
 }
 
-std::string OSAtomicFileWriter::resolveTarget(const std::string& targetPath)
-{
+std::string OSAtomicFileWriter::resolveTarget(const std::string& targetPath) {
     std::string path = targetPath;
     for (int hop = 0; hop < kMaxLinks && !path.empty(); ++hop) {
         struct stat st;
@@ -112,8 +104,7 @@ std::string OSAtomicFileWriter::resolveTarget(const std::string& targetPath)
     return path;
 }
 
-int OSAtomicFileWriter::checkTarget(const std::string& targetPath)
-{
+int OSAtomicFileWriter::checkTarget(const std::string& targetPath) {
     if (targetPath.empty())
         return ENOENT;
     const std::string path = resolveTarget(targetPath);
@@ -135,8 +126,7 @@ int OSAtomicFileWriter::checkTarget(const std::string& targetPath)
     return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-bool OSAtomicFileWriter::openDirect(unsigned mode)
-{
+bool OSAtomicFileWriter::openDirect(unsigned mode) {
     int fd = -1;
     if (S_ISSOCK(mode)) {
         fd = connectSocket(resolved_);
@@ -166,8 +156,7 @@ bool OSAtomicFileWriter::openDirect(unsigned mode)
     return true;
 }
 
-bool OSAtomicFileWriter::sendSpool()
-{
+bool OSAtomicFileWriter::sendSpool() {
     if (::lseek(fd_, 0, SEEK_SET) < 0) {
         fail(errno);
         return false;
@@ -190,15 +179,13 @@ bool OSAtomicFileWriter::sendSpool()
     }
 }
 
-void OSAtomicFileWriter::closeStream()
-{
+void OSAtomicFileWriter::closeStream() {
     if (stream_ >= 0)
         ::close(stream_);
     stream_ = -1;
 }
 
-bool OSAtomicFileWriter::open(const std::string& targetPath)
-{
+bool OSAtomicFileWriter::open(const std::string& targetPath) {
     discard();
     failed_ = false;
     direct_ = false;
@@ -235,8 +222,8 @@ bool OSAtomicFileWriter::open(const std::string& targetPath)
 
     // Same folder as the target, so that the rename stays on one file system.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = resolved_ + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(g_tempCounter.fetch_add(1, std::memory_order_relaxed));
+        std::string candidate = resolved_ + ".tmp-" + std::to_string(::getpid()) + "-"
+                                + std::to_string(g_tempCounter.fetch_add(1, std::memory_order_relaxed));
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
@@ -265,8 +252,7 @@ bool OSAtomicFileWriter::open(const std::string& targetPath)
     return true;
 }
 
-bool OSAtomicFileWriter::flushBuffer()
-{
+bool OSAtomicFileWriter::flushBuffer() {
     if (buffer_.empty())
         return true;
     if (!writeAll(fd_, buffer_.data(), buffer_.size())) {
@@ -278,8 +264,7 @@ bool OSAtomicFileWriter::flushBuffer()
     return true;
 }
 
-bool OSAtomicFileWriter::write(const void* data, std::size_t bytes)
-{
+bool OSAtomicFileWriter::write(const void* data, std::size_t bytes) {
     if (fd_ < 0 || failed_)
         return false;
     ++writeCalls_;
@@ -314,8 +299,7 @@ bool OSAtomicFileWriter::write(const void* data, std::size_t bytes)
     return true;
 }
 
-bool OSAtomicFileWriter::seek(std::uint64_t position)
-{
+bool OSAtomicFileWriter::seek(std::uint64_t position) {
     if (fd_ < 0 || failed_)
         return false;
     if (!flushBuffer())
@@ -328,8 +312,7 @@ bool OSAtomicFileWriter::seek(std::uint64_t position)
     return true;
 }
 
-bool OSAtomicFileWriter::commit()
-{
+bool OSAtomicFileWriter::commit() {
     if (fd_ < 0)
         return false;
     const OSFileFaultPlan* plan = g_faultPlan.load(std::memory_order_acquire);
@@ -373,8 +356,7 @@ bool OSAtomicFileWriter::commit()
     return ok;
 }
 
-void OSAtomicFileWriter::discard()
-{
+void OSAtomicFileWriter::discard() {
     if (fd_ < 0)
         return;
     ::close(fd_);

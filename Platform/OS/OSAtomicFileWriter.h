@@ -26,10 +26,10 @@
 
 // Failures to inject into every writer opened while the plan is installed.
 struct OSFileFaultPlan {
-    unsigned failWriteNumber = 0; // 1-based index of the write() call that fails; 0: none
-    bool failCreate = false;      // creating the temporary file fails
-    bool failClose = false;       // flushing or closing the temporary file fails
-    bool failRename = false;      // renaming it over the target fails
+    unsigned failWriteNumber = 0;  // 1-based index of the write() call that fails; 0: none
+    bool failCreate = false;       // creating the temporary file fails
+    bool failClose = false;        // flushing or closing the temporary file fails
+    bool failRename = false;       // renaming it over the target fails
 };
 
 class OSAtomicFileWriter {
@@ -106,7 +106,7 @@ private:
     bool direct_ = false;
     int error_ = 0;
     unsigned writeCalls_ = 0;
-    std::uint64_t position_ = 0;     // logical write position
+    std::uint64_t position_ = 0;  // logical write position
     std::uint64_t size_ = 0;
     std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
     std::vector<unsigned char> buffer_;

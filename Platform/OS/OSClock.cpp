@@ -2,8 +2,7 @@
 
 #include <chrono>
 
-std::int64_t OSMonotonicClock::nowMicroseconds() const
-{
+std::int64_t OSMonotonicClock::nowMicroseconds() const {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }

@@ -7,14 +7,19 @@ std::vector<std::string>& requestList() {
     return list;
 }
 
-} // namespace
+}  // namespace
 
 bool OSDocumentOpen::open(const std::string& path) {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     requestList().push_back(path);
     return true;
 }
 
-const std::vector<std::string>& OSDocumentOpen::requests() { return requestList(); }
+const std::vector<std::string>& OSDocumentOpen::requests() {
+    return requestList();
+}
 
-void OSDocumentOpen::clearRequests() { requestList().clear(); }
+void OSDocumentOpen::clearRequests() {
+    requestList().clear();
+}

@@ -11,12 +11,13 @@ OSFilePanel::Responder& responderSlot() {
 
 bool s_mediaFramework = false;
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> OSFilePanel::run(const OSFilePanelRequest& request) {
     // A copy, so that a responder may replace itself while it answers.
     Responder responder = responderSlot();
-    if (!responder) return std::nullopt;
+    if (!responder)
+        return std::nullopt;
     return responder(request);
 }
 
@@ -28,6 +29,10 @@ OSFilePanel::Responder OSFilePanel::answerAlways(std::string path) {
     return [path = std::move(path)](const OSFilePanelRequest&) -> std::optional<std::string> { return path; };
 }
 
-bool OSFilePanel::mediaFrameworkPresent() { return s_mediaFramework; }
+bool OSFilePanel::mediaFrameworkPresent() {
+    return s_mediaFramework;
+}
 
-void OSFilePanel::setMediaFrameworkPresent(bool present) { s_mediaFramework = present; }
+void OSFilePanel::setMediaFrameworkPresent(bool present) {
+    s_mediaFramework = present;
+}

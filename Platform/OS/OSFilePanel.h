@@ -20,10 +20,10 @@ struct OSFilePanelFilter {
 struct OSFilePanelRequest {
     OSFilePanelKind kind = OSFilePanelKind::open;
     std::string title;
-    std::string startFolder;          // empty: the panel's own choice
-    std::string defaultName;          // proposed file name of a save panel
+    std::string startFolder;  // empty: the panel's own choice
+    std::string defaultName;  // proposed file name of a save panel
     std::vector<OSFilePanelFilter> filters;
-    void* parentWindow = nullptr;     // native window the panel belongs to, if any
+    void* parentWindow = nullptr;  // native window the panel belongs to, if any
 };
 
 class OSFilePanel {

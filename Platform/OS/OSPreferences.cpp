@@ -35,9 +35,12 @@ std::mutex& storeMutex() {
 const char kHex[] = "0123456789abcdef";
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -62,14 +65,17 @@ bool unescape(std::string_view field, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < field.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(field[i]);
-        if (c < 0x20 || c == 0x7f) return false;
+        if (c < 0x20 || c == 0x7f)
+            return false;
         if (c != '\\') {
             out += field[i];
             continue;
         }
-        if (field.size() - i < 4 || field[i + 1] != 'x') return false;
+        if (field.size() - i < 4 || field[i + 1] != 'x')
+            return false;
         const int hi = hexDigit(field[i + 2]), lo = hexDigit(field[i + 3]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out += static_cast<char>(hi * 16 + lo);
         i += 3;
     }
@@ -78,10 +84,12 @@ bool unescape(std::string_view field, std::string& out) {
 
 bool unhex(std::string_view field, std::string& out) {
     out.clear();
-    if (field.size() % 2) return false;
+    if (field.size() % 2)
+        return false;
     for (std::size_t i = 0; i < field.size(); i += 2) {
         const int hi = hexDigit(field[i]), lo = hexDigit(field[i + 1]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out += static_cast<char>(hi * 16 + lo);
     }
     return true;
@@ -89,10 +97,12 @@ bool unhex(std::string_view field, std::string& out) {
 
 // Decimal digits only, no sign, no leading blanks; false past max.
 bool parseCount(std::string_view text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.size() > 12) return false;
+    if (text.empty() || text.size() > 12)
+        return false;
     value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
         value = value * 10 + static_cast<unsigned long>(c - '0');
     }
     return value <= max;
@@ -106,11 +116,13 @@ bool parse(std::string_view text, Store& store) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) return false;  // cut inside a line
+        if (end == std::string_view::npos)
+            return false;  // cut inside a line
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 2 || lines.front() != kHeader) return false;
+    if (lines.size() < 2 || lines.front() != kHeader)
+        return false;
 
     std::string key, bytes;
     for (std::size_t n = 1; n + 1 < lines.size(); ++n) {
@@ -145,8 +157,7 @@ bool parse(std::string_view text, Store& store) {
 
     const std::string_view last = lines.back();
     unsigned long count = 0;
-    if (last.substr(0, 4) != "end\t" || !parseCount(last.substr(4), ULONG_MAX / 10, count) ||
-        count != store.size()) {
+    if (last.substr(0, 4) != "end\t" || !parseCount(last.substr(4), ULONG_MAX / 10, count) || count != store.size()) {
         store.clear();
         return false;
     }
@@ -161,7 +172,8 @@ std::string serialise(const Store& store) {
         appendEscaped(out, key);
         out += '\t';
         if (value.kind == OSPreferences::Kind::data)
-            for (const char c : value.bytes) appendHexByte(out, static_cast<unsigned char>(c));
+            for (const char c : value.bytes)
+                appendHexByte(out, static_cast<unsigned char>(c));
         else
             appendEscaped(out, value.bytes);
         out += '\n';
@@ -178,7 +190,8 @@ enum class Loaded { ok, missing, damaged, unreadable };
 Loaded load(const std::string& path, Store& store) {
     store.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return errno == ENOENT ? Loaded::missing : Loaded::unreadable;
+    if (!file)
+        return errno == ENOENT ? Loaded::missing : Loaded::unreadable;
     std::string text;
     char chunk[4096];
     std::size_t got;
@@ -192,8 +205,10 @@ Loaded load(const std::string& path, Store& store) {
     }
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError) return Loaded::unreadable;
-    if (tooBig || !parse(text, store)) return Loaded::damaged;
+    if (readError)
+        return Loaded::unreadable;
+    if (tooBig || !parse(text, store))
+        return Loaded::damaged;
     return Loaded::ok;
 }
 
@@ -210,10 +225,12 @@ bool keepDamaged(const std::string& path) {
     std::string kept = path + ".damaged";
     struct stat st;
     for (int n = 2; ::lstat(kept.c_str(), &st) == 0; ++n) {
-        if (n > 99) return false;
+        if (n > 99)
+            return false;
         kept = path + ".damaged." + std::to_string(n);
     }
-    if (std::rename(path.c_str(), kept.c_str()) != 0) return false;
+    if (std::rename(path.c_str(), kept.c_str()) != 0)
+        return false;
     std::fprintf(stderr, "preferences: '%s' could not be read; it is kept as '%s' and a new file is started\n",
                  path.c_str(), kept.c_str());
     return true;
@@ -225,9 +242,12 @@ bool keepDamaged(const std::string& path) {
 bool loadForChange(const std::string& path, Store& store) {
     switch (load(path, store)) {
     case Loaded::ok:
-    case Loaded::missing: return true;
-    case Loaded::damaged: return keepDamaged(path);
-    case Loaded::unreadable: return false;
+    case Loaded::missing:
+        return true;
+    case Loaded::damaged:
+        return keepDamaged(path);
+    case Loaded::unreadable:
+        return false;
     }
     return false;
 }
@@ -235,20 +255,26 @@ bool loadForChange(const std::string& path, Store& store) {
 // Creates folder and its missing parents with owner-only permissions.
 bool makeFolders(const std::string& folder) {
     struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
     const std::size_t sep = folder.find_last_of('/');
-    if (sep != std::string::npos && sep > 0 && !makeFolders(folder.substr(0, sep))) return false;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (sep != std::string::npos && sep > 0 && !makeFolders(folder.substr(0, sep)))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool save(const std::string& path, const Store& store) {
     const std::size_t sep = path.find_last_of('/');
-    if (sep == std::string::npos || !makeFolders(path.substr(0, sep))) return false;
+    if (sep == std::string::npos || !makeFolders(path.substr(0, sep)))
+        return false;
     const std::string text = serialise(store);
     OSAtomicFileWriter writer;
-    if (!writer.open(path)) return false;
-    if (!writer.write(text.data(), text.size())) return false;
+    if (!writer.open(path))
+        return false;
+    if (!writer.write(text.data(), text.size()))
+        return false;
     return writer.commit();
 }
 
@@ -257,75 +283,91 @@ std::string absoluteVariable(const char* name) {
     return (value && value[0] == '/') ? std::string(value) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 std::string OSPreferences::storeFolder() {
     std::string folder = absoluteVariable("XDG_CONFIG_HOME");
     if (folder.empty()) {
         folder = absoluteVariable("HOME");
-        if (folder.empty()) return folder;
-        if (folder.back() != '/') folder += '/';
+        if (folder.empty())
+            return folder;
+        if (folder.back() != '/')
+            folder += '/';
         folder += ".config";
     }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 }
 
 std::string OSPreferences::storePath(const std::string& identifier) {
-    if (identifier.empty() || identifier == "." || identifier == ".." ||
-        identifier.find('/') != std::string::npos || identifier.find('\0') != std::string::npos)
+    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos
+        || identifier.find('\0') != std::string::npos)
         return std::string();
     const std::string folder = storeFolder();
-    if (folder.empty()) return folder;
+    if (folder.empty())
+        return folder;
     return (folder == "/" ? folder : folder + "/") + identifier + ".prefs";
 }
 
-std::optional<OSPreferences::Value> OSPreferences::copyValue(const std::string& identifier,
-                                                             const std::string& key) {
+std::optional<OSPreferences::Value> OSPreferences::copyValue(const std::string& identifier, const std::string& key) {
     const std::string path = storePath(identifier);
-    if (path.empty()) return std::nullopt;
+    if (path.empty())
+        return std::nullopt;
     std::lock_guard<std::mutex> lock(storeMutex());
     Store store = load(path);
     const auto it = store.find(key);
-    if (it == store.end()) return std::nullopt;
+    if (it == store.end())
+        return std::nullopt;
     return std::move(it->second);
 }
 
 bool OSPreferences::setValue(const std::string& identifier, const std::string& key, const Value& value) {
     const std::string path = storePath(identifier);
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     std::lock_guard<std::mutex> lock(storeMutex());
     Store store;
-    if (!loadForChange(path, store)) return false;
+    if (!loadForChange(path, store))
+        return false;
     store[key] = value;
     return save(path, store);
 }
 
 bool OSPreferences::removeValue(const std::string& identifier, const std::string& key) {
     const std::string path = storePath(identifier);
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     std::lock_guard<std::mutex> lock(storeMutex());
     Store store;
-    if (!loadForChange(path, store)) return false;
-    if (store.erase(key) == 0) return true;
+    if (!loadForChange(path, store))
+        return false;
+    if (store.erase(key) == 0)
+        return true;
     return save(path, store);
 }
 
 std::optional<int> OSPreferences::integerValue(const std::string& identifier, const std::string& key) {
     const std::optional<Value> value = copyValue(identifier, key);
-    if (!value || value->kind != Kind::text) return std::nullopt;
+    if (!value || value->kind != Kind::text)
+        return std::nullopt;
     const std::string& text = value->bytes;
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return std::nullopt;
     long long magnitude = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
         magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            return std::nullopt;
     }
     const long long result = negative ? -magnitude : magnitude;
-    if (result > INT_MAX || result < INT_MIN) return std::nullopt;
+    if (result > INT_MAX || result < INT_MIN)
+        return std::nullopt;
     return static_cast<int>(result);
 }

@@ -9,20 +9,18 @@ namespace {
 
 std::atomic<OSRunLoop*> g_mainLoop{nullptr};
 
-constexpr double kMaxSeconds = 1.0e12; // keeps every sum far from overflow
+constexpr double kMaxSeconds = 1.0e12;  // keeps every sum far from overflow
 
-} // namespace
+}  // namespace
 
 OSRunLoop::OSRunLoop(const OSClock& clock) : clock_(clock) {}
 
-OSRunLoop::~OSRunLoop()
-{
+OSRunLoop::~OSRunLoop() {
     OSRunLoop* self = this;
     g_mainLoop.compare_exchange_strong(self, nullptr);
 }
 
-std::int64_t OSRunLoop::toMicroseconds(double seconds)
-{
+std::int64_t OSRunLoop::toMicroseconds(double seconds) {
     if (!std::isfinite(seconds))
         return 0;
     if (seconds > kMaxSeconds)
@@ -32,9 +30,7 @@ std::int64_t OSRunLoop::toMicroseconds(double seconds)
     return std::llround(seconds * 1.0e6);
 }
 
-OSRunLoop::TimerId OSRunLoop::addTimer(double delaySeconds, double periodSeconds,
-                                       std::function<void()> callback)
-{
+OSRunLoop::TimerId OSRunLoop::addTimer(double delaySeconds, double periodSeconds, std::function<void()> callback) {
     auto t = std::make_shared<Timer>();
     t->fireTime = clock_.nowMicroseconds() + toMicroseconds(delaySeconds);
     t->period = toMicroseconds(periodSeconds);
@@ -44,24 +40,20 @@ OSRunLoop::TimerId OSRunLoop::addTimer(double delaySeconds, double periodSeconds
     return id;
 }
 
-bool OSRunLoop::removeTimer(TimerId id)
-{
+bool OSRunLoop::removeTimer(TimerId id) {
     return timers_.erase(id) > 0;
 }
 
-bool OSRunLoop::hasTimer(TimerId id) const
-{
+bool OSRunLoop::hasTimer(TimerId id) const {
     return timers_.count(id) > 0;
 }
 
-std::int64_t OSRunLoop::fireTimeOf(TimerId id) const
-{
+std::int64_t OSRunLoop::fireTimeOf(TimerId id) const {
     auto it = timers_.find(id);
     return it == timers_.end() ? kNever : it->second->fireTime;
 }
 
-std::int64_t OSRunLoop::nextFireTime() const
-{
+std::int64_t OSRunLoop::nextFireTime() const {
     std::int64_t next = kNever;
     for (const auto& [id, t] : timers_)
         if (t->fireTime < next)
@@ -69,8 +61,7 @@ std::int64_t OSRunLoop::nextFireTime() const
     return next;
 }
 
-int OSRunLoop::pump()
-{
+int OSRunLoop::pump() {
     const std::int64_t now = clock_.nowMicroseconds();
     // The due set is fixed before any callback runs: timers added by a
     // callback wait for the next pump, removed ones are skipped.
@@ -85,7 +76,7 @@ int OSRunLoop::pump()
         auto it = timers_.find(id);
         if (it == timers_.end())
             continue;
-        std::shared_ptr<Timer> t = it->second; // keeps the callback alive while it runs
+        std::shared_ptr<Timer> t = it->second;  // keeps the callback alive while it runs
         if (t->period > 0) {
             std::int64_t next = t->fireTime + t->period;
             if (next <= now)
@@ -101,8 +92,7 @@ int OSRunLoop::pump()
     return fired;
 }
 
-OSRunLoop& OSRunLoop::main()
-{
+OSRunLoop& OSRunLoop::main() {
     if (OSRunLoop* loop = g_mainLoop.load(std::memory_order_acquire))
         return *loop;
     // Never destroyed: timers of objects that outlive static destruction can
@@ -111,7 +101,6 @@ OSRunLoop& OSRunLoop::main()
     return *loop;
 }
 
-OSRunLoop* OSRunLoop::installMain(OSRunLoop* loop)
-{
+OSRunLoop* OSRunLoop::installMain(OSRunLoop* loop) {
     return g_mainLoop.exchange(loop, std::memory_order_acq_rel);
 }

@@ -15,7 +15,7 @@
 
 class OSRunLoop {
 public:
-    using TimerId = std::uint64_t; // 0 is never a valid timer
+    using TimerId = std::uint64_t;  // 0 is never a valid timer
     static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
     explicit OSRunLoop(const OSClock& clock);

@@ -3,7 +3,8 @@
 #include "Platform/VST2/AudioEffectX.h"
 
 bool AEffEditor::getRect(ERect** out) {
-    if (!out) return false;
+    if (!out)
+        return false;
     *out = &rect;
     return true;
 }
@@ -14,6 +15,10 @@ bool AEffEditor::open(void* nativeView, void* unused) {
     return isOpen();
 }
 
-void AEffEditor::close() { systemWindow = nullptr; }
+void AEffEditor::close() {
+    systemWindow = nullptr;
+}
 
-AEffEditor* vstEditorOf(AudioEffectX* effect) { return effect ? effect->getEditor() : nullptr; }
+AEffEditor* vstEditorOf(AudioEffectX* effect) {
+    return effect ? effect->getEditor() : nullptr;
+}

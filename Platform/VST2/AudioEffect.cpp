@@ -6,12 +6,16 @@
 
 namespace {
 
-AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
+AudioEffect* objectOf(AEffect* e) {
+    return e ? static_cast<AudioEffect*>(e->object) : nullptr;
+}
 
-} // namespace
+}  // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback audioMasterArg, VstInt32 numProgramsArg, VstInt32 numParamsArg)
-    : audioMaster(audioMasterArg), numPrograms(numProgramsArg), numParams(numParamsArg) {
+    : audioMaster(audioMasterArg),
+      numPrograms(numProgramsArg),
+      numParams(numParamsArg) {
     std::memset(&cEffect, 0, sizeof cEffect);
     cEffect.object = this;
     cEffect.dispatcher = &AudioEffect::dispatchEffectClass;
@@ -33,7 +37,8 @@ AudioEffect::AudioEffect(audioMasterCallback audioMasterArg, VstInt32 numProgram
 
 AudioEffect::~AudioEffect() {
     if (editor) {
-        if (editor->isOpen()) editor->close();
+        if (editor->isOpen())
+            editor->close();
         delete editor;
         editor = nullptr;
     }
@@ -45,7 +50,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         setSampleRate(opt);
         return 0;
     case effSetBlockSize:
-        if (value > 0 && value <= 0x7FFFFFFF) setBlockSize(static_cast<VstInt32>(value));
+        if (value > 0 && value <= 0x7FFFFFFF)
+            setBlockSize(static_cast<VstInt32>(value));
         return 0;
     case effMainsChanged:
         if (value)
@@ -54,10 +60,12 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             suspend();
         return 0;
     case effGetChunk:
-        if (!ptr) return 0;
+        if (!ptr)
+            return 0;
         return getChunk(static_cast<void**>(ptr), index != 0);
     case effSetChunk:
-        if (!ptr || value < 0 || value > 0x7FFFFFFF) return 0;
+        if (!ptr || value < 0 || value > 0x7FFFFFFF)
+            return 0;
         return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
     default:
         return 0;
@@ -65,14 +73,17 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 }
 
 void AudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (!outputs || sampleFrames <= 0) return;
+    if (!outputs || sampleFrames <= 0)
+        return;
     const auto n = static_cast<std::size_t>(sampleFrames);
     for (VstInt32 c = 0; c < cEffect.numOutputs; ++c) {
         float* out = outputs[c];
-        if (!out) continue;
+        if (!out)
+            continue;
         const float* in = (inputs && c < cEffect.numInputs) ? inputs[c] : nullptr;
         if (in) {
-            if (in != out) std::memmove(out, in, n * sizeof(float));
+            if (in != out)
+                std::memmove(out, in, n * sizeof(float));
         } else {
             std::memset(out, 0, n * sizeof(float));
         }
@@ -129,30 +140,37 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void AudioEffect::setProgramName(char* name) { (void)name; }
+void AudioEffect::setProgramName(char* name) {
+    (void)name;
+}
 
 void AudioEffect::getProgramName(char* name) {
-    if (name) *name = '\0';
+    if (name)
+        *name = '\0';
 }
 
 void AudioEffect::getParameterLabel(VstInt32 index, char* label) {
     (void)index;
-    if (label) *label = '\0';
+    if (label)
+        *label = '\0';
 }
 
 void AudioEffect::getParameterDisplay(VstInt32 index, char* text) {
     (void)index;
-    if (text) *text = '\0';
+    if (text)
+        *text = '\0';
 }
 
 void AudioEffect::getParameterName(VstInt32 index, char* text) {
     (void)index;
-    if (text) *text = '\0';
+    if (text)
+        *text = '\0';
 }
 
 VstInt32 AudioEffect::getChunk(void** data, bool isPreset) {
     (void)isPreset;
-    if (data) *data = nullptr;
+    if (data)
+        *data = nullptr;
     return 0;
 }
 
@@ -168,7 +186,9 @@ void AudioEffect::setEditor(AEffEditor* newEditor) {
     setFlag(effFlagsHasEditor, newEditor != nullptr);
 }
 
-VstInt32 AudioEffect::getMasterVersion() { return static_cast<VstInt32>(callHost(audioMasterVersion)); }
+VstInt32 AudioEffect::getMasterVersion() {
+    return static_cast<VstInt32>(callHost(audioMasterVersion));
+}
 
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
@@ -188,11 +208,13 @@ VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32
 }
 
 void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (AudioEffect* effect = objectOf(e)) effect->processReplacing(inputs, outputs, sampleFrames);
+    if (AudioEffect* effect = objectOf(e))
+        effect->processReplacing(inputs, outputs, sampleFrames);
 }
 
 void AudioEffect::setParameterClass(AEffect* e, VstInt32 index, float value) {
-    if (AudioEffect* effect = objectOf(e)) effect->setParameter(index, value);
+    if (AudioEffect* effect = objectOf(e))
+        effect->setParameter(index, value);
 }
 
 float AudioEffect::getParameterClass(AEffect* e, VstInt32 index) {
@@ -201,23 +223,28 @@ float AudioEffect::getParameterClass(AEffect* e, VstInt32 index) {
 }
 
 void AudioEffect::hostUndoClass(AEffect* e) {
-    if (AudioEffect* effect = objectOf(e)) effect->hostUndo();
+    if (AudioEffect* effect = objectOf(e))
+        effect->hostUndo();
 }
 
 void AudioEffect::hostRedoClass(AEffect* e) {
-    if (AudioEffect* effect = objectOf(e)) effect->hostRedo();
+    if (AudioEffect* effect = objectOf(e))
+        effect->hostRedo();
 }
 
 void AudioEffect::openClassAbout(AEffect* e) {
-    if (AudioEffect* effect = objectOf(e)) effect->openAbout();
+    if (AudioEffect* effect = objectOf(e))
+        effect->openAbout();
 }
 
 void AudioEffect::openClassHelp(AEffect* e) {
-    if (AudioEffect* effect = objectOf(e)) effect->openHelp();
+    if (AudioEffect* effect = objectOf(e))
+        effect->openHelp();
 }
 
 void AudioEffect::checkForUpdatesClass(AEffect* e) {
-    if (AudioEffect* effect = objectOf(e)) effect->checkForUpdates();
+    if (AudioEffect* effect = objectOf(e))
+        effect->checkForUpdates();
 }
 
 bool AudioEffect::grabsAllKeysClass(AEffect* e) {

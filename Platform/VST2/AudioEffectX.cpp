@@ -50,9 +50,13 @@ bool AudioEffectX::getProgramNameIndexed(VstInt32 category, VstInt32 index, char
     return false;
 }
 
-bool AudioEffectX::beginEdit(VstInt32 index) { return callHost(audioMasterBeginEdit, index) != 0; }
+bool AudioEffectX::beginEdit(VstInt32 index) {
+    return callHost(audioMasterBeginEdit, index) != 0;
+}
 
-bool AudioEffectX::endEdit(VstInt32 index) { return callHost(audioMasterEndEdit, index) != 0; }
+bool AudioEffectX::endEdit(VstInt32 index) {
+    return callHost(audioMasterEndEdit, index) != 0;
+}
 
 bool AudioEffectX::getEffectName(char* name) {
     vstStrncpy(name, "");
@@ -69,16 +73,22 @@ bool AudioEffectX::getProductString(char* text) {
     return false;
 }
 
-VstInt32 AudioEffectX::getVendorVersion() { return 0; }
+VstInt32 AudioEffectX::getVendorVersion() {
+    return 0;
+}
 
 VstInt32 AudioEffectX::canDo(const char* text) {
     (void)text;
     return 0;
 }
 
-VstInt32 AudioEffectX::getPlugCategory() { return kPlugCategUnknown; }
+VstInt32 AudioEffectX::getPlugCategory() {
+    return kPlugCategUnknown;
+}
 
-bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+bool AudioEffectX::updateDisplay() {
+    return callHost(audioMasterUpdateDisplay) != 0;
+}
 
 VstInt32 AudioEffectX::offlineNotify(VstAudioFile* files, VstInt32 numFiles, bool start) {
     (void)files;
@@ -91,15 +101,21 @@ VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 mask) {
     return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, mask));
 }
 
-void AudioEffectX::wantEvents(VstInt32 filter) { callHost(audioMasterWantMidi, 0, filter); }
+void AudioEffectX::wantEvents(VstInt32 filter) {
+    callHost(audioMasterWantMidi, 0, filter);
+}
 
 bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
     return callHost(audioMasterProcessEvents, 0, 0, events) != 0;
 }
 
-bool AudioEffectX::getHostVendorString(char* text) { return hostString(audioMasterGetVendorString, text); }
+bool AudioEffectX::getHostVendorString(char* text) {
+    return hostString(audioMasterGetVendorString, text);
+}
 
-bool AudioEffectX::getHostProductString(char* text) { return hostString(audioMasterGetProductString, text); }
+bool AudioEffectX::getHostProductString(char* text) {
+    return hostString(audioMasterGetProductString, text);
+}
 
 VstInt32 AudioEffectX::canHostDo(const char* text) {
     return static_cast<VstInt32>(callHost(audioMasterCanDo, 0, 0, const_cast<char*>(text)));
@@ -110,7 +126,8 @@ bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
 }
 
 bool AudioEffectX::hostString(VstInt32 opcode, char* text) {
-    if (!text) return false;
+    if (!text)
+        return false;
     std::memset(text, 0, kVstStringBufferSize);
     const bool answered = callHost(opcode, 0, 0, text) != 0;
     text[kVstMaxStringLength] = '\0';

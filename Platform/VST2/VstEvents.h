@@ -15,19 +15,19 @@ enum VstMidiEventFlags : VstInt32 {
 // Any event: its kind and size, the offset into the current block, flags and
 // the kind's own data.
 struct VstEvent {
-    VstInt32 type;        // VstEventTypes
-    VstInt32 byteSize;    // size of the whole record
-    VstInt32 deltaFrames; // sample offset into the current block
+    VstInt32 type;         // VstEventTypes
+    VstInt32 byteSize;     // size of the whole record
+    VstInt32 deltaFrames;  // sample offset into the current block
     VstInt32 flags;
     char data[16];
 };
 
 // A MIDI message: status and two data bytes (the fourth byte is 0).
 struct VstMidiEvent {
-    VstInt32 type;        // kVstMidiType
-    VstInt32 byteSize;    // sizeof(VstMidiEvent)
+    VstInt32 type;      // kVstMidiType
+    VstInt32 byteSize;  // sizeof(VstMidiEvent)
     VstInt32 deltaFrames;
-    VstInt32 flags;       // VstMidiEventFlags
+    VstInt32 flags;  // VstMidiEventFlags
     char midiData[4];
     char reserved[12];
 };

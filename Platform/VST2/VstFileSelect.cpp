@@ -7,12 +7,14 @@ namespace {
 template <std::size_t N>
 void copyCut(char (&field)[N], const char* text) {
     std::size_t n = text ? std::strlen(text) : 0;
-    if (n > N - 1) n = N - 1;
-    if (n) std::memcpy(field, text, n);
+    if (n > N - 1)
+        n = N - 1;
+    if (n)
+        std::memcpy(field, text, n);
     field[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 void vstFileTypeSet(VstFileType& type, const char* name, const char* macType, const char* dosType,
                     const char* unixType) {

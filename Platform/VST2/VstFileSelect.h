@@ -7,10 +7,10 @@
 // One selectable file type. Every field is a zero-terminated text that fills
 // at most its array minus one byte.
 struct VstFileType {
-    char name[128];      // description shown by the panel
-    char macType[8];     // "." + extension
-    char dosType[8];     // extension without the dot; the panel's filter
-    char unixType[8];    // extension without the dot
+    char name[128];    // description shown by the panel
+    char macType[8];   // "." + extension
+    char dosType[8];   // extension without the dot; the panel's filter
+    char unixType[8];  // extension without the dot
     char mimeType1[128];
     char mimeType2[128];
 };
@@ -27,10 +27,10 @@ struct VstFileSelect {
     Command command = Command::load;
     const VstFileType* fileTypes = nullptr;  // not owned
     int fileTypeCount = 0;
-    char title[1024] = {};                   // zero-terminated
-    const char* initialPath = nullptr;       // start folder, null: the panel's own choice
-    char* returnPath = nullptr;              // receives the chosen path, zero-terminated
-    std::size_t returnPathSize = 0;          // capacity of returnPath in bytes
+    char title[1024] = {};              // zero-terminated
+    const char* initialPath = nullptr;  // start folder, null: the panel's own choice
+    char* returnPath = nullptr;         // receives the chosen path, zero-terminated
+    std::size_t returnPathSize = 0;     // capacity of returnPath in bytes
 };
 
 // [any] Copies title into the record's title, cut to fit (null reads as empty).

@@ -9,7 +9,7 @@ enum VstParameterFlags : VstInt32 {
 };
 
 struct VstParameterProperties {
-    VstInt32 flags;                     // VstParameterFlags
-    VstInt16 reserved;                  // always 0
-    char label[kVstStringBufferSize];   // at most 64 characters and a terminator
+    VstInt32 flags;                    // VstParameterFlags
+    VstInt16 reserved;                 // always 0
+    char label[kVstStringBufferSize];  // at most 64 characters and a terminator
 };

@@ -22,11 +22,10 @@ struct ParameterId {
     char text[16];
 };
 
-} // namespace
+}  // namespace
 
-VstIntPtr ZODIRWrapperParameters::UniClientCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                    VstIntPtr value, void* ptr, float opt)
-{
+VstIntPtr ZODIRWrapperParameters::UniClientCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                    void* ptr, float opt) {
     (void)value;
     ZODIRWrapperParameters* wrapper = StaticHandler2::find(effect);
     if (!wrapper)
@@ -79,8 +78,7 @@ VstIntPtr ZODIRWrapperParameters::UniClientCallback(AEffect* effect, VstInt32 op
     }
 }
 
-VstTimeInfo* ZODIRWrapperParameters::getTimeInfo()
-{
+VstTimeInfo* ZODIRWrapperParameters::getTimeInfo() {
     AAX_IHostTransport* transport = HostTransport();
     if (!transport)
         return &mTimeInfo;
@@ -117,8 +115,7 @@ VstTimeInfo* ZODIRWrapperParameters::getTimeInfo()
     return &mTimeInfo;
 }
 
-VstInt32 ZODIRWrapperParameters::processEvents(VstEvents* events)
-{
+VstInt32 ZODIRWrapperParameters::processEvents(VstEvents* events) {
     if (!events || events->numEvents <= 0)
         return 0;
     const VstInt32 n = events->numEvents < kVstMaxEvents ? events->numEvents : kVstMaxEvents;
@@ -145,8 +142,7 @@ VstInt32 ZODIRWrapperParameters::processEvents(VstEvents* events)
     return sawMidi ? 1 : 0;
 }
 
-VstInt32 ZODIRWrapperParameters::ViewSizeChanged()
-{
+VstInt32 ZODIRWrapperParameters::ViewSizeChanged() {
     if (!mGUI || !mGUI->hostView())
         return 0;
     AAX_Point size;

@@ -9,8 +9,7 @@ namespace {
 
 // A host coordinate as an editor coordinate: truncated and held to the
 // 16-bit range (NaN reads as 0).
-VstInt16 editorCoordinate(float v)
-{
+VstInt16 editorCoordinate(float v) {
     if (!(v == v))
         return 0;
     if (v <= -32768.0f)
@@ -20,24 +19,21 @@ VstInt16 editorCoordinate(float v)
     return static_cast<VstInt16>(v);
 }
 
-} // namespace
+}  // namespace
 
 using CustomView = ZODIRWrapperParameters::ZODIRWrapperCustomView;
 
-AAX_CEffectGUI* CustomView::Create()
-{
+AAX_CEffectGUI* CustomView::Create() {
     return new CustomView();
 }
 
-CustomView::~ZODIRWrapperCustomView()
-{
+CustomView::~ZODIRWrapperCustomView() {
     if (mWrapper)
         mWrapper->forgetGUI(this);
     mWrapper = nullptr;
 }
 
-AAX_Result CustomView::Uninitialize()
-{
+AAX_Result CustomView::Uninitialize() {
     AAX_Result result = AAX_CEffectGUI::Uninitialize();
     if (mWrapper)
         mWrapper->forgetGUI(this);
@@ -45,13 +41,11 @@ AAX_Result CustomView::Uninitialize()
     return result;
 }
 
-AEffEditor* CustomView::editor() const
-{
+AEffEditor* CustomView::editor() const {
     return mWrapper ? mWrapper->pluginEditor() : nullptr;
 }
 
-void CustomView::CreateViewContainer()
-{
+void CustomView::CreateViewContainer() {
     mWrapper = dynamic_cast<ZODIRWrapperParameters*>(Effect());
     AEffEditor* e = editor();
     if (!e)
@@ -60,8 +54,7 @@ void CustomView::CreateViewContainer()
     e->open(EditorView() ? EditorView()->NativeView() : nullptr, nullptr);
 }
 
-void CustomView::DeleteViewContainer()
-{
+void CustomView::DeleteViewContainer() {
     mWrapper = dynamic_cast<ZODIRWrapperParameters*>(Effect());
     if (!mWrapper)
         return;
@@ -71,8 +64,7 @@ void CustomView::DeleteViewContainer()
     mWrapper->forgetGUI(this);
 }
 
-AAX_Result CustomView::GetViewSize(AAX_Point* size)
-{
+AAX_Result CustomView::GetViewSize(AAX_Point* size) {
     AEffEditor* e = editor();
     if (!e)
         return kAAXErrorNullObject;
@@ -86,8 +78,7 @@ AAX_Result CustomView::GetViewSize(AAX_Point* size)
     return kAAXSuccess;
 }
 
-AAX_Result CustomView::Draw(AAX_Rect* rect)
-{
+AAX_Result CustomView::Draw(AAX_Rect* rect) {
     AEffEditor* e = editor();
     if (!e)
         return kAAXErrorNullObject;
@@ -108,8 +99,7 @@ AAX_Result CustomView::Draw(AAX_Rect* rect)
     return kAAXSuccess;
 }
 
-AAX_Result CustomView::TimerWakeup()
-{
+AAX_Result CustomView::TimerWakeup() {
     AEffEditor* e = editor();
     if (!e)
         return kAAXErrorNullObject;

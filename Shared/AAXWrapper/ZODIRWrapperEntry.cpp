@@ -18,8 +18,7 @@ constexpr ComponentIds kMono{AAX_STEM_MONO, AAX_FourCC("HMRF"), AAX_FourCC("HMRA
 constexpr ComponentIds kStereo{AAX_STEM_STEREO, AAX_FourCC("HSRF"), AAX_FourCC("HSRA"),
                                &ZODIRWrapper_ProcessFunction<2, 2>};
 
-void describe(const ComponentIds& ids, AAX_IComponentDescription& component)
-{
+void describe(const ComponentIds& ids, AAX_IComponentDescription& component) {
     component.DeclareAudioInput(kZODIRInputField);
     component.DeclareAudioOutput(kZODIROutputField);
     component.DeclareBlockLength(kZODIRBufferLengthField);
@@ -37,8 +36,7 @@ void describe(const ComponentIds& ids, AAX_IComponentDescription& component)
     component.SetProcessProcedure(ids.procedure, properties);
 }
 
-AAX_Result addComponent(AAX_IEffectDescription& descriptor, const ComponentIds& ids)
-{
+AAX_Result addComponent(AAX_IEffectDescription& descriptor, const ComponentIds& ids) {
     AAX_IComponentDescription* component = descriptor.CreateComponentDescription();
     if (!component)
         return kAAXErrorNullObject;
@@ -46,10 +44,9 @@ AAX_Result addComponent(AAX_IEffectDescription& descriptor, const ComponentIds& 
     return descriptor.AddComponent(component);
 }
 
-} // namespace
+}  // namespace
 
-AAX_Result GetEffectDescriptions(AAX_IHostCollection* collection)
-{
+AAX_Result GetEffectDescriptions(AAX_IHostCollection* collection) {
     if (!collection)
         return kAAXErrorNullObject;
     AAX_IEffectDescription* descriptor = collection->CreateEffectDescription();
@@ -62,8 +59,7 @@ AAX_Result GetEffectDescriptions(AAX_IHostCollection* collection)
     return kAAXSuccess;
 }
 
-AAX_Result GetPlugInDescription(AAX_IEffectDescription& descriptor)
-{
+AAX_Result GetPlugInDescription(AAX_IEffectDescription& descriptor) {
     AAX_Result err = addComponent(descriptor, kMono);
     if (err != 0)
         AAX_ReportAssertion(zodirwrapper::kSourceName, zodirwrapper::kMonoAddLine, "err == 0");
@@ -87,8 +83,7 @@ AAX_Result GetPlugInDescription(AAX_IEffectDescription& descriptor)
     return descriptor.SetEffectProperties(properties);
 }
 
-void DescribeAlgComponent(AAX_EStemFormat stemFormat, AAX_IComponentDescription& component)
-{
+void DescribeAlgComponent(AAX_EStemFormat stemFormat, AAX_IComponentDescription& component) {
     if (stemFormat == AAX_STEM_STEREO)
         describe(kStereo, component);
     else if (stemFormat == AAX_STEM_MONO)

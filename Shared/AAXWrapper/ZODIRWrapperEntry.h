@@ -15,7 +15,7 @@ constexpr const char* kMidiNodeName = "Stepcairn";
 constexpr const char* kSourceName = "Shared/AAXWrapper/ZODIRWrapper";
 constexpr int kMonoAddLine = 156;
 constexpr int kStereoAddLine = 161;
-} // namespace zodirwrapper
+}  // namespace zodirwrapper
 
 // [main] kAAXErrorNullObject when there is no collection or it gives no
 // descriptor, else kAAXSuccess.

@@ -25,8 +25,7 @@ constexpr std::size_t kNameBufferSize = 128;
 
 // The plug-in parameter an id names: exactly the decimal text of 0 to
 // count - 1 (no sign, no leading zero, nothing after it); -1 otherwise.
-VstInt32 parameterIndexOf(AAX_ParamId id, VstInt32 count)
-{
+VstInt32 parameterIndexOf(AAX_ParamId id, VstInt32 count) {
     if (!id || !*id)
         return -1;
     if (id[0] == '0')
@@ -42,15 +41,13 @@ VstInt32 parameterIndexOf(AAX_ParamId id, VstInt32 count)
     return static_cast<VstInt32>(value);
 }
 
-} // namespace
+}  // namespace
 
-void ZODIRWrapperParameters::setPluginFactory(PluginFactory factory)
-{
+void ZODIRWrapperParameters::setPluginFactory(PluginFactory factory) {
     s_pluginFactory.store(factory, std::memory_order_release);
 }
 
-AAX_CEffectParameters* ZODIRWrapperParameters::Create()
-{
+AAX_CEffectParameters* ZODIRWrapperParameters::Create() {
     try {
         return new ZODIRWrapperParameters();
     } catch (const std::bad_alloc&) {
@@ -58,8 +55,7 @@ AAX_CEffectParameters* ZODIRWrapperParameters::Create()
     }
 }
 
-ZODIRWrapperParameters::ZODIRWrapperParameters()
-{
+ZODIRWrapperParameters::ZODIRWrapperParameters() {
     // 1. The MIDI event blocks: every record is a real-time MIDI event of 32
     // bytes; only delta frames and data bytes change later.
     for (int b = 0; b < 3; ++b) {
@@ -98,8 +94,7 @@ ZODIRWrapperParameters::ZODIRWrapperParameters()
         StaticHandler2::add(this, mAEffect);
 }
 
-ZODIRWrapperParameters::~ZODIRWrapperParameters()
-{
+ZODIRWrapperParameters::~ZODIRWrapperParameters() {
     if (mGUI) {
         mGUI->mWrapper = nullptr;
         mGUI = nullptr;
@@ -108,28 +103,24 @@ ZODIRWrapperParameters::~ZODIRWrapperParameters()
     Uninitialize();
 }
 
-VstIntPtr ZODIRWrapperParameters::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
-{
+VstIntPtr ZODIRWrapperParameters::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     if (!mAEffect || !mAEffect->dispatcher)
         return 0;
     return mAEffect->dispatcher(mAEffect, opcode, index, value, ptr, opt);
 }
 
-AEffEditor* ZODIRWrapperParameters::pluginEditor() const
-{
+AEffEditor* ZODIRWrapperParameters::pluginEditor() const {
     return mUniClient ? mUniClient->hostEditor : nullptr;
 }
 
-void ZODIRWrapperParameters::forgetGUI(const ZODIRWrapperCustomView* gui)
-{
+void ZODIRWrapperParameters::forgetGUI(const ZODIRWrapperCustomView* gui) {
     if (mGUI == gui)
         mGUI = nullptr;
 }
 
 // ---- Life
 
-AAX_Result ZODIRWrapperParameters::EffectInit()
-{
+AAX_Result ZODIRWrapperParameters::EffectInit() {
     mPackets.Route(kWrapperPacketId, kZODIRWrapperField, this, &ZODIRWrapperParameters::SetWrapperPointer);
     if (!mUniClient)
         return kAAXErrorNullObject;
@@ -137,8 +128,8 @@ AAX_Result ZODIRWrapperParameters::EffectInit()
     updateParameters();
 
     double sampleRate = kDefaultSampleRate;
-    if (!HostController() || HostController()->QuerySampleRate(&sampleRate) != kAAXSuccess ||
-        !std::isfinite(sampleRate) || sampleRate <= 0.0)
+    if (!HostController() || HostController()->QuerySampleRate(&sampleRate) != kAAXSuccess || !std::isfinite(sampleRate)
+        || sampleRate <= 0.0)
         sampleRate = kDefaultSampleRate;
     mTimeInfo.sampleRate = sampleRate;
 
@@ -154,8 +145,7 @@ AAX_Result ZODIRWrapperParameters::EffectInit()
     return kAAXSuccess;
 }
 
-AAX_Result ZODIRWrapperParameters::Uninitialize()
-{
+AAX_Result ZODIRWrapperParameters::Uninitialize() {
     StaticHandler2::remove(this);
     if (mUniClient) {
         ZMUniClient* uniClient = mUniClient;
@@ -167,8 +157,7 @@ AAX_Result ZODIRWrapperParameters::Uninitialize()
     return kAAXSuccess;
 }
 
-AAX_Result ZODIRWrapperParameters::SetWrapperPointer(AAX_CPacket& packet)
-{
+AAX_Result ZODIRWrapperParameters::SetWrapperPointer(AAX_CPacket& packet) {
     packet.SetByteSize(kZODIRWrapperPortBytes);
     std::memset(packet.Storage<unsigned char>(), 0, kZODIRWrapperPortBytes);
     *packet.Storage<ZODIRWrapperParameters*>() = this;
@@ -177,8 +166,7 @@ AAX_Result ZODIRWrapperParameters::SetWrapperPointer(AAX_CPacket& packet)
 
 // ---- Parameters
 
-void ZODIRWrapperParameters::updateParameters()
-{
+void ZODIRWrapperParameters::updateParameters() {
     if (mInitialising.load(std::memory_order_acquire) || !mUniClient || !mAEffect)
         return;
 
@@ -187,9 +175,9 @@ void ZODIRWrapperParameters::updateParameters()
         bypassValue = old->NormalizedValue();
     mParameters.RemoveAll();
 
-    auto* bypass = new AAX_CParameter<bool>(kAAXMasterBypassId, kMasterBypassName, false,
-                                            AAX_CBinaryTaperDelegate<bool>(),
-                                            AAX_CBinaryDisplayDelegate<bool>(kMasterBypassOff, kMasterBypassOn), true);
+    auto* bypass =
+        new AAX_CParameter<bool>(kAAXMasterBypassId, kMasterBypassName, false, AAX_CBinaryTaperDelegate<bool>(),
+                                 AAX_CBinaryDisplayDelegate<bool>(kMasterBypassOff, kMasterBypassOn), true);
     bypass->SetStepCount(2);
     bypass->SetKind(AAX_PARAMETER_DISCRETE);
     // The host's bypass survives a rebuild.
@@ -228,10 +216,8 @@ void ZODIRWrapperParameters::updateParameters()
 }
 
 AAX_Result ZODIRWrapperParameters::UpdateParameterNormalizedValue(AAX_ParamId id, double value,
-                                                                  AAX_UpdateSource source)
-{
-    if (id && std::strcmp(id, kAAXMasterBypassId) != 0 && mAEffect && mAEffect->setParameter &&
-        std::isfinite(value)) {
+                                                                  AAX_UpdateSource source) {
+    if (id && std::strcmp(id, kAAXMasterBypassId) != 0 && mAEffect && mAEffect->setParameter && std::isfinite(value)) {
         const VstInt32 index = parameterIndexOf(id, mAEffect->numParams);
         if (index >= 0)
             mAEffect->setParameter(mAEffect, index, static_cast<float>(value));
@@ -241,24 +227,21 @@ AAX_Result ZODIRWrapperParameters::UpdateParameterNormalizedValue(AAX_ParamId id
 
 // ---- Chunks
 
-AAX_Result ZODIRWrapperParameters::GetNumberOfChunks(std::int32_t* count) const
-{
+AAX_Result ZODIRWrapperParameters::GetNumberOfChunks(std::int32_t* count) const {
     if (!count)
         return kAAXErrorNullObject;
     *count = 1;
     return kAAXSuccess;
 }
 
-AAX_Result ZODIRWrapperParameters::GetChunkIDFromIndex(std::int32_t, AAX_TypeId* id) const
-{
+AAX_Result ZODIRWrapperParameters::GetChunkIDFromIndex(std::int32_t, AAX_TypeId* id) const {
     if (!id)
         return kAAXErrorNullObject;
     *id = kChunkId;
     return kAAXSuccess;
 }
 
-AAX_Result ZODIRWrapperParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* size)
-{
+AAX_Result ZODIRWrapperParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* size) {
     if (id != kChunkId)
         return AAX_CEffectParameters::GetChunkSize(id, size);
     if (!size || !mAEffect)
@@ -267,8 +250,7 @@ AAX_Result ZODIRWrapperParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* si
     const VstIntPtr answer = dispatch(effGetChunk, 0, 0, &data, 0.0f);
     // A block the plug-in cannot have made counts as an empty state.
     const std::size_t bytes =
-        (answer > 0 && answer <= static_cast<VstIntPtr>(0x7FFFFFFF) && data) ? static_cast<std::size_t>(answer)
-                                                                                    : 0;
+        (answer > 0 && answer <= static_cast<VstIntPtr>(0x7FFFFFFF) && data) ? static_cast<std::size_t>(answer) : 0;
     *size = static_cast<std::uint32_t>(bytes);
     std::lock_guard<std::mutex> lock(mChunkMutex);
     std::vector<std::uint8_t>& entry = mChunkCache[std::this_thread::get_id()];
@@ -280,8 +262,7 @@ AAX_Result ZODIRWrapperParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* si
     return kAAXSuccess;
 }
 
-AAX_Result ZODIRWrapperParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk)
-{
+AAX_Result ZODIRWrapperParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk) {
     if (id != kChunkId)
         return AAX_CEffectParameters::GetChunk(id, chunk);
     if (!chunk)
@@ -298,8 +279,7 @@ AAX_Result ZODIRWrapperParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chu
     return kAAXSuccess;
 }
 
-AAX_Result ZODIRWrapperParameters::SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk)
-{
+AAX_Result ZODIRWrapperParameters::SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk) {
     if (id != kChunkId)
         return AAX_CEffectParameters::SetChunk(id, chunk);
     if (!chunk || !mAEffect || (!chunk->data && chunk->byteCount != 0))

@@ -17,27 +17,24 @@ static_assert(sizeof(ZODIRWrapperParameters*) <= kZODIRWrapperPortBytes);
 
 namespace {
 
-void copyChannel(const float* in, float* out, std::int32_t frames)
-{
+void copyChannel(const float* in, float* out, std::int32_t frames) {
     if (in && out && in != out && frames > 0)
         std::memmove(out, in, sizeof(float) * static_cast<std::size_t>(frames));
 }
 
 // Input to output, channel by channel.
 template <int kChannels>
-void passThrough(const ZODIRWrapper_Alg_Context& context, std::int32_t frames)
-{
+void passThrough(const ZODIRWrapper_Alg_Context& context, std::int32_t frames) {
     if (!context.mInputs || !context.mOutputs)
         return;
     for (int c = 0; c < kChannels; ++c)
         copyChannel(context.mInputs[c], context.mOutputs[c], frames);
 }
 
-} // namespace
+}  // namespace
 
 template <int kInputs, int kOutputs>
-void ZODIRWrapper_ProcessFunction(void* const instancesBegin[], const void* instancesEnd)
-{
+void ZODIRWrapper_ProcessFunction(void* const instancesBegin[], const void* instancesEnd) {
     static_assert(kInputs == kOutputs && (kInputs == 1 || kInputs == 2), "mono or stereo only");
     if (!instancesBegin)
         return;
@@ -45,8 +42,7 @@ void ZODIRWrapper_ProcessFunction(void* const instancesBegin[], const void* inst
         const auto* context = static_cast<const ZODIRWrapper_Alg_Context*>(*it);
         if (!context)
             continue;
-        const std::int32_t frames =
-            context->mBufferLength ? std::max<std::int32_t>(0, *context->mBufferLength) : 0;
+        const std::int32_t frames = context->mBufferLength ? std::max<std::int32_t>(0, *context->mBufferLength) : 0;
         ZODIRWrapperParameters* wrapper = context->mWrapper ? *context->mWrapper : nullptr;
         if (!wrapper) {
             // Not initialised yet: this instance passes its input through,
@@ -58,8 +54,7 @@ void ZODIRWrapper_ProcessFunction(void* const instancesBegin[], const void* inst
     }
 }
 
-void ZODIRWrapperParameters::deliverHostMidi(const ZODIRWrapper_Alg_Context& context)
-{
+void ZODIRWrapperParameters::deliverHostMidi(const ZODIRWrapper_Alg_Context& context) {
     ZODIRWrapperEventBlock& block = mEventBlocks[0];
     const AAX_MidiStream* stream = context.mMidi ? context.mMidi->Packets() : nullptr;
     if (!stream || !stream->packets || stream->packetCount == 0)
@@ -79,8 +74,7 @@ void ZODIRWrapperParameters::deliverHostMidi(const ZODIRWrapper_Alg_Context& con
         dispatch(effProcessEvents, 0, 0, block.events, 0.0f);
 }
 
-bool ZODIRWrapperParameters::fitMonoRight(std::int32_t frames)
-{
+bool ZODIRWrapperParameters::fitMonoRight(std::int32_t frames) {
     const auto needed = static_cast<std::size_t>(frames);
     if (needed <= mMonoRightCapacity)
         return true;
@@ -94,8 +88,7 @@ bool ZODIRWrapperParameters::fitMonoRight(std::int32_t frames)
 }
 
 template <int kChannels>
-void ZODIRWrapperParameters::processContext(const ZODIRWrapper_Alg_Context& context, std::int32_t frames)
-{
+void ZODIRWrapperParameters::processContext(const ZODIRWrapper_Alg_Context& context, std::int32_t frames) {
     // What the plug-in sends during this block starts a fresh list.
     mPluginMidi->count = 0;
     mPluginMidi->events->numEvents = 0;

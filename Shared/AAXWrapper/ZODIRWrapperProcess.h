@@ -20,13 +20,13 @@ class ZODIRWrapperParameters;
 
 // Every field is pointer-sized; field i is the i-th member.
 struct ZODIRWrapper_Alg_Context {
-    std::int32_t* mBypass;                       // 0: master bypass data port (non-zero: bypassed)
-    float* const* mInputs;                       // 1: input channels
-    float* const* mOutputs;                      // 2: output channels
-    std::int32_t* mBufferLength;                 // 3: samples in the block
-    AAX_IMidiNode* mMidi;                        // 4: the block's MIDI packets
-    void* mUnused;                               // 5
-    ZODIRWrapperParameters* const* mWrapper;     // 6: wrapper address data port ("effc")
+    std::int32_t* mBypass;                    // 0: master bypass data port (non-zero: bypassed)
+    float* const* mInputs;                    // 1: input channels
+    float* const* mOutputs;                   // 2: output channels
+    std::int32_t* mBufferLength;              // 3: samples in the block
+    AAX_IMidiNode* mMidi;                     // 4: the block's MIDI packets
+    void* mUnused;                            // 5
+    ZODIRWrapperParameters* const* mWrapper;  // 6: wrapper address data port ("effc")
 };
 
 constexpr AAX_FieldIndex kZODIRBypassField = 0;

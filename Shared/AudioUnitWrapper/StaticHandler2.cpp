@@ -5,8 +5,7 @@ constinit std::atomic<ZODIRWrapperParameters*> StaticHandler2::classlist2[kCapac
 constinit std::atomic<AEffect*> StaticHandler2::identlist2[kCapacity] = {};
 constinit std::atomic<std::size_t> StaticHandler2::slotsInUse{0};
 
-bool StaticHandler2::add(ZODIRWrapperParameters* wrapper, AEffect* effect)
-{
+bool StaticHandler2::add(ZODIRWrapperParameters* wrapper, AEffect* effect) {
     if (!wrapper || !effect || contains(wrapper))
         return false;
     for (std::size_t i = 0; i < kCapacity; ++i) {
@@ -17,9 +16,7 @@ bool StaticHandler2::add(ZODIRWrapperParameters* wrapper, AEffect* effect)
         // reader that matches the record finds its wrapper.
         identlist2[i].store(effect, std::memory_order_release);
         std::size_t used = slotsInUse.load(std::memory_order_relaxed);
-        while (used < i + 1 &&
-               !slotsInUse.compare_exchange_weak(used, i + 1, std::memory_order_acq_rel))
-        {
+        while (used < i + 1 && !slotsInUse.compare_exchange_weak(used, i + 1, std::memory_order_acq_rel)) {
         }
         instancecounter2.fetch_add(1, std::memory_order_acq_rel);
         return true;
@@ -27,8 +24,7 @@ bool StaticHandler2::add(ZODIRWrapperParameters* wrapper, AEffect* effect)
     return false;
 }
 
-bool StaticHandler2::remove(const ZODIRWrapperParameters* wrapper)
-{
+bool StaticHandler2::remove(const ZODIRWrapperParameters* wrapper) {
     if (!wrapper)
         return false;
     const std::size_t used = slotsInUse.load(std::memory_order_acquire);
@@ -49,8 +45,7 @@ bool StaticHandler2::remove(const ZODIRWrapperParameters* wrapper)
     return false;
 }
 
-ZODIRWrapperParameters* StaticHandler2::find(const AEffect* effect)
-{
+ZODIRWrapperParameters* StaticHandler2::find(const AEffect* effect) {
     if (!effect)
         return nullptr;
     const std::size_t used = slotsInUse.load(std::memory_order_acquire);
@@ -65,8 +60,7 @@ ZODIRWrapperParameters* StaticHandler2::find(const AEffect* effect)
     return nullptr;
 }
 
-bool StaticHandler2::contains(const ZODIRWrapperParameters* wrapper)
-{
+bool StaticHandler2::contains(const ZODIRWrapperParameters* wrapper) {
     if (!wrapper)
         return false;
     const std::size_t used = slotsInUse.load(std::memory_order_acquire);

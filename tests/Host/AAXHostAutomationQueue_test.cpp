@@ -6,8 +6,7 @@
 #include <thread>
 #include <vector>
 
-TEST(AAXHostAutomationQueue, KeepsOrderAndDropsWhatDoesNotFit)
-{
+TEST(AAXHostAutomationQueue, KeepsOrderAndDropsWhatDoesNotFit) {
     AAXHostAutomationQueue q;
     EXPECT_TRUE(q.post(AAXHostAutomationQueue::Kind::Set, "7", 0.5));
     EXPECT_TRUE(q.post(AAXHostAutomationQueue::Kind::Touch, "MasterBypass", 0.0));
@@ -31,8 +30,7 @@ TEST(AAXHostAutomationQueue, KeepsOrderAndDropsWhatDoesNotFit)
     EXPECT_TRUE(q.post(AAXHostAutomationQueue::Kind::Set, "1", 1e9)) << "room again";
 }
 
-TEST(AAXHostAutomationQueue, ManyThreadsPostWhileTheMainThreadTakes)
-{
+TEST(AAXHostAutomationQueue, ManyThreadsPostWhileTheMainThreadTakes) {
     AAXHostAutomationQueue q;
     constexpr int kThreads = 4;
     constexpr int kEach = 5000;

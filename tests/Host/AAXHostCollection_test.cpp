@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-TEST(AAXHostCollection, RecordsTheDescription)
-{
+TEST(AAXHostCollection, RecordsTheDescription) {
     AAXHostCollection c;
     ASSERT_EQ(kAAXSuccess, c.describe(&FakeGain_GetEffectDescriptions));
     ASSERT_EQ(1u, c.effects().size());
@@ -42,8 +41,7 @@ TEST(AAXHostCollection, RecordsTheDescription)
         EXPECT_EQ(e.stem, comp->inputStem());
         EXPECT_EQ(e.stem, comp->outputStem());
         EXPECT_EQ(AAX_PropertyValue(AAX_FourCC(e.nativeId)), comp->properties()->get(AAX_PROPERTY_NATIVE_PLUGIN_ID));
-        EXPECT_EQ(AAX_PropertyValue(AAX_FourCC(e.suiteId)),
-                  comp->properties()->get(AAX_PROPERTY_AUDIOSUITE_PLUGIN_ID));
+        EXPECT_EQ(AAX_PropertyValue(AAX_FourCC(e.suiteId)), comp->properties()->get(AAX_PROPERTY_AUDIOSUITE_PLUGIN_ID));
         EXPECT_EQ(1, comp->properties()->get(AAX_PROPERTY_CAN_BYPASS));
         EXPECT_EQ(AAXHostFieldKind::DataPort, comp->field(0).kind);
         EXPECT_EQ(4u, comp->field(0).portSize);
@@ -61,8 +59,7 @@ TEST(AAXHostCollection, RecordsTheDescription)
     }
 }
 
-TEST(AAXHostCollection, NoDescriptorGivesNullObject)
-{
+TEST(AAXHostCollection, NoDescriptorGivesNullObject) {
     AAXHostCollection c;
     c.refuseDescriptors(true);
     EXPECT_EQ(kAAXErrorNullObject, c.describe(&FakeGain_GetEffectDescriptions));
@@ -72,14 +69,12 @@ TEST(AAXHostCollection, NoDescriptorGivesNullObject)
 
 namespace {
 std::vector<std::string> g_failures;
-void recordFailure(const char* file, int line, const char* expression)
-{
+void recordFailure(const char* file, int line, const char* expression) {
     g_failures.push_back(std::string(file) + ":" + std::to_string(line) + ":" + expression);
 }
-} // namespace
+}  // namespace
 
-TEST(AAXHostCollection, AFailingAddComponentReachesTheAssertionHandler)
-{
+TEST(AAXHostCollection, AFailingAddComponentReachesTheAssertionHandler) {
     struct Case {
         int failingCall;
         int line;
@@ -100,8 +95,7 @@ TEST(AAXHostCollection, AFailingAddComponentReachesTheAssertionHandler)
     }
 }
 
-TEST(AAXHostCollection, RefusesBadDeclarations)
-{
+TEST(AAXHostCollection, RefusesBadDeclarations) {
     AAXHostCollection collection;
     auto* d = static_cast<AAXHostEffectDescriptor*>(collection.CreateEffectDescription());
     AAX_IComponentDescription* c = d->CreateComponentDescription();

@@ -7,8 +7,7 @@
 
 #include <vector>
 
-TEST(AAXHostInstanceAllocation, SteadyBlocksAllocateNothing)
-{
+TEST(AAXHostInstanceAllocation, SteadyBlocksAllocateNothing) {
     AAXHostCollection collection;
     ASSERT_EQ(kAAXSuccess, collection.describe(&FakeGain_GetEffectDescriptions));
     std::string error;
@@ -18,7 +17,7 @@ TEST(AAXHostInstanceAllocation, SteadyBlocksAllocateNothing)
     stereo->initialize();
     mono->initialize();
     auto& fake = dynamic_cast<FakeGainParameters&>(stereo->effect());
-    fake.requestGainOnProcess = 0.5; // the plug-in posts a request from every block
+    fake.requestGainOnProcess = 0.5;  // the plug-in posts a request from every block
 
     std::vector<float> l(512, 0.25f), r(512, -0.25f), ol(512), orr(512), m(512, 0.1f), om(512);
     const float* in[] = {l.data(), r.data()};
@@ -29,7 +28,7 @@ TEST(AAXHostInstanceAllocation, SteadyBlocksAllocateNothing)
 
     // A first block delivers the packets posted by initialize.
     stereo->process(in, out, 512);
-    stereo->setBypass(true); // a packet waiting for the next block
+    stereo->setBypass(true);  // a packet waiting for the next block
 
     testsupport::AllocationGuard guard;
     for (int block = 0; block < 8; ++block) {

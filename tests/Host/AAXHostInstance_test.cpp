@@ -15,8 +15,7 @@ class HostInstance : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(kAAXSuccess, collection.describe(&FakeGain_GetEffectDescriptions)); }
 
-    std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout = AAXHostLayout::Stereo, bool init = true)
-    {
+    std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout = AAXHostLayout::Stereo, bool init = true) {
         std::string error;
         auto instance = AAXHostInstance::create(collection, layout, &error);
         EXPECT_TRUE(instance) << error;
@@ -26,8 +25,7 @@ protected:
         return instance;
     }
 
-    static FakeGainParameters& fake(AAXHostInstance& instance)
-    {
+    static FakeGainParameters& fake(AAXHostInstance& instance) {
         return dynamic_cast<FakeGainParameters&>(instance.effect());
     }
 
@@ -36,8 +34,7 @@ protected:
 
 // Planar channels filled with a ramp, and output channels pre-filled with a marker.
 struct Buffers {
-    Buffers(int channels, int frames, float marker = 99.0f)
-    {
+    Buffers(int channels, int frames, float marker = 99.0f) {
         for (int c = 0; c < channels; ++c) {
             in.emplace_back(frames);
             out.emplace_back(frames, marker);
@@ -52,10 +49,9 @@ struct Buffers {
     std::vector<float*> outPtr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(HostInstance, LifecycleReachesThePlugIn)
-{
+TEST_F(HostInstance, LifecycleReachesThePlugIn) {
     auto instance = make(AAXHostLayout::Mono, false);
     ASSERT_TRUE(instance);
     EXPECT_EQ(1, instance->channels());
@@ -73,13 +69,12 @@ TEST_F(HostInstance, LifecycleReachesThePlugIn)
     EXPECT_EQ(kAAXErrorRefused, instance->uninitialize());
 }
 
-TEST_F(HostInstance, MissingRateAndTempoQueriesFail)
-{
+TEST_F(HostInstance, MissingRateAndTempoQueriesFail) {
     struct Case {
         bool rate, tempo, transport;
         double expectRate, expectTempo;
-    } cases[] = {{false, true, true, 44100.0, 90.0}, {true, false, true, 32000.0, 120.0},
-                 {true, true, false, 32000.0, 120.0}};
+    } cases[] = {
+        {false, true, true, 44100.0, 90.0}, {true, false, true, 32000.0, 120.0}, {true, true, false, 32000.0, 120.0}};
     for (const Case& c : cases) {
         auto instance = make(AAXHostLayout::Stereo, false);
         instance->setSampleRate(32000.0);
@@ -93,8 +88,7 @@ TEST_F(HostInstance, MissingRateAndTempoQueriesFail)
     }
 }
 
-TEST_F(HostInstance, CreateExplainsWhatIsMissing)
-{
+TEST_F(HostInstance, CreateExplainsWhatIsMissing) {
     AAXHostCollection empty;
     std::string error;
     EXPECT_EQ(nullptr, AAXHostInstance::create(empty, AAXHostLayout::Stereo, &error));
@@ -108,8 +102,7 @@ TEST_F(HostInstance, CreateExplainsWhatIsMissing)
     EXPECT_NE(nullptr, AAXHostInstance::create(stereoOnly, AAXHostLayout::Stereo, &error));
 }
 
-TEST_F(HostInstance, PublishesAndChangesParameters)
-{
+TEST_F(HostInstance, PublishesAndChangesParameters) {
     auto instance = make();
     std::vector<AAXHostParameter> list = instance->parameters();
     ASSERT_EQ(3u, list.size());
@@ -133,8 +126,8 @@ TEST_F(HostInstance, PublishesAndChangesParameters)
     struct Lookup {
         const char* text;
         const char* id;
-    } lookups[] = {{"Gain", "0"}, {"0", "0"}, {"Invert", "1"}, {"Master Bypass", kAAXMasterBypassId},
-                   {"00", nullptr}, {"gain", nullptr}, {"", nullptr}, {"2", nullptr}};
+    } lookups[] = {{"Gain", "0"},   {"0", "0"},        {"Invert", "1"}, {"Master Bypass", kAAXMasterBypassId},
+                   {"00", nullptr}, {"gain", nullptr}, {"", nullptr},   {"2", nullptr}};
     for (const Lookup& l : lookups) {
         bool found = instance->findParameter(l.text, &id);
         EXPECT_EQ(l.id != nullptr, found) << l.text;
@@ -157,8 +150,7 @@ TEST_F(HostInstance, PublishesAndChangesParameters)
     EXPECT_EQ((std::vector<std::string>{"0", "5", kAAXMasterBypassId}), f.updates);
 }
 
-TEST_F(HostInstance, BypassTravelsAsAPacketToTheNextBlock)
-{
+TEST_F(HostInstance, BypassTravelsAsAPacketToTheNextBlock) {
     auto instance = make();
     FakeGainParameters& f = fake(*instance);
     instance->setParameter("0", 0.5);
@@ -176,8 +168,7 @@ TEST_F(HostInstance, BypassTravelsAsAPacketToTheNextBlock)
     EXPECT_FALSE(f.lastBlock.bypassed);
 }
 
-TEST_F(HostInstance, PlugInRequestsAreAnsweredAtIdle)
-{
+TEST_F(HostInstance, PlugInRequestsAreAnsweredAtIdle) {
     auto instance = make();
     FakeGainParameters& f = fake(*instance);
     f.requestGainOnProcess = 0.125;
@@ -200,8 +191,7 @@ TEST_F(HostInstance, PlugInRequestsAreAnsweredAtIdle)
     EXPECT_TRUE(instance->takeGestures().empty());
 }
 
-TEST_F(HostInstance, ChunkRoundTrip)
-{
+TEST_F(HostInstance, ChunkRoundTrip) {
     auto a = make();
     a->setParameter("0", 0.375);
     a->setParameter("1", 1.0);
@@ -228,8 +218,7 @@ TEST_F(HostInstance, ChunkRoundTrip)
     EXPECT_TRUE(bytes.empty());
 }
 
-TEST_F(HostInstance, ChunkRequestsRunOnTheCallingThread)
-{
+TEST_F(HostInstance, ChunkRequestsRunOnTheCallingThread) {
     auto instance = make();
     AAX_CEffectParameters& e = instance->effect();
     AAX_SPlugInChunk record;
@@ -254,8 +243,7 @@ TEST_F(HostInstance, ChunkRequestsRunOnTheCallingThread)
     EXPECT_EQ(kAAXErrorChunk, e.GetChunk(fakegain::kChunkId, &record)) << "handed out once";
 }
 
-TEST_F(HostInstance, BatchRunsEachComponentOnceAndSkipsUninitialised)
-{
+TEST_F(HostInstance, BatchRunsEachComponentOnceAndSkipsUninitialised) {
     auto stereoA = make();
     auto notReady = make(AAXHostLayout::Stereo, false);
     auto mono = make(AAXHostLayout::Mono);
@@ -287,8 +275,7 @@ TEST_F(HostInstance, BatchRunsEachComponentOnceAndSkipsUninitialised)
     EXPECT_EQ(0, fake(*finished).blocks);
 }
 
-TEST_F(HostInstance, TransportAndMidiReachTheBlock)
-{
+TEST_F(HostInstance, TransportAndMidiReachTheBlock) {
     auto instance = make();
     AAXHostTransport& t = instance->transport();
     t.setTempo(133.5);
@@ -326,8 +313,7 @@ TEST_F(HostInstance, TransportAndMidiReachTheBlock)
     EXPECT_EQ(0u, fake(*instance).lastBlock.midiCount);
 }
 
-TEST_F(HostInstance, MidiNodeHoldsItsCapacity)
-{
+TEST_F(HostInstance, MidiNodeHoldsItsCapacity) {
     AAXHostMidiNode node;
     for (std::uint32_t i = 0; i < AAXHostMidiNode::kCapacity; ++i)
         ASSERT_TRUE(node.add(i, 0xB0, 1, 2));
@@ -337,8 +323,7 @@ TEST_F(HostInstance, MidiNodeHoldsItsCapacity)
     EXPECT_EQ(0u, node.Packets()->packetCount);
 }
 
-TEST_F(HostInstance, EditorOpensWakesAndCloses)
-{
+TEST_F(HostInstance, EditorOpensWakesAndCloses) {
     auto instance = make();
     EXPECT_EQ(nullptr, instance->editor());
     ASSERT_EQ(kAAXSuccess, instance->openEditor());

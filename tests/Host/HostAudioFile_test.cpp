@@ -12,8 +12,7 @@
 
 namespace {
 
-std::vector<float> noise(std::size_t samples, std::uint32_t seed)
-{
+std::vector<float> noise(std::size_t samples, std::uint32_t seed) {
     std::vector<float> v(samples);
     for (auto& x : v) {
         seed = seed * 1664525u + 1013904223u;
@@ -22,16 +21,14 @@ std::vector<float> noise(std::size_t samples, std::uint32_t seed)
     return v;
 }
 
-bool writeFile(const std::string& path, const HostAudioFormat& f, const std::vector<float>& data)
-{
+bool writeFile(const std::string& path, const HostAudioFormat& f, const std::vector<float>& data) {
     HostAudioFileWriter w;
     std::string error;
-    return w.open(path, f, &error) && w.write(data.data(), static_cast<std::int64_t>(data.size() / f.channels), &error) &&
-           w.commit(&error);
+    return w.open(path, f, &error) && w.write(data.data(), static_cast<std::int64_t>(data.size() / f.channels), &error)
+           && w.commit(&error);
 }
 
-std::vector<float> readAll(const std::string& path, HostAudioFormat* format)
-{
+std::vector<float> readAll(const std::string& path, HostAudioFormat* format) {
     HostAudioFileReader r;
     std::string error;
     EXPECT_TRUE(r.open(path, &error)) << error;
@@ -43,10 +40,9 @@ std::vector<float> readAll(const std::string& path, HostAudioFormat* format)
     return data;
 }
 
-} // namespace
+}  // namespace
 
-TEST(HostAudioFile, FloatRoundTripIsExactAndRepeatable)
-{
+TEST(HostAudioFile, FloatRoundTripIsExactAndRepeatable) {
     testsupport::TempDir dir;
     HostAudioFormat f;
     f.sampleRate = 48000;
@@ -70,8 +66,7 @@ TEST(HostAudioFile, FloatRoundTripIsExactAndRepeatable)
     EXPECT_EQ((std::vector<std::string>{"a.wav", "b.wav"}), dir.entries()) << "no temporary file is left";
 }
 
-TEST(HostAudioFile, IntegerFormatsKeepTheirSamplesAndClip)
-{
+TEST(HostAudioFile, IntegerFormatsKeepTheirSamplesAndClip) {
     testsupport::TempDir dir;
     HostAudioFormat f;
     f.sampleRate = 44100;
@@ -92,8 +87,7 @@ TEST(HostAudioFile, IntegerFormatsKeepTheirSamplesAndClip)
     EXPECT_EQ(testsupport::readFileBytes(dir.file("i.wav")), testsupport::readFileBytes(dir.file("j.wav")));
 }
 
-TEST(HostAudioFile, FailuresLeaveNoFile)
-{
+TEST(HostAudioFile, FailuresLeaveNoFile) {
     testsupport::TempDir dir;
     std::string error;
     HostAudioFileReader r;
@@ -105,7 +99,7 @@ TEST(HostAudioFile, FailuresLeaveNoFile)
     HostAudioFormat f;
     f.sampleRate = 44100;
     f.channels = 2;
-    f.format = SF_FORMAT_WAV | SF_FORMAT_GSM610; // mono only
+    f.format = SF_FORMAT_WAV | SF_FORMAT_GSM610;  // mono only
     HostAudioFileWriter w;
     EXPECT_FALSE(w.open(dir.file("out.wav"), f, &error));
     f.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
@@ -127,8 +121,7 @@ namespace {
 // Keeps the first bytes of what is written and counts the rest.
 class HeaderSink final : public HostAudioSink {
 public:
-    bool write(const void* data, std::size_t bytes) override
-    {
+    bool write(const void* data, std::size_t bytes) override {
         const auto* p = static_cast<const unsigned char*>(data);
         for (std::size_t i = 0; i < bytes && position_ + i < head.size(); ++i)
             head[position_ + i] = p[i];
@@ -136,8 +129,7 @@ public:
         size_ = std::max(size_, position_);
         return true;
     }
-    bool seek(std::uint64_t position) override
-    {
+    bool seek(std::uint64_t position) override {
         position_ = position;
         return true;
     }
@@ -150,20 +142,18 @@ private:
     std::uint64_t position_ = 0, size_ = 0;
 };
 
-std::uint64_t le64(const unsigned char* p)
-{
+std::uint64_t le64(const unsigned char* p) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
 }
 
-} // namespace
+}  // namespace
 
 // Past 4 GiB of data a WAV gets an RF64 header whose ds64 chunk holds the
 // whole length; nothing of that size is stored (the sink keeps the header).
-TEST(HostAudioFile, AWavPastFourGibibytesIsWrittenAsRf64)
-{
+TEST(HostAudioFile, AWavPastFourGibibytesIsWrittenAsRf64) {
     constexpr std::int64_t kFrames = (std::int64_t{1} << 29) + 1000;  // stereo float: 4 GiB + 8000 bytes
     HostAudioFormat f{44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kFrames};
     HeaderSink sink;
@@ -192,8 +182,7 @@ TEST(HostAudioFile, AWavPastFourGibibytesIsWrittenAsRf64)
     EXPECT_EQ(0, std::memcmp(small.head.data(), "RIFF", 4));
 }
 
-TEST(HostAudioFile, TheOutputFormatFollowsTheExtensionAndKeepsTheSampleFormat)
-{
+TEST(HostAudioFile, TheOutputFormatFollowsTheExtensionAndKeepsTheSampleFormat) {
     constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     constexpr int kWav24 = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
@@ -228,14 +217,14 @@ TEST(HostAudioFile, TheOutputFormatFollowsTheExtensionAndKeepsTheSampleFormat)
     }
 }
 
-TEST(HostAudioFile, IntegerWritesCountTheirClippedSamples)
-{
+TEST(HostAudioFile, IntegerWritesCountTheirClippedSamples) {
     testsupport::TempDir dir;
     const std::vector<float> data = {0.5f, -1.0f, 1.0f, 1.5f, -2.0f, 0.0f};
     struct Case {
         int format;
         std::int64_t clipped;
-    } cases[] = {{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2}, {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2},
+    } cases[] = {{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+                 {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2},
                  {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0}};
     for (const Case& c : cases) {
         HostAudioFileWriter w;
@@ -250,8 +239,7 @@ TEST(HostAudioFile, IntegerWritesCountTheirClippedSamples)
     }
 }
 
-TEST(HostAudioFile, AFileCutInsideItsDataReadsWhatIsThereAndTellsWhatWasDeclared)
-{
+TEST(HostAudioFile, AFileCutInsideItsDataReadsWhatIsThereAndTellsWhatWasDeclared) {
     testsupport::TempDir dir;
     HostAudioFormat f{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0};
     ASSERT_TRUE(writeFile(dir.file("whole.wav"), f, noise(2 * 1000, 3)));

@@ -23,33 +23,29 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::vector<std::string>& args, bool errIsTerminal = false)
-{
+Result run(const std::vector<std::string>& args, bool errIsTerminal = false) {
     std::vector<const char*> argv{"stepcairn"};
     for (const auto& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
-    int status = HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &FakeGain_GetEffectDescriptions,
-                                      out, err, errIsTerminal);
+    int status = HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &FakeGain_GetEffectDescriptions, out,
+                                      err, errIsTerminal);
     return {status, out.str(), err.str()};
 }
 
-int lines(const std::string& text)
-{
+int lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class CommandLine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         stereoIn = writeNoise("noise2.wav", 2, 3000, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         monoIn = writeNoise("noise1.wav", 1, 2000, 32000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
         out = dir.file("out.wav");
     }
 
-    std::string writeNoise(const char* name, int channels, int frames, int rate, int format)
-    {
+    std::string writeNoise(const char* name, int channels, int frames, int rate, int format) {
         std::vector<float> data(static_cast<std::size_t>(channels * frames));
         std::uint32_t seed = 1234u + static_cast<std::uint32_t>(channels);
         for (auto& x : data) {
@@ -63,13 +59,11 @@ protected:
         return path;
     }
 
-    static std::vector<float> samples(const std::string& path, HostAudioFormat* format = nullptr)
-    {
+    static std::vector<float> samples(const std::string& path, HostAudioFormat* format = nullptr) {
         return testsupport::readAudio(path, format);
     }
 
-    Result render(std::vector<std::string> options, const std::string& input, const std::string& output)
-    {
+    Result render(std::vector<std::string> options, const std::string& input, const std::string& output) {
         std::vector<std::string> args{"render", input, output, "--quiet"};
         args.insert(args.end(), options.begin(), options.end());
         return run(args);
@@ -79,10 +73,9 @@ protected:
     std::string stereoIn, monoIn, out;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile)
-{
+TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"bogus"},
@@ -132,7 +125,8 @@ TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile)
         EXPECT_EQ(HostCommandLine::kExitUsage, r.status) << shown;
         EXPECT_EQ(1, lines(r.err)) << shown << r.err;
         EXPECT_EQ(0u, r.err.rfind("stepcairn: ", 0)) << shown;
-        const auto option = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--", 0) == 0; });
+        const auto option =
+            std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--", 0) == 0; });
         if (option != args.end() && *option != "--version") {
             EXPECT_NE(std::string::npos, r.err.find(*option)) << "the line names the option: " << r.err;
         }
@@ -141,8 +135,7 @@ TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile)
     }
 }
 
-TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile)
-{
+TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile) {
     std::string notAudio = dir.file("text.wav");
     testsupport::writeFileBytes(notAudio, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
     std::string empty = dir.file("empty.state");
@@ -153,7 +146,7 @@ TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile)
     testsupport::writeFileWords(wrongCount, {6, 15, 0, 0, 26101977});
     std::string wrongFormat = dir.file("format.state");
     testsupport::writeFileWords(wrongFormat, {5, 15, 0, 0, 26453978});
-    std::string refused = dir.file("refused.state"); // a word chunk the plug-in does not take
+    std::string refused = dir.file("refused.state");  // a word chunk the plug-in does not take
     testsupport::writeFileWords(refused, {6, 15, 0, 0, 26101977, 0});
 
     struct Case {
@@ -195,8 +188,7 @@ TEST_F(CommandLine, FailedWorkExitsOneWithOneLineAndNoFile)
     EXPECT_EQ(testsupport::readFileBytes(stereoIn), testsupport::readFileBytes(out));
 }
 
-TEST_F(CommandLine, RendersKeepFormatAndMatchTheirEquivalents)
-{
+TEST_F(CommandLine, RendersKeepFormatAndMatchTheirEquivalents) {
     // Default: the fake's gain is 1, so the output equals the input bit for bit.
     ASSERT_EQ(0, render({}, stereoIn, out).status);
     EXPECT_EQ(testsupport::readFileBytes(stereoIn), testsupport::readFileBytes(out));
@@ -227,8 +219,7 @@ TEST_F(CommandLine, RendersKeepFormatAndMatchTheirEquivalents)
     EXPECT_EQ(1, f.channels);
 }
 
-TEST_F(CommandLine, QuietPrintsNothingAndProgressIsOneLine)
-{
+TEST_F(CommandLine, QuietPrintsNothingAndProgressIsOneLine) {
     Result quiet = render({}, stereoIn, out);
     EXPECT_EQ(0, quiet.status);
     EXPECT_TRUE(quiet.out.empty());
@@ -240,8 +231,7 @@ TEST_F(CommandLine, QuietPrintsNothingAndProgressIsOneLine)
     EXPECT_NE(std::string::npos, loud.err.find("100%"));
 }
 
-TEST_F(CommandLine, StateSavesAndLoadsBeforeTheSettings)
-{
+TEST_F(CommandLine, StateSavesAndLoadsBeforeTheSettings) {
     std::string state = dir.file("s.state"), first = dir.file("first.wav"), second = dir.file("second.wav");
     ASSERT_EQ(0, render({"--set", "Gain=0.25", "--set", "Invert=1", "--save-state", state}, stereoIn, first).status);
     std::vector<std::uint32_t> words = testsupport::readFileWords(state);
@@ -256,8 +246,7 @@ TEST_F(CommandLine, StateSavesAndLoadsBeforeTheSettings)
     EXPECT_EQ(0.25f * in[5], o[5]);
 }
 
-TEST_F(CommandLine, InfoListsTheDescriptionAndEveryParameter)
-{
+TEST_F(CommandLine, InfoListsTheDescriptionAndEveryParameter) {
     Result r = run({"info"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(r.err.empty());
@@ -279,8 +268,7 @@ TEST_F(CommandLine, InfoListsTheDescriptionAndEveryParameter)
     EXPECT_EQ(0u, version.out.find("stepcairn 1."));
 }
 
-TEST_F(CommandLine, DemoWritesTheLoopAndItsRender)
-{
+TEST_F(CommandLine, DemoWritesTheLoopAndItsRender) {
     std::string folder = dir.file("demo/nested");
     Result r = run({"demo", "--out", folder, "--quiet"});
     ASSERT_EQ(0, r.status) << r.err;

@@ -14,8 +14,7 @@ class Renderer : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(kAAXSuccess, collection.describe(&FakeGain_GetEffectDescriptions)); }
 
-    std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout, double rate)
-    {
+    std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout, double rate) {
         std::string error;
         auto instance = AAXHostInstance::create(collection, layout, &error);
         instance->setSampleRate(rate);
@@ -23,8 +22,7 @@ protected:
         return instance;
     }
 
-    std::string writeInput(int channels, int frames, int rate)
-    {
+    std::string writeInput(int channels, int frames, int rate) {
         input.resize(static_cast<std::size_t>(channels * frames));
         std::uint32_t seed = 99;
         for (auto& x : input) {
@@ -43,8 +41,7 @@ protected:
 
     // Renders the input file through the instance into "out.wav" and reads it back.
     std::vector<float> render(AAXHostInstance& instance, const HostRenderSettings& settings, HostAudioFormat* format,
-                              std::vector<std::int64_t>* progress = nullptr)
-    {
+                              std::vector<std::int64_t>* progress = nullptr) {
         HostAudioFileReader reader;
         std::string error;
         EXPECT_TRUE(reader.open(dir.file("in.wav"), &error));
@@ -53,12 +50,15 @@ protected:
         HostAudioFileWriter writer;
         EXPECT_TRUE(writer.open(dir.file("out.wav"), outFormat, &error));
         HostRenderer renderer(instance, settings);
-        bool ok = renderer.render(reader, writer, [&](std::int64_t done, std::int64_t total) {
-            if (progress) {
-                progress->push_back(done);
-                EXPECT_EQ(reader.format().frames + settings.tailFrames, total);
-            }
-        }, &error);
+        bool ok = renderer.render(
+            reader, writer,
+            [&](std::int64_t done, std::int64_t total) {
+                if (progress) {
+                    progress->push_back(done);
+                    EXPECT_EQ(reader.format().frames + settings.tailFrames, total);
+                }
+            },
+            &error);
         EXPECT_TRUE(ok) << error;
         EXPECT_TRUE(writer.commit(&error)) << error;
         HostAudioFileReader back;
@@ -74,10 +74,9 @@ protected:
     std::vector<float> input;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(Renderer, RendersEveryFrameAndTheTail)
-{
+TEST_F(Renderer, RendersEveryFrameAndTheTail) {
     writeInput(2, 1000, 48000);
     auto instance = make(AAXHostLayout::Stereo, 48000);
     instance->setParameter("0", 0.5);
@@ -97,8 +96,7 @@ TEST_F(Renderer, RendersEveryFrameAndTheTail)
     EXPECT_EQ((std::vector<std::int64_t>{256, 512, 768, 1024, 1100}), progress);
 }
 
-TEST_F(Renderer, MonoInputFeedsBothChannelsOfAStereoInstance)
-{
+TEST_F(Renderer, MonoInputFeedsBothChannelsOfAStereoInstance) {
     writeInput(1, 300, 44100);
     auto stereo = make(AAXHostLayout::Stereo, 44100);
     HostAudioFormat f;
@@ -115,8 +113,7 @@ TEST_F(Renderer, MonoInputFeedsBothChannelsOfAStereoInstance)
     EXPECT_EQ(input, out);
 }
 
-TEST_F(Renderer, StereoInputCannotFeedAMonoInstance)
-{
+TEST_F(Renderer, StereoInputCannotFeedAMonoInstance) {
     writeInput(2, 10, 44100);
     auto mono = make(AAXHostLayout::Mono, 44100);
     HostAudioFileReader reader;
@@ -131,9 +128,8 @@ TEST_F(Renderer, StereoInputCannotFeedAMonoInstance)
     EXPECT_EQ("a 2-channel input cannot feed a 1-channel instance", error);
 }
 
-TEST_F(Renderer, TransportPlaysFromTheStartPosition)
-{
-    auto instance = make(AAXHostLayout::Stereo, 48000); // 24000 frames per quarter at 120 BPM
+TEST_F(Renderer, TransportPlaysFromTheStartPosition) {
+    auto instance = make(AAXHostLayout::Stereo, 48000);  // 24000 frames per quarter at 120 BPM
     auto& fake = dynamic_cast<FakeGainParameters&>(instance->effect());
     HostRenderSettings s;
     s.startQuarter = -1.0;
@@ -157,17 +153,16 @@ TEST_F(Renderer, TransportPlaysFromTheStartPosition)
     }
 }
 
-TEST_F(Renderer, EventsGoOutAtTheirSampleOffsetInTheirBlock)
-{
-    auto instance = make(AAXHostLayout::Stereo, 48000); // 24000 frames per quarter at 120 BPM
+TEST_F(Renderer, EventsGoOutAtTheirSampleOffsetInTheirBlock) {
+    auto instance = make(AAXHostLayout::Stereo, 48000);  // 24000 frames per quarter at 120 BPM
     auto& fake = dynamic_cast<FakeGainParameters&>(instance->effect());
     HostRenderSettings s;
     s.startQuarter = 1.0;
     s.events = {
-        {1.5, 0xC0, 3, 0},        // frame 12000
-        {1.0, 0x90, 60, 100},     // frame 0
-        {0.5, 0x90, 61, 100},     // before the start: never sent
-        {1.5, 0xB0, 7, 64},       // same frame: after the program change
+        {1.5, 0xC0, 3, 0},                     // frame 12000
+        {1.0, 0x90, 60, 100},                  // frame 0
+        {0.5, 0x90, 61, 100},                  // before the start: never sent
+        {1.5, 0xB0, 7, 64},                    // same frame: after the program change
         {1.0 + 100.0 / 24000.0, 0x80, 60, 0},  // frame 100
     };
     HostRenderer renderer(*instance, s);
@@ -180,11 +175,8 @@ TEST_F(Renderer, EventsGoOutAtTheirSampleOffsetInTheirBlock)
         std::uint32_t firstOffset, lastOffset;
         std::uint8_t firstStatus, lastStatus;
     } cases[] = {
-        {0, 1, 0, 0, 0x90, 0x90},
-        {64, 1, 36, 36, 0x80, 0x80},
-        {128, 0, 0, 0, 0, 0},
-        {11968, 2, 32, 32, 0xC0, 0xB0},
-        {12032, 0, 0, 0, 0, 0},
+        {0, 1, 0, 0, 0x90, 0x90},       {64, 1, 36, 36, 0x80, 0x80}, {128, 0, 0, 0, 0, 0},
+        {11968, 2, 32, 32, 0xC0, 0xB0}, {12032, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done);

@@ -27,21 +27,19 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::vector<std::string>& args, bool errIsTerminal = false)
-{
+Result run(const std::vector<std::string>& args, bool errIsTerminal = false) {
     std::vector<const char*> argv{"stepcairn"};
     for (const auto& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
-    int status = HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out,
-                                      err, errIsTerminal);
+    int status = HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out, err,
+                                      errIsTerminal);
     return {status, out.str(), err.str()};
 }
 
 // Runs the stepcairn program in a fresh process; its exit status (0 for
 // success).
-int runProgram(const std::vector<std::string>& args)
-{
+int runProgram(const std::vector<std::string>& args) {
     std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
     for (const auto& a : args)
         command += " '" + a + "'";
@@ -49,28 +47,24 @@ int runProgram(const std::vector<std::string>& args)
     return std::system(command.c_str());
 }
 
-std::string fileBytes(const std::string& path)
-{
+std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int lines(const std::string& text)
-{
+int lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class StepcairnCommandLine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         stereoIn = writeNoise("noise2.wav", 2, 5000);
         monoIn = writeNoise("noise1.wav", 1, 3000);
         out = dir.file("out.wav");
     }
 
-    std::string writeNoise(const char* name, int channels, int frames)
-    {
+    std::string writeNoise(const char* name, int channels, int frames) {
         std::vector<float> data(static_cast<std::size_t>(channels * frames));
         std::uint32_t seed = 99u + static_cast<std::uint32_t>(channels);
         for (auto& x : data) {
@@ -84,8 +78,7 @@ protected:
         return path;
     }
 
-    static std::vector<float> samples(const std::string& path, int* channels = nullptr)
-    {
+    static std::vector<float> samples(const std::string& path, int* channels = nullptr) {
         HostAudioFormat format;
         std::vector<float> data = testsupport::readAudio(path, &format);
         if (channels)
@@ -93,8 +86,7 @@ protected:
         return data;
     }
 
-    Result render(std::vector<std::string> options, const std::string& output)
-    {
+    Result render(std::vector<std::string> options, const std::string& output) {
         std::vector<std::string> args{"render", stereoIn, output, "--quiet"};
         args.insert(args.end(), options.begin(), options.end());
         return run(args);
@@ -105,10 +97,9 @@ protected:
     std::string stereoIn, monoIn, out;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(StepcairnCommandLine, RendersMatchTheirEquivalents)
-{
+TEST_F(StepcairnCommandLine, RendersMatchTheirEquivalents) {
     // Lanes off and Mix 1: the plug-in passes the audio bit for bit.
     Result plain = render({}, out);
     ASSERT_EQ(0, plain.status) << plain.err;
@@ -140,8 +131,7 @@ TEST_F(StepcairnCommandLine, RendersMatchTheirEquivalents)
         ASSERT_EQ(w[2 * i], n[i]) << i;
 }
 
-TEST_F(StepcairnCommandLine, ProgressGoesToATerminalsErrorStreamUnlessQuiet)
-{
+TEST_F(StepcairnCommandLine, ProgressGoesToATerminalsErrorStreamUnlessQuiet) {
     Result loud = run({"render", stereoIn, out}, true);
     ASSERT_EQ(0, loud.status) << loud.err;
     EXPECT_TRUE(loud.out.empty());
@@ -151,11 +141,10 @@ TEST_F(StepcairnCommandLine, ProgressGoesToATerminalsErrorStreamUnlessQuiet)
     EXPECT_TRUE(run({"render", stereoIn, out}, false).err.empty());
 }
 
-TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
-{
+TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile) {
     std::string notChunk = dir.file("text.state");
     testsupport::writeFileBytes(notChunk, {'n', 'o', 't', ' ', 'a', ' ', 's', 't'});
-    std::string wordChunk = dir.file("words.state"); // a word chunk that holds no state
+    std::string wordChunk = dir.file("words.state");  // a word chunk that holds no state
     testsupport::writeFileWords(wordChunk, {6, 15, 0, 0, 26101977, 0});
     std::string missing = dir.file("missing.wav");
 
@@ -199,8 +188,7 @@ TEST_F(StepcairnCommandLine, ErrorsExitNonZeroWithOneLineAndNoFile)
     EXPECT_FALSE(testsupport::fileExists(dir.file("saved.state")));
 }
 
-TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirSlots)
-{
+TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirSlots) {
     // States made on an instance of their own: Slice steps that replay the
     // recording of step 1 (silence in the first bar), and a state with those
     // in program slot 5.
@@ -243,8 +231,8 @@ TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirS
 
     // The same program change from a Standard MIDI File.
     std::string midi = dir.file("change.mid");
-    testsupport::writeFileBytes(midi, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                       'M', 'T', 'r', 'k', 0, 0, 0, 7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F, 0x00});
+    testsupport::writeFileBytes(midi, {'M', 'T', 'h', 'd', 0, 0, 0, 6,    0,    0, 0,    1,    0,    96,  'M',
+                                       'T', 'r', 'k', 0,   0, 0, 7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F, 0x00});
     ASSERT_EQ(0, render({"--load-state", slots, "--midi", midi}, fromFile).status);
     EXPECT_EQ(testsupport::readFileBytes(changed), testsupport::readFileBytes(fromFile));
 
@@ -255,8 +243,7 @@ TEST_F(StepcairnCommandLine, SavedStatesRenderAlikeAndProgramChangesSelectTheirS
     EXPECT_EQ("stepcairn: MIDI file '" + midi + "': format 2 is not supported (only 0 and 1)\n", r.err);
 }
 
-TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSettings)
-{
+TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSettings) {
     // A preset and the same state as a host chunk, made on an instance of
     // their own: Slice steps that replay the recording of step 1.
     std::string preset = dir.file("Lanes.zmS"), state = dir.file("lanes.state");
@@ -295,8 +282,8 @@ TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSetti
     std::string never = dir.file("never.wav");
     r = render({"--preset", future}, never);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("stepcairn: the preset '" + future +
-                  "' did not load: preset was written with a newer version of Stepcairn\n",
+    EXPECT_EQ("stepcairn: the preset '" + future
+                  + "' did not load: preset was written with a newer version of Stepcairn\n",
               r.err);
     const std::string nowhere = dir.file("missing/Nowhere.zmS");
     r = render({"--save-preset", nowhere}, never);
@@ -305,8 +292,7 @@ TEST_F(StepcairnCommandLine, PresetFilesRenderWithTheirStateAndSaveAfterTheSetti
     EXPECT_FALSE(testsupport::fileExists(never));
 }
 
-TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
-{
+TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters) {
     Result r = run({"info"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(0u, r.out.find("effect: com.orvaneaudio.aax.Stepcairn\n"));
@@ -331,14 +317,13 @@ TEST_F(StepcairnCommandLine, InfoListsTheDescriptionAndThe117Parameters)
 namespace {
 
 // A state of the plug-in that plays the demo's pattern.
-std::string writePatternState(const std::string& path)
-{
+std::string writePatternState(const std::string& path) {
     auto maker = testsupport::makeUniClient();
     EXPECT_TRUE(maker->setTempoMode(HostDemoLoop::kTempoMode));
     for (int lane = 0; lane < HostDemoLoop::kLanes; ++lane)
         for (int step = 0; step < HostDemoLoop::kSteps; ++step)
             maker->engine.stepLists[lane].setValue(0, static_cast<unsigned long>(step),
-                                                  static_cast<float>(HostDemoLoop::kPattern[lane][step]));
+                                                   static_cast<float>(HostDemoLoop::kPattern[lane][step]));
     void* data = nullptr;
     const VstInt32 size = maker->getChunk(&data, false);
     const auto* begin = static_cast<const std::uint8_t*>(data);
@@ -346,18 +331,16 @@ std::string writePatternState(const std::string& path)
     return path;
 }
 
-double rms(const std::vector<float>& samples)
-{
+double rms(const std::vector<float>& samples) {
     double sum = 0.0;
     for (float v : samples)
         sum += static_cast<double>(v) * v;
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
-{
+TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths) {
     const std::string folder = dir.file("build/demo");
     Result r = run({"demo", "--out", folder});
     ASSERT_EQ(0, r.status) << r.err;
@@ -377,8 +360,7 @@ TEST_F(StepcairnCommandLine, DemoWritesTwoFilesAndPrintsTheirPaths)
 // The demo through the program itself, twice in fresh processes, against the
 // same pattern loaded as a state: the demo is that pattern, and every lane
 // of it is heard.
-TEST_F(StepcairnCommandLine, TheDemoPlaysItsPatternOnEveryLaneAndRepeatsInFreshProcesses)
-{
+TEST_F(StepcairnCommandLine, TheDemoPlaysItsPatternOnEveryLaneAndRepeatsInFreshProcesses) {
     const std::string first = dir.file("demo-a"), second = dir.file("demo-b");
     ASSERT_EQ(0, runProgram({"demo", "--out", first, "--quiet"}));
     ASSERT_EQ(0, runProgram({"demo", "--out", second, "--quiet"}));
@@ -404,12 +386,12 @@ TEST_F(StepcairnCommandLine, TheDemoPlaysItsPatternOnEveryLaneAndRepeatsInFreshP
     }
 }
 
-TEST_F(StepcairnCommandLine, AnIntegerOutputPastFullScaleTellsItsClippedSamples)
-{
+TEST_F(StepcairnCommandLine, AnIntegerOutputPastFullScaleTellsItsClippedSamples) {
     // A -6 dBFS tone through the demo's busy pattern: past full scale.
     std::vector<float> tone(2 * 4 * 44100);
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 110.0 * static_cast<double>(i / 2) / 44100.0));
+        tone[i] =
+            0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 110.0 * static_cast<double>(i / 2) / 44100.0));
     const std::string pattern = writePatternState(dir.file("pattern.state"));
     struct Case {
         int format;

@@ -39,8 +39,7 @@ struct ProgramResult {
     std::string err;
 };
 
-std::vector<char*> argvOf(std::vector<std::string>& args)
-{
+std::vector<char*> argvOf(std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
     for (auto& a : args)
         argv.push_back(a.data());
@@ -50,8 +49,7 @@ std::vector<char*> argvOf(std::vector<std::string>& args)
 
 // Runs the program with this umask; standard output is dropped, standard
 // error (a pipe, not a terminal) is returned.
-ProgramResult runStepcairn(std::vector<std::string> args, mode_t mask = 022)
-{
+ProgramResult runStepcairn(std::vector<std::string> args, mode_t mask = 022) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {};
@@ -80,21 +78,18 @@ ProgramResult runStepcairn(std::vector<std::string> args, mode_t mask = 022)
     return result;
 }
 
-int lineCount(const std::string& text)
-{
+int lineCount(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-mode_t modeOf(const std::string& path, bool follow = true)
-{
+mode_t modeOf(const std::string& path, bool follow = true) {
     struct stat st {};
     if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
         return 0;
     return st.st_mode;
 }
 
-std::vector<float> tone(int channels, int frames, float amplitude)
-{
+std::vector<float> tone(int channels, int frames, float amplitude) {
     std::vector<float> data(static_cast<std::size_t>(channels * frames));
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -103,15 +98,13 @@ std::vector<float> tone(int channels, int frames, float amplitude)
     return data;
 }
 
-void writeAudio(const std::string& path, int format, const std::vector<float>& data, int channels = 2)
-{
+void writeAudio(const std::string& path, int format, const std::vector<float>& data, int channels = 2) {
     testsupport::writeAudio(path, HostAudioFormat{44100, channels, format, 0}, data);
 }
 
 class StepcairnOutputs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         in = dir.file("in.wav");
         writeAudio(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, tone(2, 4410, 0.5f));
         inBytes = readFileBytes(in);
@@ -123,10 +116,9 @@ protected:
     std::vector<unsigned char> inBytes;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(StepcairnOutputs, EachKindOfOutputIsWrittenTheWayItNeeds)
-{
+TEST_F(StepcairnOutputs, EachKindOfOutputIsWrittenTheWayItNeeds) {
     const std::string file = dir.file("target.wav"), link = dir.file("link.wav"), folder = dir.file("folder");
     const std::string fifo = dir.file("fifo"), node = dir.file("null"), inLink = dir.file("in-link.wav");
     writeFileBytes(file, {'o', 'l', 'd'});
@@ -200,8 +192,7 @@ TEST_F(StepcairnOutputs, EachKindOfOutputIsWrittenTheWayItNeeds)
     EXPECT_EQ(expected, dir.entries()) << "no temporary file is left";
 }
 
-TEST_F(StepcairnOutputs, TheContainerFollowsTheExtensionAndTheSampleFormatFollowsTheInput)
-{
+TEST_F(StepcairnOutputs, TheContainerFollowsTheExtensionAndTheSampleFormatFollowsTheInput) {
     const std::string in24 = dir.file("in24.wav");
     writeAudio(in24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, tone(2, 4410, 0.5f));
     struct Case {
@@ -234,8 +225,7 @@ TEST_F(StepcairnOutputs, TheContainerFollowsTheExtensionAndTheSampleFormatFollow
     }
 }
 
-TEST_F(StepcairnOutputs, AnInputCutShortRendersAsFarAsItReadsWithOneWarning)
-{
+TEST_F(StepcairnOutputs, AnInputCutShortRendersAsFarAsItReadsWithOneWarning) {
     // A WAV cut inside its data: what is there is rendered, one line says
     // how much of it there was.
     std::vector<unsigned char> bytes = inBytes;
@@ -251,11 +241,9 @@ TEST_F(StepcairnOutputs, AnInputCutShortRendersAsFarAsItReadsWithOneWarning)
     EXPECT_EQ(3409, format.frames);
 }
 
-TEST_F(StepcairnOutputs, EveryFileFollowsTheUmaskAndAReplacedFileKeepsItsMode)
-{
+TEST_F(StepcairnOutputs, EveryFileFollowsTheUmaskAndAReplacedFileKeepsItsMode) {
     const std::string out = dir.file("o.wav"), state = dir.file("s.state"), preset = dir.file("P.zmS");
-    ProgramResult r = runStepcairn({"render", in, out, "--quiet", "--save-state", state, "--save-preset", preset},
-                                   077);
+    ProgramResult r = runStepcairn({"render", in, out, "--quiet", "--save-state", state, "--save-preset", preset}, 077);
     ASSERT_EQ(0, r.status) << r.err;
     for (const std::string& path : {out, state, preset})
         EXPECT_EQ(0600u, modeOf(path) & 07777) << path;
@@ -266,8 +254,7 @@ TEST_F(StepcairnOutputs, EveryFileFollowsTheUmaskAndAReplacedFileKeepsItsMode)
     EXPECT_EQ(0640u, modeOf(out) & 07777);
 }
 
-TEST_F(StepcairnOutputs, SaveTargetsAreCheckedBeforeTheRenderAndALateFailureKeepsTheAudio)
-{
+TEST_F(StepcairnOutputs, SaveTargetsAreCheckedBeforeTheRenderAndALateFailureKeepsTheAudio) {
     const std::string out = dir.file("o.wav");
     for (const char* option : {"--save-state", "--save-preset"}) {
         const ProgramResult r = runStepcairn({"render", in, out, "--quiet", option, dir.file("none/x")});
@@ -280,8 +267,7 @@ TEST_F(StepcairnOutputs, SaveTargetsAreCheckedBeforeTheRenderAndALateFailureKeep
 
 // Ctrl-C during a long render: the program is started on a terminal (a
 // pseudo-terminal) and signalled once its progress line shows.
-TEST_F(StepcairnOutputs, AnInterruptedRenderLeavesTheOldOutputAndNoTemporaryFile)
-{
+TEST_F(StepcairnOutputs, AnInterruptedRenderLeavesTheOldOutputAndNoTemporaryFile) {
     const std::string out = dir.file("o.wav");
     writeFileBytes(out, {'o', 'l', 'd'});
     for (int signal : {SIGINT, SIGTERM}) {
@@ -325,15 +311,13 @@ TEST_F(StepcairnOutputs, AnInterruptedRenderLeavesTheOldOutputAndNoTemporaryFile
     }
 }
 
-TEST_F(StepcairnOutputs, ProgressIsDrawnOnlyOnATerminal)
-{
+TEST_F(StepcairnOutputs, ProgressIsDrawnOnlyOnATerminal) {
     const ProgramResult r = runStepcairn({"render", in, dir.file("o.wav")});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(r.err.empty()) << "nothing is drawn into a pipe: " << r.err;
 }
 
-TEST_F(StepcairnOutputs, HelpListsEveryOptionWithItsRangeAndDefault)
-{
+TEST_F(StepcairnOutputs, HelpListsEveryOptionWithItsRangeAndDefault) {
     for (const HostCommandRow& command : hostCommandRows()) {
         SCOPED_TRACE(command.name);
         std::string help;
@@ -364,8 +348,7 @@ TEST_F(StepcairnOutputs, HelpListsEveryOptionWithItsRangeAndDefault)
                 EXPECT_NE(std::string::npos, help.find(std::string("range: ") + option.range)) << option.name;
             }
             if (option.defaultText) {
-                EXPECT_NE(std::string::npos, help.find(std::string("default: ") + option.defaultText))
-                    << option.name;
+                EXPECT_NE(std::string::npos, help.find(std::string("default: ") + option.defaultText)) << option.name;
             }
         }
         EXPECT_NE(std::string::npos, help.find("exit status"));

@@ -22,17 +22,16 @@ class AudioSanity : public ::testing::Test {
 protected:
     // An instance at 240 BPM with the fastest tempo mode: 16 steps last
     // 16 x 0.25 s / 3.
-    std::unique_ptr<AAXHostInstance> fast()
-    {
+    std::unique_ptr<AAXHostInstance> fast() {
         auto instance = rig.start(AAXHostLayout::Stereo, kRate, kTempo);
-        if (instance) Rig::clientOf(*instance).setTempoMode(3.0f);
+        if (instance)
+            Rig::clientOf(*instance).setTempoMode(3.0f);
         return instance;
     }
     static std::size_t stepFrames() { return static_cast<std::size_t>(kRate * 60.0 / kTempo / 3.0); }
 
     // Renders the input from frame on; answers the output.
-    StereoBuffer play(Session& session, const StereoBuffer& in, std::int64_t& frame)
-    {
+    StereoBuffer play(Session& session, const StereoBuffer& in, std::int64_t& frame) {
         StereoBuffer out;
         session.render(in, out, {512}, {}, frame);
         frame += static_cast<std::int64_t>(in.size());
@@ -51,19 +50,20 @@ struct LaneCase {
     int fx;  // FX module in user slot U1, or -1
 };
 
-std::vector<LaneCase> everyLaneSetting()
-{
+std::vector<LaneCase> everyLaneSetting() {
     std::vector<LaneCase> cases;
-    for (float step = 1; step <= ZMGridwarpEngine::kMaxSliceValue; ++step) cases.push_back({0, step, -1});
+    for (float step = 1; step <= ZMGridwarpEngine::kMaxSliceValue; ++step)
+        cases.push_back({0, step, -1});
     for (int lane = 1; lane < ZMGridwarpEngine::kNumLanes; ++lane)
-        for (float step = 1; step <= 25; ++step) cases.push_back({lane, step, -1});
+        for (float step = 1; step <= 25; ++step)
+            cases.push_back({lane, step, -1});
     for (int lane : {ZMGridwarpEngine::kFX1, ZMGridwarpEngine::kFX2})
-        for (int fx = 0; fx < kNumFXTypes; ++fx) cases.push_back({lane, 21, fx});
+        for (int fx = 0; fx < kNumFXTypes; ++fx)
+            cases.push_back({lane, 21, fx});
     return cases;
 }
 
-void applyCase(ZMUniClient& client, const LaneCase& c)
-{
+void applyCase(ZMUniClient& client, const LaneCase& c) {
     soloLane(client, c.lane, c.step);
     if (c.fx >= 0) {
         ZM_SLM_SPECIAL* slot = client.engine.getUserSlot(c.lane - 1, 0);
@@ -72,8 +72,7 @@ void applyCase(ZMUniClient& client, const LaneCase& c)
     }
 }
 
-TEST_F(AudioSanity, NoiseGivesFiniteOutputForEverySettingOfEveryLane)
-{
+TEST_F(AudioSanity, NoiseGivesFiniteOutputForEverySettingOfEveryLane) {
     auto instance = fast();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -99,14 +98,14 @@ TEST_F(AudioSanity, NoiseGivesFiniteOutputForEverySettingOfEveryLane)
 // rewritten every recording buffer and the longest tail has died away the
 // output is finite again, whatever the lane plays (also where a run goes on
 // over every step and the module is never prepared again).
-TEST_F(AudioSanity, BadInputBurstsDoNotStayLatched)
-{
+TEST_F(AudioSanity, BadInputBurstsDoNotStayLatched) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (const LaneCase& c : everyLaneSetting()) {
         // Every lane with its presets in turn, the FX lanes also with each
         // module.
-        if (c.fx < 0 && static_cast<int>(c.step) % 4 != 1) continue;
+        if (c.fx < 0 && static_cast<int>(c.step) % 4 != 1)
+            continue;
         SCOPED_TRACE(testing::Message() << "lane " << c.lane << ", step " << c.step << ", fx " << c.fx);
         auto instance = fast();
         ASSERT_TRUE(instance);
@@ -130,12 +129,13 @@ TEST_F(AudioSanity, BadInputBurstsDoNotStayLatched)
 // Silence after a loud passage: with no lane playing a module that sounds on
 // its own, the output falls below -80 dBFS after 16 steps and the longest
 // tail, and denormal-sized input keeps it there.
-TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway)
-{
+TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway) {
     const double floor = std::pow(10.0, -80.0 / 20.0);
     for (const LaneCase& c : everyLaneSetting()) {
-        if (c.fx == kFXChaosSynth) continue;
-        if (c.fx < 0 && static_cast<int>(c.step) % 4 != 1) continue;
+        if (c.fx == kFXChaosSynth)
+            continue;
+        if (c.fx < 0 && static_cast<int>(c.step) % 4 != 1)
+            continue;
         SCOPED_TRACE(testing::Message() << "lane " << c.lane << ", step " << c.step << ", fx " << c.fx);
         auto instance = fast();
         ASSERT_TRUE(instance);
@@ -143,8 +143,10 @@ TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway)
         applyCase(client, c);
         // Presets that play the chaos synth sound on their own.
         if (c.lane >= ZMGridwarpEngine::kFX1 && c.fx < 0 && c.step <= 20) {
-            const ZM_SpecialEffects& bank = c.lane == ZMGridwarpEngine::kFX1 ? client.engine.fx1Bank : client.engine.fx2Bank;
-            if (bank.presetTable[static_cast<int>(c.step) - 1].type == kFXChaosSynth) continue;
+            const ZM_SpecialEffects& bank =
+                c.lane == ZMGridwarpEngine::kFX1 ? client.engine.fx1Bank : client.engine.fx2Bank;
+            if (bank.presetTable[static_cast<int>(c.step) - 1].type == kFXChaosSynth)
+                continue;
         }
         Session session(*instance, kTempo);
         std::int64_t frame = 0;
@@ -163,14 +165,12 @@ TEST_F(AudioSanity, SilenceAfterLoudPassageDiesAway)
     }
 }
 
-
 // A 220 Hz sine through the Slice and Loop lanes for 30 seconds while the
 // lane order changes, program slots load, the transport stops and starts
 // and parameters 0 and 2 move at random times: every change is ramped, so
 // no sample-to-sample step exceeds the sine's own largest step plus
 // 2 x amplitude / 32.
-TEST_F(AudioSanity, ChangesAreRampedWithoutClicks)
-{
+TEST_F(AudioSanity, ChangesAreRampedWithoutClicks) {
     constexpr double kHz = 220.0;
     constexpr float kAmp = 0.5f;
     auto instance = rig.start(AAXHostLayout::Stereo, kRate, 120.0);
@@ -182,8 +182,10 @@ TEST_F(AudioSanity, ChangesAreRampedWithoutClicks)
         for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
             for (unsigned long c = 0; c < 16; ++c) {
                 float v = 0.0f;
-                if (lane == ZMGridwarpEngine::kSlice) v = slice[(c + variant) % 16];
-                if (lane == ZMGridwarpEngine::kLoop) v = loop[(c + 3 * variant) % 16];
+                if (lane == ZMGridwarpEngine::kSlice)
+                    v = slice[(c + variant) % 16];
+                if (lane == ZMGridwarpEngine::kLoop)
+                    v = loop[(c + 3 * variant) % 16];
                 client.engine.getListLineDCO(lane)->setValue(0, c, v);
             }
     };
@@ -211,7 +213,8 @@ TEST_F(AudioSanity, ChangesAreRampedWithoutClicks)
     auto recent = [&](std::int64_t at) {
         std::string text = "changes before it:";
         for (const auto& [when, what] : changes)
-            if (when <= at && when > at - 2 * 22050) text += " " + what + " at " + std::to_string(when) + ";";
+            if (when <= at && when > at - 2 * 22050)
+                text += " " + what + " at " + std::to_string(when) + ";";
         return text;
     };
     float lastL = 0.0f, lastR = 0.0f;
@@ -249,14 +252,15 @@ TEST_F(AudioSanity, ChangesAreRampedWithoutClicks)
             }
             const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(64, in.size() - done));
             session.block(in, out, done, frames, {}, at);
-            if (session.playing) quarter += frames / (kRate * 60.0 / 120.0);
+            if (session.playing)
+                quarter += frames / (kRate * 60.0 / 120.0);
         }
         for (std::size_t i = 0; i < out.size(); ++i) {
             const double stepL = std::fabs(static_cast<double>(out.left[i]) - lastL);
             const double stepR = std::fabs(static_cast<double>(out.right[i]) - lastR);
             const std::int64_t at = frame + static_cast<std::int64_t>(i);
-            ASSERT_LE(std::max(stepL, stepR), limit) << "click at frame " << at << " (step " << at % 22050
-                                                     << " of " << at / 22050 << "), " << recent(at);
+            ASSERT_LE(std::max(stepL, stepR), limit)
+                << "click at frame " << at << " (step " << at % 22050 << " of " << at / 22050 << "), " << recent(at);
             lastL = out.left[i];
             lastR = out.right[i];
         }
@@ -264,5 +268,5 @@ TEST_F(AudioSanity, ChangesAreRampedWithoutClicks)
     }
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

@@ -29,8 +29,7 @@ constexpr std::int32_t kBlock = 512;
 
 class HostValues : public ::testing::Test {
 protected:
-    HostValues()
-    {
+    HostValues() {
         // Preset files go to <scratch>/Presets.
         ZMRegistry("Stepcairn").setkeyvalue("contentpath", rig.env.folders.scratch().c_str());
     }
@@ -39,16 +38,17 @@ protected:
 
     // A plays a pattern in which the Loop lane runs slot U1 and the
     // Envelope lane a preset, with the three values set through the host.
-    std::unique_ptr<AAXHostInstance> makeA()
-    {
+    std::unique_ptr<AAXHostInstance> makeA() {
         auto a = rig.start();
         ZMUniClient& client = Rig::clientOf(*a);
         for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane) {
             ZMListLine* list = client.engine.getListLineDCO(lane);
             for (unsigned long c = 0; c < 16; ++c) {
                 float value = 0.0f;
-                if (lane == ZMGridwarpEngine::kLoop) value = c % 4 == 0 ? ZMGridwarpEngine::kFirstUserValue : 0.0f;
-                if (lane == ZMGridwarpEngine::kEnvelope) value = static_cast<float>(1 + c % 5);
+                if (lane == ZMGridwarpEngine::kLoop)
+                    value = c % 4 == 0 ? ZMGridwarpEngine::kFirstUserValue : 0.0f;
+                if (lane == ZMGridwarpEngine::kEnvelope)
+                    value = static_cast<float>(1 + c % 5);
                 list->setValue(0, c, value);
             }
         }
@@ -58,24 +58,21 @@ protected:
         return a;
     }
 
-    static Bytes hostState(AAXHostInstance& instance)
-    {
+    static Bytes hostState(AAXHostInstance& instance) {
         Bytes bytes;
         EXPECT_EQ(kAAXSuccess, instance.getChunk(&bytes));
         return bytes;
     }
 
     // The host's value of parameter id.
-    static double shown(AAXHostInstance& instance, const char* id)
-    {
+    static double shown(AAXHostInstance& instance, const char* id) {
         double value = -1.0;
         EXPECT_EQ(kAAXSuccess, instance.parameterValue(id, &value));
         return value;
     }
 
     // One block of silence at the transport's start, then noise: the output.
-    static StereoBuffer play(AAXHostInstance& instance, const Session::Hook& firstBlock = {})
-    {
+    static StereoBuffer play(AAXHostInstance& instance, const Session::Hook& firstBlock = {}) {
         StereoBuffer in = noiseBuffer(kBlock * 24, 3);
         std::fill(in.left.begin(), in.left.begin() + kBlock, 0.0f);
         std::fill(in.right.begin(), in.right.begin() + kBlock, 0.0f);
@@ -95,8 +92,7 @@ struct LoadCase {
     std::function<void(AAXHostInstance& b, const Bytes& state)> load;
 };
 
-TEST_F(HostValues, EveryLoadShowsTheValuesInForceAtTheNextTimerWakeup)
-{
+TEST_F(HostValues, EveryLoadShowsTheValuesInForceAtTheNextTimerWakeup) {
     auto a = makeA();
     const Bytes state = hostState(*a);
     ZMChunk fileForm;
@@ -164,7 +160,8 @@ TEST_F(HostValues, EveryLoadShowsTheValuesInForceAtTheNextTimerWakeup)
         auto b = rig.start();
         ASSERT_EQ(kAAXSuccess, b->openEditor());
         c.load(*b, state);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         EXPECT_TRUE(Rig::wrapperOf(*b).parametersChanged()) << "the plug-in asked the host to read again";
         b->idle();  // the host's view timer: TimerWakeup
         expectShows(*b, kMix);
@@ -200,12 +197,12 @@ TEST_F(HostValues, EveryLoadShowsTheValuesInForceAtTheNextTimerWakeup)
     ASSERT_EQ(kAAXSuccess, c->setParameter("2", kMix));
     Rig::clientOf(*c).programChanges = 1.0f;
     ASSERT_TRUE(Rig::clientOf(*c).programList.storeWords(kSlot, fileForm.getWords(), fileForm.getBlockWords()));
-    const StereoBuffer viaSlot =
-        play(*c, [&](std::int64_t frame, std::int32_t) {
-            if (frame == 0) c->midi().add(0, 0xC0, kSlot, 0);
-        });
+    const StereoBuffer viaSlot = play(*c, [&](std::int64_t frame, std::int32_t) {
+        if (frame == 0)
+            c->midi().add(0, 0xC0, kSlot, 0);
+    });
     EXPECT_EQ(-1, firstDifference(reference, viaSlot, 0.0));
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

@@ -15,11 +15,11 @@ protected:
     Rig rig;
 };
 
-TEST_F(Lifecycle, CreateInitialiseProcessDestroyThreeTimesMonoAndStereo)
-{
+TEST_F(Lifecycle, CreateInitialiseProcessDestroyThreeTimesMonoAndStereo) {
     for (AAXHostLayout layout : {AAXHostLayout::Mono, AAXHostLayout::Stereo}) {
         for (int round = 0; round < 3; ++round) {
-            SCOPED_TRACE(testing::Message() << (layout == AAXHostLayout::Mono ? "mono" : "stereo") << " round " << round);
+            SCOPED_TRACE(testing::Message()
+                         << (layout == AAXHostLayout::Mono ? "mono" : "stereo") << " round " << round);
             auto instance = rig.start(layout);
             ASSERT_TRUE(instance);
             patternAllLanes(Rig::clientOf(*instance));
@@ -33,8 +33,7 @@ TEST_F(Lifecycle, CreateInitialiseProcessDestroyThreeTimesMonoAndStereo)
     }
 }
 
-TEST_F(Lifecycle, EightInstancesAliveAtOnceAndTheMiddleOneRemoved)
-{
+TEST_F(Lifecycle, EightInstancesAliveAtOnceAndTheMiddleOneRemoved) {
     std::vector<std::unique_ptr<AAXHostInstance>> instances;
     for (int i = 0; i < 8; ++i) {
         instances.push_back(rig.start(i % 2 ? AAXHostLayout::Mono : AAXHostLayout::Stereo));
@@ -44,7 +43,8 @@ TEST_F(Lifecycle, EightInstancesAliveAtOnceAndTheMiddleOneRemoved)
     const StereoBuffer in = noiseBuffer(2048, 5);
     auto renderAll = [&](const char* when) {
         for (std::size_t i = 0; i < instances.size(); ++i) {
-            if (!instances[i]) continue;
+            if (!instances[i])
+                continue;
             SCOPED_TRACE(testing::Message() << when << ", instance " << i);
             StereoBuffer out;
             Session(*instances[i]).render(in, out, {256});
@@ -63,8 +63,7 @@ TEST_F(Lifecycle, EightInstancesAliveAtOnceAndTheMiddleOneRemoved)
 
 // Seeded noise, every lane patterned, the shared random position fixed:
 // finite output without subnormals at every rate and block size.
-TEST_F(Lifecycle, EveryRateAndBlockSizeGivesCleanOutput)
-{
+TEST_F(Lifecycle, EveryRateAndBlockSizeGivesCleanOutput) {
     for (double rate : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
         for (std::int32_t block : {1, 31, 32, 33, 64, 127, 512, 1024, 4096}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
@@ -85,8 +84,7 @@ TEST_F(Lifecycle, EveryRateAndBlockSizeGivesCleanOutput)
 
 // The same input, transport and automation at blocks of 1, 32, 33 and 512
 // samples give the same output.
-TEST_F(Lifecycle, OutputDoesNotDependOnTheBlockSize)
-{
+TEST_F(Lifecycle, OutputDoesNotDependOnTheBlockSize) {
     const StereoBuffer in = noiseBuffer(44100, 9);
     StereoBuffer reference;
     for (std::int32_t block : {512, 1, 32, 33}) {
@@ -124,8 +122,7 @@ TEST_F(Lifecycle, OutputDoesNotDependOnTheBlockSize)
 
 // A block longer than the declared block size is processed whole; with
 // separate buffers the input is never written.
-TEST_F(Lifecycle, LongerBlocksThanDeclaredAndSeparateBuffers)
-{
+TEST_F(Lifecycle, LongerBlocksThanDeclaredAndSeparateBuffers) {
     auto instance = rig.start();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -152,8 +149,7 @@ TEST_F(Lifecycle, LongerBlocksThanDeclaredAndSeparateBuffers)
     EXPECT_LE(maxDifference(out, small), 1e-6) << "first at frame " << firstDifference(out, small);
 }
 
-TEST_F(Lifecycle, ZeroLengthBlocksChangeNothing)
-{
+TEST_F(Lifecycle, ZeroLengthBlocksChangeNothing) {
     auto a = rig.start();
     auto b = rig.start();
     ASSERT_TRUE(a && b);
@@ -178,8 +174,7 @@ TEST_F(Lifecycle, ZeroLengthBlocksChangeNothing)
 
 // The host changes the sample rate between blocks: the plug-in follows it
 // and stays clean, at every rate it may be given.
-TEST_F(Lifecycle, SampleRateChangesMidStream)
-{
+TEST_F(Lifecycle, SampleRateChangesMidStream) {
     auto instance = rig.start();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -199,8 +194,7 @@ TEST_F(Lifecycle, SampleRateChangesMidStream)
 }
 
 // While the lock flag is set and before position 0 the block is passed dry.
-TEST_F(Lifecycle, SkippedStretchesCarryTheDryInput)
-{
+TEST_F(Lifecycle, SkippedStretchesCarryTheDryInput) {
     auto instance = rig.start();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -220,5 +214,5 @@ TEST_F(Lifecycle, SkippedStretchesCarryTheDryInput)
     EXPECT_EQ(-1, firstDifference(in, locked, 0.0));
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

@@ -21,22 +21,21 @@ protected:
     Rig rig;
 };
 
-std::vector<std::string> parameterIds(AAXHostInstance& instance)
-{
+std::vector<std::string> parameterIds(AAXHostInstance& instance) {
     std::vector<std::string> ids;
-    for (const AAXHostParameter& p : instance.parameters()) ids.push_back(p.id);
+    for (const AAXHostParameter& p : instance.parameters())
+        ids.push_back(p.id);
     return ids;
 }
 
 // Hosts show switches at 0 or 1 whatever they are sent.
-double expectedReadBack(const AAXHostParameter& p, double value)
-{
-    if (p.isSwitch) return value >= 0.5 ? 1.0 : 0.0;
+double expectedReadBack(const AAXHostParameter& p, double value) {
+    if (p.isSwitch)
+        return value >= 0.5 ? 1.0 : 0.0;
     return value;
 }
 
-TEST_F(Parameters, EveryParameterReadsBackWhatWasSetAndShowsIt)
-{
+TEST_F(Parameters, EveryParameterReadsBackWhatWasSetAndShowsIt) {
     auto instance = rig.start();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -56,10 +55,12 @@ TEST_F(Parameters, EveryParameterReadsBackWhatWasSetAndShowsIt)
             EXPECT_NEAR(expectedReadBack(p, value), back, 1e-6);
             // The host's text.
             const auto now = instance->parameters();
-            const auto it = std::find_if(now.begin(), now.end(), [&](const AAXHostParameter& q) { return q.id == p.id; });
+            const auto it =
+                std::find_if(now.begin(), now.end(), [&](const AAXHostParameter& q) { return q.id == p.id; });
             ASSERT_NE(now.end(), it);
             EXPECT_FALSE(it->text.empty());
-            if (p.id == instance->masterBypassId()) continue;
+            if (p.id == instance->masterBypassId())
+                continue;
             // The plug-in's own value, display and name fit their buffers
             // and the display reads back as the value.
             const int index = std::atoi(p.id.c_str());
@@ -73,7 +74,8 @@ TEST_F(Parameters, EveryParameterReadsBackWhatWasSetAndShowsIt)
             std::memset(text, 0x7F, sizeof text);
             client.getParameterDisplay(index, text);
             ASSERT_NE(nullptr, std::memchr(text, 0, kVstStringBufferSize));
-            for (std::size_t i = kVstStringBufferSize; i < sizeof text; ++i) ASSERT_EQ(0x7F, text[i]);
+            for (std::size_t i = kVstStringBufferSize; i < sizeof text; ++i)
+                ASSERT_EQ(0x7F, text[i]);
             EXPECT_GT(std::strlen(text), 0u);
             EXPECT_NEAR(client.getParameter(index), std::strtod(text, nullptr), 1e-6);
             std::memset(text, 0x7F, sizeof text);
@@ -87,8 +89,7 @@ TEST_F(Parameters, EveryParameterReadsBackWhatWasSetAndShowsIt)
 
 // Values a careless host sends: out of range is brought into 0 to 1, NaN is
 // ignored, and the audio stays clean.
-TEST_F(Parameters, OutOfRangeAndNaNValuesAreContained)
-{
+TEST_F(Parameters, OutOfRangeAndNaNValuesAreContained) {
     auto instance = rig.start();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -100,7 +101,8 @@ TEST_F(Parameters, OutOfRangeAndNaNValuesAreContained)
     std::int64_t frame = 0;
     for (double bad : {-0.5, 1.5, 1e30, -1e30, inf, -inf, nan}) {
         for (const std::string& id : parameterIds(*instance)) {
-            if (id == instance->masterBypassId()) continue;
+            if (id == instance->masterBypassId())
+                continue;
             SCOPED_TRACE(testing::Message() << "parameter " << id << " = " << bad);
             const int index = std::atoi(id.c_str());
             const float before = client.getParameter(index);
@@ -124,8 +126,7 @@ TEST_F(Parameters, OutOfRangeAndNaNValuesAreContained)
 
 // Ten parameters changed at random before every 32-sample sub-block for 30
 // seconds: the output stays finite and every value within range.
-TEST_F(Parameters, DenseRandomAutomationForThirtySeconds)
-{
+TEST_F(Parameters, DenseRandomAutomationForThirtySeconds) {
     auto instance = rig.start(AAXHostLayout::Stereo, 44100.0, 133.0);
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
@@ -139,14 +140,17 @@ TEST_F(Parameters, DenseRandomAutomationForThirtySeconds)
     long bad = -1;
     for (int second = 0; second < 30 && bad < 0; ++second) {
         StereoBuffer out;
-        session.render(in, out, {32}, [&](std::int64_t, std::int32_t) {
-            for (int k = 0; k < 10; ++k) {
-                const std::string& id = ids[pick(random)];
-                // The randomisers and start/stop stay with the host's value
-                // switching, as automation of them would.
-                instance->setParameter(id, unit(random));
-            }
-        }, static_cast<std::int64_t>(second) * 44100);
+        session.render(
+            in, out, {32},
+            [&](std::int64_t, std::int32_t) {
+                for (int k = 0; k < 10; ++k) {
+                    const std::string& id = ids[pick(random)];
+                    // The randomisers and start/stop stay with the host's value
+                    // switching, as automation of them would.
+                    instance->setParameter(id, unit(random));
+                }
+            },
+            static_cast<std::int64_t>(second) * 44100);
         bad = firstBadSample(out, false);
         EXPECT_EQ(-1, bad) << "second " << second;
     }
@@ -156,5 +160,5 @@ TEST_F(Parameters, DenseRandomAutomationForThirtySeconds)
     }
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

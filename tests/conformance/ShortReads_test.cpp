@@ -27,15 +27,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kPiece = 17;
 
-Bytes readAll(const std::string& path)
-{
+Bytes readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Writes the first length bytes of data as path, 17 bytes per write.
-void writeInPieces(const std::string& path, const Bytes& data, std::size_t length)
-{
+void writeInPieces(const std::string& path, const Bytes& data, std::size_t length) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f) << path;
     for (std::size_t at = 0; at < length; at += kPiece)
@@ -43,8 +41,7 @@ void writeInPieces(const std::string& path, const Bytes& data, std::size_t lengt
     ASSERT_EQ(0, std::fclose(f));
 }
 
-Bytes stateOf(ZMUniClient& client)
-{
+Bytes stateOf(ZMUniClient& client) {
     ZMChunk chunk;
     EXPECT_TRUE(client.save(chunk, true));
     const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.getWords());
@@ -62,8 +59,7 @@ struct Reader {
 
 class ShortReads : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         instance = rig.start();
         ASSERT_TRUE(instance);
         dir = std::filesystem::temp_directory_path()
@@ -78,8 +74,7 @@ protected:
     // Every cut of the reader's file at a multiple of 17 bytes is refused and
     // changes nothing; the whole file, written in 17-byte pieces, loads to
     // the state the file read in one piece gives.
-    void check(Reader& r, const std::string& file, const Bytes& wholeState)
-    {
+    void check(Reader& r, const std::string& file, const Bytes& wholeState) {
         ASSERT_GT(r.file.size(), kPiece) << r.name;
         const Bytes before = r.state();
         for (std::size_t length = 0; length < r.file.size(); length += kPiece) {
@@ -99,16 +94,15 @@ protected:
 };
 
 // A state that differs from the defaults everywhere the files reach.
-void randomise(ZMUniClient& client, std::uint32_t seed)
-{
+void randomise(ZMUniClient& client, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int p = 10; p < ZMUniClient::kNumParams; ++p) client.setParameter(p, unit(random));
+    for (int p = 10; p < ZMUniClient::kNumParams; ++p)
+        client.setParameter(p, unit(random));
     conformance::patternAllLanes(client);
 }
 
-TEST_F(ShortReads, PresetFilesCutAnywhereAreRefused)
-{
+TEST_F(ShortReads, PresetFilesCutAnywhereAreRefused) {
     ZMUniClient& client = Rig::clientOf(*instance);
     randomise(client, 1);
     const std::string file = path("Preset.zmS");
@@ -122,11 +116,12 @@ TEST_F(ShortReads, PresetFilesCutAnywhereAreRefused)
     check(r, file, whole);
 }
 
-TEST_F(ShortReads, ControllerMapFilesCutAnywhereAreRefused)
-{
+TEST_F(ShortReads, ControllerMapFilesCutAnywhereAreRefused) {
     ZMUniClient& client = Rig::clientOf(*instance);
-    for (int i = 0; i < 12; ++i) client.controllerLists[i * 9].push_back(10 + i);
-    for (int i = 0; i < 6; ++i) client.noteLists[36 + i].push_back(20 + i);
+    for (int i = 0; i < 12; ++i)
+        client.controllerLists[i * 9].push_back(10 + i);
+    for (int i = 0; i < 6; ++i)
+        client.noteLists[36 + i].push_back(20 + i);
     client.playRemoteNote = 60;
     const std::string file = path("Map.zmm");
     client.exportMidiCCMap(const_cast<char*>(file.c_str()));
@@ -138,8 +133,10 @@ TEST_F(ShortReads, ControllerMapFilesCutAnywhereAreRefused)
     };
     const Bytes whole = lists();
     // Other learned lists, for the cut files to leave alone.
-    for (auto& l : client.controllerLists) l.clear();
-    for (auto& l : client.noteLists) l.clear();
+    for (auto& l : client.controllerLists)
+        l.clear();
+    for (auto& l : client.noteLists)
+        l.clear();
     client.controllerLists[1].push_back(5);
     client.playRemoteNote = 48;
     Reader r{"controller map", readAll(file),
@@ -152,8 +149,7 @@ TEST_F(ShortReads, ControllerMapFilesCutAnywhereAreRefused)
     check(r, file, whole);
 }
 
-TEST_F(ShortReads, ProgramListFilesCutAnywhereAreRefused)
-{
+TEST_F(ShortReads, ProgramListFilesCutAnywhereAreRefused) {
     ZMUniClient& client = Rig::clientOf(*instance);
     ZMMidiPrgList written;
     for (int slot : {0, 5, 127}) {
@@ -180,8 +176,7 @@ TEST_F(ShortReads, ProgramListFilesCutAnywhereAreRefused)
     check(r, file, contents(whole));
 }
 
-TEST_F(ShortReads, HostStateFilesCutAnywhereAreRefused)
-{
+TEST_F(ShortReads, HostStateFilesCutAnywhereAreRefused) {
     ZMUniClient& client = Rig::clientOf(*instance);
     randomise(client, 9);
     Bytes chunk;
@@ -206,8 +201,7 @@ TEST_F(ShortReads, HostStateFilesCutAnywhereAreRefused)
     check(r, file, whole);
 }
 
-TEST_F(ShortReads, MidiFilesCutAnywhereAreRefused)
-{
+TEST_F(ShortReads, MidiFilesCutAnywhereAreRefused) {
     // Format 1, two tracks, 96 ticks per quarter: notes, a controller and
     // program changes with running status.
     Bytes midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96};
@@ -248,4 +242,4 @@ TEST_F(ShortReads, MidiFilesCutAnywhereAreRefused)
     check(r, path("song.mid"), asBytes(whole));
 }
 
-} // namespace
+}  // namespace

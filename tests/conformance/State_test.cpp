@@ -22,15 +22,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 class State : public ::testing::Test {
 protected:
-    static Bytes chunkOf(AAXHostInstance& instance)
-    {
+    static Bytes chunkOf(AAXHostInstance& instance) {
         Bytes bytes;
         EXPECT_EQ(kAAXSuccess, instance.getChunk(&bytes));
         return bytes;
     }
     // Everything the engine saves, as the words it writes.
-    static std::vector<std::uint32_t> engineWords(ZMUniClient& client)
-    {
+    static std::vector<std::uint32_t> engineWords(ZMUniClient& client) {
         ZMChunk chunk;
         chunk.beginCountPass();
         client.engine.write(chunk);
@@ -40,8 +38,7 @@ protected:
         return std::vector<std::uint32_t>(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
     }
     // Every value a load brings into range.
-    static void expectInRange(ZMUniClient& client)
-    {
+    static void expectInRange(ZMUniClient& client) {
         for (int i = 0; i < ZMUniClient::kNumParams; ++i) {
             const float v = client.getParameter(i);
             EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << "parameter " << i << " = " << v;
@@ -67,8 +64,7 @@ protected:
                 }
     }
     // Plays a few blocks; the output must be finite.
-    static void expectPlays(AAXHostInstance& instance)
-    {
+    static void expectPlays(AAXHostInstance& instance) {
         const StereoBuffer in = noiseBuffer(4096, 1);
         StereoBuffer out;
         Session(instance).render(in, out, {512});
@@ -76,8 +72,7 @@ protected:
     }
 
     // A state with every part changed from the defaults.
-    void randomise(AAXHostInstance& instance, std::uint32_t seed)
-    {
+    void randomise(AAXHostInstance& instance, std::uint32_t seed) {
         ZMUniClient& client = Rig::clientOf(instance);
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -104,8 +99,7 @@ protected:
     Rig rig;
 };
 
-TEST_F(State, RandomisedStateSurvivesTheHostRoundTrip)
-{
+TEST_F(State, RandomisedStateSurvivesTheHostRoundTrip) {
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         auto a = rig.start();
@@ -136,19 +130,20 @@ TEST_F(State, RandomisedStateSurvivesTheHostRoundTrip)
 // Damaged chunks, as a table. Each is either refused with the previous
 // state byte-identical, or (a change that still makes a valid state) loads
 // with every value in range and plays.
-TEST_F(State, DamagedChunksAreRefusedWholeOrLoadInRange)
-{
+TEST_F(State, DamagedChunksAreRefusedWholeOrLoadInRange) {
     auto source = rig.start();
     ASSERT_TRUE(source);
     randomise(*source, 9);
     const Bytes real = chunkOf(*source);
     ASSERT_GE(real.size(), 64u);
     auto word = [](Bytes& b, std::size_t index, std::uint32_t value) {
-        for (int k = 0; k < 4; ++k) b[index * 4 + k] = static_cast<std::uint8_t>(value >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            b[index * 4 + k] = static_cast<std::uint8_t>(value >> (8 * k));
     };
     auto wordOf = [](const Bytes& b, std::size_t index) {
         std::uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(b[index * 4 + k]) << (8 * k);
+        for (int k = 0; k < 4; ++k)
+            v |= static_cast<std::uint32_t>(b[index * 4 + k]) << (8 * k);
         return v;
     };
 
@@ -159,7 +154,9 @@ TEST_F(State, DamagedChunksAreRefusedWholeOrLoadInRange)
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}, true});
-    for (std::size_t n = 1; n < real.size(); n += (n < 64 ? 1 : 7)) cases.push_back({"cut to " + std::to_string(n), Bytes(real.begin(), real.begin() + static_cast<long>(n)), false});
+    for (std::size_t n = 1; n < real.size(); n += (n < 64 ? 1 : 7))
+        cases.push_back(
+            {"cut to " + std::to_string(n), Bytes(real.begin(), real.begin() + static_cast<long>(n)), false});
     {
         Bytes b = real;
         word(b, 4, 12345);
@@ -183,7 +180,8 @@ TEST_F(State, DamagedChunksAreRefusedWholeOrLoadInRange)
     // Every count and length word in the chunk made huge and negative.
     for (std::size_t i = 5; i < real.size() / 4; ++i) {
         const std::uint32_t v = wordOf(real, i);
-        if (v == 0 || v > 4096) continue;
+        if (v == 0 || v > 4096)
+            continue;
         Bytes huge = real, negative = real;
         word(huge, i, 0x7FFFFFF0u);
         word(negative, i, 0xFFFFFFFFu - v);
@@ -209,7 +207,8 @@ TEST_F(State, DamagedChunksAreRefusedWholeOrLoadInRange)
         // Back to a known state for the next case.
         ASSERT_EQ(kAAXSuccess, target->setChunk(before));
     };
-    for (const Case& c : cases) check(c.name, c.bytes, c.mustRefuse);
+    for (const Case& c : cases)
+        check(c.name, c.bytes, c.mustRefuse);
 
     // Every single-bit flip of a small real chunk: the file form of a
     // default instance, set through the host chunk.
@@ -230,8 +229,7 @@ TEST_F(State, DamagedChunksAreRefusedWholeOrLoadInRange)
 
 // Parameter 1 "Bypass", the mix and the mix mode are saved and restored;
 // the host's "Master Bypass" is not part of the state.
-TEST_F(State, BypassMixAndModeSurviveSaveAndLoad)
-{
+TEST_F(State, BypassMixAndModeSurviveSaveAndLoad) {
     auto a = rig.start();
     ASSERT_TRUE(a);
     ZMUniClient& client = Rig::clientOf(*a);
@@ -261,9 +259,9 @@ TEST_F(State, BypassMixAndModeSurviveSaveAndLoad)
 // tests/fixtures/conformance: reading them gives the state they recorded
 // (they write back byte for byte, and the values set below are there). With
 // STEPCAIRN_WRITE_FIXTURES=1 the fixtures are written anew.
-TEST_F(State, FixturesWrittenByThisVersionStillRead)
-{
-    const std::filesystem::path dir = std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "tests" / "fixtures" / "conformance";
+TEST_F(State, FixturesWrittenByThisVersionStillRead) {
+    const std::filesystem::path dir =
+        std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "tests" / "fixtures" / "conformance";
     auto a = rig.start();
     ASSERT_TRUE(a);
     ZMUniClient& client = Rig::clientOf(*a);
@@ -279,8 +277,8 @@ TEST_F(State, FixturesWrittenByThisVersionStillRead)
     ZMChunk preset;
     ASSERT_TRUE(client.save(preset, false));
     const auto* p = reinterpret_cast<const std::uint8_t*>(preset.getWords());
-    const std::vector<std::pair<std::string, Bytes>> files = {
-        {"host.chunk", chunkOf(*a)}, {"preset.zmS", Bytes(p, p + preset.getBlockBytes())}};
+    const std::vector<std::pair<std::string, Bytes>> files = {{"host.chunk", chunkOf(*a)},
+                                                              {"preset.zmS", Bytes(p, p + preset.getBlockBytes())}};
     if (std::getenv("STEPCAIRN_WRITE_FIXTURES")) {
         std::filesystem::create_directories(dir);
         for (const auto& [name, bytes] : files)
@@ -303,7 +301,8 @@ TEST_F(State, FixturesWrittenByThisVersionStillRead)
             ZMChunk again;
             ASSERT_TRUE(reader.save(again, false));
             EXPECT_EQ(stored.size(), again.getBlockBytes());
-            EXPECT_EQ(0, std::memcmp(stored.data(), again.getWords(), std::min<std::size_t>(stored.size(), again.getBlockBytes())))
+            EXPECT_EQ(0, std::memcmp(stored.data(), again.getWords(),
+                                     std::min<std::size_t>(stored.size(), again.getBlockBytes())))
                 << "a format change?";
         }
         EXPECT_EQ(engineWords(client), engineWords(reader));
@@ -314,5 +313,5 @@ TEST_F(State, FixturesWrittenByThisVersionStillRead)
     }
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

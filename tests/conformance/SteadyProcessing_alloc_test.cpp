@@ -13,8 +13,7 @@ namespace {
 
 class SteadyProcessing : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         instance = rig.start(AAXHostLayout::Stereo, 44100.0, 128.0);
         ASSERT_TRUE(instance);
         patternAllLanes(Rig::clientOf(*instance));
@@ -25,8 +24,7 @@ protected:
         blocks(4 * 44100, 512);
     }
     // Renders frames in blocks of size, automating the mix now and then.
-    void blocks(std::int64_t frames, std::int32_t size)
-    {
+    void blocks(std::int64_t frames, std::int32_t size) {
         for (std::int64_t done = 0; done < frames; done += size) {
             const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(size, frames - done));
             session->block(in, out, 0, n, {}, frame);
@@ -42,8 +40,7 @@ protected:
     std::int64_t frame = 0;
 };
 
-TEST_F(SteadyProcessing, TenSecondsWithEveryLaneActiveAllocateNothing)
-{
+TEST_F(SteadyProcessing, TenSecondsWithEveryLaneActiveAllocateNothing) {
     testsupport::AllocationGuard guard;
     for (int second = 0; second < 10; ++second) {
         blocks(44100 / 2, 512);
@@ -53,8 +50,7 @@ TEST_F(SteadyProcessing, TenSecondsWithEveryLaneActiveAllocateNothing)
     EXPECT_EQ(-1, firstBadSample(out, false));
 }
 
-TEST_F(SteadyProcessing, OnlyTheAllowedCasesAllocate)
-{
+TEST_F(SteadyProcessing, OnlyTheAllowedCasesAllocate) {
     // The host's block grows beyond anything seen: allowed once.
     {
         testsupport::AllocationGuard guard;
@@ -104,5 +100,5 @@ TEST_F(SteadyProcessing, OnlyTheAllowedCasesAllocate)
     }
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

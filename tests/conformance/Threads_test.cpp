@@ -31,14 +31,13 @@ constexpr std::int32_t kBlock = 32;
 // The handshake's wait without real time: a look is repeated once the audio
 // thread has left its block (it does so at every block end, and at once when
 // it sees the lock flag), so the wait neither sleeps nor gives up early.
-void waitForBlockEnd(void* context)
-{
+void waitForBlockEnd(void* context) {
     auto* client = static_cast<ZMUniClient*>(context);
-    while (client->inProcess.load()) std::this_thread::yield();
+    while (client->inProcess.load())
+        std::this_thread::yield();
 }
 
-TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads)
-{
+TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads) {
     Rig rig;
     auto instance = rig.start();
     ASSERT_TRUE(instance);
@@ -87,9 +86,11 @@ TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads)
         AAXHostTransport& transport = instance->transport();
         while (blocks < kMaxBlocks && (blocks < kMinBlocks || !mainDone.load())) {
             transport.setQuarterPosition(blocks * kBlock / 22050.0);
-            if (blocks % 50 == 17) instance->midi().add(0, 0xC0, static_cast<std::uint8_t>((blocks / 50) % 3), 0);
+            if (blocks % 50 == 17)
+                instance->midi().add(0, 0xC0, static_cast<std::uint8_t>((blocks / 50) % 3), 0);
             instance->process(inputs, outputs, kBlock);
-            if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0) badBlock.store(blocks);
+            if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0)
+                badBlock.store(blocks);
             ++blocks;
         }
     });
@@ -98,10 +99,12 @@ TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int refusedChunks = 0;
     for (int turn = 0; turn < kMainTurns; ++turn) {
-        for (const char* id : {"2", "10", "12", "16", "40"}) instance->setParameter(id, unit(random));
+        for (const char* id : {"2", "10", "12", "16", "40"})
+            instance->setParameter(id, unit(random));
         std::vector<std::uint8_t> bytes;
         EXPECT_EQ(kAAXSuccess, instance->getChunk(&bytes)) << "turn " << turn;
-        if (instance->setChunk(turn % 2 ? bytes : saved) != kAAXSuccess) ++refusedChunks;
+        if (instance->setChunk(turn % 2 ? bytes : saved) != kAAXSuccess)
+            ++refusedChunks;
         EXPECT_TRUE(client.setTempoMode(static_cast<float>(turn % ZMGridwarpEngine::kNumTempoModes)))
             << "turn " << turn;
         EXPECT_EQ(1, client.load(presetPaths[static_cast<std::size_t>(turn) % presetPaths.size()].data()))
@@ -136,15 +139,15 @@ TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads)
     std::filesystem::remove_all(presets);
 }
 
-TEST(Threads, ASecondThreadSetsEveryParameter500TimesWhileTheAudioThreadProcesses500BlocksOf32)
-{
+TEST(Threads, ASecondThreadSetsEveryParameter500TimesWhileTheAudioThreadProcesses500BlocksOf32) {
     Rig rig;
     auto instance = rig.start();
     ASSERT_TRUE(instance);
     ZMUniClient& client = Rig::clientOf(*instance);
     conformance::patternAllLanes(client);
     std::vector<std::string> ids;
-    for (const AAXHostParameter& parameter : instance->parameters()) ids.push_back(parameter.id);
+    for (const AAXHostParameter& parameter : instance->parameters())
+        ids.push_back(parameter.id);
     ASSERT_FALSE(ids.empty());
 
     constexpr int kTurns = 500;
@@ -157,7 +160,8 @@ TEST(Threads, ASecondThreadSetsEveryParameter500TimesWhileTheAudioThreadProcesse
         for (int block = 0; block < kTurns; ++block) {
             instance->transport().setQuarterPosition(block * kBlock / 22050.0);
             instance->process(inputs, outputs, kBlock);
-            if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0) badBlock.store(block);
+            if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0)
+                badBlock.store(block);
         }
     });
     for (int turn = 0; turn < kTurns; ++turn)
@@ -172,4 +176,4 @@ TEST(Threads, ASecondThreadSetsEveryParameter500TimesWhileTheAudioThreadProcesse
     }
 }
 
-} // namespace
+}  // namespace

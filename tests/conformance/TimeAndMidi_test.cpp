@@ -17,20 +17,22 @@ protected:
 // Transport of the case: playing from 0, a backward jump at 1056 x 10, a
 // loop jump back to 0 at 1056 x 20, stopped from 1056 x 25 to 1056 x 30,
 // then playing on from where it stopped.
-double casePosition(std::int64_t frame, double samplesPerQuarter)
-{
+double casePosition(std::int64_t frame, double samplesPerQuarter) {
     const auto q = [&](std::int64_t from) { return static_cast<double>(frame - from) / samplesPerQuarter; };
     constexpr std::int64_t u = 1056;
-    if (frame < 10 * u) return q(0);
-    if (frame < 20 * u) return 10.0 * u / samplesPerQuarter - 3.7 + q(10 * u);
-    if (frame < 25 * u) return q(20 * u);
+    if (frame < 10 * u)
+        return q(0);
+    if (frame < 20 * u)
+        return 10.0 * u / samplesPerQuarter - 3.7 + q(10 * u);
+    if (frame < 25 * u)
+        return q(20 * u);
     const double held = 5.0 * u / samplesPerQuarter;
-    if (frame < 30 * u) return held;
+    if (frame < 30 * u)
+        return held;
     return held + q(30 * u);
 }
 
-TEST_F(TimeAndMidi, TransportJumpsAndTemposDoNotDependOnTheBlockSize)
-{
+TEST_F(TimeAndMidi, TransportJumpsAndTemposDoNotDependOnTheBlockSize) {
     const StereoBuffer in = noiseBuffer(1056 * 40, 12);
     for (double tempo : {45.0, 499.99}) {
         for (float mode = 0; mode <= 4; ++mode) {
@@ -54,7 +56,8 @@ TEST_F(TimeAndMidi, TransportJumpsAndTemposDoNotDependOnTheBlockSize)
                 if (block == 1056)
                     reference = out;
                 else
-                    EXPECT_LE(maxDifference(reference, out), 1e-6) << "first at frame " << firstDifference(reference, out);
+                    EXPECT_LE(maxDifference(reference, out), 1e-6)
+                        << "first at frame " << firstDifference(reference, out);
             }
         }
     }
@@ -65,8 +68,7 @@ class Recorder : public ZMUniClientProbe {
 public:
     void event(const ZMEvent& e) override { events.push_back(e); }
     void piece(const float*, const float*, int samples) override { pieces.push_back(samples); }
-    void clear()
-    {
+    void clear() {
         events.clear();
         pieces.clear();
     }
@@ -76,8 +78,7 @@ public:
 
 class MidiInput : public TimeAndMidi {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         instance = rig.start();
         ASSERT_TRUE(instance);
         client = &Rig::clientOf(*instance);
@@ -88,13 +89,12 @@ protected:
         run(512);
         recorder.clear();
     }
-    void TearDown() override
-    {
-        if (client) client->setProbe(nullptr);
+    void TearDown() override {
+        if (client)
+            client->setProbe(nullptr);
     }
     // One block of frames; its output must be finite.
-    void run(std::int32_t frames)
-    {
+    void run(std::int32_t frames) {
         const StereoBuffer in = noiseBuffer(static_cast<std::size_t>(frames), static_cast<std::uint32_t>(frame + 1));
         StereoBuffer out(in.size());
         session->block(in, out, 0, frames, {}, frame);
@@ -109,8 +109,7 @@ protected:
     std::int64_t frame = 0;
 };
 
-TEST_F(MidiInput, EventsAtTheFirstAndLastSampleCutTheBlockThere)
-{
+TEST_F(MidiInput, EventsAtTheFirstAndLastSampleCutTheBlockThere) {
     instance->midi().add(0, 0xB0, 20, 1);
     instance->midi().add(511, 0xB0, 21, 2);
     run(512);
@@ -118,27 +117,27 @@ TEST_F(MidiInput, EventsAtTheFirstAndLastSampleCutTheBlockThere)
     EXPECT_EQ(20, recorder.events[0].data1);
     EXPECT_EQ(21, recorder.events[1].data1);
     int total = 0;
-    for (int n : recorder.pieces) total += n;
+    for (int n : recorder.pieces)
+        total += n;
     EXPECT_EQ(512, total);
     ASSERT_GE(recorder.pieces.size(), 2u);
     EXPECT_EQ(1, recorder.pieces.back());
 }
 
-TEST_F(MidiInput, AtMost256EventsOfABlockAreTaken)
-{
+TEST_F(MidiInput, AtMost256EventsOfABlockAreTaken) {
     for (std::uint32_t count : {256u, 300u}) {
         SCOPED_TRACE(testing::Message() << count << " events");
         recorder.clear();
         for (std::uint32_t i = 0; i < count; ++i)
-            instance->midi().add(i * 512 / count, 0xB0, static_cast<std::uint8_t>(30 + i % 20), static_cast<std::uint8_t>(i % 128));
+            instance->midi().add(i * 512 / count, 0xB0, static_cast<std::uint8_t>(30 + i % 20),
+                                 static_cast<std::uint8_t>(i % 128));
         run(512);
         run(512);
         EXPECT_EQ(256u, recorder.events.size());
     }
 }
 
-TEST_F(MidiInput, StrayNoteOffsAllNotesOffProgramChangesAndBytesOutOfRange)
-{
+TEST_F(MidiInput, StrayNoteOffsAllNotesOffProgramChangesAndBytesOutOfRange) {
     // A note-off without its note-on, and a note-on of velocity 0.
     instance->midi().add(3, 0x80, 64, 0);
     instance->midi().add(4, 0x95, 65, 0);
@@ -183,5 +182,5 @@ TEST_F(MidiInput, StrayNoteOffsAllNotesOffProgramChangesAndBytesOutOfRange)
     }
 }
 
-} // namespace
-} // namespace conformance
+}  // namespace
+}  // namespace conformance

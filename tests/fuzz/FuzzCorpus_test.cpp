@@ -31,8 +31,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // The words a writer appends, by the two-pass write.
-Bytes written(const std::function<void(ZMChunk&)>& write)
-{
+Bytes written(const std::function<void(ZMChunk&)>& write) {
     ZMChunk chunk;
     chunk.beginCountPass();
     write(chunk);
@@ -44,8 +43,7 @@ Bytes written(const std::function<void(ZMChunk&)>& write)
 }
 
 // A whole file: the header step, then the body.
-Bytes file(std::int32_t formatId, const std::function<void(ZMChunk&)>& body)
-{
+Bytes file(std::int32_t formatId, const std::function<void(ZMChunk&)>& body) {
     return written([&](ZMChunk& c) {
         c.writeHeader(formatId);
         body(c);
@@ -56,8 +54,7 @@ Bytes file(std::int32_t formatId, const std::function<void(ZMChunk&)>& body)
 // one (steps in every lane, random settings, another lane order and tempo
 // mode, edited user slots).
 struct Engines {
-    Engines()
-    {
+    Engines() {
         patterned.setSteps(ZMGridwarpEngine::kSlice, {1, 17, 3, 0, 16});
         for (int lane = 1; lane < ZMGridwarpEngine::kNumLanes; ++lane)
             patterned.setSteps(lane, {1, 26, 21, 25, 20, 0, 24, 2});
@@ -74,8 +71,7 @@ struct Engines {
         slot->setAttribute(0, 2);
         slot->setAttribute(4, 1);
     }
-    Bytes section(testsupport::EngineDriver& d) const
-    {
+    Bytes section(testsupport::EngineDriver& d) const {
         return written([&](ZMChunk& c) { d.engine.write(c); });
     }
     mutable testsupport::EngineDriver factory;
@@ -83,8 +79,7 @@ struct Engines {
 };
 
 // Every seed, by target and file name.
-std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
-{
+std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
     testsupport::UniClientEnvironment env;
     std::map<std::string, std::map<std::string, Bytes>> seeds;
     Engines engines;
@@ -130,15 +125,15 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
     seeds["chunk_words"]["preset"] = preset;
 
     // Step lists: a lane's row and a larger free list.
-    seeds["list_line"]["lane"] = written([&](ZMChunk& c) {
-        engines.patterned.engine.getListLineDCO(ZMGridwarpEngine::kLoop)->write(c);
-    });
+    seeds["list_line"]["lane"] =
+        written([&](ZMChunk& c) { engines.patterned.engine.getListLineDCO(ZMGridwarpEngine::kLoop)->write(c); });
     {
         ZMListLine grid(nullptr);
         grid.init(8, 3);
         grid.listSize = 5.0f;
         for (unsigned long r = 0; r < 3; ++r)
-            for (unsigned long col = 0; col < 8; ++col) grid.setValue(r, col, static_cast<float>((r + col) % 5));
+            for (unsigned long col = 0; col < 8; ++col)
+                grid.setValue(r, col, static_cast<float>((r + col) % 5));
         seeds["list_line"]["grid"] = written([&](ZMChunk& c) { grid.write(c); });
     }
 
@@ -194,10 +189,10 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
     // A Standard MIDI File of one track: notes, a controller, a program
     // change and pitch bend with running status, as a sequencer writes it.
     {
-        const Bytes track{0x00, 0x90, 60, 100, 0x60, 60, 0,  0x00, 0xB0, 7, 90, 0x30, 0xC0, 5,
-                          0x81, 0x00, 0xE0, 0, 64, 0x00, 0xD0, 40, 0x00, 0xFF, 0x2F, 0x00};
-        Bytes smf{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                  static_cast<unsigned char>(track.size())};
+        const Bytes track{0x00, 0x90, 60,   100,  0x60, 60, 0,    0x00, 0xB0, 7,    90,   0x30, 0xC0,
+                          5,    0x81, 0x00, 0xE0, 0,    64, 0x00, 0xD0, 40,   0x00, 0xFF, 0x2F, 0x00};
+        Bytes smf{'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                  1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(track.size())};
         smf.insert(smf.end(), track.begin(), track.end());
         seeds["midi_file"]["one_track"] = smf;
     }
@@ -219,15 +214,14 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds()
     return seeds;
 }
 
-TEST(FuzzCorpus, CheckedInSeedsAreWhatTheProjectWrites)
-{
+TEST(FuzzCorpus, CheckedInSeedsAreWhatTheProjectWrites) {
     const auto seeds = makeSeeds();
     const std::filesystem::path root = std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz" / "corpus";
     const bool writeThem = std::getenv("STEPCAIRN_WRITE_FUZZ_CORPUS") != nullptr;
     for (const auto& [target, files] : seeds) {
         // Every target has a corpus and every corpus a target.
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz"
-                                            / (target + "_fuzz.cpp")))
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz" / (target + "_fuzz.cpp")))
             << target;
         for (const auto& [name, bytes] : files) {
             const std::filesystem::path path = root / target / name;
@@ -250,4 +244,4 @@ TEST(FuzzCorpus, CheckedInSeedsAreWhatTheProjectWrites)
         }
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@
 namespace testsupport {
 
 // The interleaved samples of a file; its format too when asked.
-inline std::vector<float> readAudio(const std::string& path, HostAudioFormat* format = nullptr)
-{
+inline std::vector<float> readAudio(const std::string& path, HostAudioFormat* format = nullptr) {
     HostAudioFileReader r;
     std::string error;
     EXPECT_TRUE(r.open(path, &error)) << error;
@@ -24,14 +23,13 @@ inline std::vector<float> readAudio(const std::string& path, HostAudioFormat* fo
 }
 
 // Writes interleaved samples as a file of this format (rate, channels, format).
-inline void writeAudio(const std::string& path, const HostAudioFormat& format, const std::vector<float>& data)
-{
+inline void writeAudio(const std::string& path, const HostAudioFormat& format, const std::vector<float>& data) {
     HostAudioFileWriter w;
     std::string error;
-    EXPECT_TRUE(w.open(path, format, &error) &&
-                w.write(data.data(), static_cast<std::int64_t>(data.size()) / format.channels, &error) &&
-                w.commit(&error))
+    EXPECT_TRUE(w.open(path, format, &error)
+                && w.write(data.data(), static_cast<std::int64_t>(data.size()) / format.channels, &error)
+                && w.commit(&error))
         << error;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -3,17 +3,15 @@
 namespace testsupport {
 
 TestRunLoop::TestRunLoop(std::int64_t startMicroseconds)
-    : clock(startMicroseconds), loop(clock), previous_(OSRunLoop::installMain(&loop))
-{
-}
+    : clock(startMicroseconds),
+      loop(clock),
+      previous_(OSRunLoop::installMain(&loop)) {}
 
-TestRunLoop::~TestRunLoop()
-{
+TestRunLoop::~TestRunLoop() {
     OSRunLoop::installMain(previous_);
 }
 
-int TestRunLoop::runUntil(std::int64_t microseconds)
-{
+int TestRunLoop::runUntil(std::int64_t microseconds) {
     int fired = 0;
     for (;;) {
         const std::int64_t next = loop.nextFireTime();
@@ -24,17 +22,16 @@ int TestRunLoop::runUntil(std::int64_t microseconds)
         const int n = loop.pump();
         fired += n;
         if (n == 0)
-            break; // nothing due (cannot happen, but never spin)
+            break;  // nothing due (cannot happen, but never spin)
     }
     if (clock.nowMicroseconds() < microseconds)
         clock.set(microseconds);
     return fired;
 }
 
-int TestRunLoop::jumpTo(std::int64_t microseconds)
-{
+int TestRunLoop::jumpTo(std::int64_t microseconds) {
     clock.set(microseconds);
     return loop.pump();
 }
 
-} // namespace testsupport
+}  // namespace testsupport

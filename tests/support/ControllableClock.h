@@ -44,4 +44,4 @@ private:
     OSRunLoop* previous_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

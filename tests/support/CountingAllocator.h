@@ -20,4 +20,4 @@ public:
     void reset();
 };
 
-} // namespace testsupport
+}  // namespace testsupport

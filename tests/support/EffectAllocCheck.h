@@ -53,4 +53,4 @@ inline long countAllocationsWhileDriven(const std::function<std::unique_ptr<ZMEf
     return guard.count();
 }
 
-} // namespace testsupport
+}  // namespace testsupport

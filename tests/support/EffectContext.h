@@ -13,8 +13,7 @@
 namespace testsupport {
 
 struct EffectContext {
-    explicit EffectContext(float sampleRate = 44100.0f, double tempo = 120.0)
-        : info(nullptr, &memory, &tempoClients) {
+    explicit EffectContext(float sampleRate = 44100.0f, double tempo = 120.0) : info(nullptr, &memory, &tempoClients) {
         info.setSampleRate(sampleRate);
         info.setCRate(32);
         info.setTempo(tempo);
@@ -28,4 +27,4 @@ struct EffectContext {
     QXSystemInfo info;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -42,7 +42,8 @@ public:
     using TickHook = std::function<void(long tick, std::vector<float>& params)>;
 
     explicit EffectDriver(ZMEffect& effect)
-        : effect_(effect), params_(effect.values, effect.values + effect.numParams) {}
+        : effect_(effect),
+          params_(effect.values, effect.values + effect.numParams) {}
 
     // Sets the parameter on the module now and sends that value at every
     // later tick.
@@ -119,4 +120,4 @@ private:
     alignas(16) float workR_[kControlRate] = {};
 };
 
-} // namespace testsupport
+}  // namespace testsupport

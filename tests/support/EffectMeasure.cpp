@@ -108,7 +108,7 @@ double t30FromEnergy(const std::vector<double>& e, double sampleRate) {
     return -60.0 / slope / sampleRate;
 }
 
-} // namespace
+}  // namespace
 
 std::span<const float> tail(std::span<const float> x, std::size_t n) {
     return n >= x.size() ? x : x.subspan(x.size() - n);
@@ -210,8 +210,8 @@ double t30Seconds(std::span<const float> x, double sampleRate) {
 double t30Seconds(const StereoBuffer& x, double sampleRate) {
     std::vector<double> e(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
-        e[i] = static_cast<double>(x.left[i]) * static_cast<double>(x.left[i]) +
-               static_cast<double>(x.right[i]) * static_cast<double>(x.right[i]);
+        e[i] = static_cast<double>(x.left[i]) * static_cast<double>(x.left[i])
+               + static_cast<double>(x.right[i]) * static_cast<double>(x.right[i]);
     return t30FromEnergy(e, sampleRate);
 }
 
@@ -232,4 +232,4 @@ bool sameSamples(std::span<const float> a, std::span<const float> b) {
     return true;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

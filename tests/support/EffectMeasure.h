@@ -59,4 +59,4 @@ bool allFinite(const StereoBuffer& x);
 // and so its sign, is the compiler's choice, not the code's.
 bool sameSamples(std::span<const float> a, std::span<const float> b);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -20,27 +20,29 @@ namespace testsupport {
 class ProbeEffect : public ZMEffect {
 public:
     enum class Output {
-        Pass,           // the block as it came
-        GainByParam0,   // input x values[0]
-        Invert,         // -input
-        Silence,        // 0
+        Pass,          // the block as it came
+        GainByParam0,  // input x values[0]
+        Invert,        // -input
+        Silence,       // 0
     };
 
     struct ParamSent {
-        long clocks;    // clock() calls before this value arrived
-        long sample;    // samples processed before this value arrived
+        long clocks;  // clock() calls before this value arrived
+        long sample;  // samples processed before this value arrived
         unsigned index;
         float value;
     };
     struct Block {
-        long start;     // samples the probe had processed before this block
+        long start;  // samples the probe had processed before this block
         int count;
     };
 
     // With record set, every call is logged (the logs allocate); without it
     // the probe only counts.
     ProbeEffect(ZMSystemInfo& info, int id, int numParams, Output output, bool record = true)
-        : ZMEffect(id, numParams, info, nullptr), output_(output), record_(record) {}
+        : ZMEffect(id, numParams, info, nullptr),
+          output_(output),
+          record_(record) {}
 
     void setParameter(unsigned index, float value) override {
         ZMEffect::setParameter(index, value);
@@ -121,7 +123,8 @@ private:
 class TailStub : public ZMTailEffect {
 public:
     TailStub(ZMSystemInfo& info, int id, bool feedingAtStart = true, float decay = 0.9f)
-        : ZMTailEffect(id, 5, info, nullptr, feedingAtStart), decay_(decay) {}
+        : ZMTailEffect(id, 5, info, nullptr, feedingAtStart),
+          decay_(decay) {}
 
     void blockprocessWet(float* left, float* right, int count) override {
         ++blockCalls;
@@ -157,4 +160,4 @@ private:
     float echoR_ = 0.0f;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -83,4 +83,4 @@ inline StereoBuffer makeIndexRamp(std::size_t frames) {
     return b;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

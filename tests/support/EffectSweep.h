@@ -27,13 +27,12 @@
 
 namespace testsupport {
 
-
 using EffectFactory = std::function<std::unique_ptr<ZMEffect>(ZMSystemInfo&)>;
 
 struct SweepCase {
     std::string label;
-    std::vector<float> params;                      // one value per parameter
-    std::vector<std::pair<int, int>> attributes;    // (index, option), applied in order
+    std::vector<float> params;                    // one value per parameter
+    std::vector<std::pair<int, int>> attributes;  // (index, option), applied in order
 };
 
 // Number of options of each attribute 0 ... 4 (0 where there is none).
@@ -64,8 +63,8 @@ inline std::vector<SweepCase> makeSweepCases(const EffectFactory& make, int seed
         for (int option = -1; option <= counts[static_cast<size_t>(a)]; ++option) {
             for (float v : {0.0f, 0.5f, 1.0f}) {
                 SweepCase c;
-                c.label = "attribute " + std::to_string(a) + " option " + std::to_string(option) +
-                          " parameters " + std::to_string(v);
+                c.label = "attribute " + std::to_string(a) + " option " + std::to_string(option) + " parameters "
+                          + std::to_string(v);
                 c.params.assign(numParams, v);
                 c.attributes.emplace_back(a, option);
                 cases.push_back(std::move(c));
@@ -109,9 +108,7 @@ inline StereoBuffer runSweepCase(const EffectFactory& make, const SweepCase& c, 
     return input;
 }
 
-
 // ---- In-place sweeps over one module
-
 
 struct AttributeList {
     int index;  // attribute index
@@ -169,4 +166,4 @@ inline void playEveryOption(ZMEffect& effect, EffectDriver& driver, const std::v
     }
 }
 
-} // namespace testsupport
+}  // namespace testsupport

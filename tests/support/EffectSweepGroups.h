@@ -60,4 +60,4 @@ inline void checkSweepGroup(const EffectFactory& make, int group, int seeds = 20
     }
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -20,7 +20,8 @@ namespace testsupport {
 
 struct EngineDriver {
     explicit EngineDriver(float sampleRate = 44100.0f, double tempo = 120.0, float tempoMode = 1.0f)
-        : ctx(sampleRate, tempo), engine(ctx.info, nullptr) {
+        : ctx(sampleRate, tempo),
+          engine(ctx.info, nullptr) {
         engine.setTempoMode(tempoMode);
     }
     EngineDriver(const EngineDriver&) = delete;
@@ -30,8 +31,10 @@ struct EngineDriver {
     void setSteps(int lane, std::initializer_list<float> values) {
         ZMListLine* list = engine.getListLineDCO(lane);
         int column = 0;
-        for (float v : values) list->setValue(0, static_cast<unsigned long>(column++), v);
-        for (; column < ZMGridwarpEngine::kStepsPerBar; ++column) list->setValue(0, static_cast<unsigned long>(column), 0.0f);
+        for (float v : values)
+            list->setValue(0, static_cast<unsigned long>(column++), v);
+        for (; column < ZMGridwarpEngine::kStepsPerBar; ++column)
+            list->setValue(0, static_cast<unsigned long>(column), 0.0f);
     }
     void setStep(int lane, int column, float value) {
         engine.getListLineDCO(lane)->setValue(0, static_cast<unsigned long>(column), value);
@@ -49,7 +52,8 @@ struct EngineDriver {
             ctx.info.ppqPosF = static_cast<float>(ctx.info.ppqPos);
             ctx.info.isPlaying = playing ? 1.0f : 0.0f;
             engine.PreProcessReplacing(buffer.left.data() + i, buffer.right.data() + i, n);
-            if (playing) position += n;
+            if (playing)
+                position += n;
             i += static_cast<std::size_t>(n);
         }
     }
@@ -64,4 +68,4 @@ struct EngineDriver {
     long long position = 0;  // samples since quarter-note position 0
 };
 
-} // namespace testsupport
+}  // namespace testsupport

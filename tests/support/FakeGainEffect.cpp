@@ -17,8 +17,7 @@ static_assert(AAX_FieldIndexOf(offsetof(FakeGainContext, effect)) == 6);
 namespace {
 
 AAX_Result describeComponent(AAX_IEffectDescription& effect, AAX_EStemFormat stem, AAX_TypeId nativeId,
-                             AAX_TypeId suiteId, AAX_ProcessProcedure proc)
-{
+                             AAX_TypeId suiteId, AAX_ProcessProcedure proc) {
     AAX_IComponentDescription* c = effect.CreateComponentDescription();
     if (!c)
         return kAAXErrorNullObject;
@@ -38,42 +37,38 @@ AAX_Result describeComponent(AAX_IEffectDescription& effect, AAX_EStemFormat ste
     return effect.AddComponent(c);
 }
 
-void copyBlock(float* const* in, float* const* out, int channels, std::int32_t n)
-{
+void copyBlock(float* const* in, float* const* out, int channels, std::int32_t n) {
     for (int c = 0; c < channels; ++c)
         if (in[c] != out[c])
             std::memmove(out[c], in[c], sizeof(float) * static_cast<std::size_t>(n));
 }
 
-void putWord(std::vector<std::uint8_t>& bytes, std::uint32_t w)
-{
+void putWord(std::vector<std::uint8_t>& bytes, std::uint32_t w) {
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
 }
 
-std::uint32_t getWord(const char* p)
-{
+std::uint32_t getWord(const char* p) {
     std::uint32_t w = 0;
     for (int i = 3; i >= 0; --i)
         w = (w << 8) | static_cast<unsigned char>(p[i]);
     return w;
 }
 
-} // namespace
+}  // namespace
 
-AAX_Result FakeGain_GetEffectDescriptions(AAX_IHostCollection* collection)
-{
+AAX_Result FakeGain_GetEffectDescriptions(AAX_IHostCollection* collection) {
     if (!collection)
         return kAAXErrorNullObject;
     AAX_IEffectDescription* d = collection->CreateEffectDescription();
     if (!d)
         return kAAXErrorNullObject;
-    AAX_Result err = describeComponent(*d, AAX_STEM_MONO, AAX_FourCC("FGMN"), AAX_FourCC("FGMA"),
-                                       &FakeGainParameters::Process<1>);
+    AAX_Result err =
+        describeComponent(*d, AAX_STEM_MONO, AAX_FourCC("FGMN"), AAX_FourCC("FGMA"), &FakeGainParameters::Process<1>);
     if (err != 0)
         AAX_ReportAssertion(fakegain::kSourceName, fakegain::kMonoAddLine, "err == 0");
-    err = describeComponent(*d, AAX_STEM_STEREO, AAX_FourCC("FGSN"), AAX_FourCC("FGSA"),
-                            &FakeGainParameters::Process<2>);
+    err =
+        describeComponent(*d, AAX_STEM_STEREO, AAX_FourCC("FGSN"), AAX_FourCC("FGSA"), &FakeGainParameters::Process<2>);
     if (err != 0)
         AAX_ReportAssertion(fakegain::kSourceName, fakegain::kStereoAddLine, "err == 0");
     d->SetCreator(reinterpret_cast<AAX_CreatorProc>(&FakeGainParameters::Create), AAX_PROC_EFFECT_PARAMETERS_CREATOR);
@@ -94,30 +89,26 @@ AAX_Result FakeGain_GetEffectDescriptions(AAX_IHostCollection* collection)
 
 // ---- Parameters
 
-AAX_CEffectParameters* FakeGainParameters::Create()
-{
+AAX_CEffectParameters* FakeGainParameters::Create() {
     return new FakeGainParameters();
 }
 
-AAX_Result FakeGainParameters::EffectInit()
-{
+AAX_Result FakeGainParameters::EffectInit() {
     ++initCalls;
     mPackets.Route("effc", 6, this, &FakeGainParameters::SetEffectPointer);
 
     mParameters.RemoveAll();
-    auto* bypass = new AAX_CParameter<bool>(kAAXMasterBypassId, "Master Bypass", false,
-                                            AAX_CBinaryTaperDelegate<bool>(),
-                                            AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+    auto* bypass =
+        new AAX_CParameter<bool>(kAAXMasterBypassId, "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
+                                 AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
     bypass->SetStepCount(2);
     bypass->SetKind(AAX_PARAMETER_DISCRETE);
     mParameters.Adopt(bypass);
     mPackets.Route(kAAXMasterBypassId, 0);
 
-    auto* gain = new AAX_CParameter<float>(fakegain::kGainId, "Gain", 0.0f,
-                                           AAX_CLinearTaperDelegate<float, 2147483647>(0.0f, 1.0f),
-                                           AAX_CPercentDisplayDelegateDecorator<float>(
-                                               AAX_CNumberDisplayDelegate<float, 2u, 0u>()),
-                                           true);
+    auto* gain = new AAX_CParameter<float>(
+        fakegain::kGainId, "Gain", 0.0f, AAX_CLinearTaperDelegate<float, 2147483647>(0.0f, 1.0f),
+        AAX_CPercentDisplayDelegateDecorator<float>(AAX_CNumberDisplayDelegate<float, 2u, 0u>()), true);
     gain->SetNormalizedDefault(gain_.load());
     mParameters.Adopt(gain);
 
@@ -134,21 +125,18 @@ AAX_Result FakeGainParameters::EffectInit()
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::Uninitialize()
-{
+AAX_Result FakeGainParameters::Uninitialize() {
     ++uninitCalls;
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::SetEffectPointer(AAX_CPacket& packet)
-{
+AAX_Result FakeGainParameters::SetEffectPointer(AAX_CPacket& packet) {
     packet.SetByteSize(sizeof(FakeGainParameters*));
     *packet.Storage<FakeGainParameters*>() = this;
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource source)
-{
+AAX_Result FakeGainParameters::UpdateParameterNormalizedValue(AAX_ParamId id, double value, AAX_UpdateSource source) {
     if (id)
         updates.emplace_back(id);
     if (id && std::strcmp(id, fakegain::kGainId) == 0)
@@ -160,8 +148,7 @@ AAX_Result FakeGainParameters::UpdateParameterNormalizedValue(AAX_ParamId id, do
 
 // ---- Chunk: header words (7 words, version 15, tempo, rate, format), gain, invert.
 
-std::vector<std::uint8_t> FakeGainParameters::stateBytes() const
-{
+std::vector<std::uint8_t> FakeGainParameters::stateBytes() const {
     std::vector<std::uint8_t> bytes;
     float g = gain_.load();
     float tempo = 120.0f;
@@ -180,24 +167,21 @@ std::vector<std::uint8_t> FakeGainParameters::stateBytes() const
     return bytes;
 }
 
-AAX_Result FakeGainParameters::GetNumberOfChunks(std::int32_t* count) const
-{
+AAX_Result FakeGainParameters::GetNumberOfChunks(std::int32_t* count) const {
     if (!count)
         return kAAXErrorNullObject;
     *count = 1;
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::GetChunkIDFromIndex(std::int32_t, AAX_TypeId* id) const
-{
+AAX_Result FakeGainParameters::GetChunkIDFromIndex(std::int32_t, AAX_TypeId* id) const {
     if (!id)
         return kAAXErrorNullObject;
     *id = fakegain::kChunkId;
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* size)
-{
+AAX_Result FakeGainParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* size) {
     if (id != fakegain::kChunkId)
         return AAX_CEffectParameters::GetChunkSize(id, size);
     if (!size)
@@ -209,8 +193,7 @@ AAX_Result FakeGainParameters::GetChunkSize(AAX_TypeId id, std::uint32_t* size)
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk)
-{
+AAX_Result FakeGainParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk) {
     if (id != fakegain::kChunkId)
         return AAX_CEffectParameters::GetChunk(id, chunk);
     if (!chunk)
@@ -227,8 +210,7 @@ AAX_Result FakeGainParameters::GetChunk(AAX_TypeId id, AAX_SPlugInChunk* chunk)
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainParameters::SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk)
-{
+AAX_Result FakeGainParameters::SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* chunk) {
     if (id != fakegain::kChunkId)
         return AAX_CEffectParameters::SetChunk(id, chunk);
     if (!chunk || !chunk->data)
@@ -252,8 +234,7 @@ AAX_Result FakeGainParameters::SetChunk(AAX_TypeId id, const AAX_SPlugInChunk* c
 // ---- Process
 
 template <int Channels>
-void FakeGainParameters::Process(void* const instancesBegin[], const void* instancesEnd)
-{
+void FakeGainParameters::Process(void* const instancesBegin[], const void* instancesEnd) {
     for (void* const* it = instancesBegin; it != instancesEnd; ++it) {
         auto* ctx = static_cast<FakeGainContext*>(*it);
         const std::int32_t n = *ctx->bufferLength;
@@ -300,13 +281,11 @@ template void FakeGainParameters::Process<2>(void* const[], const void*);
 
 // ---- GUI
 
-AAX_CEffectGUI* FakeGainGUI::Create()
-{
+AAX_CEffectGUI* FakeGainGUI::Create() {
     return new FakeGainGUI();
 }
 
-void FakeGainGUI::CreateViewContainer()
-{
+void FakeGainGUI::CreateViewContainer() {
     ++containersCreated;
     effect = dynamic_cast<FakeGainParameters*>(Effect());
     nativeView = EditorView() ? EditorView()->NativeView() : nullptr;
@@ -314,14 +293,12 @@ void FakeGainGUI::CreateViewContainer()
         EditorView()->RequestSize(AAX_Point{fakegain::kViewHeight, fakegain::kViewWidth});
 }
 
-void FakeGainGUI::DeleteViewContainer()
-{
+void FakeGainGUI::DeleteViewContainer() {
     ++containersDeleted;
     nativeView = nullptr;
 }
 
-AAX_Result FakeGainGUI::GetViewSize(AAX_Point* size)
-{
+AAX_Result FakeGainGUI::GetViewSize(AAX_Point* size) {
     if (!size)
         return kAAXErrorNullObject;
     size->horizontal = fakegain::kViewWidth;
@@ -329,16 +306,14 @@ AAX_Result FakeGainGUI::GetViewSize(AAX_Point* size)
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainGUI::Draw(AAX_Rect* rect)
-{
+AAX_Result FakeGainGUI::Draw(AAX_Rect* rect) {
     ++draws;
     if (rect)
         lastRect = *rect;
     return kAAXSuccess;
 }
 
-AAX_Result FakeGainGUI::TimerWakeup()
-{
+AAX_Result FakeGainGUI::TimerWakeup() {
     ++wakeups;
     return kAAXSuccess;
 }

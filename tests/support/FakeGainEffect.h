@@ -21,13 +21,13 @@
 class FakeGainParameters;
 
 struct FakeGainContext {
-    std::int32_t* bypass;          // field 0
-    float* const* inputs;          // field 1
-    float* const* outputs;         // field 2
-    std::int32_t* bufferLength;    // field 3
-    AAX_IMidiNode* midi;           // field 4
-    void* unused;                  // field 5
-    FakeGainParameters** effect;   // field 6
+    std::int32_t* bypass;         // field 0
+    float* const* inputs;         // field 1
+    float* const* outputs;        // field 2
+    std::int32_t* bufferLength;   // field 3
+    AAX_IMidiNode* midi;          // field 4
+    void* unused;                 // field 5
+    FakeGainParameters** effect;  // field 6
 };
 
 // The package's registration entry.
@@ -42,7 +42,7 @@ constexpr int kStereoAddLine = 102;
 inline constexpr AAX_TypeId kChunkId = AAX_FourCC("fkgn");
 constexpr float kViewWidth = 400.0f;
 constexpr float kViewHeight = 300.0f;
-} // namespace fakegain
+}  // namespace fakegain
 
 class FakeGainParameters final : public AAX_CEffectParameters {
 public:
@@ -80,13 +80,13 @@ public:
         std::int64_t loopStart = 0;
         std::int64_t loopEnd = 0;
     };
-    Block lastBlock;                  // written by the process procedure
+    Block lastBlock;  // written by the process procedure
     int blocks = 0;
     int initCalls = 0;
     int uninitCalls = 0;
     double initSampleRate = 0.0;
     double initTempo = 0.0;
-    std::vector<std::string> updates; // ids the host updated, in order
+    std::vector<std::string> updates;  // ids the host updated, in order
     // When set, the state is empty (size 0).
     bool emptyState = false;
     // When set, each processed block asks the host to set the gain to this.

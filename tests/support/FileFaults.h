@@ -8,21 +8,36 @@ namespace testsupport {
 class ScopedFileFaults {
 public:
     explicit ScopedFileFaults(const OSFileFaultPlan& plan)
-        : plan_(plan), previous_(OSAtomicFileWriter::installFaultPlan(&plan_))
-    {
-    }
+        : plan_(plan),
+          previous_(OSAtomicFileWriter::installFaultPlan(&plan_)) {}
     ~ScopedFileFaults() { OSAtomicFileWriter::installFaultPlan(previous_); }
     ScopedFileFaults(const ScopedFileFaults&) = delete;
     ScopedFileFaults& operator=(const ScopedFileFaults&) = delete;
 
-    static OSFileFaultPlan failWrite(unsigned n) { OSFileFaultPlan p; p.failWriteNumber = n; return p; }
-    static OSFileFaultPlan failClose() { OSFileFaultPlan p; p.failClose = true; return p; }
-    static OSFileFaultPlan failRename() { OSFileFaultPlan p; p.failRename = true; return p; }
-    static OSFileFaultPlan failCreate() { OSFileFaultPlan p; p.failCreate = true; return p; }
+    static OSFileFaultPlan failWrite(unsigned n) {
+        OSFileFaultPlan p;
+        p.failWriteNumber = n;
+        return p;
+    }
+    static OSFileFaultPlan failClose() {
+        OSFileFaultPlan p;
+        p.failClose = true;
+        return p;
+    }
+    static OSFileFaultPlan failRename() {
+        OSFileFaultPlan p;
+        p.failRename = true;
+        return p;
+    }
+    static OSFileFaultPlan failCreate() {
+        OSFileFaultPlan p;
+        p.failCreate = true;
+        return p;
+    }
 
 private:
     OSFileFaultPlan plan_;
     const OSFileFaultPlan* previous_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -25,7 +25,8 @@ namespace testsupport {
 class ProbeUniClient : public ZMUniClient {
 public:
     explicit ProbeUniClient(audioMasterCallback callback)
-        : ZMUniClient(callback, 0, false), versionDuringConstruction(callHost(audioMasterVersion)) {}
+        : ZMUniClient(callback, 0, false),
+          versionDuringConstruction(callHost(audioMasterVersion)) {}
 
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override {
         ++processCalls;
@@ -35,9 +36,10 @@ public:
         std::vector<std::pair<VstInt32, std::uint32_t>> list;  // delta frames, status | d1 << 8 | d2 << 16
         for (VstInt32 i = 0; events && i < events->numEvents && i < kVstMaxEvents; ++i) {
             const auto* e = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
-            list.emplace_back(e->deltaFrames, static_cast<std::uint32_t>(static_cast<unsigned char>(e->midiData[0])) |
-                                                  static_cast<std::uint32_t>(static_cast<unsigned char>(e->midiData[1])) << 8 |
-                                                  static_cast<std::uint32_t>(static_cast<unsigned char>(e->midiData[2])) << 16);
+            list.emplace_back(e->deltaFrames,
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(e->midiData[0]))
+                                  | static_cast<std::uint32_t>(static_cast<unsigned char>(e->midiData[1])) << 8
+                                  | static_cast<std::uint32_t>(static_cast<unsigned char>(e->midiData[2])) << 16);
         }
         eventLists.push_back(std::move(list));
         return 1;
@@ -53,14 +55,17 @@ public:
     void setSampleRate(float rate) override {
         sampleRates.push_back(rate);
         ZMUniClient::setSampleRate(rate);
-        if (onSetSampleRate) onSetSampleRate();
+        if (onSetSampleRate)
+            onSetSampleRate();
     }
     VstInt32 getChunk(void** data, bool isPreset) override {
         (void)isPreset;
         ++chunkRequests;
-        if (chunkBytes.empty()) return 0;
+        if (chunkBytes.empty())
+            return 0;
         chunkOut = chunkBytes;
-        if (stampRequests && chunkOut.size() >= 4) chunkOut[3] = static_cast<std::uint8_t>(chunkRequests);
+        if (stampRequests && chunkOut.size() >= 4)
+            chunkOut[3] = static_cast<std::uint8_t>(chunkRequests);
         *data = chunkOut.data();
         return static_cast<VstInt32>(chunkOut.size());
     }
@@ -83,10 +88,10 @@ public:
     int nameCalls = 0;
     std::vector<float> sampleRates;
     std::function<void()> onSetSampleRate;
-    std::vector<std::uint8_t> chunkBytes;   // the state getChunk hands out (empty: none)
-    bool stampRequests = false;             // byte 3 of the state counts the requests
+    std::vector<std::uint8_t> chunkBytes;  // the state getChunk hands out (empty: none)
+    bool stampRequests = false;            // byte 3 of the state counts the requests
     int chunkRequests = 0;
-    std::vector<std::uint8_t> chunkTaken;   // the bytes setChunk was given
+    std::vector<std::uint8_t> chunkTaken;  // the bytes setChunk was given
     bool acceptChunk = true;
 
 private:
@@ -119,11 +124,13 @@ private:
     }
     static ZMUniClient* make(audioMasterCallback callback) {
         ScopedProbeFactory* self = current();
-        if (!self || self->failAllocation) return nullptr;
+        if (!self || self->failAllocation)
+            return nullptr;
         auto* probe = new ProbeUniClient(callback);
-        if (probe) self->made.push_back(probe);
+        if (probe)
+            self->made.push_back(probe);
         return probe;
     }
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -37,8 +37,7 @@ public:
     RecordingHost& operator=(const RecordingHost&) = delete;
 
     // The callback of the host alive now; answers 0 when there is none.
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                              float opt);
+    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     // Requests with this opcode, in order.
     std::vector<HostRequest> requestsOf(VstInt32 opcode) const;
@@ -54,4 +53,4 @@ private:
     RecordingHost* previous_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

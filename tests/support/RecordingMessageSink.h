@@ -43,4 +43,4 @@ private:
     OSMessageSink* previous_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -31,4 +31,4 @@ void ScopedUserFolders::setVariable(const char* name, const std::optional<std::s
         ::unsetenv(name);
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -39,4 +39,4 @@ private:
     std::vector<Saved> saved_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -11,13 +11,12 @@ namespace testsupport {
 class ScopedZMLIBValues {
 public:
     explicit ScopedZMLIBValues(std::string applicationName, std::int32_t presetVersion = 15)
-        : name_(ZMLIB::applicationName), version_(ZMLIB::presetversion)
-    {
+        : name_(ZMLIB::applicationName),
+          version_(ZMLIB::presetversion) {
         ZMLIB::setApplicationName(std::move(applicationName));
         ZMLIB::setPresetVersion(presetVersion);
     }
-    ~ScopedZMLIBValues()
-    {
+    ~ScopedZMLIBValues() {
         ZMLIB::setApplicationName(name_);
         ZMLIB::setPresetVersion(version_);
     }
@@ -29,4 +28,4 @@ private:
     std::int32_t version_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -31,4 +31,4 @@ private:
     OSFilePanel::Responder previous_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

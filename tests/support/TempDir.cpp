@@ -9,8 +9,7 @@
 
 namespace testsupport {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "stepcairn-test-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
@@ -19,19 +18,16 @@ TempDir::TempDir()
     path_ = buf.data();
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string& name) const
-{
+std::string TempDir::file(const std::string& name) const {
     return path_ + "/" + name;
 }
 
-std::vector<std::string> TempDir::entries() const
-{
+std::vector<std::string> TempDir::entries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(path_))
         names.push_back(e.path().filename().string());
@@ -39,22 +35,19 @@ std::vector<std::string> TempDir::entries() const
     return names;
 }
 
-std::vector<unsigned char> readFileBytes(const std::string& path)
-{
+std::vector<unsigned char> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
+void writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<std::uint32_t> readFileWords(const std::string& path)
-{
+std::vector<std::uint32_t> readFileWords(const std::string& path) {
     const auto bytes = readFileBytes(path);
     std::vector<std::uint32_t> words(bytes.size() / 4);
     if (!words.empty())
@@ -62,18 +55,16 @@ std::vector<std::uint32_t> readFileWords(const std::string& path)
     return words;
 }
 
-void writeFileWords(const std::string& path, const std::vector<std::uint32_t>& words)
-{
+void writeFileWords(const std::string& path, const std::vector<std::uint32_t>& words) {
     std::vector<unsigned char> bytes(words.size() * 4);
     if (!words.empty())
         std::memcpy(bytes.data(), words.data(), bytes.size());
     writeFileBytes(path, bytes);
 }
 
-bool fileExists(const std::string& path)
-{
+bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
 
-} // namespace testsupport
+}  // namespace testsupport

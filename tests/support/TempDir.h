@@ -31,4 +31,4 @@ std::vector<std::uint32_t> readFileWords(const std::string& path);
 void writeFileWords(const std::string& path, const std::vector<std::uint32_t>& words);
 bool fileExists(const std::string& path);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -39,8 +39,7 @@ inline VstTimeInfo hostTime(double tempo, double ppqPos, bool playing) {
 struct BlockBuffers {
     static constexpr float kMarker = 99.0f;
 
-    explicit BlockBuffers(int frames, bool inPlace = false, std::uint32_t seed = 7)
-        : inPlace(inPlace), frames(frames) {
+    explicit BlockBuffers(int frames, bool inPlace = false, std::uint32_t seed = 7) : inPlace(inPlace), frames(frames) {
         StereoBuffer noise = makeNoise(static_cast<std::size_t>(frames), seed);
         dryL = inL = noise.left;
         dryR = inR = noise.right;
@@ -71,11 +70,11 @@ class BlockProbe : public ZMUniClientProbe {
 public:
     struct Piece {
         int samples;
-        double position;      // the system information's position
-        float playing;        // its playing value
-        int lastStep;         // the engine's step index
-        bool flushing;        // flush-to-zero was on
-        bool lanesBypassed;   // the Slice lane's mixer was bypassed
+        double position;     // the system information's position
+        float playing;       // its playing value
+        int lastStep;        // the engine's step index
+        bool flushing;       // flush-to-zero was on
+        bool lanesBypassed;  // the Slice lane's mixer was bypassed
     };
     struct SlotLoad {
         int slot;
@@ -93,12 +92,14 @@ public:
     BlockProbe& operator=(const BlockProbe&) = delete;
 
     void handshake() override {
-        if (onHandshake) onHandshake();
+        if (onHandshake)
+            onHandshake();
     }
     void piece(const float*, const float*, int samples) override {
         pieces.push_back({samples, client.systemInfo.ppqPos, client.systemInfo.isPlaying, client.engine.lastStep,
                           ZMDenormalGuard::active(), client.engine.laneMixers[0].isBypassed()});
-        if (onPiece) onPiece(pieces.size() - 1);
+        if (onPiece)
+            onPiece(pieces.size() - 1);
     }
     void event(const ZMEvent& e) override {
         events.push_back(e);
@@ -111,7 +112,8 @@ public:
 
     std::vector<int> pieceSizes() const {
         std::vector<int> sizes;
-        for (const Piece& p : pieces) sizes.push_back(p.samples);
+        for (const Piece& p : pieces)
+            sizes.push_back(p.samples);
         return sizes;
     }
     void clear() {
@@ -126,8 +128,8 @@ public:
     std::vector<ZMEvent> events;
     std::vector<std::size_t> piecesBeforeEvent;  // pieces processed before each event
     std::vector<SlotLoad> slotLoads;
-    std::function<void()> onHandshake;           // called between the two handshake steps
-    std::function<void(std::size_t)> onPiece;    // called with the piece's index
+    std::function<void()> onHandshake;         // called between the two handshake steps
+    std::function<void(std::size_t)> onPiece;  // called with the piece's index
 };
 
-} // namespace testsupport
+}  // namespace testsupport

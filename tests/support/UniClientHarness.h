@@ -50,4 +50,4 @@ inline VstMidiEvent midiEvent(int offset, int status, int d1, int d2) {
     return e;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

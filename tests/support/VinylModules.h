@@ -22,7 +22,9 @@ struct VinylBufferPair {
 template <class Module>
 class WithVinylBuffers : public VinylBufferPair, public Module {
 public:
-    explicit WithVinylBuffers(QXSystemInfo& info) : VinylBufferPair(), Module(Module::kFxId, info, recordLeft, recordRight) {}
+    explicit WithVinylBuffers(QXSystemInfo& info)
+        : VinylBufferPair(),
+          Module(Module::kFxId, info, recordLeft, recordRight) {}
 };
 
 // The factory form of the effect test helpers (which hand a ZMSystemInfo
@@ -32,4 +34,4 @@ std::unique_ptr<ZMEffect> makeWithVinylBuffers(ZMSystemInfo& info) {
     return std::make_unique<WithVinylBuffers<Module>>(static_cast<QXSystemInfo&>(info));
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -62,7 +62,7 @@ std::vector<std::string> expectedLog(long total, int hostBlock, const std::vecto
     return log;
 }
 
-} // namespace
+}  // namespace
 
 TEST(EffectDriver, CallsInRunOrderAtEveryHostBlockSize) {
     const long total = 200;
@@ -103,10 +103,9 @@ TEST(EffectDriver, TickHookChangesTheValuesSent) {
     auto buffer = testsupport::makeSine(96, 100, 44100);
     driver.processBuffer(buffer, 96);
     EXPECT_EQ(ticks, (std::vector<long>{1, 2, 3}));
-    const std::vector<std::string> expected = {
-        "wet 32", setLine(0, 0), setLine(1, 0), setLine(2, 0), "clock",
-        "wet 32", setLine(0, 0), setLine(1, 0.5f), setLine(2, 0), "clock",
-        "wet 32", setLine(0, 0), setLine(1, 0.5f), setLine(2, 0), "clock"};
+    const std::vector<std::string> expected = {"wet 32", setLine(0, 0), setLine(1, 0),    setLine(2, 0), "clock",
+                                               "wet 32", setLine(0, 0), setLine(1, 0.5f), setLine(2, 0), "clock",
+                                               "wet 32", setLine(0, 0), setLine(1, 0.5f), setLine(2, 0), "clock"};
     EXPECT_EQ(probe.log, expected);
 
     // A new run starts from the module's values and a fresh grid.

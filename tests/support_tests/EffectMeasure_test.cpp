@@ -84,7 +84,8 @@ TEST(EffectMeasure, T30OfExponentialDecays) {
         EXPECT_NEAR(t30Seconds(x, kRate), t60, 0.05 * t60);
     }
     EXPECT_EQ(t30Seconds(std::vector<float>(1000, 0.0f), kRate), -1.0);
-    EXPECT_EQ(t30Seconds(std::vector<float>(1000, 0.5f), kRate), -1.0);  // 1000 samples of a constant level end at -30 dB
+    EXPECT_EQ(t30Seconds(std::vector<float>(1000, 0.5f), kRate),
+              -1.0);  // 1000 samples of a constant level end at -30 dB
 }
 
 TEST(EffectMeasure, FiniteCheck) {

@@ -13,57 +13,48 @@
 
 namespace {
 
-constexpr std::uint32_t wordsFor(std::uint64_t bytes)
-{
+constexpr std::uint32_t wordsFor(std::uint64_t bytes) {
     return static_cast<std::uint32_t>((bytes + 3) / 4);
 }
 
 // Byte length of a text as stored (the length word is a signed int).
-std::uint32_t textLength(const char* text)
-{
+std::uint32_t textLength(const char* text) {
     const std::size_t n = std::strlen(text);
-    return n > static_cast<std::size_t>(INT_MAX) ? static_cast<std::uint32_t>(INT_MAX)
-                                                 : static_cast<std::uint32_t>(n);
+    return n > static_cast<std::size_t>(INT_MAX) ? static_cast<std::uint32_t>(INT_MAX) : static_cast<std::uint32_t>(n);
 }
 
-void showInvalidFormat()
-{
+void showInvalidFormat() {
     ZMMSGBOX("\t This is no valid %s format!", ZMLIB::getApplicationName());
 }
 
-} // namespace
+}  // namespace
 
-bool ZMChunk::isAcceptedFormat(std::int32_t formatId)
-{
-    return formatId == kFormatPlain || formatId == kFormatWithDescription ||
-           formatId == kFormatOtherPlain || formatId == kFormatOtherWithDescription;
+bool ZMChunk::isAcceptedFormat(std::int32_t formatId) {
+    return formatId == kFormatPlain || formatId == kFormatWithDescription || formatId == kFormatOtherPlain
+           || formatId == kFormatOtherWithDescription;
 }
 
 ZMChunk::ZMChunk() = default;
 
 ZMChunk::ZMChunk(Kind kind, bool countOnly) : kind_(kind), countOnly_(countOnly) {}
 
-ZMChunk::~ZMChunk()
-{
+ZMChunk::~ZMChunk() {
     freeBlock();
 }
 
 // ---------------------------------------------------------------- block
 
-std::uint32_t ZMChunk::loadWord(std::uint32_t index) const
-{
+std::uint32_t ZMChunk::loadWord(std::uint32_t index) const {
     std::uint32_t w;
     std::memcpy(&w, blockBytes() + std::size_t(index) * 4, 4);
     return w;
 }
 
-void ZMChunk::storeWord(std::uint32_t index, std::uint32_t word)
-{
+void ZMChunk::storeWord(std::uint32_t index, std::uint32_t word) {
     std::memcpy(blockBytes() + std::size_t(index) * 4, &word, 4);
 }
 
-void ZMChunk::freeBlock()
-{
+void ZMChunk::freeBlock() {
     if (block_ != nullptr && !external_)
         delete[] static_cast<std::uint32_t*>(block_);
     block_ = nullptr;
@@ -71,8 +62,7 @@ void ZMChunk::freeBlock()
     external_ = false;
 }
 
-void ZMChunk::adoptBlock(std::uint32_t* words, std::uint32_t count)
-{
+void ZMChunk::adoptBlock(std::uint32_t* words, std::uint32_t count) {
     if (words == block_ && !external_) {
         blockWords_ = words ? count : 0;
         return;
@@ -83,8 +73,7 @@ void ZMChunk::adoptBlock(std::uint32_t* words, std::uint32_t count)
     external_ = false;
 }
 
-void ZMChunk::attachExternal(void* words, std::uint32_t count)
-{
+void ZMChunk::attachExternal(void* words, std::uint32_t count) {
     freeBlock();
     block_ = words;
     blockWords_ = words ? count : 0;
@@ -92,8 +81,7 @@ void ZMChunk::attachExternal(void* words, std::uint32_t count)
     cursor_ = 0;
 }
 
-bool ZMChunk::assignCopy(const void* bytes, std::size_t byteCount)
-{
+bool ZMChunk::assignCopy(const void* bytes, std::size_t byteCount) {
     const std::size_t words = byteCount / 4;
     if (words > std::numeric_limits<std::uint32_t>::max() || (words > 0 && bytes == nullptr))
         return false;
@@ -111,8 +99,7 @@ bool ZMChunk::assignCopy(const void* bytes, std::size_t byteCount)
     return true;
 }
 
-void* ZMChunk::detachBlock()
-{
+void* ZMChunk::detachBlock() {
     void* b = block_;
     block_ = nullptr;
     blockWords_ = 0;
@@ -120,8 +107,7 @@ void* ZMChunk::detachBlock()
     return b;
 }
 
-bool ZMChunk::resizeBlock(std::uint32_t newWords, std::uint32_t keepWords)
-{
+bool ZMChunk::resizeBlock(std::uint32_t newWords, std::uint32_t keepWords) {
     std::uint32_t* block = new (std::nothrow) std::uint32_t[newWords == 0 ? 1 : newWords]();
     if (block == nullptr)
         return false;
@@ -139,15 +125,13 @@ bool ZMChunk::resizeBlock(std::uint32_t newWords, std::uint32_t keepWords)
 
 // ---------------------------------------------------------------- helpers
 
-void ZMChunk::failRead()
-{
+void ZMChunk::failRead() {
     overrun_ = true;
     if (cursor_ < blockWords_)
         cursor_ = blockWords_;
 }
 
-bool ZMChunk::readLength(std::int32_t& length)
-{
+bool ZMChunk::readLength(std::int32_t& length) {
     const bool before = overrun_;
     overrun_ = false;
     length = getInt();
@@ -158,8 +142,7 @@ bool ZMChunk::readLength(std::int32_t& length)
     return !failed;
 }
 
-void ZMChunk::putWord(std::uint32_t word)
-{
+void ZMChunk::putWord(std::uint32_t word) {
     if (cursor_ < blockWords_)
         storeWord(cursor_, word);
     else
@@ -167,8 +150,7 @@ void ZMChunk::putWord(std::uint32_t word)
     ++cursor_;
 }
 
-void ZMChunk::putBytes(const void* data, std::size_t bytes, std::uint32_t words, bool padToWord)
-{
+void ZMChunk::putBytes(const void* data, std::size_t bytes, std::uint32_t words, bool padToWord) {
     if (!countOnly_) {
         const std::uint64_t start = std::uint64_t(cursor_) * 4;
         const std::uint64_t end = start + (padToWord ? std::uint64_t(words) * 4 : bytes);
@@ -186,8 +168,7 @@ void ZMChunk::putBytes(const void* data, std::size_t bytes, std::uint32_t words,
 
 // ---------------------------------------------------------------- words
 
-void ZMChunk::addFloat(float value)
-{
+void ZMChunk::addFloat(float value) {
     if (countOnly_) {
         ++cursor_;
         return;
@@ -195,8 +176,7 @@ void ZMChunk::addFloat(float value)
     putWord(std::bit_cast<std::uint32_t>(value));
 }
 
-float ZMChunk::getFloat()
-{
+float ZMChunk::getFloat() {
     if (blockWordsLeft() < 1) {
         failRead();
         return 0.0f;
@@ -204,8 +184,7 @@ float ZMChunk::getFloat()
     return std::bit_cast<float>(loadWord(cursor_++));
 }
 
-bool ZMChunk::getFloat(float& value)
-{
+bool ZMChunk::getFloat(float& value) {
     if (blockWordsLeft() < 1) {
         failRead();
         value = 0.0f;
@@ -215,27 +194,23 @@ bool ZMChunk::getFloat(float& value)
     return true;
 }
 
-void ZMChunk::stepBack()
-{
+void ZMChunk::stepBack() {
     if (cursor_ > 0)
         --cursor_;
 }
 
-void ZMChunk::add128Bit(ZMBitfield128 bits)
-{
+void ZMChunk::add128Bit(ZMBitfield128 bits) {
     for (std::uint32_t w : bits.words)
         addInt(static_cast<int>(w));
 }
 
-ZMBitfield128 ZMChunk::get128Bit()
-{
+ZMBitfield128 ZMChunk::get128Bit() {
     ZMBitfield128 bits;
     get128Bit(bits);
     return bits;
 }
 
-bool ZMChunk::get128Bit(ZMBitfield128& bits)
-{
+bool ZMChunk::get128Bit(ZMBitfield128& bits) {
     if (blockWordsLeft() < 4) {
         failRead();
         bits.clearAll();
@@ -246,8 +221,7 @@ bool ZMChunk::get128Bit(ZMBitfield128& bits)
     return true;
 }
 
-void ZMChunk::addInt(int value)
-{
+void ZMChunk::addInt(int value) {
     if (countOnly_) {
         ++cursor_;
         return;
@@ -255,8 +229,7 @@ void ZMChunk::addInt(int value)
     putWord(static_cast<std::uint32_t>(value));
 }
 
-int ZMChunk::getInt()
-{
+int ZMChunk::getInt() {
     if (blockWordsLeft() < 1) {
         failRead();
         return 0;
@@ -264,8 +237,7 @@ int ZMChunk::getInt()
     return static_cast<int>(loadWord(cursor_++));
 }
 
-bool ZMChunk::getInt(int& value)
-{
+bool ZMChunk::getInt(int& value) {
     if (blockWordsLeft() < 1) {
         failRead();
         value = 0;
@@ -275,13 +247,20 @@ bool ZMChunk::getInt(int& value)
     return true;
 }
 
-void ZMChunk::addVal(int value) { addInt(value); }
-void ZMChunk::addVal(unsigned int value) { addInt(static_cast<int>(value)); }
-void ZMChunk::addVal(float value) { addFloat(value); }
-bool ZMChunk::getVal(int& value) { return getInt(value); }
+void ZMChunk::addVal(int value) {
+    addInt(value);
+}
+void ZMChunk::addVal(unsigned int value) {
+    addInt(static_cast<int>(value));
+}
+void ZMChunk::addVal(float value) {
+    addFloat(value);
+}
+bool ZMChunk::getVal(int& value) {
+    return getInt(value);
+}
 
-bool ZMChunk::getVal(unsigned int& value)
-{
+bool ZMChunk::getVal(unsigned int& value) {
     const bool before = overrun_;
     overrun_ = false;
     value = static_cast<unsigned int>(getInt());
@@ -290,17 +269,17 @@ bool ZMChunk::getVal(unsigned int& value)
     return !failed;
 }
 
-bool ZMChunk::getVal(float& value) { return getFloat(value); }
+bool ZMChunk::getVal(float& value) {
+    return getFloat(value);
+}
 
 // ---------------------------------------------------------------- raw bytes
 
-void ZMChunk::writeBytes(const void* data, unsigned int bytes)
-{
+void ZMChunk::writeBytes(const void* data, unsigned int bytes) {
     putBytes(data, bytes, bytes / 4, false);
 }
 
-bool ZMChunk::readNextBytes(char* buffer, unsigned int bytes)
-{
+bool ZMChunk::readNextBytes(char* buffer, unsigned int bytes) {
     const std::uint64_t start = std::uint64_t(cursor_) * 4;
     if (cursor_ > blockWords_ || start + bytes > getBlockBytes() || (bytes > 0 && buffer == nullptr)) {
         failRead();
@@ -312,19 +291,16 @@ bool ZMChunk::readNextBytes(char* buffer, unsigned int bytes)
     return true;
 }
 
-void ZMChunk::addString(const char* data, int bytes)
-{
+void ZMChunk::addString(const char* data, int bytes) {
     const unsigned int n = bytes > 0 ? static_cast<unsigned int>(bytes) : 0u;
     putBytes(data, n, n / 4, false);
 }
 
-bool ZMChunk::getString(char* buffer, int bytes)
-{
+bool ZMChunk::getString(char* buffer, int bytes) {
     return readNextBytes(buffer, bytes > 0 ? static_cast<unsigned int>(bytes) : 0u);
 }
 
-bool ZMChunk::getBytes(unsigned char* buffer, unsigned int bytes)
-{
+bool ZMChunk::getBytes(unsigned char* buffer, unsigned int bytes) {
     const std::uint32_t words = wordsFor(bytes);
     if (blockWordsLeft() < words || (bytes > 0 && buffer == nullptr)) {
         failRead();
@@ -338,8 +314,7 @@ bool ZMChunk::getBytes(unsigned char* buffer, unsigned int bytes)
 
 // ---------------------------------------------------------------- texts and blocks
 
-void ZMChunk::addString(const char* text)
-{
+void ZMChunk::addString(const char* text) {
     if (text == nullptr) {
         addInt(0);
         return;
@@ -349,19 +324,17 @@ void ZMChunk::addString(const char* text)
     putBytes(text, length, wordsFor(length), true);
 }
 
-void ZMChunk::addBytes(const unsigned char* data, unsigned long bytes)
-{
+void ZMChunk::addBytes(const unsigned char* data, unsigned long bytes) {
     if (data == nullptr) {
         addInt(0);
         return;
     }
-    const std::uint32_t length = static_cast<std::uint32_t>(bytes); // the low 32 bits
+    const std::uint32_t length = static_cast<std::uint32_t>(bytes);  // the low 32 bits
     addInt(static_cast<int>(length));
     putBytes(data, length, wordsFor(length), true);
 }
 
-bool ZMChunk::getStringInto(char* buffer, std::size_t capacity)
-{
+bool ZMChunk::getStringInto(char* buffer, std::size_t capacity) {
     if (buffer == nullptr)
         capacity = 0;
     std::int32_t length;
@@ -387,13 +360,12 @@ bool ZMChunk::getStringInto(char* buffer, std::size_t capacity)
     return copied == stored;
 }
 
-char* ZMChunk::getString()
-{
+char* ZMChunk::getString() {
     std::int32_t length;
     if (!readLength(length) || length == 0)
         return nullptr;
     const std::uint32_t words = wordsFor(std::uint32_t(length));
-    if (blockWordsLeft() < words) { // checked before anything is allocated
+    if (blockWordsLeft() < words) {  // checked before anything is allocated
         failRead();
         return nullptr;
     }
@@ -404,8 +376,7 @@ char* ZMChunk::getString()
     return text;
 }
 
-bool ZMChunk::getString(std::string& text)
-{
+bool ZMChunk::getString(std::string& text) {
     std::int32_t length;
     if (!readLength(length))
         return false;
@@ -416,16 +387,14 @@ bool ZMChunk::getString(std::string& text)
         failRead();
         return false;
     }
-    text.assign(reinterpret_cast<const char*>(blockBytes()) + std::size_t(cursor_) * 4,
-                std::size_t(length));
+    text.assign(reinterpret_cast<const char*>(blockBytes()) + std::size_t(cursor_) * 4, std::size_t(length));
     cursor_ += words;
     return true;
 }
 
 // ---------------------------------------------------------------- header and files
 
-bool ZMChunk::readHeader(bool quiet)
-{
+bool ZMChunk::readHeader(bool quiet) {
     if (kind_ != kFileStream && block_ == nullptr)
         return false;
     cursor_ = 0;
@@ -452,8 +421,7 @@ bool ZMChunk::readHeader(bool quiet)
     return false;
 }
 
-bool ZMChunk::LoadFromFile(const char* path, bool quiet)
-{
+bool ZMChunk::LoadFromFile(const char* path, bool quiet) {
     if (path == nullptr || std::strlen(path) < 2)
         return false;
     std::FILE* f = std::fopen(path, "rb");
@@ -465,8 +433,7 @@ bool ZMChunk::LoadFromFile(const char* path, bool quiet)
     if (ok) {
         const long size = std::ftell(f);
         words = size > 0 ? std::uint64_t(size) / 4 : 0;
-        ok = words > 0 && words <= std::numeric_limits<std::uint32_t>::max() &&
-             std::fseek(f, 0, SEEK_SET) == 0;
+        ok = words > 0 && words <= std::numeric_limits<std::uint32_t>::max() && std::fseek(f, 0, SEEK_SET) == 0;
     }
     if (ok) {
         block = new (std::nothrow) std::uint32_t[words];
@@ -486,8 +453,7 @@ bool ZMChunk::LoadFromFile(const char* path, bool quiet)
     return readHeader(quiet);
 }
 
-void ZMChunk::writeHeader(std::int32_t formatId)
-{
+void ZMChunk::writeHeader(std::int32_t formatId) {
     presetVersion_ = ZMLIB::presetversion;
     if (countOnly_) {
         cursor_ += kHeaderWords;
@@ -504,15 +470,13 @@ void ZMChunk::writeHeader(std::int32_t formatId)
     totalWords_ = static_cast<std::int32_t>(total);
 }
 
-void ZMChunk::beginCountPass()
-{
+void ZMChunk::beginCountPass() {
     cursor_ = 0;
     countOnly_ = true;
     overrun_ = false;
 }
 
-bool ZMChunk::beginWritePass()
-{
+bool ZMChunk::beginWritePass() {
     countOnly_ = false;
     const std::uint32_t words = cursor_;
     freeBlock();

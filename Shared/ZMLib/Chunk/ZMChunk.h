@@ -33,18 +33,17 @@
 #include <string>
 #include <vector>
 
-static_assert(std::endian::native == std::endian::little,
-              "chunk files hold the words in little-endian byte order");
+static_assert(std::endian::native == std::endian::little, "chunk files hold the words in little-endian byte order");
 
 class ZMChunk {
 public:
     enum Kind : std::int32_t { kMemoryBlock = 0, kFileStream = 1, kGrowableBlock = 3 };
 
-    static constexpr std::int32_t kFormatPlain = 26101977;           // written by every writer
-    static constexpr std::int32_t kFormatWithDescription = 26101978; // a preset description follows
-    static constexpr std::int32_t kFormatOtherPlain = 26453980;      // accepted, never written
+    static constexpr std::int32_t kFormatPlain = 26101977;            // written by every writer
+    static constexpr std::int32_t kFormatWithDescription = 26101978;  // a preset description follows
+    static constexpr std::int32_t kFormatOtherPlain = 26453980;       // accepted, never written
     static constexpr std::int32_t kFormatOtherWithDescription = 26453981;
-    static constexpr std::int32_t kFormatFresh = 26453978;           // before any header; refused
+    static constexpr std::int32_t kFormatFresh = 26453978;  // before any header; refused
     static constexpr std::uint32_t kHeaderWords = 5;
 
     // [any] True for the four ids the readers accept.
@@ -101,8 +100,7 @@ public:
 
     // Reads a text into a fixed array, cut to fit.
     template <std::size_t N>
-    bool getString(char (&buffer)[N])
-    {
+    bool getString(char (&buffer)[N]) {
         return getStringInto(buffer, N);
     }
 

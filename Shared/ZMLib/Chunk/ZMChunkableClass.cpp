@@ -1,7 +1,6 @@
 #include "Shared/ZMLib/Chunk/ZMChunkableClass.h"
 
-bool saveClass(ZMChunkableClass* object, ZMChunk& chunk)
-{
+bool saveClass(ZMChunkableClass* object, ZMChunk& chunk) {
     chunk.beginCountPass();
     chunk.writeHeader(ZMChunk::kFormatPlain);
     if (object != nullptr)

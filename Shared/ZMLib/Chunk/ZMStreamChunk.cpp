@@ -9,30 +9,25 @@
 
 namespace {
 
-constexpr std::uint64_t paddedLength(std::uint64_t bytes)
-{
+constexpr std::uint64_t paddedLength(std::uint64_t bytes) {
     return (bytes + 3) & ~std::uint64_t(3);
 }
 
-bool usablePath(const char* path)
-{
+bool usablePath(const char* path) {
     return path != nullptr && std::strlen(path) >= 2;
 }
 
-} // namespace
+}  // namespace
 
-ZMStreamChunk::ZMStreamChunk() : ZMChunk(kFileStream, false)
-{
+ZMStreamChunk::ZMStreamChunk() : ZMChunk(kFileStream, false) {
     presetVersion_ = ZMLIB::presetversion;
 }
 
-ZMStreamChunk::~ZMStreamChunk()
-{
+ZMStreamChunk::~ZMStreamChunk() {
     closeCurrent();
 }
 
-void ZMStreamChunk::closeCurrent()
-{
+void ZMStreamChunk::closeCurrent() {
     if (headerWritten_)
         finish();
     else
@@ -41,14 +36,12 @@ void ZMStreamChunk::closeCurrent()
 
 // ---------------------------------------------------------------- word access
 
-void ZMStreamChunk::failFileRead()
-{
+void ZMStreamChunk::failFileRead() {
     overrun_ = true;
     skipToEnd();
 }
 
-bool ZMStreamChunk::readWord(std::uint32_t& word)
-{
+bool ZMStreamChunk::readWord(std::uint32_t& word) {
     word = 0;
     if (bytesLeft() < 4) {
         failFileRead();
@@ -62,40 +55,34 @@ bool ZMStreamChunk::readWord(std::uint32_t& word)
     return true;
 }
 
-void ZMStreamChunk::writeWord(std::uint32_t word)
-{
+void ZMStreamChunk::writeWord(std::uint32_t word) {
     write(&word, 4);
 }
 
-void ZMStreamChunk::addFloat(float value)
-{
+void ZMStreamChunk::addFloat(float value) {
     writeWord(std::bit_cast<std::uint32_t>(value));
 }
 
-float ZMStreamChunk::getFloat()
-{
+float ZMStreamChunk::getFloat() {
     std::uint32_t w;
     readWord(w);
     return std::bit_cast<float>(w);
 }
 
-bool ZMStreamChunk::getFloat(float& value)
-{
+bool ZMStreamChunk::getFloat(float& value) {
     std::uint32_t w;
     const bool ok = readWord(w);
     value = std::bit_cast<float>(w);
     return ok;
 }
 
-ZMBitfield128 ZMStreamChunk::get128Bit()
-{
+ZMBitfield128 ZMStreamChunk::get128Bit() {
     ZMBitfield128 bits;
     get128Bit(bits);
     return bits;
 }
 
-bool ZMStreamChunk::get128Bit(ZMBitfield128& bits)
-{
+bool ZMStreamChunk::get128Bit(ZMBitfield128& bits) {
     bits.clearAll();
     if (bytesLeft() < 16) {
         failFileRead();
@@ -109,41 +96,35 @@ bool ZMStreamChunk::get128Bit(ZMBitfield128& bits)
     return true;
 }
 
-void ZMStreamChunk::addInt(int value)
-{
+void ZMStreamChunk::addInt(int value) {
     writeWord(static_cast<std::uint32_t>(value));
 }
 
-int ZMStreamChunk::getInt()
-{
+int ZMStreamChunk::getInt() {
     std::uint32_t w;
     readWord(w);
     return static_cast<int>(w);
 }
 
-bool ZMStreamChunk::getInt(int& value)
-{
+bool ZMStreamChunk::getInt(int& value) {
     std::uint32_t w;
     const bool ok = readWord(w);
     value = static_cast<int>(w);
     return ok;
 }
 
-std::uint32_t ZMStreamChunk::wordsLeft() const
-{
+std::uint32_t ZMStreamChunk::wordsLeft() const {
     const std::uint64_t words = bytesLeft() / 4;
     return words > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(words);
 }
 
-int ZMStreamChunk::readNext4Bytes()
-{
+int ZMStreamChunk::readNext4Bytes() {
     return getInt();
 }
 
 // ---------------------------------------------------------------- raw bytes
 
-void ZMStreamChunk::writeBytes(const void* data, unsigned int bytes)
-{
+void ZMStreamChunk::writeBytes(const void* data, unsigned int bytes) {
     if (bytes > static_cast<unsigned int>(INT_MAX)) {
         const auto* p = static_cast<const unsigned char*>(data);
         write(p, INT_MAX);
@@ -153,10 +134,8 @@ void ZMStreamChunk::writeBytes(const void* data, unsigned int bytes)
     write(data, static_cast<int>(bytes));
 }
 
-bool ZMStreamChunk::readNextBytes(char* buffer, unsigned int bytes)
-{
-    if (bytes > bytesLeft() || bytes > static_cast<unsigned int>(INT_MAX) ||
-        (bytes > 0 && buffer == nullptr)) {
+bool ZMStreamChunk::readNextBytes(char* buffer, unsigned int bytes) {
+    if (bytes > bytesLeft() || bytes > static_cast<unsigned int>(INT_MAX) || (bytes > 0 && buffer == nullptr)) {
         failFileRead();
         return false;
     }
@@ -167,21 +146,18 @@ bool ZMStreamChunk::readNextBytes(char* buffer, unsigned int bytes)
     return true;
 }
 
-void ZMStreamChunk::addString(const char* data, int bytes)
-{
+void ZMStreamChunk::addString(const char* data, int bytes) {
     if (bytes > 0)
         write(data, bytes);
 }
 
-bool ZMStreamChunk::getString(char* buffer, int bytes)
-{
+bool ZMStreamChunk::getString(char* buffer, int bytes) {
     return readNextBytes(buffer, bytes > 0 ? static_cast<unsigned int>(bytes) : 0u);
 }
 
 // ---------------------------------------------------------------- texts and blocks
 
-void ZMStreamChunk::addString(const char* text)
-{
+void ZMStreamChunk::addString(const char* text) {
     if (text == nullptr) {
         addInt(0);
         return;
@@ -201,8 +177,7 @@ void ZMStreamChunk::addString(const char* text)
     }
 }
 
-void ZMStreamChunk::addBytes(const unsigned char* data, unsigned long bytes)
-{
+void ZMStreamChunk::addBytes(const unsigned char* data, unsigned long bytes) {
     if (data == nullptr) {
         addInt(0);
         return;
@@ -217,8 +192,7 @@ void ZMStreamChunk::addBytes(const unsigned char* data, unsigned long bytes)
     }
 }
 
-bool ZMStreamChunk::getStringInto(char* buffer, std::size_t capacity)
-{
+bool ZMStreamChunk::getStringInto(char* buffer, std::size_t capacity) {
     if (buffer == nullptr)
         capacity = 0;
     std::int32_t length;
@@ -244,17 +218,16 @@ bool ZMStreamChunk::getStringInto(char* buffer, std::size_t capacity)
     }
     if (capacity > 0)
         buffer[copied] = '\0';
-    skip(paddedLength(stored) - copied); // the rest of the text and its pad bytes
+    skip(paddedLength(stored) - copied);  // the rest of the text and its pad bytes
     return copied == stored;
 }
 
-char* ZMStreamChunk::getString()
-{
+char* ZMStreamChunk::getString() {
     std::int32_t length;
     if (!readLength(length) || length == 0)
         return nullptr;
     const std::uint64_t stored = std::uint64_t(length);
-    if (paddedLength(stored) > bytesLeft()) { // checked before anything is allocated
+    if (paddedLength(stored) > bytesLeft()) {  // checked before anything is allocated
         failFileRead();
         return nullptr;
     }
@@ -269,8 +242,7 @@ char* ZMStreamChunk::getString()
     return text;
 }
 
-bool ZMStreamChunk::getString(std::string& text)
-{
+bool ZMStreamChunk::getString(std::string& text) {
     std::int32_t length;
     if (!readLength(length))
         return false;
@@ -293,8 +265,7 @@ bool ZMStreamChunk::getString(std::string& text)
 
 // ---------------------------------------------------------------- files
 
-bool ZMStreamChunk::WriteToFile(const char* path, bool withDescription)
-{
+bool ZMStreamChunk::WriteToFile(const char* path, bool withDescription) {
     closeCurrent();
     if (!usablePath(path))
         return false;
@@ -307,7 +278,7 @@ bool ZMStreamChunk::WriteToFile(const char* path, bool withDescription)
         return false;
     presetVersion_ = ZMLIB::presetversion;
     formatId_ = kFormatPlain + (withDescription ? 1 : 0);
-    writeWord(cursor_); // placeholder for the total, patched by finish()
+    writeWord(cursor_);  // placeholder for the total, patched by finish()
     addInt(ZMLIB::presetversion);
     addFloat(tempo_);
     addFloat(sampleRate_);
@@ -316,8 +287,7 @@ bool ZMStreamChunk::WriteToFile(const char* path, bool withDescription)
     return true;
 }
 
-bool ZMStreamChunk::LoadFromFile(const char* path)
-{
+bool ZMStreamChunk::LoadFromFile(const char* path) {
     closeCurrent();
     if (!usablePath(path) || !openForRead(path))
         return false;
@@ -326,8 +296,7 @@ bool ZMStreamChunk::LoadFromFile(const char* path)
     return formatId_ == kFormatPlain;
 }
 
-bool ZMStreamChunk::finish()
-{
+bool ZMStreamChunk::finish() {
     if (!isOpenForWrite())
         return false;
     if (headerWritten_) {

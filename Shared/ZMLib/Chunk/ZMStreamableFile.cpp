@@ -4,22 +4,19 @@
 
 namespace {
 
-bool usablePath(const char* path)
-{
+bool usablePath(const char* path) {
     return path != nullptr && std::strlen(path) >= 2;
 }
 
-} // namespace
+}  // namespace
 
 ZMStreamableFile::ZMStreamableFile() = default;
 
-ZMStreamableFile::~ZMStreamableFile()
-{
+ZMStreamableFile::~ZMStreamableFile() {
     close();
 }
 
-bool ZMStreamableFile::openForRead(const char* path)
-{
+bool ZMStreamableFile::openForRead(const char* path) {
     close();
     if (!usablePath(path))
         return false;
@@ -38,8 +35,7 @@ bool ZMStreamableFile::openForRead(const char* path)
     return true;
 }
 
-bool ZMStreamableFile::openForWrite(const char* path)
-{
+bool ZMStreamableFile::openForWrite(const char* path) {
     close();
     if (!usablePath(path))
         return false;
@@ -50,22 +46,19 @@ bool ZMStreamableFile::openForWrite(const char* path)
     return true;
 }
 
-bool ZMStreamableFile::read(void* buffer, int bytes) const
-{
+bool ZMStreamableFile::read(void* buffer, int bytes) const {
     if (in_ == nullptr || bytes < 0 || (bytes > 0 && buffer == nullptr))
         return false;
     return std::fread(buffer, 1, std::size_t(bytes), in_) == std::size_t(bytes);
 }
 
-bool ZMStreamableFile::write(const void* buffer, int bytes) const
-{
+bool ZMStreamableFile::write(const void* buffer, int bytes) const {
     if (out_ == nullptr || bytes < 0)
         return false;
     return out_->write(buffer, std::size_t(bytes));
 }
 
-bool ZMStreamableFile::rewind()
-{
+bool ZMStreamableFile::rewind() {
     if (in_ != nullptr)
         return std::fseek(in_, 0, SEEK_SET) == 0;
     if (out_ != nullptr)
@@ -73,8 +66,7 @@ bool ZMStreamableFile::rewind()
     return false;
 }
 
-long ZMStreamableFile::getSize() const
-{
+long ZMStreamableFile::getSize() const {
     if (in_ != nullptr)
         return std::ftell(in_);
     if (out_ != nullptr)
@@ -82,8 +74,7 @@ long ZMStreamableFile::getSize() const
     return 0;
 }
 
-std::uint64_t ZMStreamableFile::bytesLeft() const
-{
+std::uint64_t ZMStreamableFile::bytesLeft() const {
     if (in_ == nullptr)
         return 0;
     const long pos = std::ftell(in_);
@@ -92,21 +83,18 @@ std::uint64_t ZMStreamableFile::bytesLeft() const
     return inSize_ - std::uint64_t(pos);
 }
 
-bool ZMStreamableFile::skip(std::uint64_t bytes) const
-{
+bool ZMStreamableFile::skip(std::uint64_t bytes) const {
     if (in_ == nullptr || bytes > bytesLeft())
         return false;
     return std::fseek(in_, static_cast<long>(bytes), SEEK_CUR) == 0;
 }
 
-void ZMStreamableFile::skipToEnd() const
-{
+void ZMStreamableFile::skipToEnd() const {
     if (in_ != nullptr)
         std::fseek(in_, 0, SEEK_END);
 }
 
-bool ZMStreamableFile::close()
-{
+bool ZMStreamableFile::close() {
     if (in_ != nullptr) {
         std::fclose(in_);
         in_ = nullptr;
@@ -119,8 +107,7 @@ bool ZMStreamableFile::close()
     return ok;
 }
 
-void ZMStreamableFile::discard()
-{
+void ZMStreamableFile::discard() {
     if (out_ != nullptr) {
         out_->discard();
         out_.reset();

@@ -37,7 +37,7 @@ inline std::uint32_t exponentCarry(float x) {
 }
 constexpr std::uint32_t kCarryBit = 0x80000000u;
 
-} // namespace
+}  // namespace
 
 int getconvertsize(float fromRate, float toRate, int n) {
     if (fromRate == 0.0f)

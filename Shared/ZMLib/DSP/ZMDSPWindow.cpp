@@ -45,9 +45,8 @@ void fillWindows() {
         const float fi = static_cast<float>(i);
         hannwindow[i] = 0.5f - 0.5f * std::cos(kTwoPiStep * fi);
         sinewindow[i] = std::sin(kPiStep * fi);
-        blackmanharriswindow[i] = 0.3635819f - 0.4891775f * std::cos(kTwoPiStep * fi) +
-                                  0.1365995f * std::cos(kFourPiStep * fi) -
-                                  0.0106411f * std::cos(kSixPiStep * fi);
+        blackmanharriswindow[i] = 0.3635819f - 0.4891775f * std::cos(kTwoPiStep * fi)
+                                  + 0.1365995f * std::cos(kFourPiStep * fi) - 0.0106411f * std::cos(kSixPiStep * fi);
         const1window[i] = 1.0f;
     }
     for (int i = 0; i < kWindowPoints / 2; ++i) {
@@ -74,12 +73,12 @@ void fillWindows() {
             w = 0.0f;
         kaiserwindow[i] = besselSeries(kKaiserAlpha * std::sqrt(w)) / norm;
     }
-    for (float* t : {triwindow, hannwindow, sinewindow, tri5percent, tukeywindow, blackmanharriswindow,
-                     kaiserwindow, const1window})
+    for (float* t : {triwindow, hannwindow, sinewindow, tri5percent, tukeywindow, blackmanharriswindow, kaiserwindow,
+                     const1window})
         t[kWindowPoints] = t[kWindowPoints - 1];
 }
 
-} // namespace
+}  // namespace
 
 float I0(float x) {
     return besselSeries(x * 0.5f);
@@ -91,15 +90,24 @@ void ZMDSPWindow::initWindows() {
 
 const float* ZMDSPWindow::tableForType(int type) {
     switch (type) {
-    case kWindowTri: return triwindow;
-    case kWindowHann: return hannwindow;
-    case kWindowSine: return sinewindow;
-    case kWindowTri5Percent: return tri5percent;
-    case kWindowTukey: return tukeywindow;
-    case kWindowBlackmanHarris: return blackmanharriswindow;
-    case kWindowKaiser: return kaiserwindow;
-    case kWindowConst1: return const1window;
-    default: return nullptr;
+    case kWindowTri:
+        return triwindow;
+    case kWindowHann:
+        return hannwindow;
+    case kWindowSine:
+        return sinewindow;
+    case kWindowTri5Percent:
+        return tri5percent;
+    case kWindowTukey:
+        return tukeywindow;
+    case kWindowBlackmanHarris:
+        return blackmanharriswindow;
+    case kWindowKaiser:
+        return kaiserwindow;
+    case kWindowConst1:
+        return const1window;
+    default:
+        return nullptr;
     }
 }
 

@@ -20,8 +20,8 @@ inline float clampInput(float x) {
     return lower < 1.0f ? lower : 1.0f;
 }
 
-constexpr float kMaxCutoffPerRate = 0.47058824f;    // 8/17
-constexpr float kMinCutoffPerRate = 4.0690105e-05f; // 1/24576
+constexpr float kMaxCutoffPerRate = 0.47058824f;     // 8/17
+constexpr float kMinCutoffPerRate = 4.0690105e-05f;  // 1/24576
 constexpr float kTwoPi = 6.28319f;
 constexpr float kQuarterTurn = 1.5707965f;
 constexpr float kCombDefaultMs = 11.111111f;
@@ -47,11 +47,11 @@ float readGrid(const ZMFilterTable& t, const ZMDirectFilter::GridPosition& g) {
     auto at = [&](int i) { return t[static_cast<std::size_t>(std::clamp(i, 0, last))][0]; };
     const float tb = g.columnFraction;
     const float tl = g.rowFraction;
-    return (1.0f - tl) * (1.0f - tb) * at(n) + (1.0f - tl) * tb * at(n + 1) +
-           tl * (1.0f - tb) * at(n + kFilterTableSide) + tl * tb * at(n + kFilterTableSide + 1);
+    return (1.0f - tl) * (1.0f - tb) * at(n) + (1.0f - tl) * tb * at(n + 1)
+           + tl * (1.0f - tb) * at(n + kFilterTableSide) + tl * tb * at(n + kFilterTableSide + 1);
 }
 
-} // namespace
+}  // namespace
 
 ZMDirectFilter::ZMDirectFilter(ZMSystemInfo& info) : sysinfo(&info) {
     createBuffers();
@@ -173,8 +173,7 @@ float ZMDirectFilter::scaleResonance(int forType, float resonance) {
     return resonance;
 }
 
-ZMDirectFilter::GridPosition ZMDirectFilter::gridPosition(int forType, float cutoff, float resonance,
-                                                          float rate) {
+ZMDirectFilter::GridPosition ZMDirectFilter::gridPosition(int forType, float cutoff, float resonance, float rate) {
     GridPosition g{};
     // Positions beyond the grid's reach give the same result as the clamp
     // below; the clamp keeps the integer conversions defined.
@@ -345,8 +344,7 @@ void ZMDirectFilter::clock(int newType, float cutoff, float resonance, int sampl
     type = static_cast<unsigned>(newType);
 }
 
-void ZMDirectFilter::blockprocessWet(float* left, float* right, int count, int newType, float cutoff,
-                                     float resonance) {
+void ZMDirectFilter::blockprocessWet(float* left, float* right, int count, int newType, float cutoff, float resonance) {
     clock(newType, cutoff, resonance, count);
     blockprocessReal(left, right, count);
 }
@@ -446,7 +444,7 @@ struct SvfPair {
     }
 };
 
-} // namespace
+}  // namespace
 
 void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
     // Type 0 is one stage giving its high output; type 2 two stages, the

@@ -15,7 +15,8 @@ constexpr int kDryL = 0, kDryR = 1, kWetL = 2, kWetR = 3;
 
 // Brings a mix into 0 to 1; false for NaN.
 bool clampMix(float& m) {
-    if (std::isnan(m)) return false;
+    if (std::isnan(m))
+        return false;
     m = std::min(std::max(m, 0.0f), 1.0f);
     return true;
 }
@@ -109,13 +110,15 @@ void rampScaleAdd(float* dry, float* wet, float ad, float sd, float aw, float sw
 }
 
 void copySamples(float* to, const float* from, unsigned n) {
-    if (to != from) std::memmove(to, from, n * sizeof(float));
+    if (to != from)
+        std::memmove(to, from, n * sizeof(float));
 }
 
-} // namespace
+}  // namespace
 
 ZMDryWetMixer::ZMDryWetMixer(int initialMode, float initialMix) : mode(initialMode), mix(1.0f) {
-    if (clampMix(initialMix)) mix.store(initialMix);
+    if (clampMix(initialMix))
+        mix.store(initialMix);
     // The laws start from mode 0 at mix 1, so that a mode outside 0 to 6
     // still has gains to keep.
     lawGainsFor(0, 1.0f, lawGains);
@@ -130,7 +133,8 @@ const char* ZMDryWetMixer::getModeName(int m) {
 void ZMDryWetMixer::computeTargets() {
     const int md = mode.load(std::memory_order_relaxed);
     const bool byp = bypass.load(std::memory_order_relaxed);
-    if (md >= 0 && md < kModeCount) lawGainsFor(md, mix.load(std::memory_order_relaxed), lawGains);
+    if (md >= 0 && md < kModeCount)
+        lawGainsFor(md, mix.load(std::memory_order_relaxed), lawGains);
     appliedMode = md;
     appliedBypass = byp;
     static constexpr float kBypassGains[4] = {1.0f, 1.0f, 0.0f, 0.0f};
@@ -161,19 +165,22 @@ void ZMDryWetMixer::setMode(int m) {
 }
 
 void ZMDryWetMixer::setMix(float m) {
-    if (!clampMix(m)) return;
+    if (!clampMix(m))
+        return;
     mix.store(m, std::memory_order_relaxed);
     computeTargets();
 }
 
 void ZMDryWetMixer::setBypass(bool on) {
-    if (bypass.load(std::memory_order_relaxed) == on) return;
+    if (bypass.load(std::memory_order_relaxed) == on)
+        return;
     bypass.store(on, std::memory_order_relaxed);
     computeTargets();
 }
 
 void ZMDryWetMixer::jumpToTargets() {
-    for (int k = 0; k < 4; ++k) currentGains[k] = targetGains[k];
+    for (int k = 0; k < 4; ++k)
+        currentGains[k] = targetGains[k];
     rampCount = 0;
 }
 
@@ -183,7 +190,8 @@ void ZMDryWetMixer::postMode(int m) {
 }
 
 void ZMDryWetMixer::postMix(float m) {
-    if (!clampMix(m)) return;
+    if (!clampMix(m))
+        return;
     mix.store(m, std::memory_order_relaxed);
     changePending.store(true, std::memory_order_release);
 }
@@ -199,20 +207,23 @@ void ZMDryWetMixer::setMixHook(MixHook hook, void* context) {
 }
 
 void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count) {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     busy.store(true, std::memory_order_relaxed);
     // A change posted before this call takes effect in it, at the first
     // sample without a running ramp, so that where it lands does not depend
     // on how the caller cuts the signal into calls. One posted while the
     // call runs waits for the next call.
     bool pending = changePending.load(std::memory_order_relaxed);
-    if (mixHook) mixHook(mixHookContext);
+    if (mixHook)
+        mixHook(mixHookContext);
 
     unsigned done = 0;
     while (done < count) {
         if (pending && rampCount == 0) {
             pending = false;
-            if (changePending.exchange(false, std::memory_order_acquire)) computeTargets();
+            if (changePending.exchange(false, std::memory_order_acquire))
+                computeTargets();
         }
         if (rampCount == 0) {
             mixSteady(dryL + done, dryR + done, wetL + done, wetR + done, count - done);
@@ -221,7 +232,8 @@ void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, un
         // Sample j of the ramp takes start + j x step, from the start and
         // step fixed when the ramp began, so a ramp sounds the same however
         // the calls cut it.
-        if (rampTotal < rampCount) startRamp();
+        if (rampTotal < rampCount)
+            startRamp();
         const unsigned remaining = static_cast<unsigned>(rampCount);
         const unsigned n = std::min(remaining, count - done);
         const unsigned first = static_cast<unsigned>(rampTotal - rampCount);
@@ -242,7 +254,8 @@ void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, un
 void ZMDryWetMixer::mixWithItself(float* left, float* right, unsigned count) {
     // A copy of the block onto itself, or x + x * 0, which is x for every
     // finite x (signed zeros included).
-    if (count == 0 || copiesWet() || keepsOnlyDry()) return;
+    if (count == 0 || copiesWet() || keepsOnlyDry())
+        return;
     // scaleAdd reads each sample before it writes it, so the block may be
     // its own wet block.
     scaleAdd(left, left, currentGains[kDryL], currentGains[kWetL], count);

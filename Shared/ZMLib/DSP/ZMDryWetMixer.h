@@ -21,8 +21,8 @@ public:
     static constexpr int kModeCount = 7;
     static constexpr int kRampLength = 32;
     // Names of the mix laws, by mode; modules offer them as attribute options.
-    static constexpr const char* kModeNames[kModeCount] = {
-        "Linear", "Equal", "Dry + Wet", "Wet + Dry", "Wet Only", "Wet Pan", "Dry + Wet Pan"};
+    static constexpr const char* kModeNames[kModeCount] = {"Linear",   "Equal",   "Dry + Wet",    "Wet + Dry",
+                                                           "Wet Only", "Wet Pan", "Dry + Wet Pan"};
 
     // [main] A mixer in the given mode and mix, not bypassed, with its current
     // gains equal to the targets (no ramp).
@@ -112,8 +112,7 @@ private:
     }
     // Current gains dry 1, wet 0 on both sides.
     bool keepsOnlyDry() const {
-        return currentGains[0] == 1.0f && currentGains[1] == 1.0f && currentGains[2] == 0.0f
-               && currentGains[3] == 0.0f;
+        return currentGains[0] == 1.0f && currentGains[1] == 1.0f && currentGains[2] == 0.0f && currentGains[3] == 0.0f;
     }
     void mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
 
@@ -129,8 +128,8 @@ private:
     // [audio]
     int rampCount = 0;
     int rampLength = kRampLength;
-    int appliedMode = 0;        // mode of the law behind the targets
-    bool appliedBypass = false; // bypass state behind the targets
+    int appliedMode = 0;         // mode of the law behind the targets
+    bool appliedBypass = false;  // bypass state behind the targets
     alignas(16) float lawGains[4] = {};
     alignas(16) float targetGains[4] = {};
     alignas(16) float currentGains[4] = {};

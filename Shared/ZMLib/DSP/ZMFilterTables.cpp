@@ -48,12 +48,20 @@ constexpr PairTable withDifferences(const Grid& values) {
 constexpr PairTable kFrequencyTable = withDifferences(kFrequencyValues);
 constexpr PairTable kDampingTable = withDifferences(kDampingValues);
 
-} // namespace
+}  // namespace
 
 const ZMFilterTable s121FILTER1 = kFrequencyTable;
 const ZMFilterTable s121FILTER2 = kDampingTable;
 
-const float* getFilterTable1() { return s121FILTER1[0].data(); }
-const float* get121Filter1() { return s121FILTER1[0].data(); }
-const float* getFilterTable2() { return s121FILTER2[0].data(); }
-const float* get121Filter2() { return s121FILTER2[0].data(); }
+const float* getFilterTable1() {
+    return s121FILTER1[0].data();
+}
+const float* get121Filter1() {
+    return s121FILTER1[0].data();
+}
+const float* getFilterTable2() {
+    return s121FILTER2[0].data();
+}
+const float* get121Filter2() {
+    return s121FILTER2[0].data();
+}

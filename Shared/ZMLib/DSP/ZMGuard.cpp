@@ -8,7 +8,7 @@ constinit std::atomic<unsigned long> s_Hits{0};
 constinit std::atomic<const char*> s_LastFile{nullptr};
 constinit std::atomic<int> s_LastLine{0};
 
-} // namespace
+}  // namespace
 
 unsigned long zmGuardHits() {
     return s_Hits.load(std::memory_order_relaxed);

@@ -44,8 +44,8 @@ inline float runSections(float x, float* state) {
     for (int s = 0; s < 4; ++s) {
         float* h = state + 4 * s;  // x1, x2, y1, y2
         const Section& c = kSections[s];
-        const float y = x + static_cast<float>(c.b0) * h[0] + static_cast<float>(c.b1) * h[1] -
-                        (static_cast<float>(c.a0) * h[2] + static_cast<float>(c.a1) * h[3]);
+        const float y = x + static_cast<float>(c.b0) * h[0] + static_cast<float>(c.b1) * h[1]
+                        - (static_cast<float>(c.a0) * h[2] + static_cast<float>(c.a1) * h[3]);
         h[1] = h[0];
         h[0] = x;
         h[3] = h[2];
@@ -55,7 +55,7 @@ inline float runSections(float x, float* state) {
     return x;
 }
 
-} // namespace
+}  // namespace
 
 ZMOverSampler::ZMOverSampler() : buffers{nullptr, nullptr}, capacity(0), decimatorState{}, halfBandHistory{} {}
 

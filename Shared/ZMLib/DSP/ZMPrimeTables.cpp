@@ -36,7 +36,7 @@ constexpr PrimeTables buildPrimeTables() {
 constexpr PrimeTables kTables = buildPrimeTables();
 static_assert(kTables.primes[kPrimeCount - 1] == 44101.0f, "the last listed prime is 44101");
 
-} // namespace
+}  // namespace
 
 const std::array<float, kPrimeCount> sDataList135table = kTables.primes;
 const std::array<float, kPrimeRoundCount> sroundPrime136table = kTables.rounding;

@@ -24,7 +24,7 @@ float clampUnit(float v) {
     return v;
 }
 
-} // namespace
+}  // namespace
 
 void initSlopeTable() {
     std::lock_guard<std::mutex> lock(slopeMutex());

@@ -31,27 +31,71 @@ float getWaveIntegral(eTableEnumeration e) {
     return (i >= 0 && i < kNamedWaveTables) ? waveintegrals[i] : 0.0f;
 }
 
-const float* getSawTable() { return audiotable[eSawTable]; }
-const float* getSineTable() { return audiotable[eSineTable]; }
-const float* getSquareTable() { return audiotable[eSquareTable]; }
-const float* getTriTable() { return audiotable[eTriTable]; }
-const float* getSquareAliasTable() { return audiotable[eSquareAliasTable]; }
-const float* getSawAliasTable() { return audiotable[eSawAliasTable]; }
-const float* getSawTableRM() { return audiotable[eSawTableRM]; }
-const float* getSineTableRM() { return audiotable[eSineTable]; }
-const float* getSquareTableRM() { return audiotable[eSquareTableRM]; }
-const float* getTriTableRM() { return audiotable[eTriTableRM]; }
+const float* getSawTable() {
+    return audiotable[eSawTable];
+}
+const float* getSineTable() {
+    return audiotable[eSineTable];
+}
+const float* getSquareTable() {
+    return audiotable[eSquareTable];
+}
+const float* getTriTable() {
+    return audiotable[eTriTable];
+}
+const float* getSquareAliasTable() {
+    return audiotable[eSquareAliasTable];
+}
+const float* getSawAliasTable() {
+    return audiotable[eSawAliasTable];
+}
+const float* getSawTableRM() {
+    return audiotable[eSawTableRM];
+}
+const float* getSineTableRM() {
+    return audiotable[eSineTable];
+}
+const float* getSquareTableRM() {
+    return audiotable[eSquareTableRM];
+}
+const float* getTriTableRM() {
+    return audiotable[eTriTableRM];
+}
 
-const float* getSawStep() { return audiotablestep[eSawTable]; }
-const float* getSineStep() { return audiotablestep[eSineTable]; }
-const float* getSquareStep() { return audiotablestep[eSquareTable]; }
-const float* getTriStep() { return audiotablestep[eTriTable]; }
-const float* getSquareAliasStep() { return audiotablestep[eSquareAliasTable]; }
-const float* getSawAliasStep() { return audiotablestep[eSawAliasTable]; }
-const float* getSawStepRM() { return audiotablestep[eSawTableRM]; }
-const float* getSineStepRM() { return audiotablestep[eSineTable]; }
-const float* getSquareStepRM() { return audiotablestep[eSquareTableRM]; }
-const float* getTriStepRM() { return audiotablestep[eTriTableRM]; }
+const float* getSawStep() {
+    return audiotablestep[eSawTable];
+}
+const float* getSineStep() {
+    return audiotablestep[eSineTable];
+}
+const float* getSquareStep() {
+    return audiotablestep[eSquareTable];
+}
+const float* getTriStep() {
+    return audiotablestep[eTriTable];
+}
+const float* getSquareAliasStep() {
+    return audiotablestep[eSquareAliasTable];
+}
+const float* getSawAliasStep() {
+    return audiotablestep[eSawAliasTable];
+}
+const float* getSawStepRM() {
+    return audiotablestep[eSawTableRM];
+}
+const float* getSineStepRM() {
+    return audiotablestep[eSineTable];
+}
+const float* getSquareStepRM() {
+    return audiotablestep[eSquareTableRM];
+}
+const float* getTriStepRM() {
+    return audiotablestep[eTriTableRM];
+}
 
-const float* getPureSquare() { return pureSquare; }
-const float* getPureSquareStep() { return pureSquareStep; }
+const float* getPureSquare() {
+    return pureSquare;
+}
+const float* getPureSquareStep() {
+    return pureSquareStep;
+}

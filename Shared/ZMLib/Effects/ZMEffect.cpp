@@ -12,7 +12,7 @@ constexpr const char* kDefaultEffectName = "ZMEffect unspecified";
 constexpr const char* kDefaultParamName = "no name set";
 constexpr float kHalfPowerGain = 0.70710677f;  // sqrt(0.5)
 
-} // namespace
+}  // namespace
 
 ZMEffect::ZMEffect(int idArg, int numParamsArg, ZMSystemInfo& info, ZMPowerSyncList* list)
     : values(nullptr),
@@ -66,12 +66,20 @@ void ZMEffect::setParameter(unsigned index, float value) {
 }
 
 void ZMEffect::setAttribute(int, int) {}
-int ZMEffect::getAttribute(int) const { return 0; }
+int ZMEffect::getAttribute(int) const {
+    return 0;
+}
 void ZMEffect::getAttributeOptions(int, std::vector<std::string>&) {}
-bool ZMEffect::hasAttribute(int) const { return false; }
+bool ZMEffect::hasAttribute(int) const {
+    return false;
+}
 void ZMEffect::setEffectAttribute(int) {}
-int ZMEffect::getEffectAttribute() const { return 0; }
-bool ZMEffect::hasEffectAttribute() const { return false; }
+int ZMEffect::getEffectAttribute() const {
+    return 0;
+}
+bool ZMEffect::hasEffectAttribute() const {
+    return false;
+}
 
 void ZMEffect::getParameterName(unsigned index, char* out) {
     ZMStrCpy(out, index < numParams ? paramNames[index] : "unused", kZMParamNameSize);
@@ -83,14 +91,18 @@ const char* ZMEffect::getParameterName(unsigned index) {
 
 void ZMEffect::reset() {}
 void ZMEffect::clock() {}
-bool ZMEffect::prepare() { return true; }
+bool ZMEffect::prepare() {
+    return true;
+}
 
 bool ZMEffect::prepareWithTotalRunTime(double, bool) {
     return prepare();
 }
 
 void ZMEffect::unprepare() {}
-bool ZMEffect::needsClock() const { return false; }
+bool ZMEffect::needsClock() const {
+    return false;
+}
 void ZMEffect::setNote(unsigned, unsigned) {}
 void ZMEffect::setGate(unsigned) {}
 
@@ -107,7 +119,9 @@ float ZMEffect::getDefaultValue(int index) const {
     return i < numParams ? defaults[i] : 0.0f;
 }
 
-int ZMEffect::read(ZMChunk&, bool) { return 1; }
+int ZMEffect::read(ZMChunk&, bool) {
+    return 1;
+}
 void ZMEffect::write(ZMChunk&) {}
 
 void ZMEffect::setMemReset(ZMMemoryManager* manager) {
@@ -118,7 +132,9 @@ void ZMEffect::getParameterValueString(unsigned, float value, char* out) {
     ZMFormatValueText(out, "%f", static_cast<double>(value));
 }
 
-bool ZMEffect::getBipolarDisplay(unsigned) { return false; }
+bool ZMEffect::getBipolarDisplay(unsigned) {
+    return false;
+}
 
 void ZMEffect::setSyncMode(ZMSyncFilter mode) {
     syncMode = mode;
@@ -126,7 +142,9 @@ void ZMEffect::setSyncMode(ZMSyncFilter mode) {
 }
 
 void ZMEffect::fillParamMenu(unsigned, std::vector<std::string>&) const {}
-float ZMEffect::getNumSteps(unsigned) const { return 0.0f; }
+float ZMEffect::getNumSteps(unsigned) const {
+    return 0.0f;
+}
 
 void ZMEffect::getParameterValueString(unsigned index, char* out) {
     getParameterValueString(index, index < numParams ? values[index] : 0.0f, out);

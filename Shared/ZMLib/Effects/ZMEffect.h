@@ -155,18 +155,18 @@ public:
     // parameter.
     bool paramCanHaveMenu(unsigned index) const;
 
-    float* values;                      // numParams current values, 0 ... 1; null when numParams is 0
-    float dryGain;                      // set by setdrywet
-    float wetGain;                      // set by setdrywet
-    float drywet;                       // mix last given to setdrywet
-    int playState;                      // state word for modules
+    float* values;                       // numParams current values, 0 ... 1; null when numParams is 0
+    float dryGain;                       // set by setdrywet
+    float wetGain;                       // set by setdrywet
+    float drywet;                        // mix last given to setdrywet
+    int playState;                       // state word for modules
     char effectName[kZMEffectNameSize];  // internal name
-    char** paramNames;                  // numParams buffers of kZMParamNameSize bytes; null when numParams is 0
-    float* defaults;                    // numParams defaults; null when numParams is 0
-    int id;                             // FX id
+    char** paramNames;                   // numParams buffers of kZMParamNameSize bytes; null when numParams is 0
+    float* defaults;                     // numParams defaults; null when numParams is 0
+    int id;                              // FX id
     unsigned int numParams;
-    ZMSystemInfo* systemInfo;           // borrowed
-    ZMMemoryManager* memoryManager;     // borrowed; where modules register DSP state
+    ZMSystemInfo* systemInfo;        // borrowed
+    ZMMemoryManager* memoryManager;  // borrowed; where modules register DSP state
     ZMSyncFilter syncMode;
-    ZMPowerSyncList* syncList;          // borrowed; null in every product module
+    ZMPowerSyncList* syncList;  // borrowed; null in every product module
 };

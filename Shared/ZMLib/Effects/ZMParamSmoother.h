@@ -26,7 +26,11 @@ public:
     // A ramp at 0 with step 0. Without a system information the ramp snaps
     // to its target at every tick.
     explicit ZMParamSmoother(ZMSystemInfo* info = nullptr, double snapBound = kZMSnapBound)
-        : systemInfo(info), target(0.0), current(0.0), step(0.0), snapBound(snapBound) {}
+        : systemInfo(info),
+          target(0.0),
+          current(0.0),
+          step(0.0),
+          snapBound(snapBound) {}
 
     // A new target; reached over the next control period. A target that is
     // not finite is ignored, so a bad value can never poison the ramp.

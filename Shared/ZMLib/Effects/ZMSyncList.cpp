@@ -28,8 +28,7 @@ Kind classify(const ZMSyncListEntry& entry) {
 }
 
 // Straight divisions from a half to a 1/128.
-constexpr ZMSyncTypes kHalfTo128[] = {ZMSync1_2, ZMSync1_4, ZMSync1_8, ZMSync1_16,
-                                      ZMSync1_32, ZMSync1_64, ZMSync1_128};
+constexpr ZMSyncTypes kHalfTo128[] = {ZMSync1_2, ZMSync1_4, ZMSync1_8, ZMSync1_16, ZMSync1_32, ZMSync1_64, ZMSync1_128};
 
 ZMSyncTypes tripletOf(ZMSyncTypes straight) {
     return static_cast<ZMSyncTypes>(straight + (ZMSync1_1T - ZMSync1_1));
@@ -86,7 +85,7 @@ void formatMilliseconds(char* out, std::size_t size, float ms) {
         std::snprintf(out, size, "%2.2f s", static_cast<double>(ms * 0.001f));
 }
 
-} // namespace
+}  // namespace
 
 ZMSyncListEntry ZMSyncEntry(ZMSyncTypes t) {
     return ZMSyncEntry(getSyncName(t), 4.0 * getSyncValue(t));
@@ -107,13 +106,19 @@ ZMSyncList::ZMSyncList(unsigned n) : entries(nullptr), count(0), countF(0.0f), c
 }
 
 ZMSyncList::ZMSyncList(std::initializer_list<ZMSyncListEntry> list)
-    : entries(nullptr), count(0), countF(0.0f), countInv(0.0f) {
+    : entries(nullptr),
+      count(0),
+      countF(0.0f),
+      countInv(0.0f) {
     allocate(static_cast<unsigned>(list.size()));
     std::copy(list.begin(), list.end(), entries);
 }
 
 ZMSyncList::ZMSyncList(ZMSyncList&& other) noexcept
-    : entries(other.entries), count(other.count), countF(other.countF), countInv(other.countInv) {
+    : entries(other.entries),
+      count(other.count),
+      countF(other.countF),
+      countInv(other.countInv) {
     other.entries = nullptr;
     other.count = 0;
     other.countF = 0.0f;
@@ -163,10 +168,17 @@ void ZMPowerSyncList::createByFullSyncList(ZMSyncList* full) {
     unsigned straight = 0, triplets = 0, dotted = 0;
     for (unsigned i = 0; i < n; ++i) {
         switch (classify(full->entries[i])) {
-        case Kind::Straight: ++straight; break;
-        case Kind::Triplet: ++triplets; break;
-        case Kind::Dotted: ++dotted; break;
-        case Kind::None: break;
+        case Kind::Straight:
+            ++straight;
+            break;
+        case Kind::Triplet:
+            ++triplets;
+            break;
+        case Kind::Dotted:
+            ++dotted;
+            break;
+        case Kind::None:
+            break;
         }
     }
     ZMSyncList* straightList = new ZMSyncList(straight);
@@ -185,9 +197,14 @@ void ZMPowerSyncList::createByFullSyncList(ZMSyncList* full) {
             toTriplets.add(entry);
             toDotted.add(entry);
             break;
-        case Kind::Triplet: toTriplets.add(entry); break;
-        case Kind::Dotted: toDotted.add(entry); break;
-        case Kind::None: break;
+        case Kind::Triplet:
+            toTriplets.add(entry);
+            break;
+        case Kind::Dotted:
+            toDotted.add(entry);
+            break;
+        case Kind::None:
+            break;
         }
     }
 }
@@ -214,10 +231,22 @@ DefSyncListCreator::DefSyncListCreator()
       defList16tel(9) {
     // Lengths other than note values are exact multiples of straight values.
     Filler(defaultList)
-        .add("Off", 0.0).add("4 bars", 16.0).add("3 bars", 12.0).add("2 bars", 8.0)
-        .add("1.5 bars", 6.0).add("bar", 4.0).add("3//4 bar", 3.0).add("1//2 bar", 2.0)
-        .add("3//8", 1.5).add("1/4", 1.0).add("3//16", 0.75).add("1//8", 0.5)
-        .add("3//32", 0.375).add("1//16", 0.25).add("3//64", 0.1875).add("1//32", 0.125);
+        .add("Off", 0.0)
+        .add("4 bars", 16.0)
+        .add("3 bars", 12.0)
+        .add("2 bars", 8.0)
+        .add("1.5 bars", 6.0)
+        .add("bar", 4.0)
+        .add("3//4 bar", 3.0)
+        .add("1//2 bar", 2.0)
+        .add("3//8", 1.5)
+        .add("1/4", 1.0)
+        .add("3//16", 0.75)
+        .add("1//8", 0.5)
+        .add("3//32", 0.375)
+        .add("1//16", 0.25)
+        .add("3//64", 0.1875)
+        .add("1//32", 0.125);
     defaultPower.createByFullSyncList(&defaultList);
 
     Filler(oneBeatList).add("bar", 4.0).add(ZMSync1_1T).addHalfTo128WithTriplets();
@@ -232,24 +261,34 @@ DefSyncListCreator::DefSyncListCreator()
     Filler(halfTo128StraightWithTriplet).addHalfTo128WithTriplets();
     Filler(halfTo128StraightWithOff).add("Off", 0.0).addHalfTo128Straight();
     Filler(halfTo128StraightWithTripletWithOff).add("Off", 0.0).addHalfTo128WithTriplets();
-    Filler(twoBarsTo128StraightWithOff)
-        .add("Off", 0.0).add("2 bars", 8.0).add("bar", 4.0).addHalfTo128Straight();
+    Filler(twoBarsTo128StraightWithOff).add("Off", 0.0).add("2 bars", 8.0).add("bar", 4.0).addHalfTo128Straight();
     Filler(twoBarsTo128StraightWithTripletWithOff)
-        .add("Off", 0.0).add("2 bars", 8.0).add("1.5 bars", 6.0).add("bar", 4.0).add("0.75 bar", 3.0)
+        .add("Off", 0.0)
+        .add("2 bars", 8.0)
+        .add("1.5 bars", 6.0)
+        .add("bar", 4.0)
+        .add("0.75 bar", 3.0)
         .addHalfTo128WithTriplets();
     Filler(halfTo128StraightWithTPWithOff).add("Off", 0.0).addHalfTo128DottedStraightTriplet(ZMSync1_128);
     Filler(halfTo128StraightWithTP).addHalfTo128DottedStraightTriplet(ZMSync1_128);
     Filler(defList16tel)
-        .add("1//16", 0.25).add("2//16", 0.5).add("3//16", 0.75).add("4//16", 1.0).add("6//16", 1.5)
-        .add("8//16", 2.0).add("10//16", 2.5).add("12//16", 3.0).add("16//16", 4.0);
+        .add("1//16", 0.25)
+        .add("2//16", 0.5)
+        .add("3//16", 0.75)
+        .add("4//16", 1.0)
+        .add("6//16", 1.5)
+        .add("8//16", 2.0)
+        .add("10//16", 2.5)
+        .add("12//16", 3.0)
+        .add("16//16", 4.0);
 }
 
 // ---------------------------------------------------------------------------
 // Module lists
 
 ZMSyncList createSyncList64() {
-    return ZMSyncList{ZMSyncEntry(ZMSync1_1), ZMSyncEntry(ZMSync1_2),  ZMSyncEntry(ZMSync1_4),
-                      ZMSyncEntry(ZMSync1_8), ZMSyncEntry(ZMSync1_16), ZMSyncEntry(ZMSync1_32),
+    return ZMSyncList{ZMSyncEntry(ZMSync1_1),  ZMSyncEntry(ZMSync1_2),  ZMSyncEntry(ZMSync1_4),
+                      ZMSyncEntry(ZMSync1_8),  ZMSyncEntry(ZMSync1_16), ZMSyncEntry(ZMSync1_32),
                       ZMSyncEntry(ZMSync1_64), ZMSyncEntry(ZMSync1_128)};
 }
 
@@ -271,23 +310,45 @@ ZMSyncList createLoopSizeSyncList() {
 // ---------------------------------------------------------------------------
 // Accessors
 
-ZMPowerSyncList* getDefaultPowerSyncList() { return &defList.defaultPower; }
-ZMPowerSyncList* getDefaultPowerSyncListOneBeatNoP() { return &defList.oneBeatPower; }
-ZMPowerSyncList* getDefaultPowerSyncListOneQuarterNoP() { return &defList.oneQuarterPower; }
-ZMSyncList* getSyncListSmallHalfTo128Straight() { return &defList.halfTo128Straight; }
-ZMSyncList* getSyncListSmallHalfTo128StraightWithTriplet() { return &defList.halfTo128StraightWithTriplet; }
-ZMSyncList* getSyncListSmallHalfTo128StraightWithOff() { return &defList.halfTo128StraightWithOff; }
+ZMPowerSyncList* getDefaultPowerSyncList() {
+    return &defList.defaultPower;
+}
+ZMPowerSyncList* getDefaultPowerSyncListOneBeatNoP() {
+    return &defList.oneBeatPower;
+}
+ZMPowerSyncList* getDefaultPowerSyncListOneQuarterNoP() {
+    return &defList.oneQuarterPower;
+}
+ZMSyncList* getSyncListSmallHalfTo128Straight() {
+    return &defList.halfTo128Straight;
+}
+ZMSyncList* getSyncListSmallHalfTo128StraightWithTriplet() {
+    return &defList.halfTo128StraightWithTriplet;
+}
+ZMSyncList* getSyncListSmallHalfTo128StraightWithOff() {
+    return &defList.halfTo128StraightWithOff;
+}
 ZMSyncList* getSyncListSmallHalfTo128StraightWithTripletWithOff() {
     return &defList.halfTo128StraightWithTripletWithOff;
 }
-ZMSyncList* getSyncListSmall2BeatsTo128StraightWithOff() { return &defList.twoBarsTo128StraightWithOff; }
+ZMSyncList* getSyncListSmall2BeatsTo128StraightWithOff() {
+    return &defList.twoBarsTo128StraightWithOff;
+}
 ZMSyncList* getSyncListSmall2BeatsTo128StraightWithTripletWithOff() {
     return &defList.twoBarsTo128StraightWithTripletWithOff;
 }
-ZMSyncList* getSyncListHalfTo128StraightWithTPWithOff() { return &defList.halfTo128StraightWithTPWithOff; }
-ZMSyncList* getSyncListHalfTo128StraightWithTP() { return &defList.halfTo128StraightWithTP; }
-ZMSyncList* getDefList16tel() { return &defList.defList16tel; }
-ZMSyncList* getPhaserSyncList() { return &s_loopSizeSync; }
+ZMSyncList* getSyncListHalfTo128StraightWithTPWithOff() {
+    return &defList.halfTo128StraightWithTPWithOff;
+}
+ZMSyncList* getSyncListHalfTo128StraightWithTP() {
+    return &defList.halfTo128StraightWithTP;
+}
+ZMSyncList* getDefList16tel() {
+    return &defList.defList16tel;
+}
+ZMSyncList* getPhaserSyncList() {
+    return &s_loopSizeSync;
+}
 
 // ---------------------------------------------------------------------------
 // Sync modes with a free time
@@ -296,8 +357,7 @@ int getSamplesForSyncModeQuorvex(unsigned mode, const ZMSystemInfo& info, float 
     switch (mode) {
     case 0:
     case 1: {
-        const ZMSyncList* list =
-            mode == 0 ? getSyncListSmallHalfTo128Straight() : getSyncListHalfTo128StraightWithTP();
+        const ZMSyncList* list = mode == 0 ? getSyncListSmallHalfTo128Straight() : getSyncListHalfTo128StraightWithTP();
         return static_cast<int>(static_cast<long>(info.samplesPerBeat * list->getEntry(x).length));
     }
     case 2: {

@@ -53,8 +53,8 @@ public:
 
     ZMSyncListEntry* entries;  // count entries, or null when count is 0
     unsigned count;
-    float countF;              // count as float
-    float countInv;            // 1 / countF (0 for an empty list)
+    float countF;    // count as float
+    float countInv;  // 1 / countF (0 for an empty list)
 
 private:
     void allocate(unsigned n);
@@ -100,21 +100,21 @@ public:
     DefSyncListCreator(const DefSyncListCreator&) = delete;
     DefSyncListCreator& operator=(const DefSyncListCreator&) = delete;
 
-    ZMSyncList defaultList;              // 16: "Off", "4 bars" ... "1//32"
+    ZMSyncList defaultList;  // 16: "Off", "4 bars" ... "1//32"
     ZMPowerSyncList defaultPower;
-    ZMSyncList oneBeatList;              // 16: "bar", "1/1T" ... "1/128T"
+    ZMSyncList oneBeatList;  // 16: "bar", "1/1T" ... "1/128T"
     ZMPowerSyncList oneBeatPower;
-    ZMSyncList oneQuarterList;           // 10: "1/2" ... "1/32T"
+    ZMSyncList oneQuarterList;  // 10: "1/2" ... "1/32T"
     ZMPowerSyncList oneQuarterPower;
-    ZMSyncList halfTo128Straight;        // 7
-    ZMSyncList halfTo128StraightWithTriplet;        // 14
-    ZMSyncList halfTo128StraightWithOff;            // 8
-    ZMSyncList halfTo128StraightWithTripletWithOff; // 15
-    ZMSyncList twoBarsTo128StraightWithOff;         // 10
+    ZMSyncList halfTo128Straight;                       // 7
+    ZMSyncList halfTo128StraightWithTriplet;            // 14
+    ZMSyncList halfTo128StraightWithOff;                // 8
+    ZMSyncList halfTo128StraightWithTripletWithOff;     // 15
+    ZMSyncList twoBarsTo128StraightWithOff;             // 10
     ZMSyncList twoBarsTo128StraightWithTripletWithOff;  // 19
-    ZMSyncList halfTo128StraightWithTPWithOff;      // 22
-    ZMSyncList halfTo128StraightWithTP;             // 21
-    ZMSyncList defList16tel;                        // 9: "1//16" ... "16//16"
+    ZMSyncList halfTo128StraightWithTPWithOff;          // 22
+    ZMSyncList halfTo128StraightWithTP;                 // 21
+    ZMSyncList defList16tel;                            // 9: "1//16" ... "16//16"
 };
 
 // The process-wide lists, defined in ZMLibStatics.cpp.

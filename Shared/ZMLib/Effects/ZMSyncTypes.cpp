@@ -8,18 +8,16 @@
 // Constant tables: complete before any dynamic initialiser of the library
 // runs, so that the process-wide lists may be built from them.
 extern const double ZMSyncValues[kZMNumSyncTypes] = {
-    0.25,                                                      // OFF
-    1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125,  // 1/1 ... 1/128
-    0.666666, 0.33333333, 0.16666666, 0.08333333333,           // 1/1T ... 1/8T
-    0.04166666666, 0.020833333, 0.01041666, 0.00520833333,     // 1/16T ... 1/128T
-    1.5, 0.75, 0.375, 0.1875, 0.09375, 0.046875, 0.0234375, 0.01171875,  // 1/1P ... 1/128P
+    0.25,                                                                                            // OFF
+    1.0,           0.5,         0.25,       0.125,         0.0625,  0.03125,  0.015625,  0.0078125,  // 1/1 ... 1/128
+    0.666666,      0.33333333,  0.16666666, 0.08333333333,                                           // 1/1T ... 1/8T
+    0.04166666666, 0.020833333, 0.01041666, 0.00520833333,                                           // 1/16T ... 1/128T
+    1.5,           0.75,        0.375,      0.1875,        0.09375, 0.046875, 0.0234375, 0.01171875,  // 1/1P ... 1/128P
 };
 
 extern const char ZMSyncStrings[kZMNumSyncTypes][8] = {
-    "OFF",
-    "1/1",  "1/2",  "1/4",  "1/8",  "1/16",  "1/32",  "1/64",  "1/128",
-    "1/1T", "1/2T", "1/4T", "1/8T", "1/16T", "1/32T", "1/64T", "1/128T",
-    "1/1P", "1/2P", "1/4P", "1/8P", "1/16P", "1/32P", "1/64P", "1/128P",
+    "OFF",   "1/1",   "1/2",   "1/4",    "1/8",  "1/16", "1/32", "1/64", "1/128", "1/1T",  "1/2T",  "1/4T",   "1/8T",
+    "1/16T", "1/32T", "1/64T", "1/128T", "1/1P", "1/2P", "1/4P", "1/8P", "1/16P", "1/32P", "1/64P", "1/128P",
 };
 
 namespace {
@@ -74,7 +72,7 @@ double samplesPerBeatTimes(const ZMSystemInfo& info, int index, float factor) {
     return static_cast<double>(info.samplesPerBeatF * factor) * ZMSyncValues[index];
 }
 
-} // namespace
+}  // namespace
 
 const double* getSyncValues() {
     return ZMSyncValues;
@@ -207,9 +205,9 @@ int syncToNext(ZMSyncTypes t, const ZMSystemInfo& info) {
         return 0;
     const float n = std::trunc(p);
     const float m = std::fmod(n, 4.0f);  // remainder with the sign of n
-    const float x = (p - n) + m;          // position in the bar
+    const float x = (p - n) + m;         // position in the bar
     const float c = std::trunc(x);
-    float d = c - x + 1.0f;               // to the next beat; 1 on a beat
+    float d = c - x + 1.0f;  // to the next beat; 1 on a beat
     float extraBeats = 0.0f;
     if (t == ZMSync1_8 && d > 0.5f)
         d = c - x + 0.5f;

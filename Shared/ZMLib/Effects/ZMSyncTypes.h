@@ -65,9 +65,9 @@ enum Sync4to32withTriplets : int {
 
 // Which of the enumerations above an index belongs to.
 enum SyncModi : int {
-    SyncModeStraight4to32 = 0,   // SyncStraight4to32
-    SyncModeWithTriplets = 1,    // Sync4to32withTriplets
-    SyncModeComplete = 2,        // ZMSyncTypes, "OFF" included
+    SyncModeStraight4to32 = 0,  // SyncStraight4to32
+    SyncModeWithTriplets = 1,   // Sync4to32withTriplets
+    SyncModeComplete = 2,       // ZMSyncTypes, "OFF" included
 };
 
 // Length of each note value in whole notes, and its name.
@@ -87,11 +87,11 @@ const char* getSyncName(SyncModi m, int i);
 
 // [any] Normalised value (clamped to 0 ... 1, NaN as 0) to an index, and an
 // index back to a normalised value.
-ZMSyncTypes getCompleteWithOff(float x);                    // int(x x 24.75)
-double getGenericCompleteWithOff(ZMSyncTypes t);            // t x 0.04 in float
-SyncStraight4to32 getSyncStraight4to32(float x);            // int(x x 3.96)
-double getGenericSyncStraight4to32(SyncStraight4to32 i);    // i x 0.25
-Sync4to32withTriplets getSync4to32withTriplets(float x);    // int(x x 7.92)
+ZMSyncTypes getCompleteWithOff(float x);                          // int(x x 24.75)
+double getGenericCompleteWithOff(ZMSyncTypes t);                  // t x 0.04 in float
+SyncStraight4to32 getSyncStraight4to32(float x);                  // int(x x 3.96)
+double getGenericSyncStraight4to32(SyncStraight4to32 i);          // i x 0.25
+Sync4to32withTriplets getSync4to32withTriplets(float x);          // int(x x 7.92)
 double getGenericSync4to32withTriplets(Sync4to32withTriplets i);  // i x 0.125
 // Mode 0: i x 0.25; mode 1: i x 0.125; mode 2: i x 0.04; other modes 0.
 double getGenericSyncValue(SyncModi m, int i);

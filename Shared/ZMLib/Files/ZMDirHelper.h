@@ -3,10 +3,10 @@
 #include <string>
 
 struct ZMDirHelper {
-    std::string folder;     // the listed folder, ending in "/"
-    std::string name;       // the entry's name (no folder part)
+    std::string folder;  // the listed folder, ending in "/"
+    std::string name;    // the entry's name (no folder part)
     bool isFolder = false;
-    bool marked = false;    // free for the caller; false from every listing
+    bool marked = false;  // free for the caller; false from every listing
 };
 
 // What a folder listing returns: kZMFilesOnly every entry that is not a

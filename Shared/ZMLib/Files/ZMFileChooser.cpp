@@ -15,7 +15,9 @@ namespace {
 // Return buffer of the std::string forms.
 constexpr std::size_t kChosenPathSize = 4096;
 
-bool isNotSet(const std::string& key) { return key == "notset"; }
+bool isNotSet(const std::string& key) {
+    return key == "notset";
+}
 
 std::string startFolder(const std::string& path, const std::string& key) {
     std::string folder;
@@ -23,9 +25,11 @@ std::string startFolder(const std::string& path, const std::string& key) {
         folder = path;
     } else {
         char value[kZMPreferenceTextSize];
-        if (getkeyvalue(key.c_str(), value)) folder = value;
+        if (getkeyvalue(key.c_str(), value))
+            folder = value;
     }
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
@@ -44,10 +48,12 @@ std::string bufferText(const char* buffer) {
 class FileDialogFlag {
 public:
     explicit FileDialogFlag(AEffEditor* editor) : editor_(editor) {
-        if (editor_) editor_->setFileDialogOpen(true);
+        if (editor_)
+            editor_->setFileDialogOpen(true);
     }
     ~FileDialogFlag() {
-        if (editor_) editor_->setFileDialogOpen(false);
+        if (editor_)
+            editor_->setFileDialogOpen(false);
     }
     FileDialogFlag(const FileDialogFlag&) = delete;
     FileDialogFlag& operator=(const FileDialogFlag&) = delete;
@@ -88,11 +94,11 @@ void addType(std::vector<VstFileType>& types, const char* description, const cha
     types.push_back(ZMFileChooser::makeFileTypes({{description, extension}}).front());
 }
 
-} // namespace
+}  // namespace
 
-ZMFileChooser::ZMFileChooser(AudioEffectX* plugin, const char* description, const char* extension)
-    : plugin(plugin) {
-    if (description && extension) addFileType(description, extension);
+ZMFileChooser::ZMFileChooser(AudioEffectX* plugin, const char* description, const char* extension) : plugin(plugin) {
+    if (description && extension)
+        addFileType(description, extension);
 }
 
 ZMFileChooser::~ZMFileChooser() = default;
@@ -115,10 +121,12 @@ bool ZMFileChooser::load(std::string& path, std::string key) {
     std::vector<char> chosen(kChosenPathSize);
     const Panel panel{VstFileSelect::Command::load, "Choose a file to load", startFolder(path, key),
                       makeFileTypes(types)};
-    if (!runPanel(plugin, panel, chosen.data(), chosen.size())) return false;
+    if (!runPanel(plugin, panel, chosen.data(), chosen.size()))
+        return false;
     path = chosen.data();
     const std::string folder = folderOf(path);
-    if (!isNotSet(key) && !folder.empty()) setkeyvalue(key.c_str(), folder.c_str());
+    if (!isNotSet(key) && !folder.empty())
+        setkeyvalue(key.c_str(), folder.c_str());
     return true;
 }
 
@@ -126,7 +134,8 @@ bool ZMFileChooser::save(std::string& path, std::string key, std::string title, 
     std::vector<char> chosen(kChosenPathSize);
     const Panel panel{VstFileSelect::Command::save, title.c_str(), startFolder(path, key), makeFileTypes(types),
                       defaultName};
-    if (!runPanel(plugin, panel, chosen.data(), chosen.size())) return false;
+    if (!runPanel(plugin, panel, chosen.data(), chosen.size()))
+        return false;
     std::string result = chosen.data();
     if (!types.empty()) {
         // Room for the name, a dot, the extension and the terminator.
@@ -137,7 +146,8 @@ bool ZMFileChooser::save(std::string& path, std::string key, std::string title, 
     }
     path = result;
     const std::string folder = folderOf(path);
-    if (!isNotSet(key) && !folder.empty()) setkeyvalue(key.c_str(), folder.c_str());
+    if (!isNotSet(key) && !folder.empty())
+        setkeyvalue(key.c_str(), folder.c_str());
     return true;
 }
 
@@ -147,11 +157,13 @@ bool ZMFileChooser::dir(std::string& path, std::string key, std::string title, u
     (void)length;
     std::vector<char> chosen(kChosenPathSize);
     const Panel panel{VstFileSelect::Command::folder, title.c_str(), startFolder(path, key), {}};
-    if (!runPanel(plugin, panel, chosen.data(), chosen.size())) return false;
+    if (!runPanel(plugin, panel, chosen.data(), chosen.size()))
+        return false;
     path = chosen.data();
     if (!isNotSet(key)) {
         std::string folder = path;
-        if (folder.back() != '/') folder += '/';
+        if (folder.back() != '/')
+            folder += '/';
         setkeyvalue(key.c_str(), folder.c_str());
     }
     return true;
@@ -160,7 +172,8 @@ bool ZMFileChooser::dir(std::string& path, std::string key, std::string title, u
 bool ZMFileChooser::load(char* path, const char* extension, unsigned char** data, unsigned long* length) {
     (void)data;
     (void)length;
-    if (!path) return false;
+    if (!path)
+        return false;
     Panel panel{VstFileSelect::Command::load, "Choose a file to load", bufferText(path), {}};
     if (extension && std::strcmp(extension, "wav") == 0) {
         addType(panel.types, "Audio IFF file", "aif");
@@ -177,9 +190,13 @@ bool ZMFileChooser::load(char* path, const char* extension, unsigned char** data
 }
 
 bool ZMFileChooser::save(char* path, const char* extension, char* startFolder, const char* defaultName) {
-    if (!path) return false;
-    Panel panel{VstFileSelect::Command::save, "Choose a file to save",
-                bufferText(startFolder ? startFolder : path), {}, defaultName};
+    if (!path)
+        return false;
+    Panel panel{VstFileSelect::Command::save,
+                "Choose a file to save",
+                bufferText(startFolder ? startFolder : path),
+                {},
+                defaultName};
     if (extension && std::strcmp(extension, "wav") == 0) {
         addType(panel.types, "Audio file", "wav");
         addType(panel.types, "Audio IFF file", "aif");
@@ -190,7 +207,8 @@ bool ZMFileChooser::save(char* path, const char* extension, char* startFolder, c
 }
 
 bool ZMFileChooser::dir(char* path, const char* title) {
-    if (!path) return false;
+    if (!path)
+        return false;
     Panel panel{VstFileSelect::Command::folder, title ? title : "Select Directory", bufferText(path), {}};
     addType(panel.types, "Calderon file", "wav");
     return runPanel(plugin, panel, path, kZMDialogPathSize);

@@ -11,17 +11,22 @@ enum class EntryKind { folder, regular, other };
 
 EntryKind kindOf(const std::string& folder, const dirent* entry) {
     switch (entry->d_type) {
-    case DT_DIR: return EntryKind::folder;
-    case DT_REG: return EntryKind::regular;
+    case DT_DIR:
+        return EntryKind::folder;
+    case DT_REG:
+        return EntryKind::regular;
     case DT_UNKNOWN:
     case DT_LNK: {
         struct stat st;
         const std::string full = folder + entry->d_name;
-        if (::stat(full.c_str(), &st) != 0) return EntryKind::other;
-        if (S_ISDIR(st.st_mode)) return EntryKind::folder;
+        if (::stat(full.c_str(), &st) != 0)
+            return EntryKind::other;
+        if (S_ISDIR(st.st_mode))
+            return EntryKind::folder;
         return S_ISREG(st.st_mode) ? EntryKind::regular : EntryKind::other;
     }
-    default: return EntryKind::other;
+    default:
+        return EntryKind::other;
     }
 }
 
@@ -30,9 +35,11 @@ EntryKind kindOf(const std::string& folder, const dirent* entry) {
 template <typename Visit>
 bool forEachEntry(const std::string& folder, Visit visit) {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return false;
+    if (!dir)
+        return false;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
+        if (entry->d_name[0] == '.')
+            continue;
         visit(entry->d_name, kindOf(folder, entry));
     }
     ::closedir(dir);
@@ -41,34 +48,42 @@ bool forEachEntry(const std::string& folder, Visit visit) {
 
 bool wanted(EntryKind kind, ZMFolderTypes types) {
     const bool folder = kind == EntryKind::folder;
-    if (types == kZMFilesOnly) return !folder;
-    if (types == kZMFoldersOnly) return folder;
+    if (types == kZMFilesOnly)
+        return !folder;
+    if (types == kZMFoldersOnly)
+        return folder;
     return true;
 }
 
 // The folder with a trailing "/"; empty for a null or empty folder.
 std::string folderWithSeparator(const char* folder) {
-    if (!folder || !*folder) return std::string();
+    if (!folder || !*folder)
+        return std::string();
     std::string result(folder);
-    if (result.back() != '/') result += '/';
+    if (result.back() != '/')
+        result += '/';
     return result;
 }
 
-} // namespace
+}  // namespace
 
 void ZM_ScanFolder(const char* folder, std::vector<std::string>& names, ZMFolderTypes types) {
     const std::string path = folderWithSeparator(folder);
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     forEachEntry(path, [&](const char* name, EntryKind kind) {
-        if (wanted(kind, types)) names.emplace_back(name);
+        if (wanted(kind, types))
+            names.emplace_back(name);
     });
 }
 
 void ZM_ScanFolder(const char* folder, std::vector<ZMDirHelper>& entries, ZMFolderTypes types) {
     const std::string path = folderWithSeparator(folder);
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     forEachEntry(path, [&](const char* name, EntryKind kind) {
-        if (!wanted(kind, types)) return;
+        if (!wanted(kind, types))
+            return;
         ZMDirHelper entry;
         entry.folder = path;
         entry.name = name;
@@ -78,28 +93,33 @@ void ZM_ScanFolder(const char* folder, std::vector<ZMDirHelper>& entries, ZMFold
 }
 
 void ZM_ScanFolderForFiles(const char* folder, std::vector<std::string>& names, int withFolders) {
-    if (withFolders > 0) ZM_ScanFolder(folder, names, kZMFoldersOnly);
+    if (withFolders > 0)
+        ZM_ScanFolder(folder, names, kZMFoldersOnly);
     ZM_ScanFolder(folder, names, kZMFilesOnly);
 }
 
 long getNumEntriesInFolder(const char* folder, bool withFolders) {
     const std::string path = folderWithSeparator(folder);
-    if (path.empty()) return 0;
+    if (path.empty())
+        return 0;
     long count = 0;
     forEachEntry(path, [&](const char*, EntryKind kind) {
-        if (kind == EntryKind::regular || (withFolders && kind == EntryKind::folder)) ++count;
+        if (kind == EntryKind::regular || (withFolders && kind == EntryKind::folder))
+            ++count;
     });
     return count;
 }
 
 bool ZM_folderExists(const char* path) {
-    if (!path || !*path) return false;
+    if (!path || !*path)
+        return false;
     struct stat st;
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ZM_createFolder(const char* path) {
-    if (!path || !*path) return false;
+    if (!path || !*path)
+        return false;
     ::mkdir(path, 0700);
     return ZM_folderExists(path);
 }

@@ -12,7 +12,8 @@
 // sorts before its second); equal items keep their order.
 template <typename T, typename Less>
 void ZMMergeSort(T* items, std::size_t count, Less less) {
-    if (!items || count < 2) return;
+    if (!items || count < 2)
+        return;
     std::vector<T> buffer(count);
     T* from = items;
     T* to = buffer.data();
@@ -27,13 +28,16 @@ void ZMMergeSort(T* items, std::size_t count, Less less) {
                 else
                     to[k++] = std::move(from[i++]);
             }
-            while (i < mid) to[k++] = std::move(from[i++]);
-            while (j < high) to[k++] = std::move(from[j++]);
+            while (i < mid)
+                to[k++] = std::move(from[i++]);
+            while (j < high)
+                to[k++] = std::move(from[j++]);
         }
         std::swap(from, to);
     }
     if (from != items)
-        for (std::size_t i = 0; i < count; ++i) items[i] = std::move(from[i]);
+        for (std::size_t i = 0; i < count; ++i)
+            items[i] = std::move(from[i]);
 }
 
 // [any] Sorts a whole vector with ZMMergeSort.

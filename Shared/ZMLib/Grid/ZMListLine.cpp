@@ -43,9 +43,8 @@ int truncatedInt(float value) {
 }
 
 int clampedInt(unsigned long value) {
-    return value > static_cast<unsigned long>(std::numeric_limits<int>::max())
-               ? std::numeric_limits<int>::max()
-               : static_cast<int>(value);
+    return value > static_cast<unsigned long>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                               : static_cast<int>(value);
 }
 
 // The value of a generator state from 0 to 0.5: x * 2^-33 + 0.25.
@@ -53,7 +52,7 @@ float randQuarterSpan(std::int32_t x) {
     return static_cast<float>(x) * 0x1p-33f + 0.25f;
 }
 
-} // namespace
+}  // namespace
 
 ZMListLine::ZMListLine(ZMSystemInfo* systemInfoArg) : systemInfo(systemInfoArg) {}
 
@@ -74,8 +73,7 @@ void ZMListLine::freeCells() {
     allocated = false;
 }
 
-bool ZMListLine::allocateRows(std::vector<float*>& rowBlocks, unsigned long newColumns,
-                              unsigned long newRows) const {
+bool ZMListLine::allocateRows(std::vector<float*>& rowBlocks, unsigned long newColumns, unsigned long newRows) const {
     rowBlocks.clear();
     if (newColumns == 0 || newRows == 0)
         return true;

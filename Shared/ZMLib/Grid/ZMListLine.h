@@ -132,8 +132,8 @@ public:
     unsigned long editRow = 0;      // row of init, randomise, mutate, stepping, shifts, paste
     unsigned long playRow = 0;      // row of getYData
     float randomProbability = 0.0f;
-    float defaultValue = 0.0f;      // value of an empty cell
-    bool sizeLocked = false;        // read may not change the size
+    float defaultValue = 0.0f;  // value of an empty cell
+    bool sizeLocked = false;    // read may not change the size
 
 private:
     void pasteFrom(const ZMInitInterface* stored, unsigned long first, unsigned long end);

@@ -26,53 +26,69 @@ struct ReadEntry {
 };
 
 std::string asFolder(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && path.back() != '/')
+        path += '/';
     return path;
 }
 
-} // namespace
+}  // namespace
 
 ZMMidiPrgList::ZMMidiPrgList() : listName(std::string("Nothing.") + kExtension) {
-    for (Slot& slot : slots) slot.name = kEmptyName;
+    for (Slot& slot : slots)
+        slot.name = kEmptyName;
 }
 
-ZMMidiPrgList::~ZMMidiPrgList() { releaseAll(); }
+ZMMidiPrgList::~ZMMidiPrgList() {
+    releaseAll();
+}
 
 // ---- Sections.
 
 int ZMMidiPrgList::read(ZMChunk& chunk, bool unused) {
     (void)unused;
     // A source that already ran past its end holds no section.
-    if (chunk.hasOverrun()) return 0;
+    if (chunk.hasOverrun())
+        return 0;
 
     const std::int32_t tag = chunk.getInt();
-    if (chunk.hasOverrun() || tag > kTag) return 0;
+    if (chunk.hasOverrun() || tag > kTag)
+        return 0;
     std::string name;
-    if (tag > kLastTagWithoutName && !chunk.getString(name)) return 0;
+    if (tag > kLastTagWithoutName && !chunk.getString(name))
+        return 0;
 
     std::unique_ptr<ReadEntry[]> entries(new (std::nothrow) ReadEntry[kNumSlots]);
-    if (!entries) return 0;
+    if (!entries)
+        return 0;
     for (int i = 0; i < kNumSlots; ++i) {
         ReadEntry& entry = entries[i];
         const std::int32_t present = chunk.getInt();
-        if (chunk.hasOverrun()) return 0;
-        if (present != 1) continue;
+        if (chunk.hasOverrun())
+            return 0;
+        if (present != 1)
+            continue;
         entry.filled = true;
-        if (!chunk.getString(entry.name)) return 0;
+        if (!chunk.getString(entry.name))
+            return 0;
         const std::int32_t count = chunk.getInt();
         if (chunk.hasOverrun() || count < 0 || static_cast<std::uint32_t>(count) > chunk.wordsLeft()
             || static_cast<std::uint32_t>(count) > kMaxSlotWords)
             return 0;
         entry.count = static_cast<std::uint32_t>(count);
-        if (entry.count == 0) continue;
+        if (entry.count == 0)
+            continue;
         entry.words.reset(new (std::nothrow) std::uint32_t[entry.count]());
-        if (!entry.words) return 0;
-        if (!chunk.readNextBytes(reinterpret_cast<char*>(entry.words.get()), entry.count * 4)) return 0;
+        if (!entry.words)
+            return 0;
+        if (!chunk.readNextBytes(reinterpret_cast<char*>(entry.words.get()), entry.count * 4))
+            return 0;
     }
-    if (chunk.hasOverrun()) return 0;
+    if (chunk.hasOverrun())
+        return 0;
 
     // Everything read: apply.
-    if (!name.empty()) listName = std::move(name);
+    if (!name.empty())
+        listName = std::move(name);
     for (int i = 0; i < kNumSlots; ++i) {
         Slot& slot = slots[i];
         ReadEntry& entry = entries[i];
@@ -82,9 +98,11 @@ int ZMMidiPrgList::read(ZMChunk& chunk, bool unused) {
             slot.words = 0;
             continue;
         }
-        if (!entry.name.empty()) slot.name = std::move(entry.name);
+        if (!entry.name.empty())
+            slot.name = std::move(entry.name);
         slot.chunk.freeBlock();
-        if (entry.count > 0) slot.chunk.adoptBlock(entry.words.release(), entry.count);
+        if (entry.count > 0)
+            slot.chunk.adoptBlock(entry.words.release(), entry.count);
         slot.words = entry.count;
     }
     return 1;
@@ -111,17 +129,21 @@ void ZMMidiPrgList::write(ZMChunk& chunk) {
 
 int ZMMidiPrgList::read(const char* path) {
     ZMStreamChunk file;
-    if (!file.LoadFromFile(path)) return 0;
-    if (read(file, false) != 1) return 0;
+    if (!file.LoadFromFile(path))
+        return 0;
+    if (read(file, false) != 1)
+        return 0;
     listName = getFileNameWithExtension(path);
     return 1;
 }
 
 bool ZMMidiPrgList::write(const char* path) {
     ZMStreamChunk file;
-    if (!file.WriteToFile(path, false)) return false;
+    if (!file.WriteToFile(path, false))
+        return false;
     write(file);
-    if (!file.finish()) return false;
+    if (!file.finish())
+        return false;
     listName = getFileNameWithExtension(path);
     return true;
 }
@@ -129,7 +151,8 @@ bool ZMMidiPrgList::write(const char* path) {
 // ---- Slots.
 
 void ZMMidiPrgList::move(int from, int to) {
-    if (!validSlot(from) || !validSlot(to) || from == to) return;
+    if (!validSlot(from) || !validSlot(to) || from == to)
+        return;
     Slot& a = slots[from];
     Slot& b = slots[to];
     a.name.swap(b.name);
@@ -148,17 +171,21 @@ void ZMMidiPrgList::move(int from, int to) {
         }
         slot.chunk.adoptBlock(static_cast<std::uint32_t*>(block), blockWords);
         slot.chunk.setLoaded(true);
-        if (count > 0) slot.words = std::min(count, blockWords);
+        if (count > 0)
+            slot.words = std::min(count, blockWords);
         slot.words = std::min(slot.words, blockWords);
     };
     receive(a, blockB, wordsB, countB);
     receive(b, blockA, wordsA, countA);
 }
 
-bool ZMMidiPrgList::hasPrg(int slot) const { return validSlot(slot) && slots[slot].chunk.getWords() != nullptr; }
+bool ZMMidiPrgList::hasPrg(int slot) const {
+    return validSlot(slot) && slots[slot].chunk.getWords() != nullptr;
+}
 
 bool ZMMidiPrgList::clearEntry(int slot) {
-    if (!validSlot(slot)) return false;
+    if (!validSlot(slot))
+        return false;
     makeFresh(slots[slot]);
     slots[slot].words = 0;
     slots[slot].name = kEmptyName;
@@ -166,9 +193,11 @@ bool ZMMidiPrgList::clearEntry(int slot) {
 }
 
 bool ZMMidiPrgList::addChunk(const char* path, int slot) {
-    if (!validSlot(slot)) return false;
+    if (!validSlot(slot))
+        return false;
     ZMChunk loaded;
-    if (!loaded.LoadFromFile(path, false)) return false;
+    if (!loaded.LoadFromFile(path, false))
+        return false;
     Slot& target = slots[slot];
     const std::int32_t stored = loaded.getTotalWords();
     exchangeChunks(target.chunk, loaded);
@@ -189,20 +218,27 @@ const std::string& ZMMidiPrgList::getName(int slot) const {
 }
 
 void ZMMidiPrgList::setName(int slot, const std::string& name) {
-    if (validSlot(slot)) slots[slot].name = name;
+    if (validSlot(slot))
+        slots[slot].name = name;
 }
 
-ZMChunk* ZMMidiPrgList::getChunk(int slot) { return validSlot(slot) ? &slots[slot].chunk : nullptr; }
+ZMChunk* ZMMidiPrgList::getChunk(int slot) {
+    return validSlot(slot) ? &slots[slot].chunk : nullptr;
+}
 
-const ZMChunk* ZMMidiPrgList::getChunk(int slot) const { return validSlot(slot) ? &slots[slot].chunk : nullptr; }
+const ZMChunk* ZMMidiPrgList::getChunk(int slot) const {
+    return validSlot(slot) ? &slots[slot].chunk : nullptr;
+}
 
 std::uint32_t ZMMidiPrgList::getWordCount(int slot) const {
-    if (!validSlot(slot)) return 0;
+    if (!validSlot(slot))
+        return 0;
     return std::min(slots[slot].words, slots[slot].chunk.getBlockWords());
 }
 
 bool ZMMidiPrgList::storeWords(int slot, const std::uint32_t* words, std::uint32_t count) {
-    if (!validSlot(slot) || count > kMaxSlotWords) return false;
+    if (!validSlot(slot) || count > kMaxSlotWords)
+        return false;
     Slot& target = slots[slot];
     if (!words || count == 0) {
         makeFresh(target);
@@ -210,7 +246,8 @@ bool ZMMidiPrgList::storeWords(int slot, const std::uint32_t* words, std::uint32
         return true;
     }
     ZMChunk copy;
-    if (!copy.assignCopy(words, std::size_t(count) * 4)) return false;
+    if (!copy.assignCopy(words, std::size_t(count) * 4))
+        return false;
     exchangeChunks(target.chunk, copy);
     target.chunk.setCountOnly(false);
     target.chunk.setLoaded(true);
@@ -221,7 +258,8 @@ bool ZMMidiPrgList::storeWords(int slot, const std::uint32_t* words, std::uint32
 // ---- Whole list.
 
 void ZMMidiPrgList::swap(ZMMidiPrgList& other) noexcept {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     for (int i = 0; i < kNumSlots; ++i) {
         slots[i].name.swap(other.slots[i].name);
         std::swap(slots[i].words, other.slots[i].words);
@@ -232,9 +270,11 @@ void ZMMidiPrgList::swap(ZMMidiPrgList& other) noexcept {
 }
 
 void ZMMidiPrgList::copyNamesFrom(const ZMMidiPrgList& other) {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     listName = other.listName;
-    for (int i = 0; i < kNumSlots; ++i) slots[i].name = other.slots[i].name;
+    for (int i = 0; i < kNumSlots; ++i)
+        slots[i].name = other.slots[i].name;
 }
 
 void ZMMidiPrgList::releaseAll() {
@@ -262,7 +302,8 @@ void ZMMidiPrgList::exchangeChunks(ZMChunk& a, ZMChunk& b) noexcept {
     void* blockA = a.detachBlock();
     void* blockB = b.detachBlock();
     const auto take = [](ZMChunk& chunk, void* block, std::uint32_t words, bool external) {
-        if (!block) return;
+        if (!block)
+            return;
         if (external)
             chunk.attachExternal(block, words);
         else

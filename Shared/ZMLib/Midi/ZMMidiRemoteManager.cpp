@@ -9,14 +9,17 @@
 ZMMidiRemoteManager::ZMMidiRemoteManager() = default;
 
 ZMMidiRemoteManager::~ZMMidiRemoteManager() {
-    for (auto& list : controllerLists) std::vector<ZMMidiRemotableParameter*>().swap(list);
+    for (auto& list : controllerLists)
+        std::vector<ZMMidiRemotableParameter*>().swap(list);
     std::vector<ZMMidiRemotableParameter*>().swap(listeners);
     ZMNoteTeardown("remote manager");
 }
 
 void ZMMidiRemoteManager::removeListener(ZMMidiRemotableParameter* parameter) {
-    if (!parameter) return;
-    if (learnSlot == parameter) learnSlot = nullptr;
+    if (!parameter)
+        return;
+    if (learnSlot == parameter)
+        learnSlot = nullptr;
     const int controller = parameter->midiController;
     if (validController(controller)) {
         auto& list = controllerLists[controller];
@@ -33,15 +36,18 @@ void ZMMidiRemoteManager::removeListener(ZMMidiRemotableParameter* parameter) {
 
 void ZMMidiRemoteManager::midiParameterAssignmentChanged(ZMMidiRemotableParameter* parameter, int oldController,
                                                          int newController) {
-    if (!parameter) return;
+    if (!parameter)
+        return;
     editInProgress.store(true);
     waitForAudio();
     if (validController(oldController)) {
         auto& list = controllerLists[oldController];
         const auto found = std::find(list.begin(), list.end(), parameter);
-        if (found != list.end()) list.erase(found);
+        if (found != list.end())
+            list.erase(found);
     }
-    if (validController(newController)) controllerLists[newController].push_back(parameter);
+    if (validController(newController))
+        controllerLists[newController].push_back(parameter);
     editInProgress.store(false);
 }
 

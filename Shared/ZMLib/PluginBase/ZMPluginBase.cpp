@@ -11,13 +11,13 @@ struct VendorRow {
 
 // Exact vendor strings, in the order they are tested.
 constexpr VendorRow kExactRows[] = {
-    {"Orvane Audio", kZMHostOwn},        {"Native Instruments", kZMHostNativeInstruments},
-    {"FXpansion", kZMHostFXpansion},     {"Atomix Productions", kZMHostAtomix},
-    {"Steinberg", kZMHostSteinberg},     {"Presonus", kZMHostPresonus},
+    {"Orvane Audio", kZMHostOwn},    {"Native Instruments", kZMHostNativeInstruments},
+    {"FXpansion", kZMHostFXpansion}, {"Atomix Productions", kZMHostAtomix},
+    {"Steinberg", kZMHostSteinberg}, {"Presonus", kZMHostPresonus},
     {"Ableton", kZMHostAbleton},
 };
 
-} // namespace
+}  // namespace
 
 ZMPluginBase::ZMPluginBase(audioMasterCallback audioMasterArg, int numProgramsArg, int numParamsArg,
                            bool parameterNamesArg)
@@ -35,10 +35,13 @@ ZMPluginBase::~ZMPluginBase() = default;
 
 int ZMPluginBase::vendorFromString(const char* vendor) {
     const char* text = vendor ? vendor : "";
-    if (std::strcmp(text, kExactRows[0].text) == 0) return kExactRows[0].value;
-    if (std::strstr(text, "native-instruments") != nullptr) return kZMHostNativeInstruments;
+    if (std::strcmp(text, kExactRows[0].text) == 0)
+        return kExactRows[0].value;
+    if (std::strstr(text, "native-instruments") != nullptr)
+        return kZMHostNativeInstruments;
     for (const VendorRow& row : kExactRows)
-        if (std::strcmp(text, row.text) == 0) return row.value;
+        if (std::strcmp(text, row.text) == 0)
+            return row.value;
     return kZMHostOther;
 }
 
@@ -52,18 +55,22 @@ void ZMPluginBase::evaluateVendor() {
 }
 
 bool ZMPluginBase::updateDisplay() {
-    if (!audioMaster) return false;
+    if (!audioMaster)
+        return false;
     return audioMaster(&cEffect, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f) != 0;
 }
 
 VstIntPtr ZMPluginBase::ZM_sendVstEventsToHost(VstEvents* events) {
-    if (midiOutGate != 0.0f || !audioMaster) return 0;
+    if (midiOutGate != 0.0f || !audioMaster)
+        return 0;
     return audioMaster(&cEffect, audioMasterProcessEvents, 0, 0, events, 0.0f);
 }
 
 void ZMPluginBase::initMidiOutDeviceList() {}
 
-void ZMPluginBase::recallMidiOutDev(ZMChunk& chunk) { (void)chunk; }
+void ZMPluginBase::recallMidiOutDev(ZMChunk& chunk) {
+    (void)chunk;
+}
 
 void ZMPluginBase::load(ZMChunk& chunk, int version, bool quiet, bool fromHost, bool fromMidi, bool keep) {
     (void)chunk;

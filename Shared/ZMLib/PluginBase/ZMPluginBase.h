@@ -24,7 +24,7 @@ enum ZM_Notify_Event : int {};
 // Host vendors told apart by evaluateVendor.
 enum ZMHostVendor : int {
     kZMHostOther = 0,
-    kZMHostOwn = 1,                // "Orvane Audio": the maker's own hosts
+    kZMHostOwn = 1,  // "Orvane Audio": the maker's own hosts
     kZMHostNativeInstruments = 2,
     kZMHostFXpansion = 3,
     kZMHostAtomix = 4,
@@ -83,8 +83,8 @@ public:
     // [any]
     int getHostVendor() const { return hostVendor; }
 
-    AEffEditor* hostEditor;    // the editor as a host wrapper reaches it; null until set
-    float midiOutGate;         // MIDI goes to the host only while this is 0
-    bool parameterNames;       // the parameter-names flag (the product passes false)
-    int hostVendor;            // ZMHostVendor, fixed at construction
+    AEffEditor* hostEditor;  // the editor as a host wrapper reaches it; null until set
+    float midiOutGate;       // MIDI goes to the host only while this is 0
+    bool parameterNames;     // the parameter-names flag (the product passes false)
+    int hostVendor;          // ZMHostVendor, fixed at construction
 };

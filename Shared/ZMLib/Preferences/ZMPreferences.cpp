@@ -7,9 +7,11 @@
 
 namespace {
 
-std::string recentKey(const char* prefix, int index) { return prefix + std::to_string(index); }
+std::string recentKey(const char* prefix, int index) {
+    return prefix + std::to_string(index);
+}
 
-} // namespace
+}  // namespace
 
 bool getkeyvalue(const char* key, char* out) {
     return ZMRegistry(ZMLIB::applicationName.c_str()).getkeyvalue(key, out);
@@ -42,16 +44,19 @@ bool setkeyvalue(const char* key, const unsigned char* data, unsigned length) {
 }
 
 bool getZMRecentList(const char* prefix, std::vector<std::string>* list, int count) {
-    if (!prefix || !list) return false;
+    if (!prefix || !list)
+        return false;
     ZMRegistry registry(ZMLIB::applicationName.c_str());
     char value[kZMPreferenceTextSize];
     for (int i = 0; i < count; ++i)
-        if (registry.getkeyvalue(recentKey(prefix, i).c_str(), value)) list->emplace_back(value);
+        if (registry.getkeyvalue(recentKey(prefix, i).c_str(), value))
+            list->emplace_back(value);
     return true;
 }
 
 void setRecentEntry(const char* prefix, char* path, int count) {
-    if (!prefix || !path) return;
+    if (!prefix || !path)
+        return;
     ZMRegistry registry(ZMLIB::applicationName.c_str());
     char value[kZMPreferenceTextSize];
 

@@ -11,14 +11,12 @@
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& tail)
-{
+bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The last component of a folder path, trailing separators ignored.
-std::string lastComponent(const std::string& path)
-{
+std::string lastComponent(const std::string& path) {
     std::string::size_type end = path.find_last_not_of("/\\");
     if (end == std::string::npos)
         return std::string();
@@ -30,46 +28,38 @@ std::string lastComponent(const std::string& path)
 class File {
 public:
     explicit File(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
-    ~File()
-    {
+    ~File() {
         if (f_ != nullptr)
             std::fclose(f_);
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     bool isOpen() const { return f_ != nullptr; }
-    bool readWords(std::uint32_t* words, std::size_t count)
-    {
-        return std::fread(words, 4, count, f_) == count;
-    }
+    bool readWords(std::uint32_t* words, std::size_t count) { return std::fread(words, 4, count, f_) == count; }
 
 private:
     std::FILE* f_;
 };
 
-} // namespace
+}  // namespace
 
 ZMChunkBank::ZMChunkBank() : name_("empty") {}
 
 ZMChunkBank::~ZMChunkBank() = default;
 
-void ZMChunkBank::clear()
-{
+void ZMChunkBank::clear() {
     entries_.clear();
     name_ = "empty";
 }
 
-long ZMChunkBank::checkForName(const std::string& name) const
-{
+long ZMChunkBank::checkForName(const std::string& name) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i]->name == name)
             return static_cast<long>(i);
     return -1;
 }
 
-void ZMChunkBank::scanPath(const char* path, const std::string& extension, int minClientVersion, int magic,
-                           bool lazy)
-{
+void ZMChunkBank::scanPath(const char* path, const std::string& extension, int minClientVersion, int magic, bool lazy) {
     std::string folder = path != nullptr ? path : "";
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -97,8 +87,7 @@ void ZMChunkBank::scanPath(const char* path, const std::string& extension, int m
 
 ZMChunkBank::FileResult ZMChunkBank::readEntry(const std::string& filePath, const std::string& fileName,
                                                int minClientVersion, int magic, bool lazy,
-                                               std::unique_ptr<ZMChunkEntry>& entry)
-{
+                                               std::unique_ptr<ZMChunkEntry>& entry) {
     File file(filePath);
     if (!file.isOpen())
         return FileResult::Skipped;

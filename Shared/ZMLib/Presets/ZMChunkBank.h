@@ -69,8 +69,7 @@ public:
     std::size_t getNumEntries() const { return entries_.size(); }
     bool isEmpty() const { return entries_.empty(); }
     // [main] The entry, or null for an index past the end.
-    ZMChunkEntry* getEntry(std::size_t index) const
-    {
+    ZMChunkEntry* getEntry(std::size_t index) const {
         return index < entries_.size() ? entries_[index].get() : nullptr;
     }
 

@@ -8,15 +8,13 @@
 
 namespace {
 
-std::string withSeparator(std::string path)
-{
+std::string withSeparator(std::string path) {
     if (!path.empty() && path.back() != '/')
         path += '/';
     return path;
 }
 
-bool isMidiProgramsName(const std::string& name)
-{
+bool isMidiProgramsName(const std::string& name) {
     std::string upper = name;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z')
@@ -24,7 +22,7 @@ bool isMidiProgramsName(const std::string& name)
     return upper == "MIDI PROGRAMS";
 }
 
-} // namespace
+}  // namespace
 
 ZMChunkBankManager::ZMChunkBankManager(std::string extension, int minClientVersion, int magic)
     : extension_(std::move(extension)),
@@ -32,25 +30,22 @@ ZMChunkBankManager::ZMChunkBankManager(std::string extension, int minClientVersi
       magic_(magic),
       midiProgramsBank_(-1),
       count_(0),
-      lazy_(extension_ == "zmd")
-{
+      lazy_(extension_ == "zmd") {
     for (auto& bank : banks_)
         bank = std::make_unique<ZMChunkBank>();
 }
 
 ZMChunkBankManager::~ZMChunkBankManager() = default;
 
-void ZMChunkBankManager::clear()
-{
+void ZMChunkBankManager::clear() {
     for (auto& bank : banks_)
         bank->clear();
     count_ = 0;
     midiProgramsBank_ = -1;
 }
 
-void ZMChunkBankManager::scanFolder(const char* path, bool clearFirst)
-{
-    (void)clearFirst; // a whole-folder scan always starts from empty banks
+void ZMChunkBankManager::scanFolder(const char* path, bool clearFirst) {
+    (void)clearFirst;  // a whole-folder scan always starts from empty banks
     folder_ = path != nullptr ? path : "";
     clear();
 
@@ -71,13 +66,11 @@ void ZMChunkBankManager::scanFolder(const char* path, bool clearFirst)
     }
 }
 
-std::string ZMChunkBankManager::bankFolder(const std::string& name) const
-{
+std::string ZMChunkBankManager::bankFolder(const std::string& name) const {
     return withSeparator(withSeparator(folder_) + name);
 }
 
-void ZMChunkBankManager::rescanBank(unsigned long bank)
-{
+void ZMChunkBankManager::rescanBank(unsigned long bank) {
     if (bank >= count_)
         return;
     ZMChunkBank& b = *banks_[bank];
@@ -86,38 +79,32 @@ void ZMChunkBankManager::rescanBank(unsigned long bank)
     b.setName(name);
 }
 
-ZMChunkBank* ZMChunkBankManager::getBank(unsigned long bank) const
-{
+ZMChunkBank* ZMChunkBankManager::getBank(unsigned long bank) const {
     return bank < kZMMaxBanks ? banks_[bank].get() : nullptr;
 }
 
-const ZMChunkBank* ZMChunkBankManager::usedBank(unsigned long bank) const
-{
+const ZMChunkBank* ZMChunkBankManager::usedBank(unsigned long bank) const {
     return bank < count_ ? banks_[bank].get() : nullptr;
 }
 
-std::size_t ZMChunkBankManager::getNumEntries(unsigned long bank) const
-{
+std::size_t ZMChunkBankManager::getNumEntries(unsigned long bank) const {
     const ZMChunkBank* b = usedBank(bank);
     return b != nullptr ? b->getNumEntries() : 0;
 }
 
-long ZMChunkBankManager::getBankIndex(const std::string& name) const
-{
+long ZMChunkBankManager::getBankIndex(const std::string& name) const {
     for (std::uint64_t i = 0; i < count_; ++i)
         if (banks_[i]->getName() == name)
             return static_cast<long>(i);
     return -1;
 }
 
-long ZMChunkBankManager::getBankProgramIndex(unsigned long bank, const std::string& name) const
-{
+long ZMChunkBankManager::getBankProgramIndex(unsigned long bank, const std::string& name) const {
     const ZMChunkBank* b = usedBank(bank);
     return b != nullptr ? b->checkForName(name) : -1;
 }
 
-void ZMChunkBankManager::getProgramName(char* out, unsigned long bank, unsigned long program) const
-{
+void ZMChunkBankManager::getProgramName(char* out, unsigned long bank, unsigned long program) const {
     if (out == nullptr)
         return;
     const ZMChunkEntry* entry = getChunkEntry(bank, program);
@@ -127,14 +114,12 @@ void ZMChunkBankManager::getProgramName(char* out, unsigned long bank, unsigned 
     out[n] = '\0';
 }
 
-ZMChunkEntry* ZMChunkBankManager::getChunkEntry(unsigned long bank, unsigned long program) const
-{
+ZMChunkEntry* ZMChunkBankManager::getChunkEntry(unsigned long bank, unsigned long program) const {
     const ZMChunkBank* b = usedBank(bank);
     return b != nullptr ? b->getEntry(program) : nullptr;
 }
 
-bool ZMChunkBankManager::getChunkEntryCopy(ZMChunkEntry& out, unsigned long bank, unsigned long program) const
-{
+bool ZMChunkBankManager::getChunkEntryCopy(ZMChunkEntry& out, unsigned long bank, unsigned long program) const {
     const ZMChunkEntry* entry = getChunkEntry(bank, program);
     if (entry == nullptr)
         return false;
@@ -145,15 +130,13 @@ bool ZMChunkBankManager::getChunkEntryCopy(ZMChunkEntry& out, unsigned long bank
     return out.chunk.LoadFromFile(path.c_str(), false);
 }
 
-ZMChunkEntry* ZMChunkBankManager::getMidiPrg(unsigned long program) const
-{
+ZMChunkEntry* ZMChunkBankManager::getMidiPrg(unsigned long program) const {
     if (midiProgramsBank_ < 0)
         return nullptr;
     return getChunkEntry(static_cast<unsigned long>(midiProgramsBank_), program);
 }
 
-bool ZMChunkBankManager::getCurrentFolderAndPath(const std::string& name, int& bank, int& program) const
-{
+bool ZMChunkBankManager::getCurrentFolderAndPath(const std::string& name, int& bank, int& program) const {
     if (!lazy_)
         return false;
     for (std::uint64_t i = 0; i < count_; ++i) {

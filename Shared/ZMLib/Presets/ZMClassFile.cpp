@@ -13,15 +13,13 @@
 
 namespace {
 
-bool usablePath(const char* path)
-{
+bool usablePath(const char* path) {
     return path != nullptr && std::strlen(path) >= 2;
 }
 
 // Writes the chunk's words through the atomic writer; the target is replaced
 // only when everything succeeded.
-bool writeWords(const ZMChunk& chunk, const char* path)
-{
+bool writeWords(const ZMChunk& chunk, const char* path) {
     OSAtomicFileWriter writer;
     if (!writer.open(path))
         return false;
@@ -32,18 +30,16 @@ bool writeWords(const ZMChunk& chunk, const char* path)
     return writer.commit();
 }
 
-ZMFileChooser makeChooser(AudioEffectX* plugin, const char* typeName, const char* extension)
-{
+ZMFileChooser makeChooser(AudioEffectX* plugin, const char* typeName, const char* extension) {
     return ZMFileChooser(plugin, typeName != nullptr ? typeName : "", extension != nullptr ? extension : "");
 }
 
-} // namespace
+}  // namespace
 
-bool saveClassWithPath(ZMChunkableClass* object, const char* path)
-{
+bool saveClassWithPath(ZMChunkableClass* object, const char* path) {
     if (object == nullptr || !usablePath(path))
         return false;
-    ZMChunk chunk; // tempo 120.0 and sample rate 44100.0 go into the header
+    ZMChunk chunk;  // tempo 120.0 and sample rate 44100.0 go into the header
     if (!saveClass(object, chunk) || !writeWords(chunk, path)) {
         ZMMSGBOX("saving preset to %s failed", path);
         return false;
@@ -53,8 +49,7 @@ bool saveClassWithPath(ZMChunkableClass* object, const char* path)
 }
 
 bool saveClass(ZMChunkableClass* object, AudioEffectX* plugin, const char* typeName, const char* extension,
-               const char* key)
-{
+               const char* key) {
     ZMFileChooser chooser = makeChooser(plugin, typeName, extension);
     std::string path;
     if (!chooser.save(path, key != nullptr ? key : "notset", "Save File", nullptr))
@@ -62,8 +57,7 @@ bool saveClass(ZMChunkableClass* object, AudioEffectX* plugin, const char* typeN
     return saveClassWithPath(object, path.c_str());
 }
 
-bool loadClassWithPath(ZMChunkableClass* object, const char* path)
-{
+bool loadClassWithPath(ZMChunkableClass* object, const char* path) {
     if (object == nullptr)
         return false;
     ZMChunk chunk;
@@ -76,8 +70,7 @@ bool loadClassWithPath(ZMChunkableClass* object, const char* path)
 }
 
 bool loadClass(ZMChunkableClass* object, AudioEffectX* plugin, const char* typeName, const char* extension,
-               const char* key)
-{
+               const char* key) {
     ZMFileChooser chooser = makeChooser(plugin, typeName, extension);
     std::string path;
     if (!chooser.load(path, key != nullptr ? key : "notset"))
@@ -85,15 +78,13 @@ bool loadClass(ZMChunkableClass* object, AudioEffectX* plugin, const char* typeN
     return loadClassWithPath(object, path.c_str());
 }
 
-bool loadClass(ZMChunkableClass* object, ZMChunk& chunk)
-{
+bool loadClass(ZMChunkableClass* object, ZMChunk& chunk) {
     if (object == nullptr || !chunk.readHeader(false))
         return false;
     return object->read(chunk, false) == 1;
 }
 
-std::string regkeyToPath(const char* key)
-{
+std::string regkeyToPath(const char* key) {
     char value[kZMPreferenceTextSize] = {};
     if (key == nullptr || !getkeyvalue(key, value))
         return "error";

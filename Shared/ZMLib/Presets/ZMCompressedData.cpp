@@ -13,10 +13,9 @@ constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 constexpr std::size_t kPieceBytes = 8192;
 
-} // namespace
+}  // namespace
 
-bool compress_memory(const void* data, unsigned long length, std::vector<unsigned char>& out)
-{
+bool compress_memory(const void* data, unsigned long length, std::vector<unsigned char>& out) {
     out.clear();
     if (data == nullptr && length > 0)
         return false;
@@ -25,7 +24,8 @@ bool compress_memory(const void* data, unsigned long length, std::vector<unsigne
     // deflateInit2_ with the library's own version text, which zlib checks
     // against the one it was built as.
     if (deflateInit2_(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
-                      static_cast<int>(sizeof(z_stream))) != Z_OK)
+                      static_cast<int>(sizeof(z_stream)))
+        != Z_OK)
         return false;
 
     unsigned char piece[kPieceBytes];
@@ -60,8 +60,7 @@ bool compress_memory(const void* data, unsigned long length, std::vector<unsigne
 }
 
 unsigned int uncompress_MemoryArray(const unsigned char* in, unsigned int length, unsigned char* out,
-                                    unsigned int capacity)
-{
+                                    unsigned int capacity) {
     if (in == nullptr || length == 0 || (out == nullptr && capacity > 0))
         return kZMUncompressFailed;
     z_stream stream{};
@@ -80,15 +79,13 @@ unsigned int uncompress_MemoryArray(const unsigned char* in, unsigned int length
     return static_cast<unsigned int>(produced);
 }
 
-unsigned int uncompress_Memory(const std::vector<unsigned char>& in, unsigned char* out, unsigned int capacity)
-{
+unsigned int uncompress_Memory(const std::vector<unsigned char>& in, unsigned char* out, unsigned int capacity) {
     if (in.empty() || in.size() > UINT_MAX)
         return kZMUncompressFailed;
     return uncompress_MemoryArray(in.data(), static_cast<unsigned int>(in.size()), out, capacity);
 }
 
-bool ZMCompressedData::compress(const void* bytes, unsigned long length)
-{
+bool ZMCompressedData::compress(const void* bytes, unsigned long length) {
     clear();
     if (length > UINT32_MAX || !compress_memory(bytes, length, data)) {
         clear();
@@ -98,8 +95,7 @@ bool ZMCompressedData::compress(const void* bytes, unsigned long length)
     return true;
 }
 
-unsigned char* ZMCompressedData::unCompress() const
-{
+unsigned char* ZMCompressedData::unCompress() const {
     if (isEmpty())
         return nullptr;
     unsigned char* bytes = new (std::nothrow) unsigned char[size];
@@ -112,8 +108,7 @@ unsigned char* ZMCompressedData::unCompress() const
     return bytes;
 }
 
-void ZMCompressedData::clear()
-{
+void ZMCompressedData::clear() {
     size = 0;
     data.clear();
 }

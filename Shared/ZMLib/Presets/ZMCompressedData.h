@@ -23,8 +23,8 @@ unsigned int uncompress_MemoryArray(const unsigned char* in, unsigned int length
                                     unsigned int capacity);
 
 struct ZMCompressedData {
-    std::uint32_t size = 0;            // uncompressed bytes
-    std::vector<unsigned char> data;   // the zlib stream
+    std::uint32_t size = 0;           // uncompressed bytes
+    std::vector<unsigned char> data;  // the zlib stream
 
     // [any] Compresses length bytes at bytes into data and records the size.
     // False (nothing kept) on failure or a length above 32 bits.

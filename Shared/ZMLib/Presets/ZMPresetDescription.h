@@ -18,7 +18,7 @@ class ZMChunk;
 
 class ZMPresetDescription {
 public:
-    static constexpr int kVersion = 11003;            // written
+    static constexpr int kVersion = 11003;  // written
     static constexpr int kFirstVersionWithTag = 11001;
     static constexpr int kFirstVersionWithoutLegacyName = 11002;
     static constexpr int kFirstVersionWithFolder = 11003;
@@ -57,16 +57,21 @@ public:
     bool getFinalPath(char* out, std::size_t capacity, const char* extension) const;
 
     template <std::size_t N>
-    bool createFilePathWithoutExtension(char (&out)[N]) const { return createFilePathWithoutExtension(out, N); }
+    bool createFilePathWithoutExtension(char (&out)[N]) const {
+        return createFilePathWithoutExtension(out, N);
+    }
     template <std::size_t N>
-    bool createFilePathWithoutExtensioniOSUser(char (&out)[N]) const { return createFilePathWithoutExtensioniOSUser(out, N); }
+    bool createFilePathWithoutExtensioniOSUser(char (&out)[N]) const {
+        return createFilePathWithoutExtensioniOSUser(out, N);
+    }
     template <std::size_t N>
-    bool createFilePathWithoutExtensioniOSUserSave(char (&out)[N]) const
-    {
+    bool createFilePathWithoutExtensioniOSUserSave(char (&out)[N]) const {
         return createFilePathWithoutExtensioniOSUserSave(out, N);
     }
     template <std::size_t N>
-    bool getFinalPath(char (&out)[N], const char* extension) const { return getFinalPath(out, N, extension); }
+    bool getFinalPath(char (&out)[N], const char* extension) const {
+        return getFinalPath(out, N, extension);
+    }
 
     // [any] True when file name and folder both equal other's (exact bytes);
     // false for null.
@@ -75,11 +80,11 @@ public:
     // [any] 224 plus the lengths of author, the three texts, tag and folder.
     std::size_t getMemorySize() const;
 
-    std::string legacyName;   // read only from records older than 11002
-    std::string fileName;     // file name without extension
-    std::string folder;       // relative to the preset root
+    std::string legacyName;  // read only from records older than 11002
+    std::string fileName;    // file name without extension
+    std::string folder;      // relative to the preset root
     std::string author;
-    std::string info;         // not stored in chunks
+    std::string info;  // not stored in chunks
     std::string text1;
     std::string text2;
     std::string text3;

@@ -1,17 +1,12 @@
 #include "Shared/ZMLib/Services/ZMGuiTimer.h"
 
-ZMGuiTimer::ZMGuiTimer(ZMTimerReceiver* receiver, int intervalMs)
-    : receiver_(receiver), intervalMs_(intervalMs)
-{
-}
+ZMGuiTimer::ZMGuiTimer(ZMTimerReceiver* receiver, int intervalMs) : receiver_(receiver), intervalMs_(intervalMs) {}
 
-ZMGuiTimer::~ZMGuiTimer()
-{
+ZMGuiTimer::~ZMGuiTimer() {
     ZMGuiTimer::stop();
 }
 
-bool ZMGuiTimer::start()
-{
+bool ZMGuiTimer::start() {
     if (timer_ == 0) {
         // The interval in seconds, computed in single precision.
         const float seconds = static_cast<float>(intervalMs_) * 0.001f;
@@ -21,8 +16,7 @@ bool ZMGuiTimer::start()
     return timer_ != 0;
 }
 
-bool ZMGuiTimer::stop()
-{
+bool ZMGuiTimer::stop() {
     if (timer_ == 0)
         return false;
     loop_->removeTimer(timer_);
@@ -31,8 +25,7 @@ bool ZMGuiTimer::stop()
     return true;
 }
 
-void ZMGuiTimer::setReceiverAndTime(ZMTimerReceiver* receiver, int intervalMs)
-{
+void ZMGuiTimer::setReceiverAndTime(ZMTimerReceiver* receiver, int intervalMs) {
     receiver_ = receiver;
     intervalMs_ = intervalMs;
     if (timer_ != 0) {
@@ -41,8 +34,7 @@ void ZMGuiTimer::setReceiverAndTime(ZMTimerReceiver* receiver, int intervalMs)
     }
 }
 
-bool ZMGuiTimer::setFireTime(int intervalMs)
-{
+bool ZMGuiTimer::setFireTime(int intervalMs) {
     if (intervalMs == intervalMs_)
         return false;
     const bool wasRunning = stop();
@@ -52,8 +44,7 @@ bool ZMGuiTimer::setFireTime(int intervalMs)
     return true;
 }
 
-void ZMGuiTimer::fire()
-{
+void ZMGuiTimer::fire() {
     // Nothing of this object is touched after onTimer(): the receiver may
     // destroy the timer from inside it.
     ZMTimerReceiver* receiver = receiver_;

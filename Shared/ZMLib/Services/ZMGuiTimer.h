@@ -44,8 +44,8 @@ public:
 private:
     void fire();
 
-    OSRunLoop::TimerId timer_ = 0; // 0 while stopped
-    OSRunLoop* loop_ = nullptr;    // the loop the timer was added to
+    OSRunLoop::TimerId timer_ = 0;  // 0 while stopped
+    OSRunLoop* loop_ = nullptr;     // the loop the timer was added to
     ZMTimerReceiver* receiver_;
     int intervalMs_;
 };

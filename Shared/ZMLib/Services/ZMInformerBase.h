@@ -15,7 +15,8 @@ public:
 
     // [main] Appends the listener (null is ignored).
     virtual void addListener(Listener* listener) {
-        if (listener) listeners.push_back(listener);
+        if (listener)
+            listeners.push_back(listener);
     }
     // [main] Removes every registration of the listener.
     virtual void removeListener(Listener* listener) {

@@ -1,7 +1,11 @@
 #include "Shared/ZMLib/Services/ZMInitInterface.h"
 
 ZMInitInterface::ZMInitInterface(unsigned long initLayerArg)
-    : initLayer(initLayerArg), copyId(kNoCopyId), dimensionalCopyId(kNoCopyId), copiedFrom(0), copiedTo(0) {}
+    : initLayer(initLayerArg),
+      copyId(kNoCopyId),
+      dimensionalCopyId(kNoCopyId),
+      copiedFrom(0),
+      copiedTo(0) {}
 
 ZMInitInterface::~ZMInitInterface() = default;
 

@@ -28,9 +28,9 @@ public:
     // [main] A new copy of the model, owned by the caller; null here.
     virtual ZMInitInterface* createClone();
 
-    std::uint64_t initLayer;          // layer of a layered model the global operations act on
-    std::int64_t copyId;              // key on a plain-copy clipboard, kNoCopyId = none
-    std::int64_t dimensionalCopyId;   // key on a dimensional-copy clipboard, kNoCopyId = none
-    std::uint64_t copiedFrom;         // range recorded in a clone on a clipboard
+    std::uint64_t initLayer;         // layer of a layered model the global operations act on
+    std::int64_t copyId;             // key on a plain-copy clipboard, kNoCopyId = none
+    std::int64_t dimensionalCopyId;  // key on a dimensional-copy clipboard, kNoCopyId = none
+    std::uint64_t copiedFrom;        // range recorded in a clone on a clipboard
     std::uint64_t copiedTo;
 };

@@ -9,8 +9,7 @@ std::string ZMLIB::version;
 std::int32_t ZMLIB::presetversion = 0;
 std::string ZMLIB::applicationName = "undefined";
 
-void ZMLIB::init(ZMAppData& data, int libVersion, bool kitVersionOk)
-{
+void ZMLIB::init(ZMAppData& data, int libVersion, bool kitVersionOk) {
     version = data.version;
     presetversion = data.presetversion;
     applicationName = data.applicationName;

@@ -9,7 +9,7 @@
 
 // What a product hands to ZMLIB::init.
 struct ZMAppData {
-    std::string version;          // e.g. "1.000.000"
+    std::string version;  // e.g. "1.000.000"
     std::int32_t presetversion = 0;
     std::string applicationName;
 };

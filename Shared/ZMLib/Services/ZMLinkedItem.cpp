@@ -90,7 +90,7 @@ ZMTimedItem* cycleShift(ZMTimedItem* first, double length, double direction) {
     return resort(first);
 }
 
-} // namespace
+}  // namespace
 
 ZMLinkedItem* insertAfter(ZMLinkedItem* item, ZMLinkedItem* newItem) {
     if (!item)

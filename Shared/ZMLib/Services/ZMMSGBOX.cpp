@@ -14,8 +14,7 @@ constexpr int kMessageBufferBytes = 8192;
 // Set while a ZMMSGBOX formats or shows its text.
 std::atomic<bool> g_msgBoxActive{false};
 
-void formatInto(char (&buffer)[kMessageBufferBytes], const char* format, va_list args)
-{
+void formatInto(char (&buffer)[kMessageBufferBytes], const char* format, va_list args) {
     buffer[0] = '\0';
     if (format == nullptr)
         return;
@@ -23,10 +22,9 @@ void formatInto(char (&buffer)[kMessageBufferBytes], const char* format, va_list
         buffer[0] = '\0';
 }
 
-} // namespace
+}  // namespace
 
-void ZMMSGBOX(const char* format, ...)
-{
+void ZMMSGBOX(const char* format, ...) {
     if (g_msgBoxActive.exchange(true))
         return;
     char buffer[kMessageBufferBytes];
@@ -43,18 +41,15 @@ void ZMMSGBOX(const char* format, ...)
     g_msgBoxActive.store(false);
 }
 
-void MBREAKT(const char* text)
-{
+void MBREAKT(const char* text) {
     osShowNotice(ZMLIB::applicationName, text ? text : "");
 }
 
-int MBREAKABORT(const char* text)
-{
+int MBREAKABORT(const char* text) {
     return osShowOkCancelAlert(ZMLIB::applicationName, text ? text : "") == OSAlertResult::Cancel ? 0 : 1;
 }
 
-bool ZMMSGBOXOKAY(const char* format, ...)
-{
+bool ZMMSGBOXOKAY(const char* format, ...) {
     char buffer[kMessageBufferBytes];
     va_list args;
     va_start(args, format);

@@ -8,7 +8,8 @@ constinit std::int32_t ZMLIB::randStart = kRandStartInitial;
 
 float ZMLIB::getRandValue(int add) {
     // The addition wraps like the product (a state near 2^31 plus add).
-    const auto seeded = static_cast<std::int32_t>(static_cast<std::uint32_t>(randStart) + static_cast<std::uint32_t>(add));
+    const auto seeded =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(randStart) + static_cast<std::uint32_t>(add));
     randStart = zmRandNext(seeded);
     return zmRandUnit(randStart);
 }

@@ -5,7 +5,7 @@ namespace {
 ZMTeardownObserver s_observer = nullptr;
 void* s_context = nullptr;
 
-} // namespace
+}  // namespace
 
 void ZMSetTeardownObserver(ZMTeardownObserver observer, void* context) {
     s_observer = observer;
@@ -13,5 +13,6 @@ void ZMSetTeardownObserver(ZMTeardownObserver observer, void* context) {
 }
 
 void ZMNoteTeardown(const char* step) {
-    if (s_observer) s_observer(s_context, step);
+    if (s_observer)
+        s_observer(s_context, step);
 }

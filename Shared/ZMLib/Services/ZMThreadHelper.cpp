@@ -16,7 +16,7 @@ void* runThread(void* p) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 ZMThreadHelper::~ZMThreadHelper() {
     if (started)

@@ -13,7 +13,9 @@ QXSystemInfo::QXSystemInfo(ZMUniClient* clientArg, ZMMemoryManager* memoryManage
       samplesPerStep(samplesPerBeatF),
       samplesPerStepInt(static_cast<std::int32_t>(samplesPerStep)) {}
 
-QXSystemInfo::~QXSystemInfo() { ZMNoteTeardown("system information"); }
+QXSystemInfo::~QXSystemInfo() {
+    ZMNoteTeardown("system information");
+}
 
 void QXSystemInfo::updateSamplesPerStep() {
     if (!(tempoFactor > 0.0f))

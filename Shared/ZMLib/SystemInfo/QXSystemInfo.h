@@ -25,11 +25,11 @@ public:
     // the sample rate and the tempo mode, which then inform the tempo clients.
     void updateSamplesPerStep();
 
-    float tempoFactor;              // steps per quarter note of the tempo mode
-    ZMUniClient* client;            // the plug-in object holding this context
-    QXHead* headView;               // editor header bar while the window is open
-    QXMain* mainView;               // editor step grid while the window is open
-    ZMUniClientEditor* editor;      // null until the plug-in object made its editor
-    double samplesPerStep;          // samplesPerBeatF / tempoFactor
-    std::int32_t samplesPerStepInt; // samplesPerStep truncated
+    float tempoFactor;               // steps per quarter note of the tempo mode
+    ZMUniClient* client;             // the plug-in object holding this context
+    QXHead* headView;                // editor header bar while the window is open
+    QXMain* mainView;                // editor step grid while the window is open
+    ZMUniClientEditor* editor;       // null until the plug-in object made its editor
+    double samplesPerStep;           // samplesPerBeatF / tempoFactor
+    std::int32_t samplesPerStepInt;  // samplesPerStep truncated
 };

@@ -22,7 +22,9 @@ class ZMArray {
 
 public:
     explicit ZMArray(ZMMemoryManager* manager = nullptr, bool registerBuffer = false, bool aligned = false)
-        : memoryManager(manager), registerBuffer(registerBuffer), aligned(aligned) {}
+        : memoryManager(manager),
+          registerBuffer(registerBuffer),
+          aligned(aligned) {}
     ~ZMArray() { release(); }
     ZMArray(const ZMArray&) = delete;
     ZMArray& operator=(const ZMArray&) = delete;

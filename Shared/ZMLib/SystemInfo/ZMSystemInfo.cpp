@@ -26,10 +26,10 @@ constexpr float kSemitoneMinusOne = 0.0594631f;
 constexpr double kSemitoneUp = 1.0594630943592953;
 constexpr double kSemitoneDown = 0.9438743126816934;
 
-} // namespace
+}  // namespace
 
-ZMSystemInfo::ZMSystemInfo(int blockSizeArg, ZMMemoryManager* memoryManagerArg,
-                           ZMBPMChangeManager* bpmChangeManagerArg, ZMUndoManager* undoManagerArg)
+ZMSystemInfo::ZMSystemInfo(int blockSizeArg, ZMMemoryManager* memoryManagerArg, ZMBPMChangeManager* bpmChangeManagerArg,
+                           ZMUndoManager* undoManagerArg)
     : creationTime(static_cast<std::int32_t>(std::time(nullptr))),
       tempo(120.0),
       samplesPerBeatF(22050.0f),

@@ -62,32 +62,32 @@ public:
     // [main] Removes the first entry equal to the model; false when absent.
     bool removeInitModule(ZMInitInterface* module);
 
-    std::int32_t creationTime;     // seconds since 1970 at construction
-    double tempo;                  // BPM
+    std::int32_t creationTime;  // seconds since 1970 at construction
+    double tempo;               // BPM
     float samplesPerBeatF;
-    double samplesPerBeat;         // sampleRate * 60 / tempo
-    float cRate;                   // control rate: samples per control tick
+    double samplesPerBeat;  // sampleRate * 60 / tempo
+    float cRate;            // control rate: samples per control tick
     std::int32_t cRateInt;
-    float cRateInv;                // 1 / cRate
-    float sampleRate;              // Hz
+    float cRateInv;    // 1 / cRate
+    float sampleRate;  // Hz
     std::int32_t sampleRateInt;
-    float blockSize;               // block size the scratch buffers were made for
+    float blockSize;  // block size the scratch buffers were made for
     float ppqPosF;
-    double ppqPos;                 // quarter notes at the current block's start, never negative
-    float cTicksPerBeatF;          // cRateInv * samplesPerBeatF
-    double cTicksPerBeat;          // samplesPerBeat / cRate
-    float midiProgramSlot;         // MIDI program slot loaded last
-    float isPlaying;               // 1.0 while the transport runs
-    float pitchBend;               // -1 ... +1
-    float sampleRateFactor;        // sampleRate / 44100
-    float time1024;                // 1024 / sampleRate
-    float sampleRateFactors[4];    // 1, 2, 2 pi and pi over the sample rate
-    float cPeriod;                 // cRate / sampleRate: one control tick in seconds
-    float cTicksPerMs;             // sampleRate / cRate / 1000
-    float samplesPerMs;            // sampleRate / 1000
-    float srOver2Pi;               // sampleRate / (2 pi)
-    float time1024b;               // 1024 / sampleRate, also kept by tempo and control-rate updates
-    float* scratch;                // blockSize floats
+    double ppqPos;               // quarter notes at the current block's start, never negative
+    float cTicksPerBeatF;        // cRateInv * samplesPerBeatF
+    double cTicksPerBeat;        // samplesPerBeat / cRate
+    float midiProgramSlot;       // MIDI program slot loaded last
+    float isPlaying;             // 1.0 while the transport runs
+    float pitchBend;             // -1 ... +1
+    float sampleRateFactor;      // sampleRate / 44100
+    float time1024;              // 1024 / sampleRate
+    float sampleRateFactors[4];  // 1, 2, 2 pi and pi over the sample rate
+    float cPeriod;               // cRate / sampleRate: one control tick in seconds
+    float cTicksPerMs;           // sampleRate / cRate / 1000
+    float samplesPerMs;          // sampleRate / 1000
+    float srOver2Pi;             // sampleRate / (2 pi)
+    float time1024b;             // 1024 / sampleRate, also kept by tempo and control-rate updates
+    float* scratch;              // blockSize floats
     // Note frequencies, entry n = MIDI note n - 36 (entry 105 = 440 Hz);
     // [n][0] the frequency, [n][1] the difference to the next entry.
     float noteFreqs[kNumNoteFreqs][2];
@@ -97,10 +97,10 @@ public:
     float* alignedScratch[kNumAlignedScratch];  // 16-byte aligned, blockSize floats each
     ZMMemoryManager* memoryManager;
     ZMBPMChangeManager* bpmChangeManager;
-    ZMUndoManager* undoManager;                 // null in the product
-    ChordAnalyse chordAnalyse;                  // chord recogniser of the notes held
-    std::int32_t instanceNumber;                // process-wide construction count, first 0
-    float randomLow;                            // range of the library's random value draws
+    ZMUndoManager* undoManager;   // null in the product
+    ChordAnalyse chordAnalyse;    // chord recogniser of the notes held
+    std::int32_t instanceNumber;  // process-wide construction count, first 0
+    float randomLow;              // range of the library's random value draws
     float randomHigh;
     float lastSliceIndex;                       // slice count - 1 of the slice sampler, -100 until loaded
     std::vector<ZMInitInterface*> initModules;  // registered grid models (not owned)

@@ -2,8 +2,8 @@
 
 #include "Shared/ZMLib/Text/ZMScales.h"
 
-extern const char* const s_chord[12] = {"Dur", "Moll", "Dur+", "Min-", "Maj", "Min",
-                                        "Maj7", "Min7", "k6Plus", "k6Minus", "k9", "?"};
+extern const char* const s_chord[12] = {"Dur",  "Moll", "Dur+",   "Min-",    "Maj", "Min",
+                                        "Maj7", "Min7", "k6Plus", "k6Minus", "k9",  "?"};
 
 extern const unsigned char _scaleInfoDown[kZMNumChords][4] = {
     {0, 4, 7, 12}, {0, 3, 7, 12}, {0, 4, 8, 12}, {0, 3, 6, 9}, {0, 4, 7, 11},
@@ -11,36 +11,32 @@ extern const unsigned char _scaleInfoDown[kZMNumChords][4] = {
 };
 
 extern const unsigned char _scaleFit[kZMNumChords][12] = {
-    {0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 12, 12},
-    {0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 12, 12},
-    {0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12},
-    {0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12},
-    {0, 0, 0, 4, 4, 4, 7, 7, 7, 11, 11, 11},
-    {0, 0, 3, 3, 3, 7, 7, 7, 10, 10, 10, 12},
-    {0, 0, 0, 4, 4, 4, 7, 7, 7, 10, 10, 12},
-    {0, 0, 3, 3, 3, 7, 7, 7, 11, 11, 11, 12},
-    {0, 0, 0, 4, 4, 4, 7, 7, 9, 9, 12, 12},
-    {0, 0, 3, 3, 3, 7, 7, 7, 8, 8, 12, 12},
+    {0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 12, 12},  {0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 12, 12},
+    {0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12},   {0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12},
+    {0, 0, 0, 4, 4, 4, 7, 7, 7, 11, 11, 11}, {0, 0, 3, 3, 3, 7, 7, 7, 10, 10, 10, 12},
+    {0, 0, 0, 4, 4, 4, 7, 7, 7, 10, 10, 12}, {0, 0, 3, 3, 3, 7, 7, 7, 11, 11, 11, 12},
+    {0, 0, 0, 4, 4, 4, 7, 7, 9, 9, 12, 12},  {0, 0, 3, 3, 3, 7, 7, 7, 8, 8, 12, 12},
 };
 
 namespace {
 
 struct ChordPattern {
-    std::uint16_t pattern; // held classes shifted so that bit 0 is held
+    std::uint16_t pattern;  // held classes shifted so that bit 0 is held
     unsigned char chord;
     unsigned char rootOffset;
 };
 
 constexpr ChordPattern kPatterns[] = {
-    {1, 0, 0},    {17, 0, 0},   {145, 0, 0},  {9, 1, 0},    {137, 1, 0},  {265, 0, 8},
-    {273, 2, 0},  {289, 1, 5},  {291, 4, 1},  {297, 5, 5},  {393, 4, 8},  {529, 1, 9},
-    {545, 0, 5},  {549, 5, 2},  {561, 4, 5},  {585, 3, 0},  {657, 5, 9},  {1161, 5, 0},
-    {2193, 4, 0},
+    {1, 0, 0},   {17, 0, 0},  {145, 0, 0}, {9, 1, 0},    {137, 1, 0},  {265, 0, 8}, {273, 2, 0},
+    {289, 1, 5}, {291, 4, 1}, {297, 5, 5}, {393, 4, 8},  {529, 1, 9},  {545, 0, 5}, {549, 5, 2},
+    {561, 4, 5}, {585, 3, 0}, {657, 5, 9}, {1161, 5, 0}, {2193, 4, 0},
 };
 
-} // namespace
+}  // namespace
 
-ChordAnalyse::ChordAnalyse() { reset(); }
+ChordAnalyse::ChordAnalyse() {
+    reset();
+}
 
 ChordAnalyse::~ChordAnalyse() = default;
 
@@ -73,7 +69,8 @@ void ChordAnalyse::analyze() {
         return;
     }
     unsigned lowest = 0;
-    while (!(held & (1u << lowest))) ++lowest;
+    while (!(held & (1u << lowest)))
+        ++lowest;
     const unsigned pattern = held >> lowest;
 
     unsigned char found = kZMNoChord;
@@ -91,23 +88,33 @@ void ChordAnalyse::analyze() {
     chordValue = static_cast<float>(chord);
 }
 
-const char* ChordAnalyse::getScale() const { return root < 12 ? s_scale[root] : s_scale[12]; }
+const char* ChordAnalyse::getScale() const {
+    return root < 12 ? s_scale[root] : s_scale[12];
+}
 
-const char* ChordAnalyse::getChord() const { return getChordName(chord); }
+const char* ChordAnalyse::getChord() const {
+    return getChordName(chord);
+}
 
 unsigned ChordAnalyse::fitToChordIfPossible(unsigned note) const {
-    if (root >= kZMNoRoot || chord == kZMNoChord) return note;
+    if (root >= kZMNoRoot || chord == kZMNoChord)
+        return note;
     return fitToChord(note, root, chord);
 }
 
 unsigned fitToChord(unsigned note, unsigned root, unsigned chord) {
-    if (chord >= kZMNumChords || root >= 12) return note;
+    if (chord >= kZMNumChords || root >= 12)
+        return note;
     return root + 12 * (note / 12) + _scaleFit[chord][(note % 12 + 12 - root) % 12];
 }
 
-const char* getChordName(unsigned chord) { return chord < 12 ? s_chord[chord] : s_chord[11]; }
+const char* getChordName(unsigned chord) {
+    return chord < 12 ? s_chord[chord] : s_chord[11];
+}
 
-unsigned getNumChords() { return kZMNumChords; }
+unsigned getNumChords() {
+    return kZMNumChords;
+}
 
 int getScaleOffsetUp(unsigned chord, unsigned i) {
     return (chord < kZMNumChords && i < 4) ? _scaleInfoDown[chord][i] : 0;

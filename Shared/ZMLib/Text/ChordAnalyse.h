@@ -41,11 +41,11 @@ public:
     // unchanged while no chord is recognised.
     unsigned fitToChordIfPossible(unsigned note) const;
 
-    float rootValue;            // root as a number, 12.0 = none
-    float chordValue;           // chord as a number, 11.0 = none
-    std::uint16_t heldNotes;    // bit n set = pitch class n held (0 = C)
-    unsigned char root;         // 0 ... 11, 12 = none
-    unsigned char chord;        // 0 ... 9, 11 = none
+    float rootValue;          // root as a number, 12.0 = none
+    float chordValue;         // chord as a number, 11.0 = none
+    std::uint16_t heldNotes;  // bit n set = pitch class n held (0 = C)
+    unsigned char root;       // 0 ... 11, 12 = none
+    unsigned char chord;      // 0 ... 9, 11 = none
 };
 
 // [any] root + the octave of note + the chord tone the note's distance above

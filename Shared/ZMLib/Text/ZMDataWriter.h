@@ -19,5 +19,5 @@ void writeData(std::string& out, const void* values, ZMDataPrintTypes type, int 
 // each row is written " %d " or " %ff ", the others " %d " or " %f "; a line
 // feed follows every 50th value. Other types, null rows or an empty table
 // append nothing.
-void writeData(std::string& out, const void* const* rows, ZMDataPrintTypes type, int rowCount,
-               int rowLength, bool braces);
+void writeData(std::string& out, const void* const* rows, ZMDataPrintTypes type, int rowCount, int rowLength,
+               bool braces);

@@ -45,25 +45,50 @@ extern constexpr int scales[kZMNumScales][kZMScaleLength] = {
 // The names are stored as the library has always spelled them; presets and
 // option lists show these exact texts.
 extern constexpr char scaleNames[kZMNumScales][kZMScaleNameSize] = {
-    "Chromatic",        "Major",            "Dorian",          "Phrygian",
-    "Lydian",           "Mixolydian",       "Aeolian",         "Locrian",
-    "General Bebop",    "Harmonic Minor",   "Melodic Minor",   "Major Pentatonic",
-    "Minor Pentatonic", "Augmented",        "Blues",           "Diminished",
-    "JazzMinor",        "Whole Tone",       "Bebop",           "Minor Bebop",
-    "Arabian",          "Balinese",         "Enigmatic",       "Gypsy",
-    "Hindu",            "Hngarian Minor",   "Hungarian Major", "Japanese",
-    "Jewish",           "Neapolitan Major", "Neapolitan Minor", "Oriental",
-    "Persian",          "Spanish 8 tone",
+    "Chromatic",
+    "Major",
+    "Dorian",
+    "Phrygian",
+    "Lydian",
+    "Mixolydian",
+    "Aeolian",
+    "Locrian",
+    "General Bebop",
+    "Harmonic Minor",
+    "Melodic Minor",
+    "Major Pentatonic",
+    "Minor Pentatonic",
+    "Augmented",
+    "Blues",
+    "Diminished",
+    "JazzMinor",
+    "Whole Tone",
+    "Bebop",
+    "Minor Bebop",
+    "Arabian",
+    "Balinese",
+    "Enigmatic",
+    "Gypsy",
+    "Hindu",
+    "Hngarian Minor",
+    "Hungarian Major",
+    "Japanese",
+    "Jewish",
+    "Neapolitan Major",
+    "Neapolitan Minor",
+    "Oriental",
+    "Persian",
+    "Spanish 8 tone",
 };
 
-extern const char* const s_scale[13] = {"C",  "C#", "D",  "D#", "E", "F", "F#",
-                                        "G",  "G#", "A",  "A#", "H", "?"};
+extern const char* const s_scale[13] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H", "?"};
 
 namespace {
 
 constexpr int octaveIndex(int row, int from) {
     for (int i = from; i < kZMScaleLength; ++i) {
-        if (scales[row][i] == 12) return i;
+        if (scales[row][i] == 12)
+            return i;
     }
     return -1;
 }
@@ -83,41 +108,50 @@ constexpr std::array<const int*, kZMNumScales> kOctPositions = buildOctPositions
 constexpr bool rowsWellFormed() {
     for (int row = 0; row < kZMNumScales; ++row) {
         const int oct = octaveIndex(row, 4);
-        if (oct < 0 || octaveIndex(row, 1) != oct || scales[row][0] != 0) return false;
+        if (oct < 0 || octaveIndex(row, 1) != oct || scales[row][0] != 0)
+            return false;
         for (int i = 1; i <= oct; ++i) {
-            if (scales[row][i] <= scales[row][i - 1]) return false;
+            if (scales[row][i] <= scales[row][i - 1])
+                return false;
         }
     }
     return true;
 }
 static_assert(rowsWellFormed(), "scale rows must rise to an octave entry");
 
-bool validScale(int scale) { return scale >= 0 && scale < kZMNumScales; }
+bool validScale(int scale) {
+    return scale >= 0 && scale < kZMNumScales;
+}
 
-int octIndexOf(int scale) { return static_cast<int>(s_ScaleOctPos[scale] - scales[scale]); }
+int octIndexOf(int scale) {
+    return static_cast<int>(s_ScaleOctPos[scale] - scales[scale]);
+}
 
 int clampToInt(long long v) {
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
     return static_cast<int>(v);
 }
 
-} // namespace
+}  // namespace
 
 extern const int* const s_ScaleOctPos[kZMNumScales] = {
-    kOctPositions[0],  kOctPositions[1],  kOctPositions[2],  kOctPositions[3],  kOctPositions[4],
-    kOctPositions[5],  kOctPositions[6],  kOctPositions[7],  kOctPositions[8],  kOctPositions[9],
-    kOctPositions[10], kOctPositions[11], kOctPositions[12], kOctPositions[13], kOctPositions[14],
-    kOctPositions[15], kOctPositions[16], kOctPositions[17], kOctPositions[18], kOctPositions[19],
-    kOctPositions[20], kOctPositions[21], kOctPositions[22], kOctPositions[23], kOctPositions[24],
-    kOctPositions[25], kOctPositions[26], kOctPositions[27], kOctPositions[28], kOctPositions[29],
+    kOctPositions[0],  kOctPositions[1],  kOctPositions[2],  kOctPositions[3],  kOctPositions[4],  kOctPositions[5],
+    kOctPositions[6],  kOctPositions[7],  kOctPositions[8],  kOctPositions[9],  kOctPositions[10], kOctPositions[11],
+    kOctPositions[12], kOctPositions[13], kOctPositions[14], kOctPositions[15], kOctPositions[16], kOctPositions[17],
+    kOctPositions[18], kOctPositions[19], kOctPositions[20], kOctPositions[21], kOctPositions[22], kOctPositions[23],
+    kOctPositions[24], kOctPositions[25], kOctPositions[26], kOctPositions[27], kOctPositions[28], kOctPositions[29],
     kOctPositions[30], kOctPositions[31], kOctPositions[32], kOctPositions[33],
 };
 
 int getNoteOffset(int degree, int scale) {
-    if (!validScale(scale)) return 0;
+    if (!validScale(scale))
+        return 0;
     const int* row = scales[scale];
-    if (degree == 0) return row[0];
+    if (degree == 0)
+        return row[0];
     // The walk cycles through entries 1 ... octave going up (each wrap adds
     // 12) and through octave - 1 ... 0 going down (each wrap takes 12 off);
     // the cycle arithmetic gives the walk's result without taking each step.
@@ -131,34 +165,42 @@ int getNoteOffset(int degree, int scale) {
 }
 
 unsigned getScaledNote(unsigned note, int scale) {
-    if (!validScale(scale)) return note;
+    if (!validScale(scale))
+        return note;
     const int* row = scales[scale];
     const int d = static_cast<int>(note % 12);
     int i = 1;
-    while (row[i] <= d) ++i; // stops at the octave entry at the latest
+    while (row[i] <= d)
+        ++i;  // stops at the octave entry at the latest
     return note - static_cast<unsigned>(d) + static_cast<unsigned>(row[i - 1]);
 }
 
 const int* getOctPosition(int scale) {
-    if (!validScale(scale)) return nullptr;
+    if (!validScale(scale))
+        return nullptr;
     const int* row = scales[scale];
     for (int i = 1; i < kZMScaleLength; ++i) {
-        if (row[i] == 12) return &row[i];
+        if (row[i] == 12)
+            return &row[i];
     }
     return nullptr;
 }
 
-const char* getScaleName(int scale) { return validScale(scale) ? scaleNames[scale] : ""; }
+const char* getScaleName(int scale) {
+    return validScale(scale) ? scaleNames[scale] : "";
+}
 
 void valtonote(int v, char* text) {
-    if (!text) return;
+    if (!text)
+        return;
     const long long n = static_cast<long long>(static_cast<double>(v) * 127.0 + 0.5);
     const int pitchClass = static_cast<int>(((n % 12) + 12) % 12);
     // The longest text ("F -22727535276") takes 15 characters.
     char formatted[32];
     std::snprintf(formatted, sizeof formatted, "%s %lld", s_scale[pitchClass], (n - 24) / 12);
     std::size_t len = std::strlen(formatted);
-    if (len >= static_cast<std::size_t>(kZMValToNoteSize)) len = kZMValToNoteSize - 1;
+    if (len >= static_cast<std::size_t>(kZMValToNoteSize))
+        len = kZMValToNoteSize - 1;
     std::memcpy(text, formatted, len);
     text[len] = '\0';
 }

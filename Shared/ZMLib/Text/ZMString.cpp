@@ -9,7 +9,8 @@ ZMString::ZMString(char* buffer) : buffer(buffer), owned(true) {}
 ZMString::ZMString(char* buffer, bool owned) : buffer(buffer), owned(owned) {}
 
 ZMString::~ZMString() {
-    if (buffer && owned) delete[] buffer;
+    if (buffer && owned)
+        delete[] buffer;
 }
 
 void ZMString::assign(char* newBuffer, bool newOwned) {

@@ -88,8 +88,7 @@ bool exchangebracketcontent(char* text, int n, unsigned long textSize);
 bool stringexchange(std::string& text, const std::string& from, const std::string& to);
 // [any] Replaces every occurrence of from found at or after start by to. True
 // when at least one was replaced; an empty from gives false.
-bool replaceAll(std::string& text, const std::string& from, const std::string& to,
-                unsigned long start);
+bool replaceAll(std::string& text, const std::string& from, const std::string& to, unsigned long start);
 
 // [any] The pieces between separators in order, empty pieces included; an empty
 // text gives one empty piece.

@@ -9,14 +9,16 @@
 #include <algorithm>
 
 ZMUndoEntry::ZMUndoEntry()
-    : object(nullptr), parameterIndex(-1), value(nullptr), undoValue(0.0f), redoValue(0.0f), redoCaptured(false)
-{
-}
+    : object(nullptr),
+      parameterIndex(-1),
+      value(nullptr),
+      undoValue(0.0f),
+      redoValue(0.0f),
+      redoCaptured(false) {}
 
 ZMUndoEntry::~ZMUndoEntry() = default;
 
-ZMUndoEntry::Kind ZMUndoEntry::kind() const
-{
+ZMUndoEntry::Kind ZMUndoEntry::kind() const {
     if (object != nullptr)
         return Kind::Object;
     if (value != nullptr)
@@ -34,27 +36,22 @@ ZMUndoManager::ZMUndoManager()
       canRedo_(0.0f),
       compress_(false),
       busy_(false),
-      disabled_(false)
-{
-}
+      disabled_(false) {}
 
 ZMUndoManager::~ZMUndoManager() = default;
 
-void ZMUndoManager::trackParameter(int index)
-{
+void ZMUndoManager::trackParameter(int index) {
     if (!isTracked(index))
         tracked_.push_back(index);
 }
 
-bool ZMUndoManager::isTracked(int index) const
-{
+bool ZMUndoManager::isTracked(int index) const {
     return std::find(tracked_.begin(), tracked_.end(), index) != tracked_.end();
 }
 
 // ---------------------------------------------------------------- recording
 
-void ZMUndoManager::createUndo(ZMChunkableClass* object)
-{
+void ZMUndoManager::createUndo(ZMChunkableClass* object) {
     if (busy_ || object == nullptr)
         return;
     auto entry = std::make_unique<ZMUndoEntry>();
@@ -64,8 +61,7 @@ void ZMUndoManager::createUndo(ZMChunkableClass* object)
     createUndo(entry.release());
 }
 
-void ZMUndoManager::createUndo(int index, float* value)
-{
+void ZMUndoManager::createUndo(int index, float* value) {
     if (busy_)
         return;
     auto entry = std::make_unique<ZMUndoEntry>();
@@ -78,8 +74,7 @@ void ZMUndoManager::createUndo(int index, float* value)
     createUndo(entry.release());
 }
 
-void ZMUndoManager::createUndo(long index)
-{
+void ZMUndoManager::createUndo(long index) {
     if (busy_)
         return;
     if (!isTracked(static_cast<int>(index)) || plugin_ == nullptr) {
@@ -92,8 +87,7 @@ void ZMUndoManager::createUndo(long index)
     createUndo(entry.release());
 }
 
-void ZMUndoManager::createUndo()
-{
+void ZMUndoManager::createUndo() {
     if (busy_ || disabled_ || plugin_ == nullptr)
         return;
     auto entry = std::make_unique<ZMUndoEntry>();
@@ -102,13 +96,12 @@ void ZMUndoManager::createUndo()
     createUndo(entry.release());
 }
 
-void ZMUndoManager::createUndo(ZMUndoEntry* entryArg)
-{
+void ZMUndoManager::createUndo(ZMUndoEntry* entryArg) {
     std::unique_ptr<ZMUndoEntry> entry(entryArg);
     if (entry == nullptr || busy_)
-        return; // dropped
+        return;  // dropped
     if (entries_.size() > cursor_)
-        entries_.resize(static_cast<std::size_t>(cursor_)); // the redo tail goes
+        entries_.resize(static_cast<std::size_t>(cursor_));  // the redo tail goes
     entries_.push_back(std::move(entry));
     if (entries_.size() >= kMaxEntries)
         entries_.erase(entries_.begin());
@@ -117,8 +110,7 @@ void ZMUndoManager::createUndo(ZMUndoEntry* entryArg)
     canRedo_ = 0.0f;
 }
 
-bool ZMUndoManager::captureWholeState(std::unique_ptr<ZMChunk>& chunk, ZMCompressedData& snapshot)
-{
+bool ZMUndoManager::captureWholeState(std::unique_ptr<ZMChunk>& chunk, ZMCompressedData& snapshot) {
     auto saved = std::make_unique<ZMDynamicWriteChunk>(std::max<std::uint32_t>(sizeHint_ / 4, 1));
     plugin_->save(*saved, 0, nullptr);
     if (!compress_) {
@@ -133,8 +125,7 @@ bool ZMUndoManager::captureWholeState(std::unique_ptr<ZMChunk>& chunk, ZMCompres
     return true;
 }
 
-void ZMUndoManager::createRedo(ZMUndoEntry* entry)
-{
+void ZMUndoManager::createRedo(ZMUndoEntry* entry) {
     if (entry == nullptr || entry->redoCaptured)
         return;
     switch (entry->kind()) {
@@ -160,8 +151,7 @@ void ZMUndoManager::createRedo(ZMUndoEntry* entry)
 
 // ---------------------------------------------------------------- restoring
 
-bool ZMUndoManager::restoreWholeState(ZMChunk* chunk, const ZMCompressedData& snapshot)
-{
+bool ZMUndoManager::restoreWholeState(ZMChunk* chunk, const ZMCompressedData& snapshot) {
     std::unique_ptr<ZMChunk> unpacked;
     if (chunk == nullptr) {
         // A snapshot that does not decompress restores nothing.
@@ -182,8 +172,7 @@ bool ZMUndoManager::restoreWholeState(ZMChunk* chunk, const ZMCompressedData& sn
     return true;
 }
 
-bool ZMUndoManager::restore(ZMUndoEntry& entry, bool undoSide)
-{
+bool ZMUndoManager::restore(ZMUndoEntry& entry, bool undoSide) {
     switch (entry.kind()) {
     case ZMUndoEntry::Kind::Object: {
         ZMChunk* chunk = undoSide ? entry.undoChunk.get() : entry.redoChunk.get();
@@ -207,8 +196,7 @@ bool ZMUndoManager::restore(ZMUndoEntry& entry, bool undoSide)
     return false;
 }
 
-bool ZMUndoManager::doUndo()
-{
+bool ZMUndoManager::doUndo() {
     if (busy_)
         return false;
     busy_ = true;
@@ -228,8 +216,7 @@ bool ZMUndoManager::doUndo()
     return done;
 }
 
-bool ZMUndoManager::doRedo()
-{
+bool ZMUndoManager::doRedo() {
     if (busy_)
         return false;
     busy_ = true;

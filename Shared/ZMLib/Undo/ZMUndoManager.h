@@ -35,16 +35,16 @@ struct ZMUndoEntry {
     // [main] What the entry records, from its fields.
     Kind kind() const;
 
-    std::unique_ptr<ZMChunk> undoChunk;   // created with the entry
-    std::unique_ptr<ZMChunk> redoChunk;   // created at the first undo
-    ZMChunkableClass* object;             // not owned; null except for object entries
-    ZMCompressedData undoSnapshot;        // compressed whole states
+    std::unique_ptr<ZMChunk> undoChunk;  // created with the entry
+    std::unique_ptr<ZMChunk> redoChunk;  // created at the first undo
+    ZMChunkableClass* object;            // not owned; null except for object entries
+    ZMCompressedData undoSnapshot;       // compressed whole states
     ZMCompressedData redoSnapshot;
-    int parameterIndex;                   // -1 for none
-    float* value;                         // read by pointer entries; null otherwise
+    int parameterIndex;  // -1 for none
+    float* value;        // read by pointer entries; null otherwise
     float undoValue;
     float redoValue;
-    bool redoCaptured;                    // the redo state was taken (at the first undo)
+    bool redoCaptured;  // the redo state was taken (at the first undo)
 };
 
 class ZMUndoManager {
@@ -109,10 +109,7 @@ public:
     bool isBusy() const { return busy_; }
     std::uint64_t getCursor() const { return cursor_; }
     std::size_t getNumEntries() const { return entries_.size(); }
-    ZMUndoEntry* getEntry(std::size_t index) const
-    {
-        return index < entries_.size() ? entries_[index].get() : nullptr;
-    }
+    ZMUndoEntry* getEntry(std::size_t index) const { return index < entries_.size() ? entries_[index].get() : nullptr; }
     std::uint32_t getSizeHint() const { return sizeHint_; }
     // 0.0 or 1.0, for the editor's buttons.
     float canUndo() const { return canUndo_; }

@@ -9,7 +9,9 @@
 #include <string>
 
 ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
-    : AEffEditor(clientArg), client(clientArg), timer(this, kTimerIntervalMs) {
+    : AEffEditor(clientArg),
+      client(clientArg),
+      timer(this, kTimerIntervalMs) {
     rect = ERect{0, 0, kHeight, kWidth};
     timer.start();
 }
@@ -36,17 +38,24 @@ void ZMUniClientEditor::close() {
 void ZMUniClientEditor::idle() {
     // The host's view timer comes here: a program-slot load of the audio
     // thread reaches the host at its next wake-up even between timer ticks.
-    if (client) client->publishPendingParameters();
-    if (!windowOpen) return;
+    if (client)
+        client->publishPendingParameters();
+    if (!windowOpen)
+        return;
     redrawPending = false;
 }
 
-void ZMUniClientEditor::draw(ERect* area) { (void)area; }
+void ZMUniClientEditor::draw(ERect* area) {
+    (void)area;
+}
 
-void ZMUniClientEditor::setFileDialogOpen(bool open) { fileDialogOpen = open; }
+void ZMUniClientEditor::setFileDialogOpen(bool open) {
+    fileDialogOpen = open;
+}
 
 void ZMUniClientEditor::update() {
-    if (windowOpen) redrawPending = true;
+    if (windowOpen)
+        redrawPending = true;
 }
 
 void ZMUniClientEditor::openHelp() {
@@ -54,7 +63,8 @@ void ZMUniClientEditor::openHelp() {
     char installPath[kZMPreferenceTextSize] = {};
     registry.getkeyvalue("installpath", installPath);
     std::string manual(installPath);
-    if (!manual.empty() && manual.back() != '/') manual += '/';
+    if (!manual.empty() && manual.back() != '/')
+        manual += '/';
     manual += "Manual";
     OSDocumentOpen::open(manual);
 }
@@ -73,8 +83,10 @@ void ZMUniClientEditor::onTimer() {
 }
 
 void ZMUniClientEditor::timerStep() {
-    if (windowOpen && client && client->parameterNames) idle();
-    if (!client) return;
+    if (windowOpen && client && client->parameterNames)
+        idle();
+    if (!client)
+        return;
     client->applySlotProgramName();
     client->publishPendingParameters();
 
@@ -103,23 +115,30 @@ void ZMUniClientEditor::timerStep() {
 void ZMUniClientEditor::storeRemoteSlot(int slot) {
     ZMMidiPrgList& list = client->programList;
     ZMChunk* target = list.getChunk(slot);
-    if (!target) return;
+    if (!target)
+        return;
     ZMChunk saved;
-    if (!client->saveStateForProgramSlot(saved)) return;
-    if (!saved.readHeader(false)) return;  // shows "\t This is no valid %s format!"
-    if (target->isBusy()) return;
+    if (!client->saveStateForProgramSlot(saved))
+        return;
+    if (!saved.readHeader(false))
+        return;  // shows "\t This is no valid %s format!"
+    if (target->isBusy())
+        return;
     target->setBusy(true);
     bool stored = false;
     {
         ZMUniClient::AudioLock lock(*client);
-        if (lock.isHeld()) stored = list.storeWords(slot, saved.getWords(), saved.getBlockWords());
+        if (lock.isHeld())
+            stored = list.storeWords(slot, saved.getWords(), saved.getBlockWords());
     }
     target->setBusy(false);
-    if (stored) list.setName(slot, client->programName);
+    if (stored)
+        list.setName(slot, client->programName);
 }
 
 void ZMUniClientEditor::clearViews() {
-    if (!client) return;
+    if (!client)
+        return;
     client->systemInfo.headView = nullptr;
     client->systemInfo.mainView = nullptr;
 }

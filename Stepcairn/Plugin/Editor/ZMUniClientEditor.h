@@ -75,8 +75,8 @@ public:
     ZMUniClient* getClient() const { return client; }
     const ZMGuiTimer& getTimer() const { return timer; }
 
-    bool textFocus = false;        // a text-entry control has the keyboard focus
-    bool fileDialogOpen = false;   // a save panel of the plug-in is open
+    bool textFocus = false;       // a text-entry control has the keyboard focus
+    bool fileDialogOpen = false;  // a save panel of the plug-in is open
     // MIDI program slot the timer stores the current state into; -1 none.
     // Written by the audio thread.
     std::atomic<int> pendingRemoteStoreSlot{-1};

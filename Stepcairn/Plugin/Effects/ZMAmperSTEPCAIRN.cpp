@@ -34,7 +34,7 @@ void appendAll(std::vector<std::string>& out, const char* const* names, int coun
         out.emplace_back(names[i]);
 }
 
-} // namespace
+}  // namespace
 
 ZMAmperSTEPCAIRN::ZMAmperSTEPCAIRN(long idArg, ZMSystemInfo& info, ZMPowerSyncList* list)
     : ZMEffect(static_cast<int>(idArg), kNumParams, info, list),

@@ -14,10 +14,9 @@
 
 namespace {
 
-const char* const kWindowNames[ZMBeatStretcherQVSTEPCAIRN::kNumWindowOptions] = {"Triangle", "Hann", "Sine",
-                                                                                 "Linear", "Tukey"};
-const char* const kDirectionNames[ZMBeatStretcherQVSTEPCAIRN::kNumDirections] = {"Forward", "Backward",
-                                                                                 "Ping Pong"};
+const char* const kWindowNames[ZMBeatStretcherQVSTEPCAIRN::kNumWindowOptions] = {"Triangle", "Hann", "Sine", "Linear",
+                                                                                 "Tukey"};
+const char* const kDirectionNames[ZMBeatStretcherQVSTEPCAIRN::kNumDirections] = {"Forward", "Backward", "Ping Pong"};
 
 // Beats of the recording, and of the buffers allocated at construction.
 constexpr float kRecordBeats = 8.0f;
@@ -40,7 +39,7 @@ void appendNames(const char* const (&names)[N], std::vector<std::string>& out) {
         out.emplace_back(n);
 }
 
-} // namespace
+}  // namespace
 
 void ZMBeatStretcherQVLOOP::blockProcess(float* outLeft, float* outRight, int count) {
     const double len = static_cast<double>(length);
@@ -180,7 +179,9 @@ void ZMBeatStretcherQVSTEPCAIRN::onSRATEChange() {
     boundPositions();
 }
 
-void ZMBeatStretcherQVSTEPCAIRN::setStretch(float x) { stretch = static_cast<double>(ZMClampUnit(x)); }
+void ZMBeatStretcherQVSTEPCAIRN::setStretch(float x) {
+    stretch = static_cast<double>(ZMClampUnit(x));
+}
 
 void ZMBeatStretcherQVSTEPCAIRN::setGrainsize(float x) {
     const float v = ZMClampUnit(x);
@@ -278,7 +279,9 @@ void ZMBeatStretcherQVSTEPCAIRN::getAttributeOptions(int index, std::vector<std:
     }
 }
 
-bool ZMBeatStretcherQVSTEPCAIRN::prepare() { return internalprepare(); }
+bool ZMBeatStretcherQVSTEPCAIRN::prepare() {
+    return internalprepare();
+}
 
 bool ZMBeatStretcherQVSTEPCAIRN::internalprepare() {
     readPosition = 0.0;
@@ -294,7 +297,9 @@ bool ZMBeatStretcherQVSTEPCAIRN::internalprepare() {
     return true;
 }
 
-void ZMBeatStretcherQVSTEPCAIRN::reset() { writeIndex = 0; }
+void ZMBeatStretcherQVSTEPCAIRN::reset() {
+    writeIndex = 0;
+}
 
 int ZMBeatStretcherQVSTEPCAIRN::getActiveGrains() const {
     int n = 0;

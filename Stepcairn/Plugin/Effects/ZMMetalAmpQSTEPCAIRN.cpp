@@ -15,8 +15,7 @@
 namespace {
 
 const char* const kChannelNames[ZMMetalAmpQSTEPCAIRN::kNumChannelModes] = {"Mono", "Stereo"};
-const char* const kLimitNames[ZMMetalAmpQSTEPCAIRN::kNumLimitModes] = {"Normal", "SoftLimit", "HardLimit",
-                                                                       "EvilLimit"};
+const char* const kLimitNames[ZMMetalAmpQSTEPCAIRN::kNumLimitModes] = {"Normal", "SoftLimit", "HardLimit", "EvilLimit"};
 
 // pi as the filter stages use it, and the output low-pass's shorter form.
 constexpr float kStagePi = 3.141593f;
@@ -88,9 +87,11 @@ inline float shape(float h, float exponent) {
 }
 
 // Whether both channels' values of a state are finite.
-inline bool finiteStates(const float (&v)[2]) { return std::isfinite(v[0]) && std::isfinite(v[1]); }
+inline bool finiteStates(const float (&v)[2]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]);
+}
 
-} // namespace
+}  // namespace
 
 void ZMMetalAmpQSTEPCAIRN::FirstOrder::set(float k) {
     K = k;
@@ -289,7 +290,9 @@ void ZMMetalAmpQSTEPCAIRN::clock() {
     output.clock();
 }
 
-bool ZMMetalAmpQSTEPCAIRN::needsClock() const { return true; }
+bool ZMMetalAmpQSTEPCAIRN::needsClock() const {
+    return true;
+}
 
 void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
 
@@ -317,10 +320,10 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     float gain[kPiece], outGain[kPiece];
     alignas(16) float work[2 * kPiece];  // left and right of each sample
 
-    const auto pair = [](const float (&v)[2]) __attribute__((always_inline)) {
+    const auto pair = [](const float(&v)[2]) __attribute__((always_inline)) {
         return _mm_setr_ps(v[0], v[1], 0.0f, 0.0f);
     };
-    const auto store = [](float (&v)[2], __m128 x) __attribute__((always_inline)) {
+    const auto store = [](float(&v)[2], __m128 x) __attribute__((always_inline)) {
         alignas(16) float t[4];
         _mm_store_ps(t, x);
         v[0] = t[0];
@@ -330,8 +333,8 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     struct PeakPair {
         __m128 b0, a1, a2, gain, p1, p2, w1, w2;
         [[gnu::always_inline]] __m128 run(__m128 p) {
-            const __m128 w = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(b0, _mm_sub_ps(p, p2)), _mm_mul_ps(a1, w1)),
-                                        _mm_mul_ps(a2, w2));
+            const __m128 w =
+                _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(b0, _mm_sub_ps(p, p2)), _mm_mul_ps(a1, w1)), _mm_mul_ps(a2, w2));
             p2 = p1;
             p1 = p;
             w2 = w1;
@@ -343,7 +346,7 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
         return PeakPair{_mm_set1_ps(k.b0), _mm_set1_ps(k.a1), _mm_set1_ps(k.a2), _mm_set1_ps(k.gain),
                         pair(k.p1),        pair(k.p2),        pair(k.w1),        pair(k.w2)};
     };
-    const auto keep = [&store](Peak& k, const PeakPair& v) __attribute__((always_inline)) {
+    const auto keep = [&store](Peak & k, const PeakPair& v) __attribute__((always_inline)) {
         store(k.p1, v.p1);
         store(k.p2, v.p2);
         store(k.w1, v.w1);
@@ -361,7 +364,7 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     const __m128d attackIn = _mm_setr_pd(f0.attack, f1.attack), releaseIn = _mm_setr_pd(f0.release, f1.release);
     const __m128d attackOut = _mm_setr_pd(f2.attack, f3.attack), releaseOut = _mm_setr_pd(f2.release, f3.release);
     // e = (e - m) k + m, k the attack coefficient while m is above e.
-    const auto follow = [](__m128d& e, __m128d m, __m128d attack, __m128d release) __attribute__((always_inline)) {
+    const auto follow = [](__m128d & e, __m128d m, __m128d attack, __m128d release) __attribute__((always_inline)) {
         const __m128d above = _mm_cmpgt_pd(m, e);
         const __m128d k = _mm_or_pd(_mm_and_pd(above, attack), _mm_andnot_pd(above, release));
         e = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(e, m), k), m);

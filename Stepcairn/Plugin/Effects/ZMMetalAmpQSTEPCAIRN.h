@@ -125,10 +125,10 @@ private:
     // - (K^2 + 1 - K q) w[n-2]) / (K^2 + 1 + K q); output p + (A^2 - 1) q w.
     struct Peak {
         float K = 0.0f;
-        float b0 = 0.0f;   // K / den
-        float a1 = 0.0f;   // 2 (K^2 - 1) / den
-        float a2 = 0.0f;   // (K^2 + 1 - K q) / den
-        float gain = 0.0f; // (A^2 - 1) q
+        float b0 = 0.0f;    // K / den
+        float a1 = 0.0f;    // 2 (K^2 - 1) / den
+        float a2 = 0.0f;    // (K^2 + 1 - K q) / den
+        float gain = 0.0f;  // (A^2 - 1) q
         float p1[2] = {0.0f, 0.0f}, p2[2] = {0.0f, 0.0f};
         float w1[2] = {0.0f, 0.0f}, w2[2] = {0.0f, 0.0f};
         float run(int ch, float p) {
@@ -171,14 +171,14 @@ private:
     float driveDb = 0.0f;
     ZMParamSmoother drive;
 
-    FirstOrder lowCut;     // 253.89157 Hz, half of it subtracted
-    Peak mid;              // 750 Hz
-    FirstOrder shelf;      // High shelf, corner 1400 A_h Hz
-    float shelfGain = 0.0f;    // A_h^2 - 1
+    FirstOrder lowCut;       // 253.89157 Hz, half of it subtracted
+    Peak mid;                // 750 Hz
+    FirstOrder shelf;        // High shelf, corner 1400 A_h Hz
+    float shelfGain = 0.0f;  // A_h^2 - 1
     float shelfCorner = 1400.0f;
     float shaperExponent = 0.4f;
-    Peak presence;         // 3600 Hz
-    Peak low;              // 240 Hz
+    Peak presence;  // 3600 Hz
+    Peak low;       // 240 Hz
 
     float levelDb = 0.0f;         // 10 - 48 v before the clamp
     float levelClampedDb = 0.0f;  // within -14 ... 40

@@ -23,7 +23,7 @@ constexpr float kTableB[ZMModelAmpASLM::kTableColumns] = {0.0f,         0.214646
 constexpr float kTableD[ZMModelAmpASLM::kTableColumns] = {0.516691983f, 0.499962002f, 0.478720993f,
                                                           0.454108f,    0.426640004f, 0.396649003f};
 constexpr float kTableF[ZMModelAmpASLM::kTableColumns] = {9.99999997e-07f, 0.693767011f, 1.19351006f,
-                                                          1.50759995f,     1.50759995f, 1.50759995f};
+                                                          1.50759995f,     1.50759995f,  1.50759995f};
 constexpr float kTableH[ZMModelAmpASLM::kTableColumns] = {2.01375008f,  1.31211996f,  0.808731019f,
                                                           0.493236989f, 0.493236989f, 0.493236989f};
 
@@ -52,7 +52,9 @@ constexpr float kHalfA = 0.5625f;
 constexpr float kHalfB = 0.0625f;
 
 // tan approximation of the prewarped one-poles.
-float tanApprox(float x) { return x + x * x * x * (0.333332986f + 0.133332998f * x * x); }
+float tanApprox(float x) {
+    return x + x * x * x * (0.333332986f + 0.133332998f * x * x);
+}
 
 // The fast exponential for a finite v within +-kExpLimit: there the upper
 // word stays a positive 32-bit integer and the value a finite float.
@@ -100,7 +102,7 @@ inline __m128 clipBounded4(__m128 v) {
 }
 #endif
 
-} // namespace
+}  // namespace
 
 float ZMModelAmpASLM::fastExp(float v) {
     float x = v;
@@ -175,7 +177,9 @@ void ZMModelAmpASLM::clock() {
     level.clock();
 }
 
-bool ZMModelAmpASLM::needsClock() const { return true; }
+bool ZMModelAmpASLM::needsClock() const {
+    return true;
+}
 
 void ZMModelAmpASLM::setdrywet(float) {}
 
@@ -241,10 +245,10 @@ void ZMModelAmpASLM::blockprocessWet(float* left, float* right, int count) {
 
         // Decimation: a symmetric 15-tap filter over this and the previous
         // three samples' clipped values.
-        float y = 0.25f * (s.z0Previous + kW0 * (s.z1History[0] + s.z3History[1]) +
-                           kW1 * (s.z1History[1] + s.z3History[0]) - kW2 * (s.z1History[2] + z3) -
-                           kW3 * (z1 + s.z3History[2]) + kHalfA * (s.z2History[0] + s.z2History[1]) -
-                           kHalfB * (z2 + s.z2History[2]));
+        float y = 0.25f
+                  * (s.z0Previous + kW0 * (s.z1History[0] + s.z3History[1]) + kW1 * (s.z1History[1] + s.z3History[0])
+                     - kW2 * (s.z1History[2] + z3) - kW3 * (z1 + s.z3History[2])
+                     + kHalfA * (s.z2History[0] + s.z2History[1]) - kHalfB * (z2 + s.z2History[2]));
         s.z0Previous = z0;
         s.z1History[2] = s.z1History[1];
         s.z1History[1] = s.z1History[0];
@@ -275,4 +279,6 @@ void ZMModelAmpASLM::blockprocessWet(float* left, float* right, int count) {
     level = out;
 }
 
-void ZMModelAmpASLM::getParameterValueString(unsigned, float, char* out) { ZMFormatValueText(out, "%s", "todo"); }
+void ZMModelAmpASLM::getParameterValueString(unsigned, float, char* out) {
+    ZMFormatValueText(out, "%s", "todo");
+}

@@ -118,7 +118,7 @@ private:
     float driveDb = 0.0f;
     ZMParamSmoother drive;
 
-    OnePole inputShelf;      // 1432.4652 Hz, subtracted with -0.7473631
+    OnePole inputShelf;  // 1432.4652 Hz, subtracted with -0.7473631
     float tablePosition = 0.0f;
     int tableColumn = 0;
     float tableWeight = 0.0f;
@@ -127,8 +127,8 @@ private:
     float levelDb = 0.0f;
     ZMParamSmoother level;
 
-    OnePole outputShelf;     // 510.45413 Hz, added with 0.989535
-    OnePole outputLowPass;   // 5500 Hz
+    OnePole outputShelf;    // 510.45413 Hz, added with 0.989535
+    OnePole outputLowPass;  // 5500 Hz
     float blockerCoefficient = 0.0f;
 
     State state;

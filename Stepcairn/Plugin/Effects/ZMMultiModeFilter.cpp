@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kModeNames[ZMMultiModeFilter::kNumModes] = {
-    "Highpass", "Bandpass", "Lowpass", "Comb",    "12dB LP", "12dB HP",
-    "12dB BR",  "12dB BP",  "24dB LP", "24dB HP", "24dB BR", "24dB BP"};
+constexpr const char* kModeNames[ZMMultiModeFilter::kNumModes] = {"Highpass", "Bandpass", "Lowpass", "Comb",
+                                                                  "12dB LP",  "12dB HP",  "12dB BR", "12dB BP",
+                                                                  "24dB LP",  "24dB HP",  "24dB BR", "24dB BP"};
 constexpr const char* kLinkNames[] = {"Unlink", "Link"};
 
 constexpr float kMinQ = 0.01f;
@@ -44,7 +44,7 @@ void appendAll(std::vector<std::string>& out, const char* const* names, int coun
         out.emplace_back(names[i]);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- biquad_d1
 

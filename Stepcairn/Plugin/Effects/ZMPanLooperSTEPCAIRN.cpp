@@ -53,7 +53,7 @@ int freeRepeats(float value, double stepLength) {
     return n > 0.0 && n < kMaxSyncLength ? static_cast<int>(n) : 0;
 }
 
-} // namespace
+}  // namespace
 
 unsigned getSamplesForSyncModeGW(unsigned mode, const QXSystemInfo& info, float value, double runSamples) {
     const int n = ZMPanLooperSTEPCAIRN::repeatsForValue(value);

@@ -17,8 +17,8 @@ namespace {
 
 const char* const kSyncModeNames[ZMPitchDelayQSTEPCAIRN::kNumSyncModes] = {"Sync", "SyncTP", "Free"};
 const char* const kFilterOptionNames[ZMPitchDelayQSTEPCAIRN::kNumFilterOptions] = {
-    "Pitch", "+LP ", "+LP Q", "+Comb ", "+Comb Q", "+HP", "+HP Q", "-LP ", "-LP Q", "-Comb ",
-    "-Comb Q", "-HP", "-HP Q", "LP", "LP Q", "Comb ", "Comb Q", "HP", "HP Q"};
+    "Pitch",   "+LP ", "+LP Q", "+Comb ", "+Comb Q", "+HP",   "+HP Q",  "-LP ", "-LP Q", "-Comb ",
+    "-Comb Q", "-HP",  "-HP Q", "LP",     "LP Q",    "Comb ", "Comb Q", "HP",   "HP Q"};
 
 // Feed filter type of the options 0 to 18: 2 four-pole low-pass, 3 comb,
 // 0 high-pass.
@@ -54,11 +54,11 @@ unsigned syncIndex(unsigned mode, const ZMSystemInfo& info, float x, long& sampl
 
 // The free time in samples; text and sound use the same law.
 double freeSamples(const ZMSystemInfo& info, float x) {
-    return (1.0 - static_cast<double>(ZMClampUnit(x))) * (info.samplesPerBeat - kFreeOffset) +
-           ZMPitchDelayQSTEPCAIRN::kMinSyncSamples;
+    return (1.0 - static_cast<double>(ZMClampUnit(x))) * (info.samplesPerBeat - kFreeOffset)
+           + ZMPitchDelayQSTEPCAIRN::kMinSyncSamples;
 }
 
-} // namespace
+}  // namespace
 
 long getSamplesForSyncMode(unsigned mode, const ZMSystemInfo& info, float value) {
     if (mode == 0 || mode == 1) {
@@ -81,9 +81,8 @@ const char* getTextForSyncMode(unsigned mode, float value, const ZMSystemInfo& i
         return ".";
     static char text[kZMValueTextSize];
     const unsigned samples = static_cast<unsigned>(freeSamples(info, value));
-    const unsigned ms = info.sampleRate > 0.0f
-                            ? static_cast<unsigned>(static_cast<int>(samples / info.sampleRate * 1000.0f))
-                            : 0u;
+    const unsigned ms =
+        info.sampleRate > 0.0f ? static_cast<unsigned>(static_cast<int>(samples / info.sampleRate * 1000.0f)) : 0u;
     if (ms >= 1000)
         ZMFormatValueText(text, "%2.2f s", static_cast<double>(ms) * 0.001);
     else if (ms > 99)
@@ -156,8 +155,7 @@ void ZMPitchDelayQSTEPCAIRN::onBPMChange() {
 void ZMPitchDelayQSTEPCAIRN::onSRATEChange() {
     onBPMChange();
     // The limiter's envelope falls to 1 % in 5 ms at the new rate.
-    const double coefficient =
-        std::pow(0.01, 199.99998 / static_cast<double>(std::max(systemInfo->sampleRateInt, 1)));
+    const double coefficient = std::pow(0.01, 199.99998 / static_cast<double>(std::max(systemInfo->sampleRateInt, 1)));
     for (Limiter& l : limiters) {
         l.attack = coefficient;
         l.release = coefficient;

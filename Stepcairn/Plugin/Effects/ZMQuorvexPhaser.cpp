@@ -52,10 +52,13 @@ float* allocateLanes(int lanes) {
     return static_cast<float*>(block);
 }
 
-} // namespace
+}  // namespace
 
 template <int N>
-ZMETOASSE<N>::ZMETOASSE(ZMSystemInfo* info) : target(nullptr), current(nullptr), increment(nullptr), systemInfo(info) {
+ZMETOASSE<N>::ZMETOASSE(ZMSystemInfo* info) : target(nullptr),
+                                              current(nullptr),
+                                              increment(nullptr),
+                                              systemInfo(info) {
     try {
         target = allocateLanes(N);
         current = allocateLanes(N);
@@ -77,7 +80,10 @@ ZMETOASSE<N>::~ZMETOASSE() {
 template class ZMETOASSE<8>;
 
 ZMQuorvexPhaser::ZMQuorvexPhaser(int id, ZMSystemInfo& info)
-    : ZMEffect(id, kNumParams, info, nullptr), rampLeft(&info), rampRight(&info), feedbackInfo(&info) {
+    : ZMEffect(id, kNumParams, info, nullptr),
+      rampLeft(&info),
+      rampRight(&info),
+      feedbackInfo(&info) {
     std::snprintf(effectName, kZMEffectNameSize, "%s", "Phaser");
     const char* const names[kNumParams] = {"Phase", "Feedback", "Depth", "Width"};
     for (int i = 0; i < kNumParams; ++i)
@@ -290,7 +296,9 @@ void ZMQuorvexPhaser::reset() {
     feedbackRight = 0.0f;
 }
 
-bool ZMQuorvexPhaser::needsClock() const { return true; }
+bool ZMQuorvexPhaser::needsClock() const {
+    return true;
+}
 
 void ZMQuorvexPhaser::blockprocessWet(float* left, float* right, int count) {
     float* const aL = rampLeft.current;

@@ -43,7 +43,7 @@ inline int advanceIndex(int i, int length) {
     return ++i >= length ? 0 : i;
 }
 
-} // namespace
+}  // namespace
 
 ZMReverb3SL::ZMReverb3SL(int idArg, ZMSystemInfo& info)
     : ZMTailEffect(idArg, kNumParams, info, nullptr, false),

@@ -48,8 +48,7 @@ inline __m128 flushTiny4(__m128 v) {
     const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7FFFFFFF));
     const __m128i shifted = _mm_add_epi32(magnitude, _mm_set1_epi32(static_cast<int>(0x80000000u - kTinyBits)));
     const __m128i keep =
-        _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0x80000000u + (kHugeBits - kTinyBits) + 1u)),
-                        shifted);
+        _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0x80000000u + (kHugeBits - kTinyBits) + 1u)), shifted);
     return _mm_and_ps(_mm_castsi128_ps(keep), v);
 }
 
@@ -64,7 +63,7 @@ inline __m128i readIndex4(int writeIndex, __m128 distance, int length) {
     return _mm_and_si128(i, inside);
 }
 
-} // namespace
+}  // namespace
 
 void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
     if (value != target) {

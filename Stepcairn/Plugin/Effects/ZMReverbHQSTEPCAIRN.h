@@ -51,9 +51,9 @@ public:
     enum Param : unsigned { kSize = 0, kReverbTime = 1, kReflectivity = 2, kCutoff = 3, kOutput = kMixParam };
     enum Attribute : int { kFilterAttribute = 3 };
     static constexpr int kLanes = 4;
-    static constexpr int kLadder = 8;          // ladder positions of the line lengths
+    static constexpr int kLadder = 8;  // ladder positions of the line lengths
     static constexpr int kNumFilterOptions = 8;
-    static constexpr int kChunk = 32;          // wet chunk and control period, samples
+    static constexpr int kChunk = 32;                    // wet chunk and control period, samples
     static constexpr float kDiffusionSamples = 3500.0f;  // line capacity at 44.1 kHz
     static constexpr float kTankSamples = 8900.0f;
     static constexpr float kAllpass = 0.667f;
@@ -121,8 +121,8 @@ public:
 
     // [audio] Read access for owners and tests.
     float getSizeCurrent() const { return sizeCurrent; }
-    double getShortestTankDelay() const { return a0; }  // a0, seconds
-    float getDecayTime() const { return decayTime; }            // RT
+    double getShortestTankDelay() const { return a0; }              // a0, seconds
+    float getDecayTime() const { return decayTime; }                // RT
     float getDecayTimeLimited() const { return decayTimeLimited; }  // RT'
     float getTimeFactor() const { return timeFactor; }
     float getLongLength(int position) const { return longLength[position]; }

@@ -21,8 +21,7 @@ void ZMTailEffect::appendOutputModeNames(std::vector<std::string>& out) {
         out.emplace_back(name);
 }
 
-ZMTailEffect::ZMTailEffect(int idArg, int numParamsArg, ZMSystemInfo& info, ZMPowerSyncList* list,
-                           bool feedingAtStart)
+ZMTailEffect::ZMTailEffect(int idArg, int numParamsArg, ZMSystemInfo& info, ZMPowerSyncList* list, bool feedingAtStart)
     : ZMEffect(idArg, numParamsArg, info, list),
       feed(feedingAtStart),
       silenceHoldLength(kDefaultSilenceHold),

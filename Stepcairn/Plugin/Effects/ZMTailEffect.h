@@ -23,7 +23,7 @@
 
 class ZMTailEffect : public ZMEffect {
 public:
-    static constexpr int kDefaultSilenceHold = 44100;    // samples
+    static constexpr int kDefaultSilenceHold = 44100;          // samples
     static constexpr float kDefaultSilenceThreshold = 0.001f;  // mean magnitude per sample
 
     // Output modes of the tail modules (their attribute 4): the modules mix
@@ -81,9 +81,9 @@ public:
     // output went bad is dropped from the path instead of being played on.
     void trackSilence(double sumLeft, double sumRight, int n);
 
-    bool feed;                 // the module takes input
-    int silenceHoldLength;     // quiet samples before the silent flag is set
-    int silenceCounter;        // quiet samples so far
-    float silenceThreshold;    // mean magnitude per sample that counts as sound
-    bool silent;               // the output has been quiet for the hold length
+    bool feed;               // the module takes input
+    int silenceHoldLength;   // quiet samples before the silent flag is set
+    int silenceCounter;      // quiet samples so far
+    float silenceThreshold;  // mean magnitude per sample that counts as sound
+    bool silent;             // the output has been quiet for the hold length
 };

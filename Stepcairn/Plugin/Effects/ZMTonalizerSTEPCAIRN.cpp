@@ -14,7 +14,8 @@
 namespace {
 
 // Rows of the shared scale table for the named-scale options 7 to 23.
-constexpr int kNamedScaleRows[kZMToneScaleCount - 7] = {1, 9, 10, 11, 12, 14, 8, 29, 30, 33, 16, 27, 21, 20, 24, 23, 28};
+constexpr int kNamedScaleRows[kZMToneScaleCount - 7] = {1,  9,  10, 11, 12, 14, 8,  29, 30,
+                                                        33, 16, 27, 21, 20, 24, 23, 28};
 const char* const kStepScaleNames[7] = {"Chromatic", "Whole", "3rd", "4rd", "5th", "7th", "Octave"};
 const char* const kPolarityNames[2] = {"Normal", "Inverse"};
 const char* const kFilterNames[ZMTonalizerSTEPCAIRN::kNumFilterOptions] = {
@@ -43,9 +44,10 @@ struct StepScale {
     int step;
     float span;
 };
-constexpr StepScale kStepScales[7] = {{1, 60.0f}, {2, 36.0f}, {3, 24.0f}, {4, 24.0f}, {5, 12.0f}, {7, 12.0f}, {12, 6.0f}};
+constexpr StepScale kStepScales[7] = {{1, 60.0f}, {2, 36.0f}, {3, 24.0f}, {4, 24.0f},
+                                      {5, 12.0f}, {7, 12.0f}, {12, 6.0f}};
 
-} // namespace
+}  // namespace
 
 int ZMToneScaleRow(int option) {
     if (option < 7 || option >= kZMToneScaleCount)
@@ -252,7 +254,9 @@ float ZMTonalizerSTEPCAIRN::rightDelay() const {
     return getFreq(values[kNoteRight], rightScale);
 }
 
-float ZMTonalizerSTEPCAIRN::cutoff() const { return ZMClampUnit(values[kFilter]); }
+float ZMTonalizerSTEPCAIRN::cutoff() const {
+    return ZMClampUnit(values[kFilter]);
+}
 
 bool ZMTonalizerSTEPCAIRN::prepareWithTotalRunTime(double, bool keep) {
     keepState = keep;

@@ -80,8 +80,8 @@ inline float readTable(const float* table, const float* step, float phase) {
 // exactly as wrapPhase wraps them (the lanes that need more than one turn
 // go through wrapPhase itself), stored back; answers the four table values
 // of the pulse-width warp, each computed as readTable computes it.
-inline __m128 advanceFourVoices(float* phases, const float* freqs, __m128 invRate, __m128 w, __m128 below,
-                                __m128 above, const float* table, const float* step) {
+inline __m128 advanceFourVoices(float* phases, const float* freqs, __m128 invRate, __m128 w, __m128 below, __m128 above,
+                                const float* table, const float* step) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
     const __m128 t = _mm_add_ps(_mm_loadu_ps(phases), _mm_mul_ps(_mm_loadu_ps(freqs), invRate));
@@ -89,8 +89,8 @@ inline __m128 advanceFourVoices(float* phases, const float* freqs, __m128 invRat
     const __m128 low = _mm_cmplt_ps(t, zero);
     const __m128 down = _mm_sub_ps(t, one);
     const __m128 up = _mm_add_ps(t, one);
-    __m128 u = _mm_or_ps(_mm_or_ps(_mm_and_ps(high, down), _mm_and_ps(low, up)),
-                         _mm_andnot_ps(_mm_or_ps(high, low), t));
+    __m128 u =
+        _mm_or_ps(_mm_or_ps(_mm_and_ps(high, down), _mm_and_ps(low, up)), _mm_andnot_ps(_mm_or_ps(high, low), t));
     const __m128 further = _mm_or_ps(_mm_and_ps(high, _mm_cmpge_ps(u, one)), _mm_and_ps(low, _mm_cmplt_ps(u, zero)));
     if (_mm_movemask_ps(further) != 0) {
         alignas(16) float lanes[4];
@@ -117,7 +117,7 @@ inline __m128 advanceFourVoices(float* phases, const float* freqs, __m128 invRat
     return _mm_add_ps(base, _mm_mul_ps(frac, slope));
 }
 
-} // namespace
+}  // namespace
 
 int getNoteTAOff(int degree, int scale) {
     if (scale >= 0 && scale < 7)
@@ -156,7 +156,9 @@ ZMToneAdaptor::ZMToneAdaptor(long id, ZMSystemInfo& info)
         std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
 }
 
-float ZMToneAdaptor::noteFrequency(int note) const { return systemInfo->noteFreqs[note + kNoteTableOffset][0]; }
+float ZMToneAdaptor::noteFrequency(int note) const {
+    return systemInfo->noteFreqs[note + kNoteTableOffset][0];
+}
 
 int ZMToneAdaptor::noteOfDegree(int degree) const {
     const int note = rootNote + getNoteTAOff(degree + noteOffset, scale);
@@ -365,8 +367,9 @@ void ZMToneAdaptor::blockprocessWet(float* left, float* right, int count) {
         static_assert(kNumVoices % 4 == 0, "the voices run in groups of four");
         alignas(16) float voiceValues[kNumVoices];
         for (int k = 0; k < kNumVoices; k += 4)
-            _mm_store_ps(voiceValues + k, advanceFourVoices(voicePhases + k, freqs + k, invRate4, _mm_set1_ps(w),
-                                                       _mm_set1_ps(below), _mm_set1_ps(above), waveTable, stepTable));
+            _mm_store_ps(voiceValues + k,
+                         advanceFourVoices(voicePhases + k, freqs + k, invRate4, _mm_set1_ps(w), _mm_set1_ps(below),
+                                           _mm_set1_ps(above), waveTable, stepTable));
         float sum = 0.0f;
         for (int k = 0; k < kNumVoices; ++k)
             sum += voiceValues[k];

@@ -14,10 +14,8 @@
 #include <numbers>
 
 const ZMVinylMotion sVinylMotions[kZMNumVinylMotions] = {
-    {0.5f, 0.82833314f, 0.88000005f, 0.0f, 0},
-    {0.07f, 0.915f, 1.24f, 0.0f, 1},
-    {0.249f, 0.63f, 1.28f, 0.0f, 0},
-    {0.0f, 1.06f, 0.8f, 0.0f, 1},
+    {0.5f, 0.82833314f, 0.88000005f, 0.0f, 0}, {0.07f, 0.915f, 1.24f, 0.0f, 1},
+    {0.249f, 0.63f, 1.28f, 0.0f, 0},           {0.0f, 1.06f, 0.8f, 0.0f, 1},
     {0.175f, 1.095f, 0.36f, 0.0f, 1},
 };
 
@@ -31,8 +29,7 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 const char* const kStageNames[ZMVinylStop::kNumStageOptions] = {"1 Stage", "2 Stages", "3 Stages"};
 const char* const kMotionNames[kZMNumVinylMotions] = {"1 ", "2 ", "3 ", "4 ", "5 "};
-const char* const kPlayModeNames[kZMNumVinylPlayModes] = {"Stop Play", "Stop Playx2", "Reverse Play",
-                                                          "Reverse Playx2"};
+const char* const kPlayModeNames[kZMNumVinylPlayModes] = {"Stop Play", "Stop Playx2", "Reverse Play", "Reverse Playx2"};
 
 int clampOption(int value, int count) {
     if (value < 0)
@@ -68,7 +65,7 @@ unsigned long runLengthSamples(double runSamples) {
     return static_cast<unsigned long>(runSamples);
 }
 
-} // namespace
+}  // namespace
 
 float zmScratchAlgo1(float time, float rampTime, int rampMode, float phase, float rate, float offset, float depth,
                      int waveform) {
@@ -107,7 +104,10 @@ float zmScratchAlgo1(float time, float rampTime, int rampMode, float phase, floa
 // ---- Shared core
 
 ZMVinylEffect::ZMVinylEffect(long id, QXSystemInfo& info, ZMArray<float>& left, ZMArray<float>& right)
-    : ZMEffect(static_cast<int>(id), kNumParams, info, nullptr), qxInfo(&info), bufferLeft(left), bufferRight(right) {
+    : ZMEffect(static_cast<int>(id), kNumParams, info, nullptr),
+      qxInfo(&info),
+      bufferLeft(left),
+      bufferRight(right) {
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
     ZMVinylEffect::onSRATEChange();

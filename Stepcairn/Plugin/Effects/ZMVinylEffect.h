@@ -209,7 +209,7 @@ private:
     static constexpr unsigned long kPeriod = 32;  // samples per control period
 
     int stageOption = 0;
-    float rate = 1.0f;             // speed the current period glides to
+    float rate = 1.0f;  // speed the current period glides to
     double readPosition = 0.0;
     unsigned stage = 0;            // 0 to 3
     unsigned stageLength = 0;      // samples per stage
@@ -259,9 +259,9 @@ public:
     double getPhase() const { return phase; }
 
 private:
-    int motion = 0;                // row of sVinylMotions
+    int motion = 0;  // row of sVinylMotions
     double readPosition = 0.0;
-    float phaseIncrement = 0.0f;   // 3 / sample rate
+    float phaseIncrement = 0.0f;  // 3 / sample rate
     double phase = 0.0;
 };
 

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kVowelNames[ZMVowelFilter::kNumVowels] = {"U", "O", "A:", "A", "OE", "UE", "AE", "E", "I"};
 constexpr const char* kModeNames[ZMVowelFilter::kNumModes] = {"Highpass", "Lowpass", "Bandpass", "Comp"};
 
-constexpr float kMaxCutoffPerRate = 0.47058824f;    // 8/17
+constexpr float kMaxCutoffPerRate = 0.47058824f;  // 8/17
 constexpr float kMinCutoffPerRate = 1.0f / 24576.0f;
 constexpr float kTwoPi = 6.28319f;
 constexpr float kQuarterTurn = 1.5707965f;
@@ -57,7 +57,7 @@ inline void flush(float& v) {
         v = 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 ZMVowelFilter::ZMVowelFilter(long idArg, ZMSystemInfo& info, ZMPowerSyncList* list)
     : ZMEffect(static_cast<int>(idArg), kNumParams, info, list) {

@@ -132,8 +132,8 @@ private:
         float rowPosition = 0.0f;
         int rowOffset = 0;
         float rowFraction = 0.0f;
-        int base[2] = {0, 0};             // grid index per formant
-        float weights[2][4] = {};         // bilinear weights per formant
+        int base[2] = {0, 0};      // grid index per formant
+        float weights[2][4] = {};  // bilinear weights per formant
         float f[2] = {0.0f, 0.0f};
         float q[2] = {0.0f, 0.0f};
     };
@@ -180,10 +180,10 @@ private:
     float resonanceFactor = 1.0f;
     TwoPole twoPole[2];
 
-    Svf mode0[2][2];           // [formant][channel]
-    TwoPoleState mode1[2][2];  // [formant][channel]
-    float mode1Input[2] = {};  // previous input per channel, shared by both formants
-    Svf mode2[2][2][2];        // [formant][section][channel]
-    Svf mode3[2][2][2];        // [formant][section][channel]
+    Svf mode0[2][2];              // [formant][channel]
+    TwoPoleState mode1[2][2];     // [formant][channel]
+    float mode1Input[2] = {};     // previous input per channel, shared by both formants
+    Svf mode2[2][2][2];           // [formant][section][channel]
+    Svf mode3[2][2][2];           // [formant][section][channel]
     float formantOut[2][2] = {};  // [formant][channel] of the current sample
 };

@@ -54,7 +54,7 @@ float lfoFactor(int mode, float phase, float s) {
     }
 }
 
-} // namespace
+}  // namespace
 
 ZMWarpiRing::ZMWarpiRing(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     : ZMEffect(static_cast<int>(id), kNumParams, info, list),
@@ -141,7 +141,9 @@ bool ZMWarpiRing::prepare() {
     return true;
 }
 
-bool ZMWarpiRing::needsClock() const { return true; }
+bool ZMWarpiRing::needsClock() const {
+    return true;
+}
 
 float ZMWarpiRing::carrierFrequency(float e, float m) {
     if (e >= 0.3f)

@@ -21,12 +21,18 @@ inline float __zmtri__(float x) {
 }
 
 // [any] The same triangle under the name the vinyl modules use.
-inline float zmtri__(float t) { return __zmtri__(t); }
+inline float zmtri__(float t) {
+    return __zmtri__(t);
+}
 
 // [any] Rising saw of a phase in cycles: the fractional part x - trunc(x)
 // (negative for negative x).
-inline float zmpowi__(float t) { return t - std::trunc(t); }
+inline float zmpowi__(float t) {
+    return t - std::trunc(t);
+}
 
 // [any] Square of a phase in cycles: -1 while the fractional part is at most
 // 0.5 (every negative x included), +1 above.
-inline float zmsqri__(float t) { return (t - std::trunc(t)) <= 0.5f ? -1.0f : 1.0f; }
+inline float zmsqri__(float t) {
+    return (t - std::trunc(t)) <= 0.5f ? -1.0f : 1.0f;
+}

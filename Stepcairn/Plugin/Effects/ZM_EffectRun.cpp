@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kTieValueMode = 13;    // switches from start to end after one step
-constexpr float kCurveSpan = 507.0f; // curve points a run reads: 0 to 507, and 508 for interpolation
+constexpr int kTieValueMode = 13;     // switches from start to end after one step
+constexpr float kCurveSpan = 507.0f;  // curve points a run reads: 0 to 507, and 508 for interpolation
 constexpr double kFollowerFloor = 1e-18;
 
 // v within 0 to 1; not a number gives 0.
@@ -64,7 +64,7 @@ double boundRunSamples(double runSamples) {
     return std::min(runSamples, static_cast<double>(INT_MAX));
 }
 
-} // namespace
+}  // namespace
 
 ZM_EffectRun::ZM_EffectRun(QXSystemInfo& info)
     : systemInfo(&info),
@@ -106,8 +106,8 @@ void ZM_EffectRun::setTailEffects(ZMTailEffect* delay, ZMTailEffect* reverb, ZMT
 bool ZM_EffectRun::isTailModule(const ZMEffect* module) const {
     if (module == nullptr)
         return false;
-    return module == static_cast<const ZMEffect*>(tailDelay) || module == static_cast<const ZMEffect*>(tailReverb) ||
-           module == static_cast<const ZMEffect*>(tailReverb2);
+    return module == static_cast<const ZMEffect*>(tailDelay) || module == static_cast<const ZMEffect*>(tailReverb)
+           || module == static_cast<const ZMEffect*>(tailReverb2);
 }
 
 float ZM_EffectRun::startValue(int i, double runSamples) {
@@ -142,10 +142,10 @@ float ZM_EffectRun::startValue(int i, double runSamples) {
 void ZM_EffectRun::prepare(double runSamples, ZMEffect* module, ZM_SLM_SPECIAL* slot, bool noMixer) {
     const double length = boundRunSamples(runSamples);
     effect = module;
-    useMixer = module != nullptr && module->numParams >= static_cast<unsigned>(kNumMotions) && !noMixer &&
-               playsThroughRunMixer(module->id);
-    activeParams = module != nullptr ? static_cast<int>(std::min(module->numParams, static_cast<unsigned>(kNumMotions)))
-                                     : 0;
+    useMixer = module != nullptr && module->numParams >= static_cast<unsigned>(kNumMotions) && !noMixer
+               && playsThroughRunMixer(module->id);
+    activeParams =
+        module != nullptr ? static_cast<int>(std::min(module->numParams, static_cast<unsigned>(kNumMotions))) : 0;
 
     if (module != nullptr) {
         // The editor and host parameters may write the slot meanwhile: work

@@ -80,29 +80,29 @@ public:
 
     // ---- State, in the order the run keeps it. The engine reads and writes
     // the flags, elapsed and runLength on the audio thread.
-    QXSystemInfo* systemInfo;      // sample rate, step length (borrowed)
-    ZMEffect* effect;              // module of the current run (borrowed); null when idle
-    ZMTailEffect* tailDelay;       // FX bank's DELAY (FX 3); null in the engine's own runs
-    ZMTailEffect* tailReverb;      // FX bank's REVERB (FX 6)
-    ZMTailEffect* tailReverb2;     // FX bank's REVERB 2 (FX 15)
-    ZMDryWetMixer mixer;           // blends the module's output into the lane signal
-    ZMParamMotion motions[kNumMotions];      // the slot's motions for this run
+    QXSystemInfo* systemInfo;            // sample rate, step length (borrowed)
+    ZMEffect* effect;                    // module of the current run (borrowed); null when idle
+    ZMTailEffect* tailDelay;             // FX bank's DELAY (FX 3); null in the engine's own runs
+    ZMTailEffect* tailReverb;            // FX bank's REVERB (FX 6)
+    ZMTailEffect* tailReverb2;           // FX bank's REVERB 2 (FX 15)
+    ZMDryWetMixer mixer;                 // blends the module's output into the lane signal
+    ZMParamMotion motions[kNumMotions];  // the slot's motions for this run
     ZMEnvelopeFollower followers[kNumMotions];
-    int controlCountdown;          // samples until the next control tick
-    int elapsed;                   // samples processed since the run started (stops at the largest int)
-    int runLength;                 // samples of the run
-    double position;               // 0 to 1
-    double positionStep;           // 32 / run length
-    alignas(16) float workL[kControlPeriod];   // the module's copy of the signal
+    int controlCountdown;                     // samples until the next control tick
+    int elapsed;                              // samples processed since the run started (stops at the largest int)
+    int runLength;                            // samples of the run
+    double position;                          // 0 to 1
+    double positionStep;                      // 32 / run length
+    alignas(16) float workL[kControlPeriod];  // the module's copy of the signal
     alignas(16) float workR[kControlPeriod];
-    float randomGlide[kNumMotions];      // stepped random: change per tick while gliding
-    float randomValue[kNumMotions];      // stepped random: current value
-    int randomCountdown[kNumMotions];    // stepped random: samples left in the current step
-    int randomStepLength[kNumMotions];   // stepped random: samples per step (at least 1)
-    bool fadeIn;                   // start from dry and fade in over 32 samples
-    bool fadeOut;                  // crossfade to dry over the last 32 samples
-    bool useMixer;                 // parameter 4 is the mix and attribute 4 the mix mode
-    bool continuesPrevious;        // the run continues the lane's previous setting
+    float randomGlide[kNumMotions];     // stepped random: change per tick while gliding
+    float randomValue[kNumMotions];     // stepped random: current value
+    int randomCountdown[kNumMotions];   // stepped random: samples left in the current step
+    int randomStepLength[kNumMotions];  // stepped random: samples per step (at least 1)
+    bool fadeIn;                        // start from dry and fade in over 32 samples
+    bool fadeOut;                       // crossfade to dry over the last 32 samples
+    bool useMixer;                      // parameter 4 is the mix and attribute 4 the mix mode
+    bool continuesPrevious;             // the run continues the lane's previous setting
 
 private:
     float startValue(int index, double runSamples);
@@ -111,7 +111,7 @@ private:
     void renderChunk(float* left, float* right, int count);
     void controlTick(bool& pastEnd);
 
-    int activeParams;              // parameters the motions move: min(module's count, 5)
-    double runSamplesUsed;         // run length as given (bounded)
-    long long ticks;               // control ticks since prepare
+    int activeParams;       // parameters the motions move: min(module's count, 5)
+    double runSamplesUsed;  // run length as given (bounded)
+    long long ticks;        // control ticks since prepare
 };

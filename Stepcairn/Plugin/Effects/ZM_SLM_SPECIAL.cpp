@@ -33,26 +33,26 @@ float boundUnit(float value, float fallback) {
 // of -1 keeps the slot's start values.
 constexpr float kKeep = -1.0f;
 constexpr float kDefaultStarts[kNumFXTypes][ZM_SLM_SPECIAL::kNumMotions] = {
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // LOOPER
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // FILTER
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // VOWELFILTER
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // DELAY
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // DISTORTION
-    {kKeep, kKeep, kKeep, kKeep, kKeep},   // DISTORTION2
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // REVERB
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // GRAIN
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // TONALIZER
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // PHASER
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // AMP
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // VINYLSTOP
-    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},        // VINYLSCRATCH
-    {kKeep, kKeep, kKeep, kKeep, kKeep},   // VINYL
-    {0.21f, 0.5f, 0.0f, 0.0f, 0.5f},       // CHAOSSYNTH
-    {0.3f, 0.5f, 0.6f, 0.3f, 0.5f},        // REVERB 2
-    {0.0f, 1.0f, 0.7f, 0.0f, 1.0f},        // RINGMODULATOR
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // LOOPER
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // FILTER
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // VOWELFILTER
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // DELAY
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // DISTORTION
+    {kKeep, kKeep, kKeep, kKeep, kKeep},  // DISTORTION2
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // REVERB
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // GRAIN
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // TONALIZER
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // PHASER
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // AMP
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // VINYLSTOP
+    {0.3f, 0.5f, 0.6f, 0.5f, 1.0f},       // VINYLSCRATCH
+    {kKeep, kKeep, kKeep, kKeep, kKeep},  // VINYL
+    {0.21f, 0.5f, 0.0f, 0.0f, 0.5f},      // CHAOSSYNTH
+    {0.3f, 0.5f, 0.6f, 0.3f, 0.5f},       // REVERB 2
+    {0.0f, 1.0f, 0.7f, 0.0f, 1.0f},       // RINGMODULATOR
 };
 
-} // namespace
+}  // namespace
 
 void ZMParamMotion::boundValues(float defaultStart) {
     const ZMParamMotion defaults;
@@ -255,9 +255,8 @@ bool readPairVec(ZMChunk& chunk, ZMPairVec& pairs) {
         const int second = chunk.getInt();
         if (chunk.hasOverrun())
             return false;
-        const auto match = std::find_if(read.begin(), read.end(), [first](const auto& p) {
-            return p.first == static_cast<unsigned>(first);
-        });
+        const auto match = std::find_if(read.begin(), read.end(),
+                                        [first](const auto& p) { return p.first == static_cast<unsigned>(first); });
         if (match != read.end())
             match->second = static_cast<unsigned>(second);
     }

@@ -33,20 +33,20 @@ class ZMEffect;
 
 // How a parameter moves during a run.
 enum ZMMotionMode : int {
-    kMotionStatic = 0,            // the start value for the whole run
-    kMotionFirstCurve = 1,        // 1 to 20: motion curve mode - 1
+    kMotionStatic = 0,      // the start value for the whole run
+    kMotionFirstCurve = 1,  // 1 to 20: motion curve mode - 1
     kMotionLastCurve = 20,
     kMotionEnvelopeFollower = 21,
     kMotionSteppedRandom = 22,
 };
 
 struct ZMParamMotion {
-    float startValue = 0.0f;    // value at the start of a run (0 to 1)
-    float endValue = 0.5f;      // end of a curve, or a depth around 0.5 (2 x end - 1) for bipolar
-                                // curves and the envelope follower
-    float motionParam1 = 0.25f; // stepped random: step count; envelope follower: attack
-    float motionParam2 = 0.25f; // stepped random: glide above 0.5; envelope follower: release
-    int mode = kMotionStatic;   // ZMMotionMode
+    float startValue = 0.0f;     // value at the start of a run (0 to 1)
+    float endValue = 0.5f;       // end of a curve, or a depth around 0.5 (2 x end - 1) for bipolar
+                                 // curves and the envelope follower
+    float motionParam1 = 0.25f;  // stepped random: step count; envelope follower: attack
+    float motionParam2 = 0.25f;  // stepped random: glide above 0.5; envelope follower: release
+    int mode = kMotionStatic;    // ZMMotionMode
 
     // [any] Brings the four values into 0 to 1; a value that is not finite
     // becomes its field's default (defaultStart for the start value). The mode

@@ -14,7 +14,7 @@ unsigned long beatsBuffer(const QXSystemInfo& info, float extra) {
     return samples > 0.0f ? static_cast<unsigned long>(static_cast<int>(samples)) : 0ul;
 }
 
-} // namespace
+}  // namespace
 
 ZM_SpecialEffects::ZM_SpecialEffects(QXSystemInfo& info)
     : vinylBuffer1(beatsBuffer(info, 2.0f)),

@@ -50,8 +50,8 @@ class QXSystemInfo;
 
 class ZM_SpecialEffects : public ZMChunkableClass {
 public:
-    static constexpr int kNumPresets = 20;     // indices 0 to 19
-    static constexpr int kNumUserSlots = 4;    // indices 20 to 23: U1 to U4
+    static constexpr int kNumPresets = 20;   // indices 0 to 19
+    static constexpr int kNumUserSlots = 4;  // indices 20 to 23: U1 to U4
     static constexpr unsigned kLastIndex = kNumPresets + kNumUserSlots - 1;
     static constexpr int kRecordTag = 102;
     static constexpr int kReadOk = 1;
@@ -102,27 +102,27 @@ public:
     static std::string getFXName(unsigned fx) { return ::getFXName(fx); }
 
     // ---- In construction order.
-    VinylBuffer vinylBuffer1;          // left recording of the vinyl modules
-    VinylBuffer vinylBuffer2;          // right recording of the vinyl modules
-    QXSystemInfo* systemInfo;          // borrowed
-    ZM_EffectRun run;                  // plays the current module
-    ZMReverb3SL reverb2;               // FX 15 REVERB 2 (tail)
+    VinylBuffer vinylBuffer1;                                   // left recording of the vinyl modules
+    VinylBuffer vinylBuffer2;                                   // right recording of the vinyl modules
+    QXSystemInfo* systemInfo;                                   // borrowed
+    ZM_EffectRun run;                                           // plays the current module
+    ZMReverb3SL reverb2;                                        // FX 15 REVERB 2 (tail)
     alignas(ZMAligned::kAlignment) ZMReverbHQSTEPCAIRN reverb;  // FX 6 REVERB (tail)
-    ZMBeatStretcherQVSTEPCAIRN grain;  // FX 7 GRAIN
-    ZMPitchDelayQSTEPCAIRN delay;      // FX 3 DELAY (tail)
-    ZMMetalAmpQSTEPCAIRN distortion;   // FX 4 DISTORTION
-    ZMModelAmpASLM distortion2;        // FX 5 DISTORTION2
-    ZMTonalizerSTEPCAIRN tonalizer;    // FX 8 TONALIZER
-    ZMPanLooperSTEPCAIRN looper;       // FX 0 LOOPER
-    ZMAmperSTEPCAIRN amp;              // FX 10 AMP
-    ZMQuorvexPhaser phaser;            // FX 9 PHASER
-    ZMVinylStop vinylStop;             // FX 11 VINYLSTOP
-    ZMVinylScratch vinylScratch;       // FX 12 VINYLSCRATCH
-    alignas(ZMAligned::kAlignment) ZMVowelFilter vowelFilter;  // FX 2 VOWELFILTER
-    ZMMultiModeFilter filter;          // FX 1 FILTER
-    ZMVinylStopUser vinyl;             // FX 13 VINYL
-    ZMToneAdaptor chaosSynth;          // FX 14 CHAOSSYNTH
-    ZMWarpiRing ringModulator;         // FX 16 RINGMODULATOR
+    ZMBeatStretcherQVSTEPCAIRN grain;                           // FX 7 GRAIN
+    ZMPitchDelayQSTEPCAIRN delay;                               // FX 3 DELAY (tail)
+    ZMMetalAmpQSTEPCAIRN distortion;                            // FX 4 DISTORTION
+    ZMModelAmpASLM distortion2;                                 // FX 5 DISTORTION2
+    ZMTonalizerSTEPCAIRN tonalizer;                             // FX 8 TONALIZER
+    ZMPanLooperSTEPCAIRN looper;                                // FX 0 LOOPER
+    ZMAmperSTEPCAIRN amp;                                       // FX 10 AMP
+    ZMQuorvexPhaser phaser;                                     // FX 9 PHASER
+    ZMVinylStop vinylStop;                                      // FX 11 VINYLSTOP
+    ZMVinylScratch vinylScratch;                                // FX 12 VINYLSCRATCH
+    alignas(ZMAligned::kAlignment) ZMVowelFilter vowelFilter;   // FX 2 VOWELFILTER
+    ZMMultiModeFilter filter;                                   // FX 1 FILTER
+    ZMVinylStopUser vinyl;                                      // FX 13 VINYL
+    ZMToneAdaptor chaosSynth;                                   // FX 14 CHAOSSYNTH
+    ZMWarpiRing ringModulator;                                  // FX 16 RINGMODULATOR
     // The lane's 20 factory presets (borrowed; set by the engine).
     ZM_SLM_SPECIAL* presetTable = nullptr;
     ZM_SLM_SPECIAL userSlots[kNumUserSlots];  // U1 to U4

@@ -28,9 +28,9 @@ struct ZMBreakPointCurve {
     // [any]
     bool empty() const { return points == nullptr; }
 
-    float* points = nullptr;   // slots floats, null while empty
-    std::uint32_t slots = 1;   // the points plus the guard; 1 when empty
-    float lastIndex = -1.0f;   // slots - 2: the index of the last point
+    float* points = nullptr;  // slots floats, null while empty
+    std::uint32_t slots = 1;  // the points plus the guard; 1 when empty
+    float lastIndex = -1.0f;  // slots - 2: the index of the last point
 };
 
 // [main] Appends 11 points, j = 0 to 10. squared: 1 - a^2 with a = 1 - 0.1 j

@@ -44,10 +44,8 @@ constexpr EnvelopeVolume kEnvelopeVolumes[kNumEnvelopePresets] = {
 
 // Filter curve halves written as constants: 1 - (0.1 j)^2 and (0.1 j)^3 for
 // j = 0 to 10.
-constexpr float kSquareFalling[11] = {1.0f,  0.99f, 0.96f, 0.91f, 0.84f, 0.75f,
-                                      0.64f, 0.51f, 0.36f, 0.19f, 0.0f};
-constexpr float kCubeRising[11] = {0.0f,   0.001f, 0.008f, 0.027f, 0.064f, 0.125f,
-                                   0.216f, 0.343f, 0.512f, 0.729f, 1.0f};
+constexpr float kSquareFalling[11] = {1.0f, 0.99f, 0.96f, 0.91f, 0.84f, 0.75f, 0.64f, 0.51f, 0.36f, 0.19f, 0.0f};
+constexpr float kCubeRising[11] = {0.0f, 0.001f, 0.008f, 0.027f, 0.064f, 0.125f, 0.216f, 0.343f, 0.512f, 0.729f, 1.0f};
 
 // Lowpass and highpass in the multimode filter's list of types.
 constexpr int kFilterLowpass = 2;
@@ -157,7 +155,7 @@ void buildRandomTable() {
     ZMLIB::randStart = x;
 }
 
-} // namespace
+}  // namespace
 
 void initFilterCurves() {
     for (ZMBreakPointCurve& curve : sFilterCurves)
@@ -235,4 +233,4 @@ public:
 
 namespace {
 ZMStaticInitializerwarpstaticinit s_tableBuilder;
-} // namespace
+}  // namespace

@@ -25,7 +25,9 @@ struct Cell {
 };
 
 // A static start value.
-constexpr Cell V(float start) { return {kWritesStart, start, 0.5f, kMotionStatic, 0.25f, 0.25f}; }
+constexpr Cell V(float start) {
+    return {kWritesStart, start, 0.5f, kMotionStatic, 0.25f, 0.25f};
+}
 // Start value, second value and mode; the motion parameters stay.
 constexpr Cell M(float start, float second, int mode) {
     return {kWritesStart | kWritesSecond | kWritesMode, start, second, mode, 0.25f, 0.25f};
@@ -56,10 +58,9 @@ constexpr int kNumGroups = kNumFXPresets / kGroupSize;
 
 // ---- FX1 presets, in preset order.
 constexpr int kFX1Types[kNumFXPresets] = {
-    kFXDelay,      kFXDelay,      kFXDelay,      kFXDelay,       kFXDelay,
-    kFXVinylStop,  kFXVinylStop,  kFXVinylStop,  kFXVinylStop,   kFXVinylStop,
-    kFXDistortion, kFXDistortion, kFXDistortion, kFXDistortion2, kFXDistortion2,
-    kFXTonalizer,  kFXTonalizer,  kFXTonalizer,  kFXTonalizer,   kFXTonalizer,
+    kFXDelay,       kFXDelay,     kFXDelay,     kFXDelay,      kFXDelay,      kFXVinylStop,  kFXVinylStop,
+    kFXVinylStop,   kFXVinylStop, kFXVinylStop, kFXDistortion, kFXDistortion, kFXDistortion, kFXDistortion2,
+    kFXDistortion2, kFXTonalizer, kFXTonalizer, kFXTonalizer,  kFXTonalizer,  kFXTonalizer,
 };
 
 constexpr Row kDelays[kGroupSize] = {
@@ -80,10 +81,8 @@ constexpr Row kVinylStops[kGroupSize] = {
 
 // Rows 0 to 2 play "DISTORTION", rows 3 and 4 "DISTORTION2".
 constexpr Row kDistortions[kGroupSize] = {
-    {0, {}, {V(1.0f), V(0.0f), V(1.0f), V(0.0f), V(0.8f)}},
-    {0, {}, {V(1.0f), V(0.5f), V(0.4f), V(0.3f), V(0.8f)}},
-    {0, {}, {V(1.0f), V(0.1f), V(0.3f), V(0.7f), V(0.8f)}},
-    {0, {}, {V(0.7f), V(0.0f), V(0.0f), V(0.0f), V(0.8f)}},
+    {0, {}, {V(1.0f), V(0.0f), V(1.0f), V(0.0f), V(0.8f)}},  {0, {}, {V(1.0f), V(0.5f), V(0.4f), V(0.3f), V(0.8f)}},
+    {0, {}, {V(1.0f), V(0.1f), V(0.3f), V(0.7f), V(0.8f)}},  {0, {}, {V(0.7f), V(0.0f), V(0.0f), V(0.0f), V(0.8f)}},
     {0, {}, {V(0.95f), V(0.0f), V(0.0f), V(0.0f), V(0.8f)}},
 };
 
@@ -97,10 +96,9 @@ constexpr Row kTonalizers[kGroupSize] = {
 
 // ---- FX2 presets, in preset order.
 constexpr int kFX2Types[kNumFXPresets] = {
-    kFXReverb,       kFXReverb,       kFXReverb,       kFXReverb,       kFXReverb,
-    kFXVinylScratch, kFXVinylScratch, kFXVinylScratch, kFXVinylScratch, kFXVinylScratch,
-    kFXGrain,        kFXGrain,        kFXGrain,        kFXGrain,        kFXGrain,
-    kFXPhaser,       kFXPhaser,       kFXPhaser,       kFXPhaser,       kFXPhaser,
+    kFXReverb,       kFXReverb,       kFXReverb,       kFXReverb, kFXReverb, kFXVinylScratch, kFXVinylScratch,
+    kFXVinylScratch, kFXVinylScratch, kFXVinylScratch, kFXGrain,  kFXGrain,  kFXGrain,        kFXGrain,
+    kFXGrain,        kFXPhaser,       kFXPhaser,       kFXPhaser, kFXPhaser, kFXPhaser,
 };
 
 constexpr Row kReverbs[kGroupSize] = {
@@ -137,12 +135,9 @@ constexpr Row kPhasers[kGroupSize] = {
 
 // ---- User slots U1 to U4 of each lane.
 constexpr SlotRow kLooperSlots[kNumLaneUserSlots] = {
-    {kFXLooper,
-     {3, {{0, 0}, {2, 0}, {3, 0}}, {V(0.635f), V(0.5f), M(0.5f, 0.75f, 1), V(1.0f), V(1.0f)}}},
-    {kFXLooper,
-     {3, {{0, 0}, {2, 0}, {3, 0}}, {V(0.63f), V(0.5f), M(0.75f, 0.25f, 1), V(1.0f), V(1.0f)}}},
-    {kFXLooper,
-     {3, {{0, 0}, {2, 0}, {3, 0}}, {V(0.725f), M(0.0f, 0.817f, 1), V(0.5f), M(1.0f, 0.0f, 1), V(1.0f)}}},
+    {kFXLooper, {3, {{0, 0}, {2, 0}, {3, 0}}, {V(0.635f), V(0.5f), M(0.5f, 0.75f, 1), V(1.0f), V(1.0f)}}},
+    {kFXLooper, {3, {{0, 0}, {2, 0}, {3, 0}}, {V(0.63f), V(0.5f), M(0.75f, 0.25f, 1), V(1.0f), V(1.0f)}}},
+    {kFXLooper, {3, {{0, 0}, {2, 0}, {3, 0}}, {V(0.725f), M(0.0f, 0.817f, 1), V(0.5f), M(1.0f, 0.0f, 1), V(1.0f)}}},
     {kFXLooper,
      {4,
       {{0, 2}, {2, 0}, {3, 0}, {4, 5}},
@@ -285,26 +280,52 @@ void fillTable(ZM_SLM_SPECIAL (&table)[kNumFXPresets], const int (&types)[kNumFX
 // Set once both preset tables are complete.
 std::once_flag s_Initalized;
 
-} // namespace
+}  // namespace
 
-void create5Delays(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kDelays, i); }
-void create5vinylStops(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kVinylStops, i); }
-void create5Distortions(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kDistortions, i); }
-void create5Tonalizer(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kTonalizers, i); }
-void create5Reverbs(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kReverbs, i); }
-void create5VinylScratch(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kVinylScratches, i); }
-void create5Stretches(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kStretches, i); }
-void create5Phaser(ZM_SLM_SPECIAL& record, int i) { writePreset(record, kPhasers, i); }
+void create5Delays(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kDelays, i);
+}
+void create5vinylStops(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kVinylStops, i);
+}
+void create5Distortions(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kDistortions, i);
+}
+void create5Tonalizer(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kTonalizers, i);
+}
+void create5Reverbs(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kReverbs, i);
+}
+void create5VinylScratch(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kVinylScratches, i);
+}
+void create5Stretches(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kStretches, i);
+}
+void create5Phaser(ZM_SLM_SPECIAL& record, int i) {
+    writePreset(record, kPhasers, i);
+}
 
-void initLooperUDS(ZM_SLM_SPECIAL& record, int i) { writeSlot(record, kLooperSlots, i); }
-void initEnvelopeUDS(ZM_SLM_SPECIAL& record, int i) { writeSlot(record, kEnvelopeSlots, i); }
-void initFilterUDS(ZM_SLM_SPECIAL& record, int i) { writeSlot(record, kFilterSlots, i); }
-void initMulti1UDS(ZM_SLM_SPECIAL& record, int i) { writeSlot(record, kMulti1Slots, i); }
-void initMulti2UDS(ZM_SLM_SPECIAL& record, int i) { writeSlot(record, kMulti2Slots, i); }
+void initLooperUDS(ZM_SLM_SPECIAL& record, int i) {
+    writeSlot(record, kLooperSlots, i);
+}
+void initEnvelopeUDS(ZM_SLM_SPECIAL& record, int i) {
+    writeSlot(record, kEnvelopeSlots, i);
+}
+void initFilterUDS(ZM_SLM_SPECIAL& record, int i) {
+    writeSlot(record, kFilterSlots, i);
+}
+void initMulti1UDS(ZM_SLM_SPECIAL& record, int i) {
+    writeSlot(record, kMulti1Slots, i);
+}
+void initMulti2UDS(ZM_SLM_SPECIAL& record, int i) {
+    writeSlot(record, kMulti2Slots, i);
+}
 
 void writeUserSlotDefaults(ZMLaneUserSlots loopSlots, ZMLaneUserSlots envelopeSlots, ZMLaneUserSlots filterSlots,
-                           ZMLaneUserSlots fx1Slots, const ZMFXModuleLookup& fx1Modules,
-                           ZMLaneUserSlots fx2Slots, const ZMFXModuleLookup& fx2Modules) {
+                           ZMLaneUserSlots fx1Slots, const ZMFXModuleLookup& fx1Modules, ZMLaneUserSlots fx2Slots,
+                           const ZMFXModuleLookup& fx2Modules) {
     for (int i = 0; i < kNumLaneUserSlots; ++i) {
         const auto k = static_cast<std::size_t>(i);
         initLooperUDS(loopSlots[k], i);
@@ -317,10 +338,10 @@ void writeUserSlotDefaults(ZMLaneUserSlots loopSlots, ZMLaneUserSlots envelopeSl
 
 void fillFXPresetTables(const ZMFXModuleLookup& fx1Modules) {
     std::call_once(s_Initalized, [&fx1Modules] {
-        static constexpr PresetWriter kFX1Writers[kNumGroups] = {create5Delays, create5vinylStops,
-                                                                 create5Distortions, create5Tonalizer};
-        static constexpr PresetWriter kFX2Writers[kNumGroups] = {create5Reverbs, create5VinylScratch,
-                                                                 create5Stretches, create5Phaser};
+        static constexpr PresetWriter kFX1Writers[kNumGroups] = {create5Delays, create5vinylStops, create5Distortions,
+                                                                 create5Tonalizer};
+        static constexpr PresetWriter kFX2Writers[kNumGroups] = {create5Reverbs, create5VinylScratch, create5Stretches,
+                                                                 create5Phaser};
         fillTable(s_SpecialData, kFX1Types, kFX1Writers, fx1Modules);
         fillTable(s_SpecialData2, kFX2Types, kFX2Writers, fx1Modules);
     });

@@ -76,8 +76,8 @@ void initMulti2UDS(ZM_SLM_SPECIAL& record, int i);  // FX2
 // type (current values), then the listed attribute values. The modules are only
 // read.
 void writeUserSlotDefaults(ZMLaneUserSlots loopSlots, ZMLaneUserSlots envelopeSlots, ZMLaneUserSlots filterSlots,
-                           ZMLaneUserSlots fx1Slots, const ZMFXModuleLookup& fx1Modules,
-                           ZMLaneUserSlots fx2Slots, const ZMFXModuleLookup& fx2Modules);
+                           ZMLaneUserSlots fx1Slots, const ZMFXModuleLookup& fx1Modules, ZMLaneUserSlots fx2Slots,
+                           const ZMFXModuleLookup& fx2Modules);
 
 // [any] The thread that constructs an engine. Fills s_SpecialData and
 // s_SpecialData2 the first time it is called in the process, with the attribute

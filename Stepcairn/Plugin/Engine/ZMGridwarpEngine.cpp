@@ -29,7 +29,7 @@ std::uint32_t packOrder(const int (&order)[ZMGridwarpEngine::kNumLanes]) {
     return word;
 }
 
-} // namespace
+}  // namespace
 
 ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMEngineOwner* clientArg)
     : systemInfo(&info),
@@ -120,7 +120,8 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMEngineOwner* clientArg)
         list.sizeLocked = true;
         info.addInitModule(&list);
     }
-    for (std::atomic<float>& setting : randomSettings) setting.store(0.0f, std::memory_order_relaxed);
+    for (std::atomic<float>& setting : randomSettings)
+        setting.store(0.0f, std::memory_order_relaxed);
     randomSettings[kFirstTrackRandomSetting + kLoop].store(3.0f, std::memory_order_relaxed);
 
     workLeft.alloc(kWorkSamples);
@@ -137,11 +138,15 @@ ZMGridwarpEngine::ZMGridwarpEngine(QXSystemInfo& info, ZMEngineOwner* clientArg)
     currentFilter = multiModeFilter.get();
 
     stepLists[kSlice].listSize = static_cast<float>(kSliceListSize);
-    for (int lane = kLoop; lane < kNumLanes; ++lane) stepLists[lane].listSize = static_cast<float>(kLaneListSize);
+    for (int lane = kLoop; lane < kNumLanes; ++lane)
+        stepLists[lane].listSize = static_cast<float>(kLaneListSize);
 
-    for (ZM_SLM_SPECIAL& slot : loopSlots) slot.createAttributes(&looper, true);
-    for (ZM_SLM_SPECIAL& slot : envSlots) slot.createAttributes(&amp, true);
-    for (ZM_SLM_SPECIAL& slot : filterSlots) slot.createAttributes(multiModeFilter.get(), true);
+    for (ZM_SLM_SPECIAL& slot : loopSlots)
+        slot.createAttributes(&looper, true);
+    for (ZM_SLM_SPECIAL& slot : envSlots)
+        slot.createAttributes(&amp, true);
+    for (ZM_SLM_SPECIAL& slot : filterSlots)
+        slot.createAttributes(multiModeFilter.get(), true);
 
     stepLists[kLoop].randomProbability = kLoopRandomProbability;
 
@@ -192,19 +197,21 @@ void ZMGridwarpEngine::initalizeMultiFX() {
 // ---- Tempo and buffers.
 
 void ZMGridwarpEngine::setTempoMode(float mode) {
-    if (!std::isfinite(mode)) mode = 1.0f;
+    if (!std::isfinite(mode))
+        mode = 1.0f;
     mode = std::clamp(mode, 0.0f, static_cast<float>(kNumTempoModes - 1));
     tempoMode = mode;
     systemInfo->tempoFactor = kTempoFactors[static_cast<int>(mode)];
     systemInfo->updateSamplesPerStep();
-    if (systemInfo->bpmChangeManager) systemInfo->bpmChangeManager->informClientsBPM();
+    if (systemInfo->bpmChangeManager)
+        systemInfo->bpmChangeManager->informClientsBPM();
     onBPMChange();
 }
 
 double ZMGridwarpEngine::runStepLength() const {
-    const double stepsPerSecond =
-        static_cast<double>(systemInfo->tempoFactor) * systemInfo->tempo / 60.0;
-    if (!(stepsPerSecond > 0.0)) return static_cast<double>(systemInfo->samplesPerStep);
+    const double stepsPerSecond = static_cast<double>(systemInfo->tempoFactor) * systemInfo->tempo / 60.0;
+    if (!(stepsPerSecond > 0.0))
+        return static_cast<double>(systemInfo->samplesPerStep);
     return static_cast<double>(systemInfo->sampleRate) / stepsPerSecond;
 }
 
@@ -220,8 +227,8 @@ void ZMGridwarpEngine::onBPMChange() {
     const double runBar = std::clamp(runStepLength() * kStepsPerBar, 0.0, barLimit);
 
     const auto ringSamples = static_cast<unsigned long>(kStepsPerBar * step + kSliceRingPad);
-    const auto captureSamples = std::max(static_cast<unsigned long>(kStepsPerBar * step),
-                                         static_cast<unsigned long>(runBar) + kCapturePad);
+    const auto captureSamples =
+        std::max(static_cast<unsigned long>(kStepsPerBar * step), static_cast<unsigned long>(runBar) + kCapturePad);
     samplesPerBar = static_cast<int>(bar);
     sliceRingLeft.resize(ringSamples);
     sliceRingRight.resize(ringSamples);
@@ -237,8 +244,10 @@ void ZMGridwarpEngine::onBPMChange() {
 
 int ZMGridwarpEngine::doFadeOut() {
     ZMDryWetMixer& slice = laneMixers[kSliceLane];
-    if (slice.isBypassed()) return slice.getRampCount();
-    for (int lane = 0; lane < kNumFadedLanes; ++lane) laneMixers[lane].setBypass(true);
+    if (slice.isBypassed())
+        return slice.getRampCount();
+    for (int lane = 0; lane < kNumFadedLanes; ++lane)
+        laneMixers[lane].setBypass(true);
     // Both FX runs end within 33 samples; delay and reverb runs and all
     // tails ring on, unfed.
     fx1Bank.run.forceStop();
@@ -247,10 +256,12 @@ int ZMGridwarpEngine::doFadeOut() {
 }
 
 int ZMGridwarpEngine::doFadeIn(bool immediately) {
-    if (!laneMixers[kSliceLane].isBypassed()) return 0;
+    if (!laneMixers[kSliceLane].isBypassed())
+        return 0;
     for (ZMDryWetMixer& mixer : laneMixers) {
         mixer.setBypass(false);
-        if (immediately) mixer.jumpToTargets();
+        if (immediately)
+            mixer.jumpToTargets();
     }
     return kFadeLength;
 }
@@ -260,14 +271,16 @@ int ZMGridwarpEngine::doFadeIn(bool immediately) {
 int ZMGridwarpEngine::getRunningTime() const {
     long long longest = 0;
     const auto consider = [&longest](long long left) { longest = std::max(longest, left); };
-    if (slicePlaying) consider(static_cast<long long>(sliceLength) - sliceElapsed);
+    if (slicePlaying)
+        consider(static_cast<long long>(sliceLength) - sliceElapsed);
     if (laneActive[kLoop]) {
         if (loopType >= kFirstUserValue && loopType <= kLastUserValue)
             consider(static_cast<long long>(loopRun.runLength) - loopRun.elapsed);
         else
             consider(static_cast<long long>(loopRunLength) - loopElapsed);
     }
-    if (laneActive[kEnvelope]) consider(static_cast<long long>(envRun.runLength) - envRun.elapsed);
+    if (laneActive[kEnvelope])
+        consider(static_cast<long long>(envRun.runLength) - envRun.elapsed);
     if (laneActive[kFilter]) {
         if (filterIndex >= kFirstUserValue - 1 && filterIndex <= kLastUserValue - 1)
             consider(static_cast<long long>(filterRun.runLength) - filterRun.elapsed);
@@ -276,12 +289,14 @@ int ZMGridwarpEngine::getRunningTime() const {
     }
     // The FX1 run counts always; FX2's does not.
     consider(static_cast<long long>(fx1Bank.run.runLength) - fx1Bank.run.elapsed);
-    if (longest < 3) return 0;
+    if (longest < 3)
+        return 0;
     return static_cast<int>(std::min<long long>(longest, std::numeric_limits<int>::max()));
 }
 
 ZMListLine* ZMGridwarpEngine::getListLineDCO(int lane) {
-    if (lane < 0 || lane >= kNumLanes) return nullptr;
+    if (lane < 0 || lane >= kNumLanes)
+        return nullptr;
     return &stepLists[lane];
 }
 
@@ -290,14 +305,21 @@ ZMListLine* ZMGridwarpEngine::getListLine(int position) {
 }
 
 ZM_SLM_SPECIAL* ZMGridwarpEngine::getUserSlot(int lane, int slot) {
-    if (slot < 0 || slot >= kNumUserSlots) return nullptr;
+    if (slot < 0 || slot >= kNumUserSlots)
+        return nullptr;
     switch (lane) {
-    case kLoop - 1: return &loopSlots[slot];
-    case kEnvelope - 1: return &envSlots[slot];
-    case kFilter - 1: return &filterSlots[slot];
-    case kFX1 - 1: return &fx1Bank.userSlots[slot];
-    case kFX2 - 1: return &fx2Bank.userSlots[slot];
-    default: return nullptr;
+    case kLoop - 1:
+        return &loopSlots[slot];
+    case kEnvelope - 1:
+        return &envSlots[slot];
+    case kFilter - 1:
+        return &filterSlots[slot];
+    case kFX1 - 1:
+        return &fx1Bank.userSlots[slot];
+    case kFX2 - 1:
+        return &fx2Bank.userSlots[slot];
+    default:
+        return nullptr;
     }
 }
 
@@ -306,7 +328,8 @@ ZM_SLM_SPECIAL* ZMGridwarpEngine::getUserSlot(int lane, int slot) {
 bool ZMGridwarpEngine::setLaneOrder(const int (&order)[kNumLanes]) {
     bool seen[kNumLanes] = {};
     for (int lane : order) {
-        if (lane < 0 || lane >= kNumLanes || seen[lane]) return false;
+        if (lane < 0 || lane >= kNumLanes || seen[lane])
+            return false;
         seen[lane] = true;
     }
     laneOrderWord.store(packOrder(order), std::memory_order_release);
@@ -318,11 +341,13 @@ void ZMGridwarpEngine::getLaneOrder(int (&order)[kNumLanes]) const {
 }
 
 void ZMGridwarpEngine::unpackLaneOrder(std::uint32_t word, int (&order)[kNumLanes]) {
-    for (int p = 0; p < kNumLanes; ++p) order[p] = static_cast<int>((word >> (kOrderBits * p)) & kOrderMask);
+    for (int p = 0; p < kNumLanes; ++p)
+        order[p] = static_cast<int>((word >> (kOrderBits * p)) & kOrderMask);
 }
 
 int ZMGridwarpEngine::getLaneAt(int position) const {
-    if (position < 0 || position >= kNumLanes) return -1;
+    if (position < 0 || position >= kNumLanes)
+        return -1;
     const std::uint32_t word = laneOrderWord.load(std::memory_order_acquire);
     return static_cast<int>((word >> (kOrderBits * position)) & kOrderMask);
 }

@@ -52,14 +52,14 @@ public:
     enum Lane : int { kSlice = 0, kLoop = 1, kEnvelope = 2, kFilter = 3, kFX1 = 4, kFX2 = 5 };
     static constexpr int kNumLanes = 6;
     static constexpr int kSliceLane = kSlice;
-    static constexpr int kNumFadedLanes = 4;   // Slice, Loop, Envelope and Filter fade out
-    static constexpr int kNumSlotLanes = 5;    // lanes with user slots: Loop ... FX2 (lane - 1)
-    static constexpr int kNumUserSlots = 4;    // U1 to U4
+    static constexpr int kNumFadedLanes = 4;  // Slice, Loop, Envelope and Filter fade out
+    static constexpr int kNumSlotLanes = 5;   // lanes with user slots: Loop ... FX2 (lane - 1)
+    static constexpr int kNumUserSlots = 4;   // U1 to U4
     static constexpr int kStepsPerBar = 16;
     static constexpr int kStepOff = 0;
-    static constexpr int kSliceRandom = 17;    // Slice: a random slice
+    static constexpr int kSliceRandom = 17;  // Slice: a random slice
     static constexpr int kMaxSliceValue = 17;
-    static constexpr int kFirstUserValue = 21; // other lanes: user slot U1
+    static constexpr int kFirstUserValue = 21;  // other lanes: user slot U1
     static constexpr int kLastUserValue = 24;
     static constexpr int kStepRandom = 25;
     static constexpr int kStepTie = 26;
@@ -69,17 +69,17 @@ public:
     static constexpr float kLoopRandomProbability = 0.5f;
 
     // ---- Buffers, fades and display.
-    static constexpr int kSliceRingPad = 8;    // samples the slice rings hold beyond a bar
-    static constexpr int kCapturePad = 16;     // samples the loop captures hold beyond 16 runs steps
-    static constexpr int kWorkSamples = 512;   // work buffer length at construction
-    static constexpr int kFadeLength = 32;     // samples of a lane fade and of the restart lead
+    static constexpr int kSliceRingPad = 8;         // samples the slice rings hold beyond a bar
+    static constexpr int kCapturePad = 16;          // samples the loop captures hold beyond 16 runs steps
+    static constexpr int kWorkSamples = 512;        // work buffer length at construction
+    static constexpr int kFadeLength = 32;          // samples of a lane fade and of the restart lead
     static constexpr int kMaxBoundarySamples = 20;  // samples added when rounding keeps the old step
     static constexpr int kDisplayPoints = 640;
     static constexpr int kPointsPerStep = 40;
     static constexpr float kDisplayPeakLimit = 0.97f;
-    static constexpr int kSliceFade = 40;      // samples of a slice fade
-    static constexpr int kLoopFade = 80;       // samples of a loop segment fade
-    static constexpr int kLoopEndZone = 100;   // samples of a loop run's crossfade back to the input
+    static constexpr int kSliceFade = 40;     // samples of a slice fade
+    static constexpr int kLoopFade = 80;      // samples of a loop segment fade
+    static constexpr int kLoopEndZone = 100;  // samples of a loop run's crossfade back to the input
 
     // ---- Tempo modes and settings.
     static constexpr int kNumTempoModes = 5;
@@ -96,8 +96,8 @@ public:
     static constexpr int kSectionVersion = 9;
     static constexpr int kOldestSectionVersion = 7;
     static constexpr int kReadOk = 1;
-    static constexpr int kReadTooOld = 2;      // the version is below 7; nothing was read
-    static constexpr int kReadFailed = 0;      // overrun or refused block; nothing changed
+    static constexpr int kReadTooOld = 2;  // the version is below 7; nothing was read
+    static constexpr int kReadFailed = 0;  // overrun or refused block; nothing changed
     // The order in which the section holds the six step lists.
     static constexpr int kSectionListOrder[kNumLanes] = {kSlice, kLoop, kFX2, kEnvelope, kFilter, kFX1};
 
@@ -271,21 +271,21 @@ public:
     // One step list per lane: 1 row x 16 columns, size-locked; list size 17
     // for Slice, 26 for the others; randomise probability 0.5 for Loop.
     ZMListLine stepLists[kNumLanes];
-    double stepPosition;                  // tempo factor x quarter-note position of the piece
-    int lastStep;                         // step last started, 0 to 15; -1 starts one at the next piece
-    std::atomic<float> monophonicMode;    // 1: the main randomiser's monophonic variant
+    double stepPosition;                // tempo factor x quarter-note position of the piece
+    int lastStep;                       // step last started, 0 to 15; -1 starts one at the next piece
+    std::atomic<float> monophonicMode;  // 1: the main randomiser's monophonic variant
     // Main random mode, track-random modes and step-random modes of Slice,
     // Loop, Envelope, Filter, FX1, FX2 (used truncated).
     std::atomic<float> randomSettings[kNumRandomSettings];
-    std::atomic<int> customViewLane;      // lane - 1 the user-edit panel shows; -1 none
-    std::atomic<int> auditionValue;       // step value 21 to 24 the panel shows
-    bool restartAtNextStep;               // restart every lane at the next step boundary
-    bool restartFaded;                    // the lanes have faded out for the pending restart
-    bool reorderFaded;                    // the lanes have faded out for a new lane order
-    bool laneActive[kNumLanes];           // lanes of the current step's chain; Slice always
-    bool wasPlaying;                      // the play flag of the previous part
-    int loadCountSeen;                    // the plug-in object's load counter last seen
-    bool presetLoaded;                    // a state was loaded since the previous part
+    std::atomic<int> customViewLane;  // lane - 1 the user-edit panel shows; -1 none
+    std::atomic<int> auditionValue;   // step value 21 to 24 the panel shows
+    bool restartAtNextStep;           // restart every lane at the next step boundary
+    bool restartFaded;                // the lanes have faded out for the pending restart
+    bool reorderFaded;                // the lanes have faded out for a new lane order
+    bool laneActive[kNumLanes];       // lanes of the current step's chain; Slice always
+    bool wasPlaying;                  // the play flag of the previous part
+    int loadCountSeen;                // the plug-in object's load counter last seen
+    bool presetLoaded;                // a state was loaded since the previous part
     // Set to 1 (both of a pair) when a step start changes the Loop, FX1 or
     // FX2 value; cleared by their readers.
     std::atomic<unsigned char> stepChangeFlags[kNumChangeFlags][2];
@@ -298,63 +298,63 @@ public:
     // The lanes of the chain in lane order, fixed at a step start: the
     // active lanes; chainLanes[0] to chainLanes[chainLength - 1] hold them.
     int chainLanes[kNumLanes];
-    int chainLength;                      // 0 to kNumLanes
-    ZMArray<float> workLeft;              // each chain lane's copy of the signal;
-    ZMArray<float> workRight;             // grown to the block size by the plug-in object
+    int chainLength;           // 0 to kNumLanes
+    ZMArray<float> workLeft;   // each chain lane's copy of the signal;
+    ZMArray<float> workRight;  // grown to the block size by the plug-in object
 
     // ---- Loop lane.
     ZMArray<float> loopCaptureLeft;
     ZMArray<float> loopCaptureRight;
-    int loopType;                         // resolved value of the run, 1 to 24
-    int loopLength1;                      // first and second loop lengths (0: none)
+    int loopType;     // resolved value of the run, 1 to 24
+    int loopLength1;  // first and second loop lengths (0: none)
     int loopLength2;
-    int loopLength;                       // loop length in force
-    int loopMode;                         // 0 forward; above 0 alternating, odd = backward
-    int loopRunLength;                    // samples of the run
-    int loopElapsed;                      // samples captured since the run start
-    int loopReadPos;                      // capture index of the next repeated sample
-    bool capturing;                       // the run still records its input
-    bool repeating;                       // the run plays from the capture
-    ZMPanLooperSTEPCAIRN looper;          // FX id 0, for the Loop user slots
+    int loopLength;               // loop length in force
+    int loopMode;                 // 0 forward; above 0 alternating, odd = backward
+    int loopRunLength;            // samples of the run
+    int loopElapsed;              // samples captured since the run start
+    int loopReadPos;              // capture index of the next repeated sample
+    bool capturing;               // the run still records its input
+    bool repeating;               // the run plays from the capture
+    ZMPanLooperSTEPCAIRN looper;  // FX id 0, for the Loop user slots
     ZM_EffectRun loopRun;
     ZM_SLM_SPECIAL loopSlots[kNumUserSlots];
 
     // ---- Slice lane.
     ZMArray<float> sliceRingLeft;
     ZMArray<float> sliceRingRight;
-    int sliceRingSize;                    // 16 x integer step length + 8
-    int samplesPerBar;                    // int(16 x step length): the write position wraps here
-    int sliceWritePos;                    // ring index of the next recorded sample
-    bool sliceRecordPaused;               // the transport stopped the recording since its last sample
-    int sliceJoinFade;                    // recorded samples still to fade in after a pause
-    int sliceStopWritten;                 // samples recorded under a stop's fade-out past the write position
+    int sliceRingSize;       // 16 x integer step length + 8
+    int samplesPerBar;       // int(16 x step length): the write position wraps here
+    int sliceWritePos;       // ring index of the next recorded sample
+    bool sliceRecordPaused;  // the transport stopped the recording since its last sample
+    int sliceJoinFade;       // recorded samples still to fade in after a pause
+    int sliceStopWritten;    // samples recorded under a stop's fade-out past the write position
     bool slicePlaying;
-    int sliceReadPos;                     // ring index of the next slice sample
-    int sliceEnd;                         // ring index after which playback wraps to 0
-    int sliceLength;                      // integer step length at the slice start
-    int sliceElapsed;                     // samples of the slice played so far
-    int sliceStartFade;                   // 0 none, 1 crossfade with the input, 2 from silence
-    int sliceEndFade;                     // 0 none, 1 crossfade with the input, 2 to silence
-    double displayScale;                  // 40 / step length: display points per ring sample
-    int lastDisplayIndex;                 // slicePeakDisplay point written last
-    double peakLevel;                     // peak follower
-    double peakRise;                      // coefficient while the level rises (5 ms to 99 %)
-    double peakFall;                      // ... and falls (55 ms)
+    int sliceReadPos;      // ring index of the next slice sample
+    int sliceEnd;          // ring index after which playback wraps to 0
+    int sliceLength;       // integer step length at the slice start
+    int sliceElapsed;      // samples of the slice played so far
+    int sliceStartFade;    // 0 none, 1 crossfade with the input, 2 from silence
+    int sliceEndFade;      // 0 none, 1 crossfade with the input, 2 to silence
+    double displayScale;   // 40 / step length: display points per ring sample
+    int lastDisplayIndex;  // slicePeakDisplay point written last
+    double peakLevel;      // peak follower
+    double peakRise;       // coefficient while the level rises (5 ms to 99 %)
+    double peakFall;       // ... and falls (55 ms)
 
     // ---- Envelope lane.
-    ZMAmperSTEPCAIRN amp;                 // FX id 10
+    ZMAmperSTEPCAIRN amp;  // FX id 10
     ZM_EffectRun envRun;
     ZM_SLM_SPECIAL envSlots[kNumUserSlots];
 
     // ---- Filter lane.
-    int lastFilterSlot;                   // index 20 to 23 of the previous step's user slot; -1 none
+    int lastFilterSlot;  // index 20 to 23 of the previous step's user slot; -1 none
     ZM_EffectRun filterRun;
     ZM_SLM_SPECIAL filterSlots[kNumUserSlots];
-    ZMEffect* currentFilter;              // the module of the current run (one of the two below)
-    int filterIndex;                      // 0 to 23
-    double filterPosition;                // 0 to 1
-    double filterPositionStep;            // 1 / run length
-    int filterCountdown;                  // samples to the next control update
+    ZMEffect* currentFilter;    // the module of the current run (one of the two below)
+    int filterIndex;            // 0 to 23
+    double filterPosition;      // 0 to 1
+    double filterPositionStep;  // 1 / run length
+    int filterCountdown;        // samples to the next control update
     int filterElapsed;
     int filterRunLength;
     int filterEntryFade;
@@ -363,9 +363,9 @@ public:
     alignas(16) float filterScratchRight[ZM_EffectRun::kControlPeriod];
 
     // ---- FX lanes: the banks hold the lanes' modules, runs and user slots.
-    ZM_SpecialEffects fx1Bank;            // preset table s_SpecialData
-    ZM_SpecialEffects fx2Bank;            // preset table s_SpecialData2
-    int fx1LastIndex;                     // index of the previous FX1 step; -1 none
+    ZM_SpecialEffects fx1Bank;  // preset table s_SpecialData
+    ZM_SpecialEffects fx2Bank;  // preset table s_SpecialData2
+    int fx1LastIndex;           // index of the previous FX1 step; -1 none
     int fx2LastIndex;
 
     // ---- Filter modules, owned; declared last so that they go first.
@@ -493,8 +493,8 @@ private:
         double endPosition = 0.0;
     };
     IdlePiece idlePiece;
-    int chainOrder[kNumLanes];                 // the order the chain was last built with
-    int lastLaneValue[kNumLanes];              // value of each lane's previous step start
+    int chainOrder[kNumLanes];     // the order the chain was last built with
+    int lastLaneValue[kNumLanes];  // value of each lane's previous step start
 
     // Scratch of read: the section is read here in full before it is
     // applied, so that a failed read changes nothing and a program-slot load

@@ -29,13 +29,14 @@ float defaultRandomSetting(int index) {
 bool isPermutation(const int (&order)[ZMGridwarpEngine::kNumLanes]) {
     bool seen[ZMGridwarpEngine::kNumLanes] = {};
     for (int lane : order) {
-        if (lane < 0 || lane >= ZMGridwarpEngine::kNumLanes || seen[lane]) return false;
+        if (lane < 0 || lane >= ZMGridwarpEngine::kNumLanes || seen[lane])
+            return false;
         seen[lane] = true;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ZMGridwarpEngine::SectionScratch::SectionScratch(QXSystemInfo& info)
     : lists{ZMListLine(&info), ZMListLine(&info), ZMListLine(&info),
@@ -55,29 +56,37 @@ ZMGridwarpEngine::SectionScratch::SectionScratch(QXSystemInfo& info)
 
 void ZMGridwarpEngine::write(ZMChunk& chunk) {
     chunk.addInt(kSectionVersion);
-    for (int lane : kSectionListOrder) stepLists[lane].write(chunk);
-    for (const std::atomic<float>& setting : randomSettings) chunk.addFloat(setting.load(std::memory_order_relaxed));
+    for (int lane : kSectionListOrder)
+        stepLists[lane].write(chunk);
+    for (const std::atomic<float>& setting : randomSettings)
+        chunk.addFloat(setting.load(std::memory_order_relaxed));
     int order[kNumLanes];
     getLaneOrder(order);
-    for (int lane : order) chunk.addInt(lane);
-    for (int lane = 0; lane < kNumLanes; ++lane) chunk.addFloat(laneMixForSection(lane));
+    for (int lane : order)
+        chunk.addInt(lane);
+    for (int lane = 0; lane < kNumLanes; ++lane)
+        chunk.addFloat(laneMixForSection(lane));
     chunk.addFloat(tempoMode);
     for (int slot = 0; slot < kNumUserSlots; ++slot)
-        for (int lane = 0; lane < kNumSlotLanes; ++lane) getUserSlot(lane, slot)->writeSlm(chunk);
+        for (int lane = 0; lane < kNumSlotLanes; ++lane)
+            getUserSlot(lane, slot)->writeSlm(chunk);
 }
 
 int ZMGridwarpEngine::read(ZMChunk& chunk, bool unused, bool fromMidiProgram) {
     (void)unused;
     const int result = readSection(chunk, fromMidiProgram);
-    if (result == kReadOk) applySection();
+    if (result == kReadOk)
+        applySection();
     return result;
 }
 
 int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     SectionScratch& s = *scratch;
     const int version = chunk.getInt();
-    if (chunk.hasOverrun()) return kReadFailed;
-    if (version < kOldestSectionVersion) return kReadTooOld;
+    if (chunk.hasOverrun())
+        return kReadFailed;
+    if (version < kOldestSectionVersion)
+        return kReadTooOld;
 
     // Everything into the scratch first.
     for (int lane : kSectionListOrder) {
@@ -86,7 +95,8 @@ int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
         // cells keep the values they have now.
         for (unsigned long column = 0; column < kStepsPerBar; ++column)
             list.setValue(0, column, stepLists[lane].getValue(0, column));
-        if (list.read(chunk, false) != ZMListLine::kReadOk) return kReadFailed;
+        if (list.read(chunk, false) != ZMListLine::kReadOk)
+            return kReadFailed;
     }
     for (int k = 0; k < kNumRandomSettings; ++k) {
         const float value = chunk.getFloat();
@@ -94,14 +104,16 @@ int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     }
     s.orderValid = false;
     if (version >= 8) {
-        for (int& lane : s.order) lane = chunk.getInt();
+        for (int& lane : s.order)
+            lane = chunk.getInt();
         s.orderValid = isPermutation(s.order);
     }
     for (float& mix : s.mixes) {
         mix = kDefaultMix;
         if (version >= 9) {
             const float value = chunk.getFloat();
-            if (std::isfinite(value)) mix = std::clamp(value, 0.0f, 1.0f);
+            if (std::isfinite(value))
+                mix = std::clamp(value, 0.0f, 1.0f);
         }
     }
     // The tempo word is read even when it is dropped, so that the slots
@@ -111,9 +123,11 @@ int ZMGridwarpEngine::readSection(ZMChunk& chunk, bool fromMidiProgram) {
     s.tempoDropped = fromMidiProgram && client && client->midiIgnoresTempo();
     for (int i = 0; i < SectionScratch::kNumSlots; ++i) {
         s.slots[i] = getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes)->sharedCopy();
-        if (!s.slots[i].readSlm(chunk)) return kReadFailed;
+        if (!s.slots[i].readSlm(chunk))
+            return kReadFailed;
     }
-    if (chunk.hasOverrun()) return kReadFailed;
+    if (chunk.hasOverrun())
+        return kReadFailed;
     return kReadOk;
 }
 
@@ -122,10 +136,14 @@ void ZMGridwarpEngine::applySection() {
     for (int lane = 0; lane < kNumLanes; ++lane)
         for (unsigned long column = 0; column < kStepsPerBar; ++column)
             stepLists[lane].setValue(0, column, s.lists[lane].getValue(0, column));
-    for (int k = 0; k < kNumRandomSettings; ++k) randomSettings[k].store(s.random[k], std::memory_order_relaxed);
-    if (s.orderValid) setLaneOrder(s.order);
-    for (int lane = 0; lane < kNumLanes; ++lane) applyLaneMix(lane, s.mixes[lane]);
-    if (!s.tempoDropped) setTempoMode(s.tempo);
+    for (int k = 0; k < kNumRandomSettings; ++k)
+        randomSettings[k].store(s.random[k], std::memory_order_relaxed);
+    if (s.orderValid)
+        setLaneOrder(s.order);
+    for (int lane = 0; lane < kNumLanes; ++lane)
+        applyLaneMix(lane, s.mixes[lane]);
+    if (!s.tempoDropped)
+        setTempoMode(s.tempo);
     for (int i = 0; i < SectionScratch::kNumSlots; ++i)
         getUserSlot(i % kNumSlotLanes, i / kNumSlotLanes)->assignShared(s.slots[i]);
 }
@@ -139,6 +157,7 @@ void ZMGridwarpEngine::applyLaneMix(int lane, float mix) {
 }
 
 float ZMGridwarpEngine::laneMixForSection(int lane) const {
-    if (client) return client->getLaneMix(lane);
+    if (client)
+        return client->getLaneMix(lane);
     return laneMixers[lane].getMix();
 }

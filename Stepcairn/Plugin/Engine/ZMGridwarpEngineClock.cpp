@@ -42,16 +42,19 @@ double snapToStep(double position) {
 // them: the quarter-note distance in whole samples, then divided by the
 // tempo factor in single precision.
 int samplesToBoundary(double frac, double samplesPerBeat, float factor) {
-    if (frac == 0.0) return 0;
+    if (frac == 0.0)
+        return 0;
     const double beatSamples = (1.0 - frac) * samplesPerBeat;
-    if (!(beatSamples >= 0.0)) return -1;
+    if (!(beatSamples >= 0.0))
+        return -1;
     const auto d0 = beatSamples < 4294967295.0 ? static_cast<std::uint32_t>(beatSamples) : UINT32_MAX;
-    if (!(factor > 0.0f)) return INT_MAX;
+    if (!(factor > 0.0f))
+        return INT_MAX;
     const float d = static_cast<float>(d0) / factor;
     return d < static_cast<float>(INT_MAX) ? static_cast<int>(d) : INT_MAX;
 }
 
-} // namespace
+}  // namespace
 
 void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int samples) {
     if (left && right && repeatsIdlePiece(samples)) {
@@ -60,14 +63,16 @@ void ZMGridwarpEngine::PreProcessReplacing(float* left, float* right, int sample
         noteLoads();
         const int length = std::clamp(chainLength, 0, kNumLanes);
         for (int j = 0; j < length; ++j)
-            if (chainLanes[j] == kSlice) restSliceLane();
+            if (chainLanes[j] == kSlice)
+                restSliceLane();
         wasPlaying = false;
         stepPosition = idlePiece.endPosition;
         return;
     }
     const float factor = systemInfo->tempoFactor;
     stepPosition = static_cast<double>(factor) * systemInfo->ppqPos;
-    if (!std::isfinite(stepPosition)) stepPosition = 0.0;
+    if (!std::isfinite(stepPosition))
+        stepPosition = 0.0;
     stepPosition = snapToStep(std::clamp(stepPosition, -kMaxSteps, kMaxSteps));
     ZM_GUARD(samples < 0 || !left || !right);
 
@@ -156,7 +161,8 @@ void ZMGridwarpEngine::runParts(float* left, float* right, int samples) {
 void ZMGridwarpEngine::noteLoads() {
     // A state load since the previous part: kept until a step start uses it.
     const int loads = clientLoadCount();
-    if (loads != loadCountSeen) presetLoaded = true;
+    if (loads != loadCountSeen)
+        presetLoaded = true;
     loadCountSeen = loads;
 }
 
@@ -168,7 +174,8 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
     if (v != lastStep && v >= 0 && stepPosition - static_cast<double>(static_cast<float>(whole)) <= kStartWindow)
         startStep(v);
 
-    if (samples == 0) return;
+    if (samples == 0)
+        return;
     ZM_GUARD(samples < 0 || !left || !right);
     if (systemInfo->isPlaying == 0.0f && !restartAtNextStep && (reorderFaded || orderMovesChain())) {
         takeOrderWhileStopped(left, right, samples);
@@ -191,7 +198,8 @@ void ZMGridwarpEngine::processReplacing(float* left, float* right, int samples, 
                 doFadeOut();
                 restartFaded = true;
             } else {
-                for (ZMDryWetMixer& mixer : laneMixers) mixer.setBypass(true);
+                for (ZMDryWetMixer& mixer : laneMixers)
+                    mixer.setBypass(true);
                 reorderFaded = true;
             }
             runChain(left + c, right + c, samples - c);
@@ -217,14 +225,16 @@ void ZMGridwarpEngine::takeOrderWhileStopped(float* left, float* right, int samp
             runChain(left, right, samples);
             return;
         }
-        for (ZMDryWetMixer& mixer : laneMixers) mixer.setBypass(true);
+        for (ZMDryWetMixer& mixer : laneMixers)
+            mixer.setBypass(true);
         reorderFaded = true;
     }
     // When the plug-in object has faded the lanes back in already, the
     // fade-in has not reached a sample yet: the order is taken before it.
     const int out = isFadedOut() ? std::min(samples, laneMixers[kSlice].getRampCount()) : 0;
     runChain(left, right, out);
-    if (isFadedOut() && laneMixers[kSlice].getRampCount() > 0) return;
+    if (isFadedOut() && laneMixers[kSlice].getRampCount() > 0)
+        return;
     rebuildChain(true);
     reorderFaded = false;
     doFadeIn(false);
@@ -263,9 +273,11 @@ void ZMGridwarpEngine::startStep(int v) {
     // recording, and every run as much shorter, so that they end, with
     // their fades, at the next boundary instead of being cut off there.
     double late = (stepPosition - std::trunc(stepPosition)) * systemInfo->samplesPerStep;
-    if (!(late >= kLateStartSamples && late < systemInfo->samplesPerStep)) late = 0.0;
+    if (!(late >= kLateStartSamples && late < systemInfo->samplesPerStep))
+        late = 0.0;
     const double ringStart = static_cast<double>(v) * systemInfo->samplesPerStep + late;
-    const int writeFrom = ringStart >= 0.0 && ringStart < static_cast<double>(INT_MAX) ? static_cast<int>(ringStart) : 0;
+    const int writeFrom =
+        ringStart >= 0.0 && ringStart < static_cast<double>(INT_MAX) ? static_cast<int>(ringStart) : 0;
     holdRingUpTo(writeFrom);
     sliceWritePos = writeFrom;
 
@@ -286,9 +298,12 @@ void ZMGridwarpEngine::startStep(int v) {
         } else {
             value = stepValue(lane, v);
         }
-        if (lane == kLoop) noteStepChange(kChangeLoop, value);
-        if (lane == kFX1) noteStepChange(kChangeFX1, value);
-        if (lane == kFX2) noteStepChange(kChangeFX2, value);
+        if (lane == kLoop)
+            noteStepChange(kChangeLoop, value);
+        if (lane == kFX1)
+            noteStepChange(kChangeFX1, value);
+        if (lane == kFX2)
+            noteStepChange(kChangeFX2, value);
 
         switch (lane) {
         case kLoop: {
@@ -325,11 +340,13 @@ void ZMGridwarpEngine::startStep(int v) {
 }
 
 void ZMGridwarpEngine::rebuildChain(bool lanesOut) {
-    if (lanesOut || !orderMovesChain()) getLaneOrder(chainOrder);
+    if (lanesOut || !orderMovesChain())
+        getLaneOrder(chainOrder);
     ++chainBuilds;
     chainLength = 0;
     for (int lane : chainOrder) {
-        if (lane < 0 || lane >= kNumLanes || !laneActive[lane]) continue;
+        if (lane < 0 || lane >= kNumLanes || !laneActive[lane])
+            continue;
         chainLanes[chainLength] = lane;
         ++chainLength;
     }
@@ -344,14 +361,17 @@ bool runIsIdle(const ZM_EffectRun& run) {
     return run.effect == nullptr && !rings(run.tailDelay) && !rings(run.tailReverb) && !rings(run.tailReverb2);
 }
 
-} // namespace
+}  // namespace
 
 bool ZMGridwarpEngine::fxLaneIdle(int lane) const {
-    if (lane != kFX1 && lane != kFX2) return false;
+    if (lane != kFX1 && lane != kFX2)
+        return false;
     return runIsIdle((lane == kFX1 ? fx1Bank : fx2Bank).run) && laneMixers[lane].passesWetThrough();
 }
 
-bool ZMGridwarpEngine::sliceLaneRests() const { return stoppedPastFade(kSlice); }
+bool ZMGridwarpEngine::sliceLaneRests() const {
+    return stoppedPastFade(kSlice);
+}
 
 void ZMGridwarpEngine::restSliceLane() {
     // The slice that was playing has ended, and the recording resumes with
@@ -365,19 +385,28 @@ bool ZMGridwarpEngine::chainIsIdle() const {
     for (int j = 0; j < length; ++j) {
         bool idle = false;
         switch (chainLanes[j]) {
-        case kSlice: idle = sliceLaneRests() && laneMixers[kSlice].leavesSelfMixAsItIs(); break;
-        case kFX1: idle = runIsIdle(fx1Bank.run) && laneMixers[kFX1].passesWetThrough(); break;
-        case kFX2: idle = runIsIdle(fx2Bank.run) && laneMixers[kFX2].passesWetThrough(); break;
-        default: break;
+        case kSlice:
+            idle = sliceLaneRests() && laneMixers[kSlice].leavesSelfMixAsItIs();
+            break;
+        case kFX1:
+            idle = runIsIdle(fx1Bank.run) && laneMixers[kFX1].passesWetThrough();
+            break;
+        case kFX2:
+            idle = runIsIdle(fx2Bank.run) && laneMixers[kFX2].passesWetThrough();
+            break;
+        default:
+            break;
         }
-        if (!idle) return false;
+        if (!idle)
+            return false;
     }
     return true;
 }
 
 bool ZMGridwarpEngine::orderMovesChain() const {
     const std::uint32_t word = laneOrderWord.load(std::memory_order_acquire);
-    if (orderChecked && word == orderCheckWord && chainBuilds == orderCheckBuild) return orderCheckMoves;
+    if (orderChecked && word == orderCheckWord && chainBuilds == orderCheckBuild)
+        return orderCheckMoves;
     orderCheckWord = word;
     orderCheckBuild = chainBuilds;
     orderChecked = true;
@@ -389,11 +418,14 @@ bool ZMGridwarpEngine::orderMovesChain() const {
     // numbers; any other can match no chain lane).
     std::uint32_t inChain = 0;
     for (int j = 0; j < length; ++j)
-        if (static_cast<unsigned>(chainLanes[j]) < 32u) inChain |= 1u << chainLanes[j];
+        if (static_cast<unsigned>(chainLanes[j]) < 32u)
+            inChain |= 1u << chainLanes[j];
     int next = 0;  // chain position the next chain lane of the order must hold
     for (int lane : order) {
-        if (static_cast<unsigned>(lane) >= 32u || ((inChain >> lane) & 1u) == 0) continue;
-        if (next >= length || chainLanes[next] != lane) return true;
+        if (static_cast<unsigned>(lane) >= 32u || ((inChain >> lane) & 1u) == 0)
+            continue;
+        if (next >= length || chainLanes[next] != lane)
+            return true;
         ++next;
     }
     orderCheckMoves = false;
@@ -402,7 +434,8 @@ bool ZMGridwarpEngine::orderMovesChain() const {
 
 void ZMGridwarpEngine::runChain(float* left, float* right, int count) {
     const auto room = static_cast<int>(std::min(workLeft.size(), workRight.size()));
-    if (room <= 0) return;
+    if (room <= 0)
+        return;
     float* workL = workLeft.data();
     float* workR = workRight.data();
     const int length = std::clamp(chainLength, 0, kNumLanes);
@@ -413,12 +446,14 @@ void ZMGridwarpEngine::runChain(float* left, float* right, int count) {
         float* r = right + done;
         for (int j = 0; j < length; ++j) {
             const int lane = chainLanes[j];
-            if (lane < 0 || lane >= kNumLanes) continue;
+            if (lane < 0 || lane >= kNumLanes)
+                continue;
             ZMDryWetMixer& mixer = laneMixers[lane];
             if (idleShortcuts) {
                 // Lanes that leave their input as it is work in place.
                 if (lane == kFX1 || lane == kFX2) {
-                    if (fxLaneIdle(lane)) continue;
+                    if (fxLaneIdle(lane))
+                        continue;
                 } else if (lane == kSlice && sliceLaneRests() && mixer.isSteady()) {
                     restSliceLane();
                     mixer.mixWithItself(l, r, static_cast<unsigned>(m));
@@ -438,13 +473,15 @@ int ZMGridwarpEngine::stepValue(int lane, int column) const {
     const ZMListLine& list = stepLists[lane];
     const float cell = list.getValue(list.playRow, static_cast<unsigned long>(column));
     const int maxValue = lane == kSlice ? kMaxSliceValue : kMaxStepValue;
-    if (!(cell >= 0.0f) || !(cell < static_cast<float>(maxValue + 1))) return kStepOff;
+    if (!(cell >= 0.0f) || !(cell < static_cast<float>(maxValue + 1)))
+        return kStepOff;
     return static_cast<int>(cell);
 }
 
 int ZMGridwarpEngine::countTies(int lane, int v) const {
     int ties = 0;
-    for (int column = v + 1; column < kStepsPerBar && stepValue(lane, column) == kStepTie; ++column) ++ties;
+    for (int column = v + 1; column < kStepsPerBar && stepValue(lane, column) == kStepTie; ++column)
+        ++ties;
     return ties;
 }
 
@@ -458,7 +495,9 @@ int ZMGridwarpEngine::clientLoadCount() const {
 
 void ZMGridwarpEngine::noteStepChange(ChangeFlag flag, int value) {
     const int lane = flag == kChangeLoop ? kLoop : (flag == kChangeFX1 ? kFX1 : kFX2);
-    if (value == lastLaneValue[lane]) return;
+    if (value == lastLaneValue[lane])
+        return;
     lastLaneValue[lane] = value;
-    for (std::atomic<unsigned char>& changed : stepChangeFlags[flag]) changed.store(1, std::memory_order_relaxed);
+    for (std::atomic<unsigned char>& changed : stepChangeFlags[flag])
+        changed.store(1, std::memory_order_relaxed);
 }

@@ -32,19 +32,22 @@
 namespace {
 
 constexpr int kNumPresets = 20;
-constexpr int kLastIndex = 23;                  // U4
-constexpr int kNumFilterCurvePresets = 10;      // indices 0 to 9: multimode filter
+constexpr int kLastIndex = 23;              // U4
+constexpr int kNumFilterCurvePresets = 10;  // indices 0 to 9: multimode filter
 constexpr float kFilterPresetResonance = 0.88f;
-constexpr int kFilterFadeAt44k = 80;            // crossfade samples at 44.1 kHz
+constexpr int kFilterFadeAt44k = 80;  // crossfade samples at 44.1 kHz
 constexpr int kControlPeriod = ZM_EffectRun::kControlPeriod;
 
 // FX types that fade in and out on every step, repeated or not.
-bool alwaysFades(int type) { return type == kFXGrain || type == kFXPhaser || type == kFXVinyl; }
+bool alwaysFades(int type) {
+    return type == kFXGrain || type == kFXPhaser || type == kFXVinyl;
+}
 
 // A step-random result as a step value: truncated; not a number gives 0,
 // and a value far outside every range stays outside them.
 int stepValueOf(float r) {
-    if (!(r > -1000.0f && r < 1000.0f)) return r >= 1000.0f ? 1000 : 0;
+    if (!(r > -1000.0f && r < 1000.0f))
+        return r >= 1000.0f ? 1000 : 0;
     return static_cast<int>(r);
 }
 
@@ -59,40 +62,60 @@ constexpr VowelPreset kVowelPresets[kNumPresets - kNumFilterCurvePresets] = {
     {0.33f, 1.0f},  {0.33f, 1.0f},  {0.33f, 1.0f}, {0.0f, 1.0f},   {1.0f, 0.33f},
 };
 
-float fraction(double x) { return static_cast<float>(x - std::floor(x)); }
+float fraction(double x) {
+    return static_cast<float>(x - std::floor(x));
+}
 
-} // namespace
+}  // namespace
 
 // ---- Step starts.
 
 void ZMGridwarpEngine::startEffectLane(int lane, int value, int v, double runLength, bool muted, int auditionLane) {
-    if (value == kStepTie) return;
+    if (value == kStepTie)
+        return;
     if (value == kStepOff) {
-        if (lane == kEnvelope) stopEnvelope();
-        else if (lane == kFilter) stopFilter();
-        else stopFX(lane);
+        if (lane == kEnvelope)
+            stopEnvelope();
+        else if (lane == kFilter)
+            stopFilter();
+        else
+            stopFX(lane);
         return;
     }
     int resolved = value;
     if (value == kStepRandom) {
         switch (lane) {
-        case kEnvelope: resolved = stepValueOf(getStepRndEnv()); break;
-        case kFilter: resolved = stepValueOf(getStepRndFilter()); break;
-        case kFX1: resolved = stepValueOf(getStepRndFX1()); break;
-        default: resolved = stepValueOf(getStepRndFX2()); break;
+        case kEnvelope:
+            resolved = stepValueOf(getStepRndEnv());
+            break;
+        case kFilter:
+            resolved = stepValueOf(getStepRndFilter());
+            break;
+        case kFX1:
+            resolved = stepValueOf(getStepRndFX1());
+            break;
+        default:
+            resolved = stepValueOf(getStepRndFX2());
+            break;
         }
     }
     const int index = resolved - 1;
     switch (lane) {
     case kEnvelope:
-        if (index < 0 || index > kLastIndex) stopEnvelope();
-        else startEnvelope(index, runLength, envelopeNextIsOff(v, muted, auditionLane));
+        if (index < 0 || index > kLastIndex)
+            stopEnvelope();
+        else
+            startEnvelope(index, runLength, envelopeNextIsOff(v, muted, auditionLane));
         break;
     case kFilter:
-        if (index < 0 || index > kLastIndex) stopFilter();
-        else startFilter(index, runLength, filterNextValue(v, muted, auditionLane));
+        if (index < 0 || index > kLastIndex)
+            stopFilter();
+        else
+            startFilter(index, runLength, filterNextValue(v, muted, auditionLane));
         break;
-    default: startFX(lane, resolved, runLength, fxNextValue(lane, v, muted, auditionLane)); break;
+    default:
+        startFX(lane, resolved, runLength, fxNextValue(lane, v, muted, auditionLane));
+        break;
     }
 }
 
@@ -131,7 +154,8 @@ void ZMGridwarpEngine::startFilter(int index, double runLength, int nextValue) {
         ZMVowelFilter& filter = *vowelFilter;
         const VowelPreset& preset = kVowelPresets[index - kNumFilterCurvePresets];
         filter.setParameter(ZMVowelFilter::kVowelA, preset.vowelA);
-        if (preset.vowelB >= 0.0f) filter.setParameter(ZMVowelFilter::kVowelB, preset.vowelB);
+        if (preset.vowelB >= 0.0f)
+            filter.setParameter(ZMVowelFilter::kVowelB, preset.vowelB);
         filter.setParameter(ZMVowelFilter::kVowelMix, 0.0f);
         filter.setParameter(ZMVowelFilter::kResonance, 1.0f);
         currentFilter = &filter;
@@ -188,8 +212,10 @@ void ZMGridwarpEngine::startFX(int lane, int value, double runLength, int nextVa
 // ---- Next-step scans.
 
 int ZMGridwarpEngine::playedValue(int lane, int column, bool muted, int auditionLane) const {
-    if (!muted) return stepValue(lane, column);
-    if (auditionLane != lane - 1) return kStepOff;
+    if (!muted)
+        return stepValue(lane, column);
+    if (auditionLane != lane - 1)
+        return kStepOff;
     const int shown = auditionValue.load(std::memory_order_relaxed);
     return shown >= 0 && shown <= kMaxStepValue ? shown : kStepOff;
 }
@@ -197,17 +223,20 @@ int ZMGridwarpEngine::playedValue(int lane, int column, bool muted, int audition
 bool ZMGridwarpEngine::envelopeNextIsOff(int v, bool muted, int auditionLane) const {
     for (int column = (v + 1) % kStepsPerBar; column != v; column = (column + 1) % kStepsPerBar) {
         const int value = playedValue(kEnvelope, column, muted, auditionLane);
-        if (value != kStepTie) return value == kStepOff;
+        if (value != kStepTie)
+            return value == kStepOff;
     }
     return false;
 }
 
 int ZMGridwarpEngine::filterNextValue(int v, bool muted, int auditionLane) const {
-    if (v >= kStepsPerBar - 1) return kNextEndOfBar;
+    if (v >= kStepsPerBar - 1)
+        return kNextEndOfBar;
     int column = v + 1;
     for (; column != v; column = (column + 1) % kStepsPerBar) {
         const int value = playedValue(kFilter, column, muted, auditionLane);
-        if (value != kStepTie) return value;
+        if (value != kStepTie)
+            return value;
     }
     return playedValue(kFilter, column, muted, auditionLane);
 }
@@ -215,14 +244,17 @@ int ZMGridwarpEngine::filterNextValue(int v, bool muted, int auditionLane) const
 int ZMGridwarpEngine::fxNextValue(int lane, int v, bool muted, int auditionLane) const {
     for (int column = v + 1; column < kStepsPerBar; ++column) {
         const int value = playedValue(lane, column, muted, auditionLane);
-        if (value != kStepTie) return value;
+        if (value != kStepTie)
+            return value;
     }
     return playedValue(lane, 0, muted, auditionLane);
 }
 
 // ---- Off actions.
 
-void ZMGridwarpEngine::stopEnvelope() { laneActive[kEnvelope] = false; }
+void ZMGridwarpEngine::stopEnvelope() {
+    laneActive[kEnvelope] = false;
+}
 
 void ZMGridwarpEngine::stopFilter() {
     laneActive[kFilter] = false;
@@ -233,7 +265,8 @@ void ZMGridwarpEngine::stopFX(int lane) {
     ZM_SpecialEffects& bank = lane == kFX1 ? fx1Bank : fx2Bank;
     bool ringing = false;
     for (const ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
-        if (tail && tail->isRinging()) ringing = true;
+        if (tail && tail->isRinging())
+            ringing = true;
     if (!ringing) {
         laneActive[lane] = false;
     } else {
@@ -247,7 +280,8 @@ void ZMGridwarpEngine::stopFX(int lane) {
 
 void ZMGridwarpEngine::endTailFeeds(ZM_SpecialEffects& bank) {
     for (ZMTailEffect* tail : {bank.run.tailDelay, bank.run.tailReverb, bank.run.tailReverb2})
-        if (tail && tail->feed) tail->endFeed();
+        if (tail && tail->feed)
+            tail->endFeed();
 }
 
 // ---- Processors.
@@ -255,8 +289,10 @@ void ZMGridwarpEngine::endTailFeeds(ZM_SpecialEffects& bank) {
 void ZMGridwarpEngine::doEnveloping(float* left, float* right, int samples) {
     // A stopped transport ends the run once the lanes have faded out, as
     // the Loop lane's.
-    if (stoppedPastFade(kEnvelope)) stopEnvelope();
-    if (laneActive[kEnvelope]) envRun.process(left, right, samples);
+    if (stoppedPastFade(kEnvelope))
+        stopEnvelope();
+    if (laneActive[kEnvelope])
+        envRun.process(left, right, samples);
 }
 
 void ZMGridwarpEngine::moveFilterPreset() {
@@ -269,12 +305,21 @@ void ZMGridwarpEngine::moveFilterPreset() {
     }
     float mix = 0.0f;
     switch (filterIndex) {
-    case 15: mix = static_cast<float>(p); break;
-    case 16: mix = fraction(2.0 * p); break;
-    case 17: mix = fraction(3.0 * p); break;
+    case 15:
+        mix = static_cast<float>(p);
+        break;
+    case 16:
+        mix = fraction(2.0 * p);
+        break;
+    case 17:
+        mix = fraction(3.0 * p);
+        break;
     case 18:
-    case 19: mix = static_cast<float>(p); break;
-    default: return;  // 10 to 14: a fixed vowel
+    case 19:
+        mix = static_cast<float>(p);
+        break;
+    default:
+        return;  // 10 to 14: a fixed vowel
     }
     vowelFilter->setParameter(ZMVowelFilter::kVowelMix, mix);
 }
@@ -282,13 +327,16 @@ void ZMGridwarpEngine::moveFilterPreset() {
 void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
     // A stopped transport ends the run once the lanes have faded out, as
     // the Loop lane's.
-    if (stoppedPastFade(kFilter)) stopFilter();
-    if (!laneActive[kFilter]) return;
+    if (stoppedPastFade(kFilter))
+        stopFilter();
+    if (!laneActive[kFilter])
+        return;
     if (filterIndex >= kNumPresets) {
         filterRun.process(left, right, samples);
         return;
     }
-    if (samples <= 0 || !currentFilter) return;
+    if (samples <= 0 || !currentFilter)
+        return;
     for (int done = 0; done < samples;) {
         const int c = std::min(filterCountdown, samples - done);
         float* l = left + done;
@@ -308,7 +356,8 @@ void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
                 const long long q = e + k;
                 float w = 1.0f;  // share of the filtered signal
                 if (entry) {
-                    if (q < x) w = static_cast<float>(q) / static_cast<float>(x);
+                    if (q < x)
+                        w = static_cast<float>(q) / static_cast<float>(x);
                 } else if (q > runLength - x) {
                     const float back = static_cast<float>(q + x - runLength) / static_cast<float>(x);
                     w = 1.0f - std::clamp(back, 0.0f, 1.0f);
@@ -339,9 +388,11 @@ void ZMGridwarpEngine::doFiltering(float* left, float* right, int samples) {
 }
 
 void ZMGridwarpEngine::doSpecial1(float* left, float* right, int samples) {
-    if (samples > 0) fx1Bank.process(left, right, static_cast<unsigned>(samples));
+    if (samples > 0)
+        fx1Bank.process(left, right, static_cast<unsigned>(samples));
 }
 
 void ZMGridwarpEngine::doSpecial2(float* left, float* right, int samples) {
-    if (samples > 0) fx2Bank.process(left, right, static_cast<unsigned>(samples));
+    if (samples > 0)
+        fx2Bank.process(left, right, static_cast<unsigned>(samples));
 }

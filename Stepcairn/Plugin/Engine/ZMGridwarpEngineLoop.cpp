@@ -23,24 +23,26 @@ struct LoopPattern {
 
 // Loop types 1 to 20.
 constexpr LoopPattern kLoopPatterns[20] = {
-    {{1, 2}, {0, 0}, 0},  {{1, 3}, {1, 1}, 0},  {{2, 3}, {1, 3}, 0},  {{1, 4}, {1, 1}, 0},
-    {{3, 4}, {1, 1}, 0},  {{1, 3}, {0, 0}, 0},  {{1, 4}, {1, 4}, 0},  {{1, 2}, {1, 4}, 0},
-    {{1, 4}, {1, 2}, 0},  {{1, 4}, {1, 4}, 2},  {{1, 4}, {0, 0}, 0},  {{1, 6}, {0, 0}, 0},
-    {{1, 8}, {0, 0}, 0},  {{1, 12}, {0, 0}, 0}, {{1, 16}, {0, 0}, 0}, {{1, 2}, {1, 2}, 1},
-    {{1, 4}, {1, 4}, 1},  {{3, 4}, {1, 4}, 1},  {{5, 6}, {1, 6}, 1},  {{1, 3}, {1, 3}, 1},
+    {{1, 2}, {0, 0}, 0}, {{1, 3}, {1, 1}, 0}, {{2, 3}, {1, 3}, 0}, {{1, 4}, {1, 1}, 0},  {{3, 4}, {1, 1}, 0},
+    {{1, 3}, {0, 0}, 0}, {{1, 4}, {1, 4}, 0}, {{1, 2}, {1, 4}, 0}, {{1, 4}, {1, 2}, 0},  {{1, 4}, {1, 4}, 2},
+    {{1, 4}, {0, 0}, 0}, {{1, 6}, {0, 0}, 0}, {{1, 8}, {0, 0}, 0}, {{1, 12}, {0, 0}, 0}, {{1, 16}, {0, 0}, 0},
+    {{1, 2}, {1, 2}, 1}, {{1, 4}, {1, 4}, 1}, {{3, 4}, {1, 4}, 1}, {{5, 6}, {1, 6}, 1},  {{1, 3}, {1, 3}, 1},
 };
 
 constexpr float kFadeStep = 0.0125f;  // 1 / 80 per sample
 
 int lengthOf(double runLength, Fraction f) {
-    if (f.denominator == 0) return 0;
+    if (f.denominator == 0)
+        return 0;
     const double samples = runLength * f.numerator / f.denominator;
     return samples < static_cast<double>(INT_MAX) ? static_cast<int>(samples) : INT_MAX;
 }
 
-bool isOdd(int mode) { return (mode & 1) != 0; }
+bool isOdd(int mode) {
+    return (mode & 1) != 0;
+}
 
-} // namespace
+}  // namespace
 
 void ZMGridwarpEngine::startLoop(int value, double runLength) {
     loopLength2 = 0;
@@ -62,7 +64,9 @@ void ZMGridwarpEngine::startLoop(int value, double runLength) {
     laneActive[kLoop] = true;
 }
 
-void ZMGridwarpEngine::stopLoop() { laneActive[kLoop] = false; }
+void ZMGridwarpEngine::stopLoop() {
+    laneActive[kLoop] = false;
+}
 
 void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
     // A stopped transport ends the run once the lanes have faded out (the
@@ -74,15 +78,18 @@ void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
         capturing = false;
         repeating = false;
     }
-    if (!laneActive[kLoop]) return;
+    if (!laneActive[kLoop])
+        return;
     if (loopType >= kFirstUserValue && loopType <= kLastUserValue) {
         loopRun.process(left, right, n);
         return;
     }
-    if (n <= 0 || loopType < 1 || loopType > 20) return;
+    if (n <= 0 || loopType < 1 || loopType > 20)
+        return;
 
     // Every capture access stays inside what the buffers hold.
-    const long long capacity = static_cast<long long>(std::min(loopCaptureLeft.capacity(), loopCaptureRight.capacity()));
+    const long long capacity =
+        static_cast<long long>(std::min(loopCaptureLeft.capacity(), loopCaptureRight.capacity()));
     float* captureL = loopCaptureLeft.data();
     float* captureR = loopCaptureRight.data();
     const long long e0 = loopElapsed;
@@ -97,8 +104,10 @@ void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
             captureR[at] = right[i];
         }
         loopElapsed = static_cast<int>(at + 1);
-        if (at + 1 >= loopRunLength) capturing = false;
-        if (repeating) continue;
+        if (at + 1 >= loopRunLength)
+            capturing = false;
+        if (repeating)
+            continue;
         if (at + 1 < loopLength) {
             if (at >= static_cast<long long>(loopLength) - kLoopFade) {
                 const float g = 1.0f - static_cast<float>(at + kLoopFade + 1 - loopLength) / kLoopFade;
@@ -106,7 +115,8 @@ void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
                 right[i] *= g;
             }
         } else {
-            if (loopLength2 > 0) loopLength = loopLength2;
+            if (loopLength2 > 0)
+                loopLength = loopLength2;
             loopReadPos = 0;
             if (loopMode == 1) {
                 loopReadPos = loopLength2 - 1;
@@ -129,7 +139,8 @@ void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
         if (e > static_cast<long long>(loopRunLength) - kLoopEndZone) {
             // The run's end zone: no more wraps; the last 100 samples
             // crossfade back to the input.
-            if (loopReadPos < 0) loopReadPos = 0;
+            if (loopReadPos < 0)
+                loopReadPos = 0;
             if (e >= loopRunLength) {
                 laneActive[kLoop] = false;
                 repeating = false;
@@ -144,8 +155,10 @@ void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
 
         if (loopReadPos >= loopLength || (isOdd(loopMode) && loopReadPos == 0)) {
             int length = loopLength1;
-            if (loopLength2 > 0) length = loopLength == loopLength1 ? loopLength2 : loopLength1;
-            if (loopLength1 == loopLength2) length = length <= INT_MAX / 2 ? length * 2 : INT_MAX;
+            if (loopLength2 > 0)
+                length = loopLength == loopLength1 ? loopLength2 : loopLength1;
+            if (loopLength1 == loopLength2)
+                length = length <= INT_MAX / 2 ? length * 2 : INT_MAX;
             loopLength = length;
             if (loopMode > 0) {
                 ++loopMode;
@@ -159,8 +172,10 @@ void ZMGridwarpEngine::doLooping(float* left, float* right, int n) {
         // Each repeat fades in over its first 80 samples and out over its
         // last 80.
         float g = 1.0f;
-        if (loopReadPos > loopLength - kLoopFade) g = 1.0f - kFadeStep * static_cast<float>(loopReadPos - loopLength + kLoopFade);
-        if (loopReadPos <= kLoopFade) g *= kFadeStep * static_cast<float>(loopReadPos);
+        if (loopReadPos > loopLength - kLoopFade)
+            g = 1.0f - kFadeStep * static_cast<float>(loopReadPos - loopLength + kLoopFade);
+        if (loopReadPos <= kLoopFade)
+            g *= kFadeStep * static_cast<float>(loopReadPos);
         left[j] = outL * g;
         right[j] = outR * g;
     }

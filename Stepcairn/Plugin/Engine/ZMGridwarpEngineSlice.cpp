@@ -21,11 +21,12 @@ constexpr int kFadeInput = 1;    // crossfade with the lane's input
 constexpr int kFadeSilence = 2;  // fade from or to silence
 
 float fadeSample(int mode, float input, float slice, float m) {
-    if (mode == kFadeInput) return input + (slice - input) * m;
+    if (mode == kFadeInput)
+        return input + (slice - input) * m;
     return slice * m;
 }
 
-} // namespace
+}  // namespace
 
 void ZMGridwarpEngine::startSlice(int v, bool muted, int late) {
     int t = stepValue(kSlice, v);
@@ -80,18 +81,22 @@ void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
         restSliceLane();
         return;
     }
-    if (stopped) sliceRecordPaused = true;
-    if (n <= 0) return;
+    if (stopped)
+        sliceRecordPaused = true;
+    if (n <= 0)
+        return;
     if (!stopped)
         recordSlice(left, right, n);
     else
         recordUnderStopFade(left, right, n);
-    if (!slicePlaying) return;
+    if (!slicePlaying)
+        return;
 
     const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
     const float* ringL = sliceRingLeft.data();
     const float* ringR = sliceRingRight.data();
-    if (capacity == 0) return;
+    if (capacity == 0)
+        return;
     // No end zone for a slice shorter than the fade (compared as unsigned).
     const auto endZone = static_cast<unsigned>(sliceLength - kSliceFade);
     for (int i = 0; i < n; ++i) {
@@ -101,7 +106,8 @@ void ZMGridwarpEngine::doSlicing(float* left, float* right, int n) {
         const float sL = ringL[index];
         const float sR = ringR[index];
         if (static_cast<unsigned long long>(e) > endZone && sliceEndFade != kNoFade) {
-            const float m = e > sliceLength ? 0.0f : 1.0f - kFadeSlope * static_cast<float>(e - sliceLength + kSliceFade);
+            const float m =
+                e > sliceLength ? 0.0f : 1.0f - kFadeSlope * static_cast<float>(e - sliceLength + kSliceFade);
             left[i] = fadeSample(sliceEndFade, left[i], sL, m);
             right[i] = fadeSample(sliceEndFade, right[i], sR, m);
         } else if (e < kSliceFade && sliceStartFade != kNoFade) {
@@ -136,13 +142,16 @@ void ZMGridwarpEngine::recordSlice(const float* left, const float* right, int n)
         sliceJoinFade = kSliceFade;
     }
     for (int i = 0; i < n; ++i) {
-        if (sliceWritePos < 0 || static_cast<unsigned long>(sliceWritePos) >= capacity) break;
+        if (sliceWritePos < 0 || static_cast<unsigned long>(sliceWritePos) >= capacity)
+            break;
         float m = 1.0f;
-        if (sliceJoinFade > 0) m = kFadeSlope * static_cast<float>(kSliceFade - sliceJoinFade--);
+        if (sliceJoinFade > 0)
+            m = kFadeSlope * static_cast<float>(kSliceFade - sliceJoinFade--);
         ringL[sliceWritePos] = left[i] * m;
         ringR[sliceWritePos] = right[i] * m;
         ++sliceWritePos;
-        if (sliceWritePos >= samplesPerBar) sliceWritePos = 0;
+        if (sliceWritePos >= samplesPerBar)
+            sliceWritePos = 0;
 
         const double scaled = static_cast<double>(sliceWritePos) * displayScale;
         const int p = scaled >= 0.0 && scaled < kDisplayPoints ? static_cast<int>(scaled) : kDisplayPoints;
@@ -165,13 +174,15 @@ void ZMGridwarpEngine::recordUnderStopFade(const float* left, const float* right
     // blocks changes nothing). The write position stays where the
     // transport stopped: a start there records over these samples.
     const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
-    if (samplesPerBar <= 0 || sliceWritePos < 0) return;
+    if (samplesPerBar <= 0 || sliceWritePos < 0)
+        return;
     float* ringL = sliceRingLeft.data();
     float* ringR = sliceRingRight.data();
     const int heard = std::min(n, laneMixers[kSliceLane].getRampCount());
     for (int i = 0; i < heard; ++i) {
         const long long at = (static_cast<long long>(sliceWritePos) + sliceStopWritten) % samplesPerBar;
-        if (static_cast<unsigned long long>(at) >= capacity) break;
+        if (static_cast<unsigned long long>(at) >= capacity)
+            break;
         ringL[at] = left[i];
         ringR[at] = right[i];
         ++sliceStopWritten;
@@ -184,18 +195,22 @@ void ZMGridwarpEngine::holdRingUpTo(int position) {
     // step length) would leave those ring samples from an older bar, and a
     // slice replaying across them would jump: they hold the last recorded
     // sample instead.
-    if (sliceRecordPaused || samplesPerBar <= 0 || sliceWritePos <= 0 || sliceWritePos > samplesPerBar) return;
+    if (sliceRecordPaused || samplesPerBar <= 0 || sliceWritePos <= 0 || sliceWritePos > samplesPerBar)
+        return;
     const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
     const int gap = ((position - sliceWritePos) % samplesPerBar + samplesPerBar) % samplesPerBar;
-    if (gap <= 0 || gap > kMaxBoundarySamples) return;
-    if (static_cast<unsigned long>(sliceWritePos) > capacity) return;
+    if (gap <= 0 || gap > kMaxBoundarySamples)
+        return;
+    if (static_cast<unsigned long>(sliceWritePos) > capacity)
+        return;
     float* ringL = sliceRingLeft.data();
     float* ringR = sliceRingRight.data();
     const float lastL = ringL[sliceWritePos - 1];
     const float lastR = ringR[sliceWritePos - 1];
     for (int k = 0; k < gap; ++k) {
         const int index = (sliceWritePos + k) % samplesPerBar;
-        if (static_cast<unsigned long>(index) >= capacity) break;
+        if (static_cast<unsigned long>(index) >= capacity)
+            break;
         ringL[index] = lastL;
         ringR[index] = lastR;
     }
@@ -206,13 +221,16 @@ void ZMGridwarpEngine::fadeRingBeforeJoin() {
     // silence, the one just before it reaching 0 (a bar wraps at
     // samplesPerBar).
     const unsigned long capacity = std::min(sliceRingLeft.capacity(), sliceRingRight.capacity());
-    if (samplesPerBar <= 0) return;
+    if (samplesPerBar <= 0)
+        return;
     float* ringL = sliceRingLeft.data();
     float* ringR = sliceRingRight.data();
     for (int k = 0; k < kSliceFade; ++k) {
         int index = sliceWritePos - 1 - k;
-        if (index < 0) index += samplesPerBar;
-        if (index < 0 || static_cast<unsigned long>(index) >= capacity) continue;
+        if (index < 0)
+            index += samplesPerBar;
+        if (index < 0 || static_cast<unsigned long>(index) >= capacity)
+            continue;
         const float m = kFadeSlope * static_cast<float>(k);
         ringL[index] *= m;
         ringR[index] *= m;
@@ -223,7 +241,8 @@ void ZMGridwarpEngine::runPeakFollower(const float* left, int from, int to) {
     double level = peakLevel;
     for (int i = from; i < to; ++i) {
         const double x = std::fabs(static_cast<double>(left[i]));
-        if (!(x <= 1e30)) continue;  // not a number or unbounded: the picture ignores it
+        if (!(x <= 1e30))
+            continue;  // not a number or unbounded: the picture ignores it
         const double c = level >= x ? peakFall : peakRise;
         level = (level - x) * c + x;
     }

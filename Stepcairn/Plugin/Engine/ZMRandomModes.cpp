@@ -3,11 +3,13 @@
 #include <cmath>
 
 int randomModeOf(float setting, int defaultMode) {
-    if (!std::isfinite(setting)) return defaultMode;
+    if (!std::isfinite(setting))
+        return defaultMode;
     // 2^31 is exact in float; every float strictly inside (-2^31, 2^31)
     // truncates to an int.
     constexpr float kLimit = 2147483648.0f;
-    if (!(setting > -kLimit && setting < kLimit)) return kRndModeOutsideLists;
+    if (!(setting > -kLimit && setting < kLimit))
+        return kRndModeOutsideLists;
     return static_cast<int>(setting);
 }
 
@@ -38,4 +40,4 @@ namespace {
 
 const ZMStaticInitializerrndstrvec s_rndStrVecInitializer;
 
-} // namespace
+}  // namespace

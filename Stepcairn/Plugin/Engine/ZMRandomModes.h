@@ -29,7 +29,9 @@ inline constexpr int kRndModeOutsideLists = -1;
 int randomModeOf(float setting, int defaultMode);
 // [any] The name list of lane 0 to 5 (Slice, Loop, Envelope, Filter, FX1, FX2):
 // 0 to 4; FX1 and FX2 share list 4.
-constexpr int rndNameListOf(int lane) { return lane < 0 ? 0 : (lane > 4 ? 4 : lane); }
+constexpr int rndNameListOf(int lane) {
+    return lane < 0 ? 0 : (lane > 4 ? 4 : lane);
+}
 
 extern std::vector<std::string> s_RndStrVec[kNumRndNameLists];
 extern std::vector<std::string> s_RndStpStrVec[kNumRndNameLists];

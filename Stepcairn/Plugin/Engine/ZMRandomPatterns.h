@@ -27,8 +27,10 @@ inline constexpr float s_UnStraightSlices[] = {2, 6, 10, 14};
 // number) is brought to the nearest end first.
 template <std::size_t N>
 float pickFrom(const float (&table)[N], float r) {
-    if (!(r >= 0.0f)) r = 0.0f;
-    if (r > 1.0f) r = 1.0f;
+    if (!(r >= 0.0f))
+        r = 0.0f;
+    if (r > 1.0f)
+        r = 1.0f;
     const auto index = static_cast<std::size_t>(r * (static_cast<float>(N) - 0.1f));
     return table[index < N ? index : N - 1];
 }

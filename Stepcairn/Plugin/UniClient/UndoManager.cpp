@@ -4,11 +4,14 @@
 
 UndoManager::UndoManager() = default;
 
-UndoManager::~UndoManager() { clear(); }
+UndoManager::~UndoManager() {
+    clear();
+}
 
 void UndoManager::addCommand(ZMCommandBase* command) {
     std::unique_ptr<ZMCommandBase> owned(command);
-    if (!owned) return;
+    if (!owned)
+        return;
     truncate(cursor);
     commands.push_back(std::move(owned));
     cursor = static_cast<std::uint32_t>(commands.size());
@@ -16,9 +19,11 @@ void UndoManager::addCommand(ZMCommandBase* command) {
 
 UndoManager::Step UndoManager::undo(ZMUniClient* client) {
     Step step;
-    if (cursor == 0 || cursor > commands.size()) return step;
+    if (cursor == 0 || cursor > commands.size())
+        return step;
     ZMCommandBase& command = *commands[cursor - 1];
-    if (!command.undo(client)) return step;
+    if (!command.undo(client))
+        return step;
     step.done = true;
     step.needReInit = command.needReInit();
     --cursor;
@@ -27,9 +32,11 @@ UndoManager::Step UndoManager::undo(ZMUniClient* client) {
 
 UndoManager::Step UndoManager::redo(ZMUniClient* client) {
     Step step;
-    if (cursor >= commands.size()) return step;
+    if (cursor >= commands.size())
+        return step;
     ZMCommandBase& command = *commands[cursor];
-    if (!command.redo(client)) return step;
+    if (!command.redo(client))
+        return step;
     step.done = true;
     step.needReInit = command.needReInit();
     ++cursor;
@@ -46,5 +53,6 @@ ZMCommandBase* UndoManager::getCommand(std::size_t index) const {
 }
 
 void UndoManager::truncate(std::size_t count) {
-    while (commands.size() > count) commands.pop_back();
+    while (commands.size() > count)
+        commands.pop_back();
 }

@@ -27,11 +27,14 @@ bool finishSnapshot(ZMDynamicWriteChunk& chunk, std::uint32_t words) {
 // written.
 std::unique_ptr<ZMDynamicWriteChunk> captureState(ZMUniClient& client) {
     std::unique_ptr<ZMDynamicWriteChunk> chunk(new (std::nothrow) ZMDynamicWriteChunk(kZMSnapshotWords));
-    if (!chunk) return nullptr;
+    if (!chunk)
+        return nullptr;
     // The writer leaves the total in the header it wrote.
-    if (!client.save(*chunk, false)) return nullptr;
+    if (!client.save(*chunk, false))
+        return nullptr;
     const std::int32_t total = chunk->getTotalWords();
-    if (total <= 0 || !finishSnapshot(*chunk, static_cast<std::uint32_t>(total))) return nullptr;
+    if (total <= 0 || !finishSnapshot(*chunk, static_cast<std::uint32_t>(total)))
+        return nullptr;
     return chunk;
 }
 
@@ -46,50 +49,62 @@ bool loadState(ZMUniClient& client, ZMChunk& chunk) {
 // not be written.
 std::unique_ptr<ZMDynamicWriteChunk> captureProgramList(ZMUniClient& client) {
     std::unique_ptr<ZMDynamicWriteChunk> chunk(new (std::nothrow) ZMDynamicWriteChunk(kZMSnapshotWords));
-    if (!chunk) return nullptr;
+    if (!chunk)
+        return nullptr;
     chunk->setTempo(kSnapshotTempo);
     chunk->setSampleRate(kSnapshotSampleRate);
     chunk->setCursor(0);
     chunk->writeHeader(ZMChunk::kFormatPlain);
     client.programList.write(*chunk);
-    if (!finishSnapshot(*chunk, chunk->getCursor())) return nullptr;
+    if (!finishSnapshot(*chunk, chunk->getCursor()))
+        return nullptr;
     return chunk;
 }
 
 // Reads a program-list snapshot into a scratch list and swaps it in while
 // the audio thread is held off; true when the list was replaced.
 bool restoreProgramList(ZMUniClient& client, ZMChunk* snapshot) {
-    if (snapshot == nullptr || snapshot->getWords() == nullptr) return false;
+    if (snapshot == nullptr || snapshot->getWords() == nullptr)
+        return false;
     snapshot->clearOverrun();
     // An unknown format id is shown and the section is read all the same.
     snapshot->readHeader(false);
-    if (snapshot->hasOverrun()) return false;
+    if (snapshot->hasOverrun())
+        return false;
     std::unique_ptr<ZMMidiPrgList> scratch(new (std::nothrow) ZMMidiPrgList);
-    if (!scratch) return false;
+    if (!scratch)
+        return false;
     scratch->copyNamesFrom(client.programList);
-    if (scratch->read(*snapshot, false) != 1) return false;
+    if (scratch->read(*snapshot, false) != 1)
+        return false;
     ZMUniClient::AudioLock lock(client);
-    if (!lock.isHeld()) return false;
+    if (!lock.isHeld())
+        return false;
     client.programList.swap(*scratch);
     client.redrawRequested = true;
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Whole state.
 
 ZMCommandRememberChunk::ZMCommandRememberChunk(ZMUniClient* client)
-    : programBefore(client ? client->getProgram() : 0), before(client ? captureState(*client) : nullptr) {}
+    : programBefore(client ? client->getProgram() : 0),
+      before(client ? captureState(*client) : nullptr) {}
 
 bool ZMCommandRememberChunk::undo(ZMUniClient* client) {
-    if (!client || !before) return false;
+    if (!client || !before)
+        return false;
     ZMUniClient::AudioLock lock(*client);
-    if (!lock.isHeld()) return false;
+    if (!lock.isHeld())
+        return false;
     std::unique_ptr<ZMDynamicWriteChunk> current = captureState(*client);
-    if (!current) return false;
+    if (!current)
+        return false;
     const int program = client->getProgram();
-    if (!loadState(*client, *before)) return false;
+    if (!loadState(*client, *before))
+        return false;
     after = std::move(current);
     programAfter = program;
     client->setProgramVar(programBefore);
@@ -97,10 +112,13 @@ bool ZMCommandRememberChunk::undo(ZMUniClient* client) {
 }
 
 bool ZMCommandRememberChunk::redo(ZMUniClient* client) {
-    if (!client || !after) return false;
+    if (!client || !after)
+        return false;
     ZMUniClient::AudioLock lock(*client);
-    if (!lock.isHeld()) return false;
-    if (!loadState(*client, *after)) return false;
+    if (!lock.isHeld())
+        return false;
+    if (!loadState(*client, *after))
+        return false;
     client->setProgramVar(programAfter);
     return true;
 }
@@ -111,15 +129,18 @@ ZMCommandRememberPrgList::ZMCommandRememberPrgList(ZMUniClient* client)
     : before(client ? captureProgramList(*client) : nullptr) {}
 
 bool ZMCommandRememberPrgList::undo(ZMUniClient* client) {
-    if (!client) return false;
+    if (!client)
+        return false;
     std::unique_ptr<ZMDynamicWriteChunk> current = captureProgramList(*client);
-    if (!current || !restoreProgramList(*client, before.get())) return false;
+    if (!current || !restoreProgramList(*client, before.get()))
+        return false;
     after = std::move(current);
     return true;
 }
 
 bool ZMCommandRememberPrgList::redo(ZMUniClient* client) {
-    if (!client) return false;
+    if (!client)
+        return false;
     return restoreProgramList(*client, after.get());
 }
 
@@ -128,13 +149,16 @@ bool ZMCommandRememberPrgList::redo(ZMUniClient* client) {
 ZMCommandRememberSLM_SPECIAL::ZMCommandRememberSLM_SPECIAL(ZMUniClient* client, ZM_SLM_SPECIAL* slotArg)
     : slot(slotArg) {
     (void)client;
-    if (slot) beforeCopy = *slot;
+    if (slot)
+        beforeCopy = *slot;
 }
 
 bool ZMCommandRememberSLM_SPECIAL::undo(ZMUniClient* client) {
-    if (!client || !slot) return false;
+    if (!client || !slot)
+        return false;
     ZMUniClient::AudioLock lock(*client);
-    if (!lock.isHeld()) return false;
+    if (!lock.isHeld())
+        return false;
     afterCopy = *slot;
     *slot = beforeCopy;
     client->redrawRequested = true;
@@ -143,9 +167,11 @@ bool ZMCommandRememberSLM_SPECIAL::undo(ZMUniClient* client) {
 }
 
 bool ZMCommandRememberSLM_SPECIAL::redo(ZMUniClient* client) {
-    if (!client || !slot) return false;
+    if (!client || !slot)
+        return false;
     ZMUniClient::AudioLock lock(*client);
-    if (!lock.isHeld()) return false;
+    if (!lock.isHeld())
+        return false;
     *slot = afterCopy;
     client->redrawRequested = true;
     client->syncParametersToState();
@@ -155,38 +181,50 @@ bool ZMCommandRememberSLM_SPECIAL::redo(ZMUniClient* client) {
 // ---- A float with a setter.
 
 ZMCommandFloatValueWithSetter::ZMCommandFloatValueWithSetter(float* valueArg, int setterArg)
-    : value(valueArg), beforeValue(valueArg ? *valueArg : 0.0f), setter(setterArg) {}
+    : value(valueArg),
+      beforeValue(valueArg ? *valueArg : 0.0f),
+      setter(setterArg) {}
 
 bool ZMCommandFloatValueWithSetter::undo(ZMUniClient* client) {
-    if (!client || !value) return false;
+    if (!client || !value)
+        return false;
     const float current = *value;
-    if (setter == kTempoMode && !client->setTempoMode(beforeValue)) return false;
+    if (setter == kTempoMode && !client->setTempoMode(beforeValue))
+        return false;
     afterValue = current;
     return true;
 }
 
 bool ZMCommandFloatValueWithSetter::redo(ZMUniClient* client) {
-    if (!client || !value) return false;
-    if (setter == kTempoMode) return client->setTempoMode(afterValue);
+    if (!client || !value)
+        return false;
+    if (setter == kTempoMode)
+        return client->setTempoMode(afterValue);
     return true;
 }
 
 // ---- Parameters.
 
 ZMCommandParameter::ZMCommandParameter(int indexArg, float beforeArg, float afterArg)
-    : index(indexArg), beforeValue(beforeArg), afterValue(afterArg) {}
+    : index(indexArg),
+      beforeValue(beforeArg),
+      afterValue(afterArg) {}
 
 ZMCommandParameter::ZMCommandParameter(ZMUniClient* client, int indexArg, float afterArg)
-    : index(indexArg), beforeValue(client ? client->getParameter(indexArg) : 0.0f), afterValue(afterArg) {}
+    : index(indexArg),
+      beforeValue(client ? client->getParameter(indexArg) : 0.0f),
+      afterValue(afterArg) {}
 
 bool ZMCommandParameter::undo(ZMUniClient* client) {
-    if (!client) return false;
+    if (!client)
+        return false;
     client->setParameter(index, beforeValue);
     return true;
 }
 
 bool ZMCommandParameter::redo(ZMUniClient* client) {
-    if (!client) return false;
+    if (!client)
+        return false;
     client->setParameter(index, afterValue);
     return true;
 }
@@ -194,11 +232,12 @@ bool ZMCommandParameter::redo(ZMUniClient* client) {
 ZMCommandParameterRemote::ZMCommandParameterRemote(ZMUniClient* client, int indexArg)
     : index(indexArg),
       storedValue(client && indexArg >= 0 && indexArg < ZMUniClient::kNumParams ? &client->parameterValues[indexArg]
-                                                                                 : nullptr),
+                                                                                : nullptr),
       beforeValue(client ? client->getParameter(indexArg) : 0.0f) {}
 
 bool ZMCommandParameterRemote::undo(ZMUniClient* client) {
-    if (!client || !storedValue) return false;
+    if (!client || !storedValue)
+        return false;
     // The audio thread may store a MIDI-learned value meanwhile.
     afterValue = std::atomic_ref<float>(*storedValue).load(std::memory_order_relaxed);
     client->setParameter(index, beforeValue);
@@ -206,7 +245,8 @@ bool ZMCommandParameterRemote::undo(ZMUniClient* client) {
 }
 
 bool ZMCommandParameterRemote::redo(ZMUniClient* client) {
-    if (!client || !storedValue || afterValue < 0.0f) return false;
+    if (!client || !storedValue || afterValue < 0.0f)
+        return false;
     client->setParameter(index, afterValue);
     return true;
 }

@@ -21,11 +21,11 @@ enum ZMMidiEventCode : std::int32_t {
 
 struct ZMEvent {
     std::int32_t kind = kZMEventMidiInput;
-    std::int32_t second = 1;      // always 1
-    std::int32_t delay = 0;       // samples after the previous queued event
-    std::int32_t code = 0;        // ZMMidiEventCode
-    std::int32_t data1 = 0;       // note, controller, program or pressure value
-    std::int32_t data2 = 0;       // velocity, controller value or pitch-bend MSB
+    std::int32_t second = 1;  // always 1
+    std::int32_t delay = 0;   // samples after the previous queued event
+    std::int32_t code = 0;    // ZMMidiEventCode
+    std::int32_t data1 = 0;   // note, controller, program or pressure value
+    std::int32_t data2 = 0;   // velocity, controller value or pitch-bend MSB
     std::int32_t reserved[3] = {0, 0, 0};
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-ZMMidiQueue::ZMMidiQueue() { events.reserve(kReservedEvents); }
+ZMMidiQueue::ZMMidiQueue() {
+    events.reserve(kReservedEvents);
+}
 
 void ZMMidiQueue::addEvent(const ZMUserEvent& event) {
     ZMUserEvent added = event;
@@ -36,7 +38,8 @@ ZMUserEvent ZMMidiQueue::pop() {
     const ZMUserEvent taken = events[head];
     span -= taken.delay;
     ++head;
-    if (head == events.size()) clear();
+    if (head == events.size())
+        clear();
     return taken;
 }
 
@@ -47,7 +50,8 @@ void ZMMidiQueue::countDownFirst(std::int32_t samples) {
 }
 
 void ZMMidiQueue::elapse(std::int32_t samples) {
-    if (samples > 0) span -= std::min<std::int64_t>(samples, span);
+    if (samples > 0)
+        span -= std::min<std::int64_t>(samples, span);
     for (std::size_t i = head; i < events.size() && samples > 0; ++i) {
         if (events[i].delay > samples) {
             events[i].delay -= samples;

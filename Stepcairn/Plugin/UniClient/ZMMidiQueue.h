@@ -45,7 +45,8 @@ public:
     // Counts the first event's delay down by the samples of a piece (at most
     // that delay); nothing when the queue is empty.
     void countDown(std::int32_t samples) {
-        if (!empty() && samples > 0) countDownFirst(samples);
+        if (!empty() && samples > 0)
+            countDownFirst(samples);
     }
     // Moves the read position on by the samples: every event up to the new
     // position becomes due (delay 0, order kept) and the first one after it
@@ -64,5 +65,5 @@ private:
 
     std::vector<ZMUserEvent> events;  // taken-out events before head, queued ones from head on
     std::size_t head = 0;
-    std::int64_t span = 0;            // sum of the queued delays: the last event's time
+    std::int64_t span = 0;  // sum of the queued delays: the last event's time
 };

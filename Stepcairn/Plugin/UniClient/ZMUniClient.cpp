@@ -11,11 +11,10 @@
 
 namespace {
 
-constexpr const char* kCanDoYes[] = {"receiveVstEvents", "receiveVstMidiEvent", "plugAsSend",
-                                     "supportsViewDpiScaling"};
+constexpr const char* kCanDoYes[] = {"receiveVstEvents", "receiveVstMidiEvent", "plugAsSend", "supportsViewDpiScaling"};
 constexpr const char* kCanDoNo[] = {"LiveWithoutToolbar", "sendVstEvents", "sendVstTimeInfo"};
 
-} // namespace
+}  // namespace
 
 ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool parameterNamesArg)
     // 0 programs at first: the count is declared once the banks exist.
@@ -58,8 +57,10 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
       lockFlag(false),
       listsBeingEdited(false) {
     (void)unused;
-    for (std::vector<int>& list : noteLists) list.clear();
-    for (std::vector<int>& list : controllerLists) list.clear();
+    for (std::vector<int>& list : noteLists)
+        list.clear();
+    for (std::vector<int>& list : controllerLists)
+        list.clear();
     pressureList.clear();
 
     programList.listName = "Default";
@@ -132,7 +133,8 @@ ZMUniClient::~ZMUniClient() {
     // fire into a half-destroyed object, and clears views held by the
     // system information, which must still exist.
     if (ZMUniClientEditor* uniEditor = systemInfo.editor) {
-        if (uniEditor->isOpen()) uniEditor->close();
+        if (uniEditor->isOpen())
+            uniEditor->close();
         setEditor(nullptr);
         hostEditor = nullptr;
         systemInfo.editor = nullptr;
@@ -159,43 +161,55 @@ ZMUniClient::~ZMUniClient() {
 }
 
 bool ZMUniClient::getEffectName(char* name) {
-    if (!name) return false;
+    if (!name)
+        return false;
     vstStrncpy(name, kZMProductName);
     return true;
 }
 
 bool ZMUniClient::getProductString(char* text) {
-    if (!text) return false;
+    if (!text)
+        return false;
     vstStrncpy(text, kZMProductName);
     return true;
 }
 
 bool ZMUniClient::getVendorString(char* text) {
-    if (!text) return false;
+    if (!text)
+        return false;
     vstStrncpy(text, kZMVendorName);
     return true;
 }
 
-VstInt32 ZMUniClient::getVendorVersion() { return kZMVendorVersion; }
+VstInt32 ZMUniClient::getVendorVersion() {
+    return kZMVendorVersion;
+}
 
 VstInt32 ZMUniClient::canDo(const char* text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     for (const char* yes : kCanDoYes)
-        if (std::strcmp(text, yes) == 0) return 1;
+        if (std::strcmp(text, yes) == 0)
+            return 1;
     for (const char* no : kCanDoNo)
-        if (std::strcmp(text, no) == 0) return -1;
+        if (std::strcmp(text, no) == 0)
+            return -1;
     return 0;
 }
 
-VstInt32 ZMUniClient::getPlugCategory() { return kPlugCategEffect; }
+VstInt32 ZMUniClient::getPlugCategory() {
+    return kPlugCategEffect;
+}
 
 void ZMUniClient::openAbout() {
     ZMUniClientEditor* uniEditor = systemInfo.editor;
-    if (uniEditor && uniEditor->isOpen()) uniEditor->showAbout();
+    if (uniEditor && uniEditor->isOpen())
+        uniEditor->showAbout();
 }
 
 void ZMUniClient::openHelp() {
-    if (ZMUniClientEditor* uniEditor = systemInfo.editor) uniEditor->openHelp();
+    if (ZMUniClientEditor* uniEditor = systemInfo.editor)
+        uniEditor->openHelp();
 }
 
 void ZMUniClient::checkForUpdates() {}
@@ -205,21 +219,30 @@ bool ZMUniClient::grabsAllKeys() {
     return uniEditor && uniEditor->textFocus;
 }
 
-void ZMUniClient::updateStepLength() { engine.onBPMChange(); }
+void ZMUniClient::updateStepLength() {
+    engine.onBPMChange();
+}
 
-void ZMUniClient::manualStartStop(bool run) { requestClock(run ? kClockManualStart : kClockManualStop); }
+void ZMUniClient::manualStartStop(bool run) {
+    requestClock(run ? kClockManualStart : kClockManualStop);
+}
 
 void ZMUniClient::process(float** inputs, float** outputs, int sampleFrames) {
     processReplacing(inputs, outputs, sampleFrames);
 }
 
-int ZMUniClient::fxIdle() { return 0; }
+int ZMUniClient::fxIdle() {
+    return 0;
+}
 
-void ZMUniClient::setProgramVar(int program) { curProgram = program; }
+void ZMUniClient::setProgramVar(int program) {
+    curProgram = program;
+}
 
 void ZMUniClient::getParameterDisplayByValue(int index, float value, char* text) {
     (void)index;
-    if (!text) return;
+    if (!text)
+        return;
     std::snprintf(text, kVstStringBufferSize, "%3.2f ", static_cast<double>(value) * 100.0);
 }
 

@@ -102,9 +102,9 @@ public:
     static constexpr int kFirstRandomiser = 3;  // parameters 3 to 9: the randomise triggers
     static constexpr int kLastRandomiser = 9;
     static constexpr int kFirstMotionStart = 16;  // parameters 16 to 115: user-slot motion starts
-    static constexpr int kMaxEditTag = 9999;    // edit tags above this are not host parameters
+    static constexpr int kMaxEditTag = 9999;      // edit tags above this are not host parameters
     static constexpr VstInt32 kTimeInfoMask = 7682;
-    static constexpr int kNoEvent = 1000000;    // distance of the next event when none is queued
+    static constexpr int kNoEvent = 1000000;        // distance of the next event when none is queued
     static constexpr double kMinHostTempo = 45.0;   // host tempos from here ...
     static constexpr double kMaxHostTempo = 500.0;  // ... to below here are followed
 
@@ -343,7 +343,8 @@ public:
     public:
         explicit AudioLock(ZMUniClient& client) : client(client), held(client.lockAudio()) {}
         ~AudioLock() {
-            if (held) client.unlockAudio();
+            if (held)
+                client.unlockAudio();
         }
         AudioLock(const AudioLock&) = delete;
         AudioLock& operator=(const AudioLock&) = delete;
@@ -453,50 +454,50 @@ public:
     ZMUniClientEditor* getUniEditor() const { return systemInfo.editor; }
 
     // ---- Members, in construction order.
-    ZMMidiQueue eventQueue;      // events waiting for their sample position
-    bool eventsAwaitBlock = false; // audio thread: a host list was queued and no block has run since
-    std::vector<int> noteLists[kNumLearnLists];        // parameters learned on each note
+    ZMMidiQueue eventQueue;                      // events waiting for their sample position
+    bool eventsAwaitBlock = false;               // audio thread: a host list was queued and no block has run since
+    std::vector<int> noteLists[kNumLearnLists];  // parameters learned on each note
     std::vector<int> controllerLists[kNumLearnLists];  // parameters learned on each controller
     std::vector<int> pressureList;                     // parameters learned on channel pressure
-    int midiLearnTarget;         // parameter the next note or controller is learned for; -1 none
-    std::string programName;     // name of the current program
+    int midiLearnTarget;                               // parameter the next note or controller is learned for; -1 none
+    std::string programName;                           // name of the current program
     ZMMemoryManager memoryManager;
     ZMBPMChangeManager tempoClients;
     QXSystemInfo systemInfo;
-    ZMDryWetMixer mainMixer;     // the Mix and Bypass of the whole plug-in
+    ZMDryWetMixer mainMixer;  // the Mix and Bypass of the whole plug-in
     ZMGridwarpEngine engine;
-    ZMMidiRemoteManager remoteManager;  // built empty; nothing registers with it
-    ZMChunk hostChunk;           // the state handed to the host
-    int currentBank;             // preset bank that host program numbers address
+    ZMMidiRemoteManager remoteManager;                // built empty; nothing registers with it
+    ZMChunk hostChunk;                                // the state handed to the host
+    int currentBank;                                  // preset bank that host program numbers address
     std::unique_ptr<ZMChunkBankManager> bankManager;  // the preset banks; null only while built or torn down
-    float parameterValues[kNumParams];  // read and written through std::atomic_ref
-    double clockPosition;        // internal clock, quarter notes
-    double clockIncrement;       // quarter notes per sample of the internal clock
-    int playRemoteNote;          // note that starts and stops the internal clock; -1 none, -2 being learned
-    float hostSync;              // 1.0 steps follow the host's transport, 0.0 the internal clock
-    ZMArray<float> workBufferLeft;   // left and right copy of each piece of a block
+    float parameterValues[kNumParams];                // read and written through std::atomic_ref
+    double clockPosition;                             // internal clock, quarter notes
+    double clockIncrement;                            // quarter notes per sample of the internal clock
+    int playRemoteNote;             // note that starts and stops the internal clock; -1 none, -2 being learned
+    float hostSync;                 // 1.0 steps follow the host's transport, 0.0 the internal clock
+    ZMArray<float> workBufferLeft;  // left and right copy of each piece of a block
     ZMArray<float> workBufferRight;
-    UndoManager undoList;        // the editor's undo commands (main thread)
-    ZMMidiPrgList programList;   // the 128 MIDI program slots
-    float programChanges;        // 1.0 when MIDI program changes are obeyed
-    float octaveOffset;          // octaves subtracted from a note before it selects a program slot
-    int loadCounter;             // raised by every state load
-    int heldSlotNote;            // program slot of the note held last; -1 none
+    UndoManager undoList;       // the editor's undo commands (main thread)
+    ZMMidiPrgList programList;  // the 128 MIDI program slots
+    float programChanges;       // 1.0 when MIDI program changes are obeyed
+    float octaveOffset;         // octaves subtracted from a note before it selects a program slot
+    int loadCounter;            // raised by every state load
+    int heldSlotNote;           // program slot of the note held last; -1 none
     int AutoSoloUser;
-    int heldTriggerNote;         // play-remote note currently held; -1 none
-    int pendingSlot;             // MIDI program slot to load after the fade-out; -1 none
-    int deferredSlot = -1;       // program slot selected while a save read the state; -1 none
-    int randomizeCount;          // raised by every randomisation through parameters 3 to 9
+    int heldTriggerNote;    // play-remote note currently held; -1 none
+    int pendingSlot;        // MIDI program slot to load after the fade-out; -1 none
+    int deferredSlot = -1;  // program slot selected while a save read the state; -1 none
+    int randomizeCount;     // raised by every randomisation through parameters 3 to 9
     int MIDIIgnoresTempo;
     int MIDIIgnoresMix;
     int CCRecallLock;
     int RetrigManualClock;
-    bool restartAfterLoad;       // start the internal clock from 0 once the pending slot is loaded
-    bool clockRunning;           // the internal clock runs
-    bool underOwnHost;           // the host is one of the maker's own
-    bool storeKeyHeld;           // the editor's store key is held
-    bool redrawRequested;        // the editor redraws fully at its next idle
-    bool lastLoadFromMidi;       // the last state load came from a MIDI program slot
+    bool restartAfterLoad;               // start the internal clock from 0 once the pending slot is loaded
+    bool clockRunning;                   // the internal clock runs
+    bool underOwnHost;                   // the host is one of the maker's own
+    bool storeKeyHeld;                   // the editor's store key is held
+    bool redrawRequested;                // the editor redraws fully at its next idle
+    bool lastLoadFromMidi;               // the last state load came from a MIDI program slot
     std::atomic<bool> inProcess;         // a block is being processed (audio thread)
     std::atomic<bool> lockFlag;          // the main thread holds the audio thread off
     std::atomic<bool> listsBeingEdited;  // the learned lists are being rewritten
@@ -560,7 +561,8 @@ private:
     // [audio] The pending-slot step; d is cut to the fade's remaining samples
     // while it runs.
     void pendingSlotStep(int& d) {
-        if (pendingSlot >= 0) pendingSlotWork(d);
+        if (pendingSlot >= 0)
+            pendingSlotWork(d);
     }
     // pendingSlotStep with a slot pending.
     void pendingSlotWork(int& d);
@@ -586,7 +588,8 @@ private:
     // [audio] Before the due events of a block or piece. Selects the deferred
     // slot again once no save reads the state.
     void deferredSlotStep() {
-        if (deferredSlot >= 0) selectDeferredSlot();
+        if (deferredSlot >= 0)
+            selectDeferredSlot();
     }
     // deferredSlotStep with a slot deferred.
     void selectDeferredSlot();
@@ -659,7 +662,7 @@ private:
     bool hostPositionTracked = false;
 
     std::atomic<int> clockRequest{kClockNoRequest};
-    int lockDepth = 0;                     // nested lockAudio calls (main thread)
+    int lockDepth = 0;  // nested lockAudio calls (main thread)
     LockSleep lockSleep = nullptr;
     void* lockSleepContext = nullptr;
     LockHook lockHook = nullptr;

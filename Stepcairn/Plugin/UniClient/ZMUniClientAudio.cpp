@@ -21,7 +21,8 @@ thread_local const ZMUniClient* t_audioClient = nullptr;
 // Grows a buffer to n samples (cleared) or sets its size to n; false when
 // it could not be allocated.
 bool fitBlock(ZMArray<float>& buffer, unsigned long n) {
-    if (buffer.capacity() < n) return buffer.alloc(n);
+    if (buffer.capacity() < n)
+        return buffer.alloc(n);
     return buffer.resize(n);
 }
 
@@ -53,7 +54,7 @@ private:
     const ZMUniClient* previous;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Handshake.
 
@@ -63,13 +64,15 @@ bool ZMUniClient::lockAudio() {
         return true;
     }
     lockFlag.store(true);
-    if (lockHook) lockHook(lockHookContext);
+    if (lockHook)
+        lockHook(lockHookContext);
     for (int look = 1;; ++look) {
         if (!inProcess.load()) {
             lockDepth = 1;
             return true;
         }
-        if (look == kLockLooks) break;
+        if (look == kLockLooks)
+            break;
         sleepForLock();
     }
     lockFlag.store(false);
@@ -90,7 +93,8 @@ bool ZMUniClient::beginAudioProcess() {
     // sees the block in process and waits; one that raised it before is seen
     // here.
     inProcess.store(true);
-    if (audioProbe) audioProbe->handshake();
+    if (audioProbe)
+        audioProbe->handshake();
     if (lockFlag.load()) {
         inProcess.store(false);
         return false;
@@ -106,7 +110,8 @@ void ZMUniClient::endAudioProcess() {
 }
 
 bool ZMUniClient::applyStaleEvents() {
-    if (!beginAudioProcess()) return false;
+    if (!beginAudioProcess())
+        return false;
     BlockScope block(*this);
     while (!eventQueue.empty()) {
         ZMUserEvent stale = eventQueue.pop();
@@ -133,19 +138,24 @@ void ZMUniClient::sleepForLock() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-bool ZMUniClient::onAudioThread() const { return t_audioClient == this; }
+bool ZMUniClient::onAudioThread() const {
+    return t_audioClient == this;
+}
 
 // ---- Preparing the audio path.
 
 void ZMUniClient::setBlockSize(VstInt32 n) {
-    if (n < 1) return;
+    if (n < 1)
+        return;
     AudioLock lock(*this);
-    if (!lock.isHeld()) return;
+    if (!lock.isHeld())
+        return;
     fitBlockBuffers(n);
 }
 
 void ZMUniClient::fitBlockBuffers(VstInt32 n) {
-    if (n < 1) return;
+    if (n < 1)
+        return;
     const auto samples = static_cast<unsigned long>(n);
     bool fitted = fitBlock(workBufferLeft, samples);
     fitted = fitBlock(workBufferRight, samples) && fitted;
@@ -155,14 +165,15 @@ void ZMUniClient::fitBlockBuffers(VstInt32 n) {
         blockSize = n;
         return;
     }
-    const unsigned long held = std::min({workBufferLeft.size(), workBufferRight.size(), engine.workLeft.size(),
-                                         engine.workRight.size()});
+    const unsigned long held =
+        std::min({workBufferLeft.size(), workBufferRight.size(), engine.workLeft.size(), engine.workRight.size()});
     blockSize = static_cast<VstInt32>(held);
 }
 
 void ZMUniClient::setSampleRate(float rate) {
     AudioLock lock(*this);
-    if (!lock.isHeld()) return;
+    if (!lock.isHeld())
+        return;
     AudioEffectX::setSampleRate(rate);
     // The system information refuses rates outside 11050 to 196000 Hz and
     // keeps its own.
@@ -174,14 +185,16 @@ void ZMUniClient::setSampleRate(float rate) {
 
 void ZMUniClient::suspend() {
     AudioLock lock(*this);
-    if (!lock.isHeld()) return;
+    if (!lock.isHeld())
+        return;
     memoryManager.fillAll();
 }
 
 void ZMUniClient::resume() {
     wantEvents();
     AudioLock lock(*this);
-    if (!lock.isHeld()) return;
+    if (!lock.isHeld())
+        return;
     fitBlockBuffers(blockSize);
 }
 
@@ -191,7 +204,8 @@ bool ZMUniClient::setTempoMode(float mode) {
         return true;
     }
     AudioLock lock(*this);
-    if (!lock.isHeld()) return false;
+    if (!lock.isHeld())
+        return false;
     engine.setTempoMode(mode);
     return true;
 }
@@ -216,16 +230,19 @@ void ZMUniClient::requestClock(ClockRequest request) {
 void ZMUniClient::applyClockRequest(int request) {
     switch (request) {
     case kClockStop:
-        if (clockRunning) stopClock();
+        if (clockRunning)
+            stopClock();
         break;
     case kClockStart:
-        if (!clockRunning) startClock();
+        if (!clockRunning)
+            startClock();
         break;
     case kClockManualStop:
         stopClock();
         break;
     case kClockManualStart:
-        if (!clockRunning || RetrigManualClock != 0) startClock();
+        if (!clockRunning || RetrigManualClock != 0)
+            startClock();
         break;
     default:
         break;
@@ -256,7 +273,8 @@ void ZMUniClient::stopClock() {
 int ZMUniClient::takeQueuedEvents() {
     while (!eventQueue.empty() && eventQueue.front().delay < 1) {
         ZMUserEvent due = eventQueue.pop();
-        if (audioProbe) audioProbe->event(due);
+        if (audioProbe)
+            audioProbe->event(due);
         processEvent(&due);
     }
     return eventQueue.empty() ? kNoEvent : eventQueue.front().delay;
@@ -269,7 +287,8 @@ void ZMUniClient::pendingSlotWork(int& d) {
         return;
     }
     // While a save reads the state the lanes stay out and the load waits.
-    if (!beginSlotLoad()) return;
+    if (!beginSlotLoad())
+        return;
     if (restartAfterLoad) {
         engine.lastStep = -1;
         clockPosition = 0.0;
@@ -285,17 +304,20 @@ void ZMUniClient::pendingSlotWork(int& d) {
 }
 
 void ZMUniClient::syncFadeStep(int& d) {
-    if (pendingSlot >= 0 || !engine.isFadedOut()) return;
+    if (pendingSlot >= 0 || !engine.isFadedOut())
+        return;
     if (engine.isFadeComplete()) {
         engine.doFadeIn(false);
         return;
     }
     const int left = engine.laneMixers[ZMGridwarpEngine::kSliceLane].getRampCount();
-    if (left >= 1) d = std::min(d, left);
+    if (left >= 1)
+        d = std::min(d, left);
 }
 
 void ZMUniClient::loadProgramSlot(int slot) {
-    if (audioProbe) audioProbe->slotLoad(slot);
+    if (audioProbe)
+        audioProbe->slotLoad(slot);
     loadProgramSlotState(slot);
     // Handed over with the state, so that a save never pairs the new name
     // with the old state.
@@ -313,12 +335,15 @@ bool ZMUniClient::beginSlotLoad() {
     return true;
 }
 
-void ZMUniClient::endSlotLoad() { slotLoadApplying.store(false); }
+void ZMUniClient::endSlotLoad() {
+    slotLoadApplying.store(false);
+}
 
 // ---- The block loop.
 
 void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (!inputs || !outputs || sampleFrames <= 0) return;
+    if (!inputs || !outputs || sampleFrames <= 0)
+        return;
     // Local copies: the stretch before position 0 moves all four at once.
     const float* inL = inputs[0];
     const float* inR = inputs[1];
@@ -334,7 +359,8 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
     BlockScope block(*this);
     eventsAwaitBlock = false;
 
-    if (n > blockSize) fitBlockBuffers(n);
+    if (n > blockSize)
+        fitBlockBuffers(n);
     const auto room = static_cast<int>(std::min(workBufferLeft.size(), workBufferRight.size()));
     if (room <= 0) {
         passDry(inL, inR, outL, outR, n);
@@ -350,7 +376,8 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
     const bool sync = hostSync > 0.5f;
     if (const VstTimeInfo* time = getTimeInfo(kTimeInfoMask)) {
         const double tempo = time->tempo;
-        if (tempo >= kMinHostTempo && tempo < kMaxHostTempo && tempo != systemInfo.tempo) changeTempo(tempo);
+        if (tempo >= kMinHostTempo && tempo < kMaxHostTempo && tempo != systemInfo.tempo)
+            changeTempo(tempo);
 
         double position = std::isfinite(time->ppqPos) ? time->ppqPos : systemInfo.ppqPos;
         const bool playing = (time->flags & kVstTransportPlaying) != 0;
@@ -374,7 +401,8 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
             passDry(inL, inR, outL, outR, skipped);
             eventQueue.elapse(skipped);
             inL += skipped;
-            if (inR) inR += skipped;
+            if (inR)
+                inR += skipped;
             outL += skipped;
             outR += skipped;
             n -= skipped;
@@ -391,7 +419,8 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
             }
         }
         systemInfo.isPlaying = playing ? 1.0f : 0.0f;
-        if (position < 0.0) position = 0.0;
+        if (position < 0.0)
+            position = 0.0;
         systemInfo.ppqPos = position;
         systemInfo.ppqPosF = static_cast<float>(position);
         if (playing && sync && systemInfo.samplesPerBeat > 0.0) {
@@ -412,10 +441,12 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
     deferredSlotStep();
     int d = takeDueEvents();
     pendingSlotStep(d);
-    if (sync) syncFadeStep(d);
+    if (sync)
+        syncFadeStep(d);
 
     copySamples(outL, inL, n);
-    if (inR) copySamples(outR, inR, n);
+    if (inR)
+        copySamples(outR, inR, n);
 
     float* workL = workBufferLeft.data();
     float* workR = workBufferRight.data();
@@ -424,13 +455,15 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         if (engine.idleShortcuts && outL != outR && mainMixer.passesWetThrough()) {
             // The mixer would only copy the engine's result over the
             // output: the engine works on the output itself.
-            if (audioProbe) audioProbe->piece(outL, outR, m);
+            if (audioProbe)
+                audioProbe->piece(outL, outR, m);
             engine.PreProcessReplacing(outL, outR, m);
         } else {
             const auto bytes = static_cast<std::size_t>(m) * sizeof(float);
             std::memcpy(workL, outL, bytes);
             std::memcpy(workR, outR, bytes);
-            if (audioProbe) audioProbe->piece(workL, workR, m);
+            if (audioProbe)
+                audioProbe->piece(workL, workR, m);
             engine.PreProcessReplacing(workL, workR, m);
             mainMixer.doMix(outL, outR, workL, workR, static_cast<unsigned>(m));
         }
@@ -445,12 +478,14 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
                 systemInfo.ppqPosF = static_cast<float>(systemInfo.ppqPos);
             }
         }
-        if (!sync && clockRunning) clockPosition += m * clockIncrement;
+        if (!sync && clockRunning)
+            clockPosition += m * clockIncrement;
 
         eventQueue.countDown(m);
         deferredSlotStep();
         d = takeDueEvents();
         pendingSlotStep(d);
-        if (sync) syncFadeStep(d);
+        if (sync)
+            syncFadeStep(d);
     }
 }

@@ -17,19 +17,21 @@ namespace {
 
 constexpr int kMaxDataByte = 127;
 constexpr int kAllNotesOffController = 123;
-constexpr int kLastNoteLearnTarget = 116;   // notes learn targets 0 to 116
-constexpr int kPlayRemoteTarget = 0;        // learning target 0 on a note sets the play-remote note
+constexpr int kLastNoteLearnTarget = 116;  // notes learn targets 0 to 116
+constexpr int kPlayRemoteTarget = 0;       // learning target 0 on a note sets the play-remote note
 constexpr int kStepsPerBar = 16;
-constexpr int kMinRunLeft = 3;              // fewer samples left: a slot loads as if between runs
-constexpr float kVelocityScale = 0.0078125f;     // 1 / 128
-constexpr float kControllerScale = 0.007874016f; // 1 / 127
-constexpr float kBendDownScale = 0.015625f;      // 1 / 64
-constexpr float kBendUpScale = 0.015873017f;     // 1 / 63
+constexpr int kMinRunLeft = 3;                    // fewer samples left: a slot loads as if between runs
+constexpr float kVelocityScale = 0.0078125f;      // 1 / 128
+constexpr float kControllerScale = 0.007874016f;  // 1 / 127
+constexpr float kBendDownScale = 0.015625f;       // 1 / 64
+constexpr float kBendUpScale = 0.015873017f;      // 1 / 63
 constexpr float kDefaultOctaveOffset = 2.0f;
 constexpr float kMaxOctaveOffset = 7.0f;
 constexpr float kSemitonesPerOctave = 12.01f;
 
-int dataByte(int value) { return std::clamp(value, 0, kMaxDataByte); }
+int dataByte(int value) {
+    return std::clamp(value, 0, kMaxDataByte);
+}
 
 // Values the main thread writes and the audio thread reads, and the other
 // way round, go through whole atomic loads and stores.
@@ -58,7 +60,8 @@ bool removeFirstOfFirst(std::vector<int> (&lists)[N], int value) {
 
 template <std::size_t N>
 void removeEvery(std::vector<int> (&lists)[N], int value) {
-    for (std::vector<int>& list : lists) list.erase(std::remove(list.begin(), list.end(), value), list.end());
+    for (std::vector<int>& list : lists)
+        list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
 // Raises the lists-being-edited flag when it is clear; clears it again at
@@ -70,7 +73,8 @@ public:
         held = flag.compare_exchange_strong(expected, true);
     }
     ~ListEdit() {
-        if (held) flag.store(false);
+        if (held)
+            flag.store(false);
     }
     ListEdit(const ListEdit&) = delete;
     ListEdit& operator=(const ListEdit&) = delete;
@@ -81,23 +85,26 @@ private:
     bool held;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Queueing.
 
 VstInt32 ZMUniClient::processEvents(VstEvents* events) {
-    if (!events) return 1;
+    if (!events)
+        return 1;
     // A host that skips processReplacing (its own bypass) still sends MIDI.
     // The previous list's events then never reached their positions: apply
     // them now, in order, so learned values and note-offs are not lost and
     // the queue never grows beyond one list.
     // They run inside the lock-flag handshake like a block; while the main
     // thread holds the audio thread off they stay queued for the next block.
-    if (eventsAwaitBlock) applyStaleEvents();
+    if (eventsAwaitBlock)
+        applyStaleEvents();
     const int count = std::clamp(events->numEvents, 0, kVstMaxEvents);
     for (int i = 0; i < count; ++i) {
         const VstEvent* event = events->events[i];
-        if (!event || event->type != kVstMidiType) continue;
+        if (!event || event->type != kVstMidiType)
+            continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         const int status = static_cast<unsigned char>(midi->midiData[0]);
         const int d1 = dataByte(static_cast<unsigned char>(midi->midiData[1]));
@@ -111,15 +118,18 @@ VstInt32 ZMUniClient::processEvents(VstEvents* events) {
         } else if (status == 0xB0 && d1 == kAllNotesOffController) {
             code = kZMMidiAllNotesOff;
         } else if (kind == 0xB0) {
-            if (editing) continue;
+            if (editing)
+                continue;
             code = kZMMidiController;
         } else if (kind == 0xC0) {
-            if (editing || shared(programChanges) == 0.0f) continue;
+            if (editing || shared(programChanges) == 0.0f)
+                continue;
             code = kZMMidiProgramChange;
         } else if (kind == 0xE0) {
             code = kZMMidiPitchBend;
         } else if (kind == 0xD0) {
-            if (editing) continue;
+            if (editing)
+                continue;
             code = kZMMidiChannelPressure;
         } else if (kind == 0x90) {
             code = kZMMidiNoteOn;
@@ -135,7 +145,8 @@ VstInt32 ZMUniClient::processEvents(VstEvents* events) {
 // ---- Applying.
 
 void ZMUniClient::processEvent(ZMEvent* event) {
-    if (!event) return;
+    if (!event)
+        return;
     const int n = dataByte(event->data1);
     const int v = dataByte(event->data2);
     switch (event->code) {
@@ -149,12 +160,13 @@ void ZMUniClient::processEvent(ZMEvent* event) {
         midiController(n, v);
         break;
     case kZMMidiPitchBend:
-        systemInfo.pitchBend = v < 64 ? static_cast<float>(v - 64) * kBendDownScale
-                                      : static_cast<float>(v - 64) * kBendUpScale;
+        systemInfo.pitchBend =
+            v < 64 ? static_cast<float>(v - 64) * kBendDownScale : static_cast<float>(v - 64) * kBendUpScale;
         break;
     case kZMMidiProgramChange:
         loadMIDIRemote(n);
-        if (ZMUniClientEditor* uniEditor = systemInfo.editor) uniEditor->deferredLoadRequested.store(true);
+        if (ZMUniClientEditor* uniEditor = systemInfo.editor)
+            uniEditor->deferredLoadRequested.store(true);
         break;
     case kZMMidiChannelPressure:
         midiPressure(n);
@@ -169,8 +181,7 @@ void ZMUniClient::midiNoteOn(int note, int velocity) {
     if (target == kPlayRemoteTarget) {
         share(playRemoteNote, note);
         share(midiLearnTarget, -1);
-    } else if (target > kPlayRemoteTarget && target <= kLastNoteLearnTarget
-               && learnInto(target, noteLists[note])) {
+    } else if (target > kPlayRemoteTarget && target <= kLastNoteLearnTarget && learnInto(target, noteLists[note])) {
         // While the lists are being edited or saved elsewhere the learn waits
         // for a later note.
         share(midiLearnTarget, -1);
@@ -180,48 +191,59 @@ void ZMUniClient::midiNoteOn(int note, int velocity) {
 
     const int remote = shared(playRemoteNote);
     if (remote == -1 || remote == note) {
-        if (shared(hostSync) <= 0.5f && !(clockRunning && shared(RetrigManualClock) == 0)) startClock();
+        if (shared(hostSync) <= 0.5f && !(clockRunning && shared(RetrigManualClock) == 0))
+            startClock();
         heldTriggerNote = note;
     }
 
-    for (const int index : noteLists[note]) setParameter(index, static_cast<float>(velocity) * kVelocityScale);
+    for (const int index : noteLists[note])
+        setParameter(index, static_cast<float>(velocity) * kVelocityScale);
 }
 
 void ZMUniClient::midiNoteOff(int note) {
     const int remote = shared(playRemoteNote);
     if ((remote == -1 || remote == note) && note == heldTriggerNote) {
-        if (shared(hostSync) <= 0.5f && (clockRunning || shared(RetrigManualClock) != 0)) stopClock();
+        if (shared(hostSync) <= 0.5f && (clockRunning || shared(RetrigManualClock) != 0))
+            stopClock();
         heldTriggerNote = -1;
     }
-    if (heldSlotNote == note - slotNoteOffset()) heldSlotNote = -1;
-    for (const int index : noteLists[note]) setParameter(index, 0.0f);
+    if (heldSlotNote == note - slotNoteOffset())
+        heldSlotNote = -1;
+    for (const int index : noteLists[note])
+        setParameter(index, 0.0f);
 }
 
 void ZMUniClient::midiController(int controller, int value) {
-    if (listsBeingEdited.load()) return;
+    if (listsBeingEdited.load())
+        return;
     const float f = static_cast<float>(value) * kControllerScale;
     const int target = shared(midiLearnTarget);
-    if (target >= 0 && learnInto(target, controllerLists[controller])) share(midiLearnTarget, -1);
-    for (const int index : controllerLists[controller]) setParameter(index, f);
+    if (target >= 0 && learnInto(target, controllerLists[controller]))
+        share(midiLearnTarget, -1);
+    for (const int index : controllerLists[controller])
+        setParameter(index, f);
 }
 
 void ZMUniClient::midiPressure(int value) {
     // The pressure list is emptied by main-thread rewrites of the lists.
-    if (listsBeingEdited.load()) return;
+    if (listsBeingEdited.load())
+        return;
     const int target = shared(midiLearnTarget);
     if (target >= 0) {
         pressureList.push_back(target);
         share(midiLearnTarget, -1);
     }
     const float f = static_cast<float>(value) * kControllerScale;
-    for (const int index : pressureList) setParameter(index, f);
+    for (const int index : pressureList)
+        setParameter(index, f);
 }
 
 bool ZMUniClient::learnInto(int parameter, std::vector<int>& list) {
     ListEdit edit(listsBeingEdited);
     // In this order: a save that raises its flag after this look waits for
     // the edit flag to clear; one that raised it before is seen here.
-    if (!edit.isHeld() || learnedListsReading.load()) return false;
+    if (!edit.isHeld() || learnedListsReading.load())
+        return false;
     removeFirstOfFirst(noteLists, parameter);
     removeEvery(controllerLists, parameter);
     list.push_back(parameter);
@@ -230,7 +252,8 @@ bool ZMUniClient::learnInto(int parameter, std::vector<int>& list) {
 
 int ZMUniClient::slotNoteOffset() {
     float octaves = shared(octaveOffset);
-    if (!std::isfinite(octaves)) octaves = kDefaultOctaveOffset;
+    if (!std::isfinite(octaves))
+        octaves = kDefaultOctaveOffset;
     octaves = std::clamp(octaves, 0.0f, kMaxOctaveOffset);
     return static_cast<int>(octaves * kSemitonesPerOctave);
 }
@@ -241,7 +264,8 @@ void ZMUniClient::loadMIDIRemote(int slot) {
     const bool validSlot = slot >= 0 && slot < ZMMidiPrgList::kNumSlots;
     if (shared(storeKeyHeld)) {
         if (validSlot)
-            if (ZMUniClientEditor* uniEditor = systemInfo.editor) uniEditor->pendingRemoteStoreSlot.store(slot);
+            if (ZMUniClientEditor* uniEditor = systemInfo.editor)
+                uniEditor->pendingRemoteStoreSlot.store(slot);
     } else if (validSlot && programList.hasPrg(slot) && shared(programChanges) != 0.0f) {
         systemInfo.midiProgramSlot = static_cast<float>(slot);
         selectProgramSlot(slot);
@@ -268,7 +292,8 @@ void ZMUniClient::selectProgramSlot(int slot) {
                 // Stay in the step the sequence is in.
                 const double step = std::trunc(systemInfo.tempoFactor * systemInfo.ppqPos);
                 double inBar = std::isfinite(step) ? std::fmod(step, static_cast<double>(kStepsPerBar)) : 0.0;
-                if (inBar < 0.0) inBar += kStepsPerBar;
+                if (inBar < 0.0)
+                    inBar += kStepsPerBar;
                 engine.lastStep = static_cast<int>(inBar);
             }
             engine.restartAtNextStep = true;
@@ -288,11 +313,13 @@ void ZMUniClient::selectProgramSlot(int slot) {
 }
 
 void ZMUniClient::selectDeferredSlot() {
-    if (stateReading.load()) return;
+    if (stateReading.load())
+        return;
     const int slot = deferredSlot;
     deferredSlot = -1;
     // The list may have been replaced meanwhile.
-    if (programList.hasPrg(slot)) selectProgramSlot(slot);
+    if (programList.hasPrg(slot))
+        selectProgramSlot(slot);
 }
 
 int ZMUniClient::samplesLeftInRun() const {
@@ -302,22 +329,26 @@ int ZMUniClient::samplesLeftInRun() const {
 
 void ZMUniClient::applySlotProgramName() {
     const int slot = slotProgramName.exchange(-1);
-    if (slot >= 0) programName = programList.getName(slot);
+    if (slot >= 0)
+        programName = programList.getName(slot);
 }
 
 // ---- Learned lists from the main thread.
 
 bool ZMUniClient::clearRemote(unsigned int parameter) {
     AudioLock lock(*this);
-    if (!lock.isHeld()) return false;
-    if (parameter > static_cast<unsigned int>(INT_MAX)) return true;  // never learned
+    if (!lock.isHeld())
+        return false;
+    if (parameter > static_cast<unsigned int>(INT_MAX))
+        return true;  // never learned
     const int index = static_cast<int>(parameter);
     removeFirstOfFirst(noteLists, index);
     listsBeingEdited.store(true);
     removeEvery(controllerLists, index);
     listsBeingEdited.store(false);
     const auto found = std::find(pressureList.begin(), pressureList.end(), index);
-    if (found != pressureList.end()) pressureList.erase(found);
+    if (found != pressureList.end())
+        pressureList.erase(found);
     return true;
 }
 
@@ -325,17 +356,21 @@ bool ZMUniClient::clearRemote(unsigned int parameter) {
 
 int ZMUniClient::loadProgramSlotState(int slot) {
     ZMChunk* chunk = programList.getChunk(slot);
-    if (!chunk || !programList.hasPrg(slot)) return 0;
-    if (stateHook) return stateHook->load(*chunk, false, true, true);
+    if (!chunk || !programList.hasPrg(slot))
+        return 0;
+    if (stateHook)
+        return stateHook->load(*chunk, false, true, true);
     return load(*chunk, false, true, true);
 }
 
 bool ZMUniClient::saveStateForProgramSlot(ZMChunk& chunk) {
-    if (stateHook) return stateHook->save(chunk, false);
+    if (stateHook)
+        return stateHook->save(chunk, false);
     return save(chunk, false);
 }
 
 int ZMUniClient::loadDeferredState(ZMChunk& chunk) {
-    if (stateHook) return stateHook->load(chunk, false, false, false);
+    if (stateHook)
+        return stateHook->load(chunk, false, false, false);
     return load(chunk, false, false, false);
 }

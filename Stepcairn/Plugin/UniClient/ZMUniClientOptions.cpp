@@ -9,22 +9,25 @@ namespace {
 // path with "/" appended when it is not empty and does not end with one.
 std::string asFolder(const char* path) {
     std::string folder(path);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
 void readInt(ZMRegistry& registry, const char* key, int& target) {
     int value = 0;
-    if (registry.getkeyvalue(key, &value)) target = value;
+    if (registry.getkeyvalue(key, &value))
+        target = value;
 }
 
-} // namespace
+}  // namespace
 
 void doUniClientRegistry(ZMUniClientOptions& options) {
     ZMRegistry registry("Stepcairn");
     char text[kZMPreferenceTextSize] = {};
 
-    if (!registry.getkeyvalue("installpath", text)) registry.setkeyvalue("installpath", kZMDefaultInstallPath);
+    if (!registry.getkeyvalue("installpath", text))
+        registry.setkeyvalue("installpath", kZMDefaultInstallPath);
 
     int firstUse = 0;
     if (!registry.getkeyvalue("firstuse", &firstUse) || firstUse <= 1) {

@@ -28,10 +28,13 @@ constexpr const char* kDefaultPresetName = "Default";
 constexpr const char* kEmptyAnswer = "EMPTY";
 constexpr std::size_t kHeaderBytes = ZMChunk::kHeaderWords * 4;
 
-bool usablePath(const std::string& path) { return path.size() >= 2; }
+bool usablePath(const std::string& path) {
+    return path.size() >= 2;
+}
 
 std::string withSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
@@ -43,9 +46,11 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // The file's length in bytes; -1 when it cannot be measured.
 long long fileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
     const long length = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return -1;
     return length;
 }
 
@@ -53,9 +58,11 @@ long long fileLength(std::FILE* file) {
 // words words. Null when the file cannot be opened or is shorter.
 std::unique_ptr<std::uint32_t[]> readWords(const std::string& path, std::uint32_t words) {
     FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     std::unique_ptr<std::uint32_t[]> block(new (std::nothrow) std::uint32_t[words]);
-    if (!block || std::fread(block.get(), 4, words, file.get()) != words) return nullptr;
+    if (!block || std::fread(block.get(), 4, words, file.get()) != words)
+        return nullptr;
     return block;
 }
 
@@ -63,7 +70,8 @@ std::unique_ptr<std::uint32_t[]> readWords(const std::string& path, std::uint32_
 // when everything was written.
 bool writeWords(const ZMChunk& chunk, const std::string& path) {
     OSAtomicFileWriter writer;
-    if (!writer.open(path)) return false;
+    if (!writer.open(path))
+        return false;
     if (chunk.getBlockBytes() > 0 && !writer.write(chunk.getWords(), chunk.getBlockBytes())) {
         writer.discard();
         return false;
@@ -79,11 +87,13 @@ bool writeWords(const ZMChunk& chunk, const std::string& path) {
 // must count the header at least and no more words than the file holds,
 // and that many words are read afresh. False when anything was refused.
 bool readChunkFile(const std::string& path, ZMChunk& chunk, bool controllerMap) {
-    if (!usablePath(path)) return false;
+    if (!usablePath(path))
+        return false;
     long long length = 0;
     {
         FileHandle file(std::fopen(path.c_str(), "rb"));
-        if (!file) return false;
+        if (!file)
+            return false;
         length = fileLength(file.get());
         unsigned char header[kHeaderBytes];
         if (length < static_cast<long long>(kHeaderBytes)
@@ -91,7 +101,8 @@ bool readChunkFile(const std::string& path, ZMChunk& chunk, bool controllerMap) 
             || !chunk.assignCopy(header, sizeof header))
             return false;
     }
-    if (!chunk.readHeader(false)) return false;
+    if (!chunk.readHeader(false))
+        return false;
     if (chunk.getPresetVersion() > ZMLIB::presetversion) {
         if (controllerMap)
             ZMMSGBOX("midi map was written with a newer version of %s", kZMProductName);
@@ -100,16 +111,18 @@ bool readChunkFile(const std::string& path, ZMChunk& chunk, bool controllerMap) 
         return false;
     }
     const std::int32_t total = chunk.getTotalWords();
-    if (total < static_cast<std::int32_t>(ZMChunk::kHeaderWords) || total > length / 4) return false;
+    if (total < static_cast<std::int32_t>(ZMChunk::kHeaderWords) || total > length / 4)
+        return false;
 
     std::unique_ptr<std::uint32_t[]> words = readWords(path, static_cast<std::uint32_t>(total));
-    if (!words) return false;
+    if (!words)
+        return false;
     chunk.adoptBlock(words.release(), static_cast<std::uint32_t>(total));
     chunk.setCursor(0);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void ZMUniClient::startPresets() {
     bankManager = std::make_unique<ZMChunkBankManager>(kPresetExtension, kPresetMinClientVersion, kEngineMagic);
@@ -124,45 +137,52 @@ void ZMUniClient::startPresets() {
 
 std::string ZMUniClient::presetFolder() const {
     char value[kZMPreferenceTextSize] = {};
-    if (!getkeyvalue(kPresetFolderKey, value)) return std::string();
+    if (!getkeyvalue(kPresetFolderKey, value))
+        return std::string();
     return value;
 }
 
 int ZMUniClient::load(char* path) {
-    if (path) return loadPresetFile(path);
+    if (path)
+        return loadPresetFile(path);
     ZMFileChooser chooser(this, kPresetTypeName, kPresetExtension);
     std::string chosen = presetFolder();
     // The folder the dialog starts in is not remembered for loads.
-    if (!chooser.load(chosen, "notset") || chosen == kEmptyAnswer) return 1;
+    if (!chooser.load(chosen, "notset") || chosen == kEmptyAnswer)
+        return 1;
     return loadPresetFile(chosen);
 }
 
 int ZMUniClient::loadPresetFile(const std::string& path) {
     ZMChunk chunk;
-    if (!readChunkFile(path, chunk, false)) return 0;
+    if (!readChunkFile(path, chunk, false))
+        return 0;
     {
         AudioLock lock(*this);
-        if (!lock.isHeld() || loadState(chunk, false, false, false) != 1) return 0;
+        if (!lock.isHeld() || loadState(chunk, false, false, false) != 1)
+            return 0;
         programName = getFileNameWithoutExtension(path);
     }
 
     updateParameterNames();
     const long bank = bankManager->getBankIndex(getFolderName(path));
-    if (bank >= 0) selectProgramInBank(bank, programName);
+    if (bank >= 0)
+        selectProgramInBank(bank, programName);
     return 1;
 }
 
 bool ZMUniClient::save(char* path) {
-    if (path) return savePresetFile(path);
+    if (path)
+        return savePresetFile(path);
 
     // The dialog proposes the text "empty" and its answer comes back here.
     char target[kPresetPathSize] = "empty";
     ZMFileChooser chooser(this, kPresetTypeName, kPresetExtension);
     std::string chosen;
-    if (!chooser.save(chosen, kPresetSaveKey, "Save File", target)) return false;
+    if (!chooser.save(chosen, kPresetSaveKey, "Save File", target))
+        return false;
     // The dialog's answer "EMPTY" arrives with the extension repaired.
-    if (chosen == kEmptyAnswer || chosen == std::string(kEmptyAnswer) + "." + kPresetExtension
-        || !usablePath(chosen))
+    if (chosen == kEmptyAnswer || chosen == std::string(kEmptyAnswer) + "." + kPresetExtension || !usablePath(chosen))
         return false;
     if (chosen.size() >= sizeof target) {
         ZMMSGBOX("saving preset to %s failed", chosen.c_str());
@@ -193,14 +213,16 @@ bool ZMUniClient::savePresetFile(const std::string& path) {
         bank = bankManager->getBankIndex(folder);
         currentBank = 0;
     }
-    if (bank >= 0) selectProgramInBank(bank, programName);
+    if (bank >= 0)
+        selectProgramInBank(bank, programName);
     return true;
 }
 
 void ZMUniClient::selectProgramInBank(long bank, const std::string& name) {
     currentBank = static_cast<int>(bank);
     const long index = bankManager->getBankProgramIndex(static_cast<unsigned long>(bank), name);
-    if (index == -1) return;
+    if (index == -1)
+        return;
     curProgram = static_cast<VstInt32>(index);
     updateDisplay();
 }
@@ -211,16 +233,20 @@ void ZMUniClient::exportMidiCCMap(char* path) {
         file = path;
     } else {
         ZMFileChooser chooser(this, kMapTypeName, kMapExtension);
-        if (!chooser.save(file, kMapFolderKey, "Save File", nullptr)) return;
-        if (file == kEmptyAnswer || file == std::string(kEmptyAnswer) + "." + kMapExtension) return;
+        if (!chooser.save(file, kMapFolderKey, "Save File", nullptr))
+            return;
+        if (file == kEmptyAnswer || file == std::string(kEmptyAnswer) + "." + kMapExtension)
+            return;
     }
-    if (!usablePath(file)) return;
+    if (!usablePath(file))
+        return;
     // A fresh chunk: its tempo and sample rate go into the header.
     ZMChunk chunk;
     chunk.beginCountPass();
     chunk.writeHeader();
     exportMidiCCMap(chunk);
-    if (!chunk.beginWritePass()) return;
+    if (!chunk.beginWritePass())
+        return;
     chunk.writeHeader();
     exportMidiCCMap(chunk);
     // A map that cannot be written leaves the old file, without a message.
@@ -233,10 +259,12 @@ void ZMUniClient::importMidiCCMap(char* path) {
         file = path;
     } else {
         ZMFileChooser chooser(this, kMapTypeName, kMapExtension);
-        if (!chooser.load(file, kMapFolderKey) || file == kEmptyAnswer) return;
+        if (!chooser.load(file, kMapFolderKey) || file == kEmptyAnswer)
+            return;
     }
     ZMChunk chunk;
-    if (!readChunkFile(file, chunk, true)) return;
+    if (!readChunkFile(file, chunk, true))
+        return;
     // The map follows the header directly.
     chunk.setCursor(ZMChunk::kHeaderWords);
     importMidiCCMap(chunk);
@@ -245,8 +273,10 @@ void ZMUniClient::importMidiCCMap(char* path) {
 bool ZMUniClient::choosePresetDir(char* path) {
     ZMFileChooser chooser(this);
     std::string chosen = kEmptyAnswer;
-    if (!chooser.dir(chosen, kPresetFolderKey, "Choose Preset Directory", nullptr, nullptr)) return false;
-    if (chosen == kEmptyAnswer) return false;
+    if (!chooser.dir(chosen, kPresetFolderKey, "Choose Preset Directory", nullptr, nullptr))
+        return false;
+    if (chosen == kEmptyAnswer)
+        return false;
     setkeyvalue(kPresetFolderKey, chosen.c_str());
     if (path) {
         const std::size_t n = std::min(chosen.size(), kPresetPathSize - 1);
@@ -255,7 +285,8 @@ bool ZMUniClient::choosePresetDir(char* path) {
     }
     bankManager->scanFolder(chosen.c_str(), false);
     // A bank number the new folder does not reach starts again at its first bank.
-    if (static_cast<std::uint64_t>(currentBank) >= bankManager->getNumBanks()) currentBank = 0;
+    if (static_cast<std::uint64_t>(currentBank) >= bankManager->getNumBanks())
+        currentBank = 0;
     numPrograms = getNumPresets();
     cEffect.numPrograms = numPrograms;
     updateDisplay();
@@ -263,23 +294,28 @@ bool ZMUniClient::choosePresetDir(char* path) {
 }
 
 void ZMUniClient::getPresetDir(char* path, int n) {
-    if (!path) return;
+    if (!path)
+        return;
     const std::string key = n == 0 ? std::string(kPresetFolderKey) : kPresetFolderKey + std::to_string(n);
-    if (!getkeyvalue(key.c_str(), path)) *path = '\0';
+    if (!getkeyvalue(key.c_str(), path))
+        *path = '\0';
 }
 
 int ZMUniClient::getNumPresets() {
-    if (currentBank < 0 || currentBank >= static_cast<int>(kZMMaxBanks)) return 0;
+    if (currentBank < 0 || currentBank >= static_cast<int>(kZMMaxBanks))
+        return 0;
     return static_cast<int>(bankManager->getNumEntries(static_cast<unsigned long>(currentBank)));
 }
 
 void ZMUniClient::rescanBankManager() {
     bankManager->scanFolder(presetFolder().c_str(), false);
-    if (currentBank < 0 || static_cast<std::uint64_t>(currentBank) >= bankManager->getNumBanks()) currentBank = 0;
+    if (currentBank < 0 || static_cast<std::uint64_t>(currentBank) >= bankManager->getNumBanks())
+        currentBank = 0;
 }
 
 void ZMUniClient::setProgram(VstInt32 program) {
-    if (program == curProgram) return;
+    if (program == curProgram)
+        return;
     const ZMChunkBankManager& banks = *bankManager;
     const long usedBanks = static_cast<long>(std::min<std::uint64_t>(banks.getNumBanks(), kZMMaxBanks));
     auto entries = [&banks](long bank) {
@@ -300,7 +336,8 @@ void ZMUniClient::setProgram(VstInt32 program) {
         } else {
             // From bank 0 back to the last bank that holds presets.
             bank = usedBanks - 1;
-            while (bank >= 0 && entries(bank) == 0) --bank;
+            while (bank >= 0 && entries(bank) == 0)
+                --bank;
             loadEntry = bank >= 0;
             target = loadEntry ? entries(bank) - 1 : 0;
             bank = std::max(bank, 0L);
@@ -318,7 +355,8 @@ void ZMUniClient::setProgram(VstInt32 program) {
 
     if (loadEntry) {
         ZMChunkEntry* entry = banks.getChunkEntry(static_cast<unsigned long>(bank), static_cast<unsigned long>(target));
-        if (!entry || !loadProgramEntry(*entry)) return;
+        if (!entry || !loadProgramEntry(*entry))
+            return;
     }
     currentBank = static_cast<int>(bank);
     curProgram = static_cast<VstInt32>(target);
@@ -326,20 +364,23 @@ void ZMUniClient::setProgram(VstInt32 program) {
 
 bool ZMUniClient::loadProgramEntry(ZMChunkEntry& entry) {
     AudioLock lock(*this);
-    if (!lock.isHeld()) return false;
+    if (!lock.isHeld())
+        return false;
     // The entry's words are read in place; the next change reads them again.
     entry.chunk.setCursor(0);
     entry.chunk.clearOverrun();
     const int loaded = loadState(entry.chunk, false, true, false);
     entry.chunk.setCursor(0);
     entry.chunk.clearOverrun();
-    if (loaded != 1) return false;
+    if (loaded != 1)
+        return false;
     programName = entry.name;
     return true;
 }
 
 void ZMUniClient::getProgramName(char* name) {
-    if (!name) return;
+    if (!name)
+        return;
     applySlotProgramName();
     if (curProgram == 0 || curProgram == -1) {
         vstStrncpy(name, programName.c_str());
@@ -350,7 +391,8 @@ void ZMUniClient::getProgramName(char* name) {
 
 bool ZMUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* name) {
     (void)category;
-    if (!name) return true;
+    if (!name)
+        return true;
     if (index == -1) {
         applySlotProgramName();
         vstStrncpy(name, programName.c_str());
@@ -358,21 +400,23 @@ bool ZMUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char*
     }
     char text[kZMProgramNameChars + 1];
     // A negative index names no preset.
-    const unsigned long program = index < 0 ? std::numeric_limits<unsigned long>::max()
-                                            : static_cast<unsigned long>(index);
-    const unsigned long bank = currentBank < 0 ? std::numeric_limits<unsigned long>::max()
-                                               : static_cast<unsigned long>(currentBank);
+    const unsigned long program =
+        index < 0 ? std::numeric_limits<unsigned long>::max() : static_cast<unsigned long>(index);
+    const unsigned long bank =
+        currentBank < 0 ? std::numeric_limits<unsigned long>::max() : static_cast<unsigned long>(currentBank);
     bankManager->getProgramName(text, bank, program);
     vstStrncpy(name, text);
     return true;
 }
 
 int ZMUniClient::loadState(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) {
-    if (stateHook) return stateHook->load(chunk, fromHost, quiet, fromMidi);
+    if (stateHook)
+        return stateHook->load(chunk, fromHost, quiet, fromMidi);
     return load(chunk, fromHost, quiet, fromMidi);
 }
 
 bool ZMUniClient::saveState(ZMChunk& chunk, bool hostForm) {
-    if (stateHook) return stateHook->save(chunk, hostForm);
+    if (stateHook)
+        return stateHook->save(chunk, hostForm);
     return save(chunk, hostForm);
 }

@@ -84,7 +84,8 @@ class ListsReading {
 public:
     ListsReading(std::atomic<bool>& reading, const std::atomic<bool>& editing) : reading(reading) {
         reading.store(true);
-        while (editing.load()) std::this_thread::yield();
+        while (editing.load())
+            std::this_thread::yield();
     }
     ~ListsReading() { reading.store(false); }
     ListsReading(const ListsReading&) = delete;
@@ -107,7 +108,7 @@ private:
     std::atomic<bool>& reading;
 };
 
-} // namespace
+}  // namespace
 
 struct ZMUniClient::LearnedLists {
     bool keep = false;  // a newer map: the current lists stay
@@ -120,9 +121,11 @@ struct ZMUniClient::LearnedLists {
 
 VstInt32 ZMUniClient::getChunk(void** data, bool isPreset) {
     (void)isPreset;
-    if (!data) return 0;
+    if (!data)
+        return 0;
     *data = nullptr;
-    if (!save(hostChunk, true) || hostChunk.getBlockWords() == 0) return 0;
+    if (!save(hostChunk, true) || hostChunk.getBlockWords() == 0)
+        return 0;
     *data = hostChunk.getWords();
     return static_cast<VstInt32>(hostChunk.getBlockBytes());
 }
@@ -132,7 +135,8 @@ bool ZMUniClient::save(ZMChunk& chunk, bool hostForm) {
     // A slot load already applying is waited for, like a lock look; the
     // save gives up when it never ends.
     for (int look = 1; slotLoadApplying.load(); ++look) {
-        if (look == kLockLooks) return false;
+        if (look == kLockLooks)
+            return false;
         sleepForLock();
     }
     // Now no slot load (nor the name it hands over) can change what the
@@ -144,7 +148,8 @@ bool ZMUniClient::save(ZMChunk& chunk, bool hostForm) {
     chunk.beginCountPass();
     saveToChunk(chunk, hostForm);
     const std::uint32_t counted = chunk.getCursor();
-    if (!chunk.beginWritePass()) return false;
+    if (!chunk.beginWritePass())
+        return false;
     saveToChunk(chunk, hostForm);
     if (chunk.hasOverrun() || chunk.getCursor() != counted) {
         chunk.freeBlock();
@@ -205,7 +210,8 @@ void ZMUniClient::exportMidiCCMap(ZMChunk& chunk) {
 
 VstInt32 ZMUniClient::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     (void)isPreset;
-    if (!data || byteSize <= 0) return 0;
+    if (!data || byteSize <= 0)
+        return 0;
     try {
         ZMChunk chunk;
         // Read in place; a trailing part of a word is not part of any word.
@@ -220,7 +226,8 @@ VstInt32 ZMUniClient::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
 
 bool ZMUniClient::readMidiCCMap(ZMChunk& chunk, LearnedLists& lists) {
     const int version = chunk.getInt();
-    if (chunk.hasOverrun()) return false;
+    if (chunk.hasOverrun())
+        return false;
     if (version > kMidiMapVersion) {
         lists.keep = true;
         return true;
@@ -231,18 +238,23 @@ bool ZMUniClient::readMidiCCMap(ZMChunk& chunk, LearnedLists& lists) {
     for (std::vector<int>* part : {lists.controllers, lists.notes}) {
         for (;;) {
             const int number = chunk.getInt();
-            if (chunk.hasOverrun()) return false;
-            if (number == kMapEnd) break;
+            if (chunk.hasOverrun())
+                return false;
+            if (number == kMapEnd)
+                break;
             const int parameter = chunk.getInt();
-            if (chunk.hasOverrun()) return false;
-            if (number >= 0 && number < kNumLearnLists) part[number].push_back(parameter);
+            if (chunk.hasOverrun())
+                return false;
+            if (number >= 0 && number < kNumLearnLists)
+                part[number].push_back(parameter);
         }
     }
     return true;
 }
 
 void ZMUniClient::applyMidiCCMap(LearnedLists& lists) {
-    if (lists.keep) return;
+    if (lists.keep)
+        return;
     listsBeingEdited.store(true);
     pressureList.clear();
     for (int i = 0; i < kNumLearnLists; ++i) {
@@ -255,9 +267,11 @@ void ZMUniClient::applyMidiCCMap(LearnedLists& lists) {
 
 int ZMUniClient::importMidiCCMap(ZMChunk& chunk) {
     auto lists = std::make_unique<LearnedLists>();
-    if (!readMidiCCMap(chunk, *lists)) return 0;
+    if (!readMidiCCMap(chunk, *lists))
+        return 0;
     AudioLock lock(*this);
-    if (!lock.isHeld()) return 0;
+    if (!lock.isHeld())
+        return 0;
     applyMidiCCMap(*lists);
     return 1;
 }
@@ -269,26 +283,32 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
     std::optional<AudioLock> lock;
     if (!onAudioThread()) {
         lock.emplace(*this);
-        if (!lock->isHeld()) return 0;
+        if (!lock->isHeld())
+            return 0;
     }
 
     // A chunk read before (a program slot's) may still carry its flag.
     chunk.clearOverrun();
-    if (!chunk.readHeader(quiet)) return 0;
+    if (!chunk.readHeader(quiet))
+        return 0;
 
     StateRead r;
     std::unique_ptr<LearnedLists> map;  // only read (and allocated) off the audio thread
-    chunk.getInt();  // body start
+    chunk.getInt();                     // body start
     r.version = chunk.getInt();
     chunk.getInt();  // reserved
     const int magic = chunk.getInt();
-    if (chunk.hasOverrun()) return 0;
+    if (chunk.hasOverrun())
+        return 0;
     if (magic != kEngineMagic) {
-        if (!quiet) ZMMSGBOX("Wrong Preset Format!");
+        if (!quiet)
+            ZMMSGBOX("Wrong Preset Format!");
         return 0;
     }
-    if (r.version <= kLastRefusedVersion) return 0;
-    if (engine.readSection(chunk, fromMidi) != ZMGridwarpEngine::kReadOk) return 0;
+    if (r.version <= kLastRefusedVersion)
+        return 0;
+    if (engine.readSection(chunk, fromMidi) != ZMGridwarpEngine::kReadOk)
+        return 0;
 
     r.mixMode = chunk.getInt();
     r.mix = chunk.getFloat();
@@ -298,19 +318,23 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
         r.hasOctave = true;
         r.octave = chunk.getFloat();
     }
-    if (chunk.hasOverrun()) return 0;
+    if (chunk.hasOverrun())
+        return 0;
 
     if (!fromMidi) {
-        if (r.version <= kLastLegacyWordVersion) chunk.getInt();
+        if (r.version <= kLastLegacyWordVersion)
+            chunk.getInt();
         char name[kProgramNameSize];
         chunk.getStringInto(name, sizeof name);  // a longer name is cut
         r.name = name;
         r.hostForm = chunk.getInt() != kFileForm;
-        if (chunk.hasOverrun()) return 0;
+        if (chunk.hasOverrun())
+            return 0;
         if (r.hostForm) {
             r.programList = std::make_unique<ZMMidiPrgList>();
             r.programList->copyNamesFrom(programList);
-            if (r.programList->read(chunk, false) != 1) return 0;
+            if (r.programList->read(chunk, false) != 1)
+                return 0;
             if (r.version >= kFirstProgramVersion) {
                 r.hasProgram = true;
                 r.program = chunk.getInt();
@@ -325,30 +349,35 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
                 r.hasProgramChanges = true;
                 r.programChanges = chunk.getFloat();
             }
-            if (chunk.hasOverrun()) return 0;
+            if (chunk.hasOverrun())
+                return 0;
         }
         if (r.version >= kFirstMapVersion && (shared(CCRecallLock) == 0 || fromHost)) {
             map = std::make_unique<LearnedLists>();
-            if (!readMidiCCMap(chunk, *map)) return 0;
+            if (!readMidiCCMap(chunk, *map))
+                return 0;
         }
     }
 
     // ---- Everything read: apply. Nothing below fails.
     // A program slot that waited for a save was due before this state: the
     // state replaces it.
-    if (!fromMidi) deferredSlot = -1;
+    if (!fromMidi)
+        deferredSlot = -1;
     for (auto& pair : engine.stepChangeFlags)
-        for (auto& flag : pair) flag.store(1, std::memory_order_relaxed);
+        for (auto& flag : pair)
+            flag.store(1, std::memory_order_relaxed);
     engine.applySection();
 
     if (fromHost) {
         share(hostSync, r.hostSync > 0.0f ? 1.0f : 0.0f);
         if (r.hasOctave)
-            share(octaveOffset, std::isfinite(r.octave) ? std::clamp(r.octave, 0.0f, kMaxOctaveOffset)
-                                                        : kDefaultOctaveOffset);
+            share(octaveOffset,
+                  std::isfinite(r.octave) ? std::clamp(r.octave, 0.0f, kMaxOctaveOffset) : kDefaultOctaveOffset);
     }
     if (!(fromMidi && shared(MIDIIgnoresMix) != 0)) {
-        if (r.mix >= 0.0f && r.mix <= 1.0f) setParameter(kMixParameter, r.mix);
+        if (r.mix >= 0.0f && r.mix <= 1.0f)
+            setParameter(kMixParameter, r.mix);
         setParameter(kBypassParameter, r.bypass);
         const int mode = std::clamp(r.mixMode, 0, kMaxMixMode);
         if (onAudioThread())
@@ -363,7 +392,8 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
         std::atomic_ref<int>(loadCounter).fetch_add(1, std::memory_order_relaxed);
         // The editor belongs to the main thread; on the audio thread it
         // notices the load by the counter.
-        if (uniEditor && !onAudioThread()) uniEditor->update();
+        if (uniEditor && !onAudioThread())
+            uniEditor->update();
         syncParametersToState();
         return 1;
     }
@@ -371,18 +401,22 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
     programName.swap(r.name);
     if (r.hostForm) {
         programList.swap(*r.programList);
-        if (r.hasProgram) curProgram = std::clamp(r.program, 0, kMaxProgram);
+        if (r.hasProgram)
+            curProgram = std::clamp(r.program, 0, kMaxProgram);
         if (r.hasOptions) {
             share(MIDIIgnoresTempo, r.ignoresTempo);
             share(MIDIIgnoresMix, r.ignoresMix);
             share(RetrigManualClock, r.retrigManualClock);
         }
-        if (r.hasProgramChanges) share(programChanges, std::isfinite(r.programChanges) ? r.programChanges : 0.0f);
+        if (r.hasProgramChanges)
+            share(programChanges, std::isfinite(r.programChanges) ? r.programChanges : 0.0f);
     }
-    if (map) applyMidiCCMap(*map);
+    if (map)
+        applyMidiCCMap(*map);
 
     memoryManager.fillAll();
-    if (uniEditor) uniEditor->update();
+    if (uniEditor)
+        uniEditor->update();
     std::atomic_ref<int>(loadCounter).fetch_add(1, std::memory_order_relaxed);
     syncParametersToState();
     return 1;
@@ -391,9 +425,9 @@ int ZMUniClient::load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) 
 // ---- The default program list.
 
 void ZMUniClient::loadDefaultProgramList() {
-    const std::string path =
-        ZMMidiPrgList::getMidiProgramListsFolder() + "Default." + ZMMidiPrgList::kExtension;
+    const std::string path = ZMMidiPrgList::getMidiProgramListsFolder() + "Default." + ZMMidiPrgList::kExtension;
     ZMChunk chunk;
-    if (chunk.LoadFromFile(path.c_str(), false)) programList.read(chunk, false);
+    if (chunk.LoadFromFile(path.c_str(), false))
+        programList.read(chunk, false);
     programList.listName = "Default";
 }

@@ -20,21 +20,18 @@ struct RecordingController final : AAX_IHostController, AAX_IHostAutomation {
     std::vector<std::string> sets;
     bool withTransport = false;
 
-    AAX_Result QuerySampleRate(double* rate) const override
-    {
+    AAX_Result QuerySampleRate(double* rate) const override {
         *rate = 48000.0;
         return kAAXSuccess;
     }
     AAX_IHostTransport* FindTransport() override { return nullptr; }
     AAX_IHostAutomation* FindAutomation() override { return this; }
-    AAX_Result DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t size) override
-    {
+    AAX_Result DeliverPacket(AAX_FieldIndex field, const void* data, std::uint32_t size) override {
         auto* p = static_cast<const unsigned char*>(data);
         packets.push_back({field, std::vector<unsigned char>(p, p + size)});
         return kAAXSuccess;
     }
-    AAX_Result RequestValue(AAX_ParamId id, double) override
-    {
+    AAX_Result RequestValue(AAX_ParamId id, double) override {
         sets.emplace_back(id);
         return kAAXSuccess;
     }
@@ -44,22 +41,19 @@ struct RecordingController final : AAX_IHostController, AAX_IHostAutomation {
 
 class TwoParameterEffect final : public AAX_CEffectParameters {
 public:
-    AAX_Result EffectInit() override
-    {
+    AAX_Result EffectInit() override {
         ++inits;
-        auto* bypass = new AAX_CParameter<bool>(kAAXMasterBypassId, "Master Bypass", false,
-                                                AAX_CBinaryTaperDelegate<bool>(),
-                                                AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+        auto* bypass =
+            new AAX_CParameter<bool>(kAAXMasterBypassId, "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
+                                     AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
         mParameters.Adopt(bypass);
-        mParameters.Adopt(new AAX_CParameter<float>(
-            "0", "Level", 0.0f, AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
-            AAX_CNumberDisplayDelegate<float, 2u, 0u>(), true));
+        mParameters.Adopt(new AAX_CParameter<float>("0", "Level", 0.0f, AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
+                                                    AAX_CNumberDisplayDelegate<float, 2u, 0u>(), true));
         mPackets.Route(kAAXMasterBypassId, 0);
         mPackets.Route("self", 6, this, &TwoParameterEffect::selfPacket);
         return kAAXSuccess;
     }
-    AAX_Result selfPacket(AAX_CPacket& packet)
-    {
+    AAX_Result selfPacket(AAX_CPacket& packet) {
         packet.SetByteSize(sizeof(void*));
         *packet.Storage<void*>() = this;
         return kAAXSuccess;
@@ -67,17 +61,15 @@ public:
     int inits = 0;
 };
 
-std::int32_t wordOf(const std::vector<unsigned char>& bytes)
-{
+std::int32_t wordOf(const std::vector<unsigned char>& bytes) {
     std::int32_t w = 0;
     std::memcpy(&w, bytes.data(), sizeof w);
     return w;
 }
 
-} // namespace
+}  // namespace
 
-TEST(AAXEffectParameters, InitialisePostsRegisteredPacketsOnceUntilAChange)
-{
+TEST(AAXEffectParameters, InitialisePostsRegisteredPacketsOnceUntilAChange) {
     TwoParameterEffect effect;
     EXPECT_EQ(kAAXErrorNullObject, effect.InitializeWithHost(nullptr));
     EXPECT_EQ(0, effect.inits);
@@ -115,8 +107,7 @@ TEST(AAXEffectParameters, InitialisePostsRegisteredPacketsOnceUntilAChange)
     EXPECT_EQ(kAAXErrorUnknownParameter, effect.UpdateParameterNormalizedValue("9", 0.4, AAX_UPDATE_SOURCE_HOST));
 }
 
-TEST(AAXEffectParameters, QueriesAnswerFromTheParameterList)
-{
+TEST(AAXEffectParameters, QueriesAnswerFromTheParameterList) {
     TwoParameterEffect effect;
     RecordingController host;
     effect.InitializeWithHost(&host);
@@ -160,8 +151,7 @@ TEST(AAXEffectParameters, QueriesAnswerFromTheParameterList)
     EXPECT_EQ(kAAXErrorUnknownChunk, effect.SetChunk(AAX_FourCC("abcd"), &record));
 }
 
-TEST(AAXPacketDispatcher, ReRegistrationReplacesAndFailuresAreReported)
-{
+TEST(AAXPacketDispatcher, ReRegistrationReplacesAndFailuresAreReported) {
     RecordingController host;
     AAX_ParameterSet parameters;
     AAX_PacketRouter d;
@@ -175,7 +165,7 @@ TEST(AAXPacketDispatcher, ReRegistrationReplacesAndFailuresAreReported)
     EXPECT_TRUE(host.packets.empty());
     d.MarkAllChanged();
     parameters.Adopt(new AAX_CParameter<float>("a", "A", 0.5f, AAX_CLinearTaperDelegate<float, 0>(),
-                                                      AAX_CNumberDisplayDelegate<float>(), true));
+                                               AAX_CNumberDisplayDelegate<float>(), true));
     EXPECT_EQ(kAAXSuccess, d.DeliverChanged());
     ASSERT_EQ(1u, host.packets.size());
     float v = 0.0f;
@@ -194,8 +184,7 @@ public:
 protected:
     void CreateViewContents() override { events.push_back("contents"); }
     void CreateViewContainer() override { events.push_back("create"); }
-    void DeleteViewContainer() override
-    {
+    void DeleteViewContainer() override {
         events.push_back("delete");
         seenOnDelete = EditorView();
     }
@@ -206,10 +195,9 @@ struct NullContainer final : AAX_IEditorView {
     AAX_Result RequestSize(const AAX_Point&) override { return kAAXSuccess; }
 };
 
-} // namespace
+}  // namespace
 
-TEST(AAXEffectGUI, ContainerComesAndGoesInOrder)
-{
+TEST(AAXEffectGUI, ContainerComesAndGoesInOrder) {
     RecordingGUI gui;
     RecordingController host;
     TwoParameterEffect effect;
@@ -231,14 +219,12 @@ TEST(AAXEffectGUI, ContainerComesAndGoesInOrder)
 
 namespace {
 std::vector<std::string> g_assertions;
-void recordAssertion(const char* file, int line, const char* expression)
-{
+void recordAssertion(const char* file, int line, const char* expression) {
     g_assertions.push_back(std::string(file) + ":" + std::to_string(line) + ":" + expression);
 }
-} // namespace
+}  // namespace
 
-TEST(AAXAssert, ReachesTheInstalledHandler)
-{
+TEST(AAXAssert, ReachesTheInstalledHandler) {
     g_assertions.clear();
     AAX_AssertionHandler previous = AAX_SetAssertionHandler(&recordAssertion);
     AAX_ReportAssertion("Some/Source", 156, "err == 0");

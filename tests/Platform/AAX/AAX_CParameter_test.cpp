@@ -17,47 +17,40 @@ struct RecordingDelegate final : AAX_IHostAutomation {
         double value;
     };
     std::vector<Request> requests;
-    AAX_Result RequestValue(AAX_ParamId id, double v) override
-    {
+    AAX_Result RequestValue(AAX_ParamId id, double v) override {
         requests.push_back({'s', id, v});
         return kAAXSuccess;
     }
-    AAX_Result RequestTouch(AAX_ParamId id) override
-    {
+    AAX_Result RequestTouch(AAX_ParamId id) override {
         requests.push_back({'t', id, 0.0});
         return kAAXSuccess;
     }
-    AAX_Result RequestRelease(AAX_ParamId id) override
-    {
+    AAX_Result RequestRelease(AAX_ParamId id) override {
         requests.push_back({'r', id, 0.0});
         return kAAXSuccess;
     }
 };
 
-AAX_CParameter<float>* percentParameter(const char* id)
-{
-    return new AAX_CParameter<float>(id, "Level", 0.0f, AAX_CLinearTaperDelegate<float, 2147483647>(0.0f, 1.0f),
-                                     AAX_CPercentDisplayDelegateDecorator<float>(
-                                         AAX_CNumberDisplayDelegate<float, 2u, 0u>()),
-                                     true);
+AAX_CParameter<float>* percentParameter(const char* id) {
+    return new AAX_CParameter<float>(
+        id, "Level", 0.0f, AAX_CLinearTaperDelegate<float, 2147483647>(0.0f, 1.0f),
+        AAX_CPercentDisplayDelegateDecorator<float>(AAX_CNumberDisplayDelegate<float, 2u, 0u>()), true);
 }
 
-AAX_CParameter<bool>* switchParameter(const char* id, const char* off, const char* on)
-{
+AAX_CParameter<bool>* switchParameter(const char* id, const char* off, const char* on) {
     return new AAX_CParameter<bool>(id, "Switch", false, AAX_CBinaryTaperDelegate<bool>(),
                                     AAX_CBinaryDisplayDelegate<bool>(off, on), true);
 }
 
-} // namespace
+}  // namespace
 
-TEST(AAXParameter, FloatShowsPercentWithTwoDecimals)
-{
+TEST(AAXParameter, FloatShowsPercentWithTwoDecimals) {
     std::unique_ptr<AAX_CParameter<float>> p(percentParameter("2"));
     struct Case {
         double normalized;
         const char* text;
-    } cases[] = {{0.0, "0.00%"}, {0.5, "50.00%"}, {0.12345, "12.35%"}, {1.0, "100.00%"}, {1.7, "100.00%"},
-                 {-0.2, "0.00%"}};
+    } cases[] = {{0.0, "0.00%"},   {0.5, "50.00%"},  {0.12345, "12.35%"},
+                 {1.0, "100.00%"}, {1.7, "100.00%"}, {-0.2, "0.00%"}};
     for (const Case& c : cases) {
         p->StoreNormalizedValue(c.normalized);
         std::string text;
@@ -71,8 +64,7 @@ TEST(AAXParameter, FloatShowsPercentWithTwoDecimals)
     EXPECT_EQ(0.3f, p->Value()) << "a value that is not finite is ignored";
 }
 
-TEST(AAXParameter, SwitchTapersAtHalfAndShowsItsTexts)
-{
+TEST(AAXParameter, SwitchTapersAtHalfAndShowsItsTexts) {
     std::unique_ptr<AAX_CParameter<bool>> p(switchParameter("MasterBypass", "bypass", "on"));
     std::string text;
     p->ValueText(&text);
@@ -90,8 +82,7 @@ TEST(AAXParameter, SwitchTapersAtHalfAndShowsItsTexts)
     EXPECT_EQ(0u, p->WriteValue(&word, 2)) << "too small for the value";
 }
 
-TEST(AAXParameter, DefaultSetsTheValueAndRequestsGoThroughTheDelegate)
-{
+TEST(AAXParameter, DefaultSetsTheValueAndRequestsGoThroughTheDelegate) {
     std::unique_ptr<AAX_CParameter<float>> p(percentParameter("7"));
     p->SetNormalizedDefault(0.75);
     EXPECT_FLOAT_EQ(0.75f, p->Value());
@@ -116,8 +107,7 @@ TEST(AAXParameter, DefaultSetsTheValueAndRequestsGoThroughTheDelegate)
     EXPECT_EQ(kAAXErrorInvalidArgument, p->RequestNormalizedValue(std::nan("")));
 }
 
-TEST(AAXParameterManager, KeepsOrderRefusesDuplicatesAndHandsOutTheDelegate)
-{
+TEST(AAXParameterManager, KeepsOrderRefusesDuplicatesAndHandsOutTheDelegate) {
     RecordingDelegate delegate;
     AAX_ParameterSet m;
     m.SetAutomation(&delegate);

@@ -19,14 +19,12 @@ namespace {
 
 const std::vector<unsigned char> kOld = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
 
-std::vector<unsigned char> bytesOf(const std::string& s)
-{
+std::vector<unsigned char> bytesOf(const std::string& s) {
     return std::vector<unsigned char>(s.begin(), s.end());
 }
 
 // Writes "abc", "defg", "hi" as three writes and commits.
-bool writeThree(OSAtomicFileWriter& w, const std::string& target)
-{
+bool writeThree(OSAtomicFileWriter& w, const std::string& target) {
     if (!w.open(target))
         return false;
     w.write("abc", 3);
@@ -35,10 +33,9 @@ bool writeThree(OSAtomicFileWriter& w, const std::string& target)
     return w.commit();
 }
 
-} // namespace
+}  // namespace
 
-TEST(OSAtomicFileWriter, ReplacesTheTargetOnlyAtCommitThroughATemporaryFileBesideIt)
-{
+TEST(OSAtomicFileWriter, ReplacesTheTargetOnlyAtCommitThroughATemporaryFileBesideIt) {
     TempDir dir;
     const std::string target = dir.file("preset.zmS");
     writeFileBytes(target, kOld);
@@ -47,23 +44,23 @@ TEST(OSAtomicFileWriter, ReplacesTheTargetOnlyAtCommitThroughATemporaryFileBesid
     ASSERT_TRUE(w.write("new", 3));
     EXPECT_EQ(dir.path(), w.temporaryPath().substr(0, w.temporaryPath().rfind('/')));
     EXPECT_TRUE(fileExists(w.temporaryPath()));
-    EXPECT_EQ(kOld, readFileBytes(target)); // untouched while writing
+    EXPECT_EQ(kOld, readFileBytes(target));  // untouched while writing
     EXPECT_TRUE(w.commit());
     EXPECT_EQ(bytesOf("new"), readFileBytes(target));
     EXPECT_EQ(std::vector<std::string>{"preset.zmS"}, dir.entries());
     EXPECT_FALSE(w.isOpen());
 }
 
-TEST(OSAtomicFileWriter, AnyFailureKeepsTheOldFileAndLeavesNoTemporaryFile)
-{
-    struct Case { const char* what; OSFileFaultPlan plan; bool opens; };
+TEST(OSAtomicFileWriter, AnyFailureKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    struct Case {
+        const char* what;
+        OSFileFaultPlan plan;
+        bool opens;
+    };
     const Case cases[] = {
-        {"first write", ScopedFileFaults::failWrite(1), true},
-        {"second write", ScopedFileFaults::failWrite(2), true},
-        {"last write", ScopedFileFaults::failWrite(3), true},
-        {"close", ScopedFileFaults::failClose(), true},
-        {"rename", ScopedFileFaults::failRename(), true},
-        {"create", ScopedFileFaults::failCreate(), false},
+        {"first write", ScopedFileFaults::failWrite(1), true}, {"second write", ScopedFileFaults::failWrite(2), true},
+        {"last write", ScopedFileFaults::failWrite(3), true},  {"close", ScopedFileFaults::failClose(), true},
+        {"rename", ScopedFileFaults::failRename(), true},      {"create", ScopedFileFaults::failCreate(), false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -81,8 +78,7 @@ TEST(OSAtomicFileWriter, AnyFailureKeepsTheOldFileAndLeavesNoTemporaryFile)
     }
 }
 
-TEST(OSAtomicFileWriter, AFailedWriteIsStickyAndLaterWritesReportIt)
-{
+TEST(OSAtomicFileWriter, AFailedWriteIsStickyAndLaterWritesReportIt) {
     TempDir dir;
     ScopedFileFaults faults(ScopedFileFaults::failWrite(2));
     OSAtomicFileWriter w;
@@ -95,8 +91,7 @@ TEST(OSAtomicFileWriter, AFailedWriteIsStickyAndLaterWritesReportIt)
     EXPECT_FALSE(fileExists(dir.file("x")));
 }
 
-TEST(OSAtomicFileWriter, DestroyingAnUncommittedWriterKeepsTheOldFile)
-{
+TEST(OSAtomicFileWriter, DestroyingAnUncommittedWriterKeepsTheOldFile) {
     TempDir dir;
     const std::string target = dir.file("keep");
     writeFileBytes(target, kOld);
@@ -109,8 +104,7 @@ TEST(OSAtomicFileWriter, DestroyingAnUncommittedWriterKeepsTheOldFile)
     EXPECT_EQ(std::vector<std::string>{"keep"}, dir.entries());
 }
 
-TEST(OSAtomicFileWriter, SeekPatchesEarlierBytesAndLargeWritesArriveWhole)
-{
+TEST(OSAtomicFileWriter, SeekPatchesEarlierBytesAndLargeWritesArriveWhole) {
     TempDir dir;
     const std::string target = dir.file("big");
     std::vector<unsigned char> payload(200000);
@@ -121,7 +115,7 @@ TEST(OSAtomicFileWriter, SeekPatchesEarlierBytesAndLargeWritesArriveWhole)
     ASSERT_TRUE(w.write("0000", 4));
     for (std::size_t i = 0; i < payload.size(); i += 1000)
         ASSERT_TRUE(w.write(payload.data() + i, 1000));
-    ASSERT_TRUE(w.write(payload.data(), payload.size())); // larger than the buffer
+    ASSERT_TRUE(w.write(payload.data(), payload.size()));  // larger than the buffer
     EXPECT_EQ(4 + 2 * payload.size(), w.size());
     ASSERT_TRUE(w.seek(0));
     ASSERT_TRUE(w.write("WXYZ", 4));
@@ -134,8 +128,7 @@ TEST(OSAtomicFileWriter, SeekPatchesEarlierBytesAndLargeWritesArriveWhole)
     EXPECT_EQ(expected, readFileBytes(target));
 }
 
-TEST(OSAtomicFileWriter, KeepsPermissionsAndCreatesNewFiles)
-{
+TEST(OSAtomicFileWriter, KeepsPermissionsAndCreatesNewFiles) {
     TempDir dir;
     const std::string existing = dir.file("existing");
     writeFileBytes(existing, kOld);
@@ -153,13 +146,12 @@ TEST(OSAtomicFileWriter, KeepsPermissionsAndCreatesNewFiles)
     EXPECT_FALSE(w.open(""));
 }
 
-TEST(OSAtomicFileWriter, WhatTheTargetNamesDecidesHowItIsWritten)
-{
+TEST(OSAtomicFileWriter, WhatTheTargetNamesDecidesHowItIsWritten) {
     TempDir dir;
     const std::string file = dir.file("file"), folder = dir.file("folder");
     writeFileBytes(file, kOld);
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
-    ASSERT_EQ(0, ::symlink("file", dir.file("link").c_str()));          // relative, to a file
+    ASSERT_EQ(0, ::symlink("file", dir.file("link").c_str()));  // relative, to a file
     ASSERT_EQ(0, ::symlink(dir.file("link").c_str(), dir.file("chain").c_str()));
     ASSERT_EQ(0, ::symlink("made-by-link", dir.file("dangling").c_str()));
     ASSERT_EQ(0, ::symlink("folder", dir.file("to-folder").c_str()));
@@ -193,13 +185,11 @@ TEST(OSAtomicFileWriter, WhatTheTargetNamesDecidesHowItIsWritten)
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link stays a link";
         writeFileBytes(file, kOld);
     }
-    EXPECT_EQ((std::vector<std::string>{"chain", "dangling", "file", "folder", "link", "made-by-link",
-                                        "to-folder"}),
+    EXPECT_EQ((std::vector<std::string>{"chain", "dangling", "file", "folder", "link", "made-by-link", "to-folder"}),
               dir.entries());
 }
 
-TEST(OSAtomicFileWriter, DevicesAndFifosAreWrittenToAndNeverReplaced)
-{
+TEST(OSAtomicFileWriter, DevicesAndFifosAreWrittenToAndNeverReplaced) {
     TempDir dir;
     // A FIFO: the bytes arrive at its reader whole at the commit (patched
     // ones too), nothing on a discard; the FIFO stays.
@@ -251,8 +241,7 @@ TEST(OSAtomicFileWriter, DevicesAndFifosAreWrittenToAndNeverReplaced)
     EXPECT_EQ((std::vector<std::string>{"fifo", "null", "other"}), dir.entries());
 }
 
-TEST(OSAtomicFileWriter, NewFilesFollowTheUmask)
-{
+TEST(OSAtomicFileWriter, NewFilesFollowTheUmask) {
     TempDir dir;
     const mode_t previous = ::umask(077);
     OSAtomicFileWriter w;

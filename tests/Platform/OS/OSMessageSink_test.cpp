@@ -6,8 +6,7 @@
 using testsupport::RecordedMessage;
 using testsupport::RecordingMessageSink;
 
-TEST(OSMessageSink, DefaultSinkWritesTitleAndTextToStandardError)
-{
+TEST(OSMessageSink, DefaultSinkWritesTitleAndTextToStandardError) {
     OSStderrMessageSink sink(OSAlertAnswer::Cancel);
     OSMessageSink* previous = OSMessageSink::install(&sink);
     testing::internal::CaptureStderr();
@@ -19,13 +18,12 @@ TEST(OSMessageSink, DefaultSinkWritesTitleAndTextToStandardError)
     EXPECT_NE(std::string::npos, err.find("Stepcairn: Save? [OK] / Cancel: Cancel\n"));
 }
 
-TEST(OSMessageSink, RecordsAndAnswersAsScriptedAndRefusesInvalidText)
-{
+TEST(OSMessageSink, RecordsAndAnswersAsScriptedAndRefusesInvalidText) {
     RecordingMessageSink sink;
     sink.scriptAnswers({OSAlertAnswer::Cancel, OSAlertAnswer::OK});
     EXPECT_EQ(OSAlertResult::Cancel, osShowOkCancelAlert("T", "first"));
     EXPECT_EQ(OSAlertResult::OK, osShowOkCancelAlert("T", "second"));
-    EXPECT_EQ(OSAlertResult::OK, osShowOkCancelAlert("T", "unscripted")); // default answer
+    EXPECT_EQ(OSAlertResult::OK, osShowOkCancelAlert("T", "unscripted"));  // default answer
     EXPECT_TRUE(osShowNotice("T", "note"));
     EXPECT_FALSE(osShowNotice("T", "bad \xFF"));
     EXPECT_FALSE(osShowNotice("bad \xC3", "text"));
@@ -36,8 +34,7 @@ TEST(OSMessageSink, RecordsAndAnswersAsScriptedAndRefusesInvalidText)
     EXPECT_EQ("note", sink.messages[3].text);
 }
 
-TEST(OSMessageSink, InstallingRestoresThePreviousSink)
-{
+TEST(OSMessageSink, InstallingRestoresThePreviousSink) {
     OSMessageSink* outer = &OSMessageSink::current();
     {
         RecordingMessageSink a;

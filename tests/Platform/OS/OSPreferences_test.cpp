@@ -20,11 +20,15 @@ namespace {
 
 const std::string kId = "com.example.Test";
 
-OSPreferences::Value text(std::string s) { return {OSPreferences::Kind::text, std::move(s)}; }
-OSPreferences::Value data(std::string s) { return {OSPreferences::Kind::data, std::move(s)}; }
+OSPreferences::Value text(std::string s) {
+    return {OSPreferences::Kind::text, std::move(s)};
+}
+OSPreferences::Value data(std::string s) {
+    return {OSPreferences::Kind::data, std::move(s)};
+}
 
 ino_t inodeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -37,7 +41,7 @@ void writeText(const std::string& path, const std::string& s) {
     testsupport::writeFileBytes(path, std::vector<unsigned char>(s.begin(), s.end()));
 }
 
-} // namespace
+}  // namespace
 
 TEST(OSPreferences, StoreFileFollowsTheEnvironment) {
     ScopedUserFolders folders;
@@ -52,7 +56,7 @@ TEST(OSPreferences, StoreFileFollowsTheEnvironment) {
     EXPECT_EQ(folders.home() + "/.config/" + kId + ".prefs", OSPreferences::storePath(kId));
     // The missing .config folder is made on the first write.
     ASSERT_TRUE(OSPreferences::setValue(kId, "k", text("v")));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(0, ::stat((folders.home() + "/.config").c_str(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
 
@@ -101,14 +105,25 @@ TEST(OSPreferences, TextAndDataRoundTripWithTheirKind) {
 
 TEST(OSPreferences, IntegersAreDecimalTexts) {
     ScopedUserFolders folders;
-    struct Case { OSPreferences::Value stored; std::optional<int> read; };
+    struct Case {
+        OSPreferences::Value stored;
+        std::optional<int> read;
+    };
     const Case cases[] = {
-        {text("42"), 42},          {text("-7"), -7},           {text("+3"), 3},
-        {text("007"), 7},          {text("2147483647"), 2147483647},
+        {text("42"), 42},
+        {text("-7"), -7},
+        {text("+3"), 3},
+        {text("007"), 7},
+        {text("2147483647"), 2147483647},
         {text("-2147483648"), -2147483647 - 1},
-        {text("2147483648"), std::nullopt}, {text("99999999999999999999"), std::nullopt},
-        {text(""), std::nullopt},   {text("-"), std::nullopt},  {text(" 1"), std::nullopt},
-        {text("1 "), std::nullopt}, {text("4x"), std::nullopt}, {text("1.5"), std::nullopt},
+        {text("2147483648"), std::nullopt},
+        {text("99999999999999999999"), std::nullopt},
+        {text(""), std::nullopt},
+        {text("-"), std::nullopt},
+        {text(" 1"), std::nullopt},
+        {text("1 "), std::nullopt},
+        {text("4x"), std::nullopt},
+        {text("1.5"), std::nullopt},
         {data("42"), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -173,20 +188,20 @@ TEST(OSPreferences, TruncatedOrGarbledFilesReadAsEmpty) {
         "",
         std::string("\x00\x01\x02\xff garbage\n", 13),
         "stepcairn-preferences 2\nt\ta\t1\nend\t1\n",
-        header + "t\ta\t1\nend\t2\n",              // count does not match
-        header + "t\ta\t1\nend\t1\nextra\n",       // text after the end
-        header + "t\ta\t1\n",                       // no end line
-        header + "x\ta\t1\nend\t1\n",              // unknown kind
-        header + "t\ta\t1\t2\nend\t1\n",           // extra field
-        header + "t\ta\nend\t1\n",                  // missing field
-        header + "t\ta\\x4\t1\nend\t1\n",          // short escape
-        header + "t\ta\t\\q1\nend\t1\n",           // unknown escape
-        header + "d\ta\t123\nend\t1\n",            // odd hex
-        header + "d\ta\tzz\nend\t1\n",             // not hex
-        header + "t\ta\t1\nt\ta\t2\nend\t2\n",     // key twice
-        header + "t\ta\t1\r\nend\t1\n",            // control byte in a field
+        header + "t\ta\t1\nend\t2\n",           // count does not match
+        header + "t\ta\t1\nend\t1\nextra\n",    // text after the end
+        header + "t\ta\t1\n",                   // no end line
+        header + "x\ta\t1\nend\t1\n",           // unknown kind
+        header + "t\ta\t1\t2\nend\t1\n",        // extra field
+        header + "t\ta\nend\t1\n",              // missing field
+        header + "t\ta\\x4\t1\nend\t1\n",       // short escape
+        header + "t\ta\t\\q1\nend\t1\n",        // unknown escape
+        header + "d\ta\t123\nend\t1\n",         // odd hex
+        header + "d\ta\tzz\nend\t1\n",          // not hex
+        header + "t\ta\t1\nt\ta\t2\nend\t2\n",  // key twice
+        header + "t\ta\t1\r\nend\t1\n",         // control byte in a field
         header + "t\ta\t1\nend\t-1\n",
-        header + "t\ta\t1\nend\t1",                // last line cut
+        header + "t\ta\t1\nend\t1",  // last line cut
     };
     for (const std::string& g : garbled) {
         writeText(file, g);

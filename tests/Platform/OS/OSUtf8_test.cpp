@@ -4,9 +4,12 @@
 
 #include <string>
 
-TEST(OSUtf8, AcceptsWellFormedTextOnly)
-{
-    struct Case { std::string text; bool valid; const char* what; };
+TEST(OSUtf8, AcceptsWellFormedTextOnly) {
+    struct Case {
+        std::string text;
+        bool valid;
+        const char* what;
+    };
     const Case cases[] = {
         {"", true, "empty"},
         {"plain ASCII\t\n", true, "ascii"},

@@ -62,7 +62,7 @@ public:
     std::vector<std::string>& log;
 };
 
-} // namespace
+}  // namespace
 
 TEST(AudioEffect, TheRecordIsClearedBeforeItIsFilled) {
     // Built over memory full of garbage, the record holds only what the
@@ -117,7 +117,10 @@ TEST(AudioEffect, TheDispatcherServesRateChunksAndEvents) {
         EXPECT_EQ(0, e->dispatcher(e, effMainsChanged, 0, on, nullptr, 0.0f));
     EXPECT_EQ((std::vector<std::string>{"suspend", "resume", "suspend", "resume"}), probe.mains);
 
-    struct ChunkCase { VstInt32 index; bool preset; };
+    struct ChunkCase {
+        VstInt32 index;
+        bool preset;
+    };
     for (const ChunkCase c : {ChunkCase{0, false}, ChunkCase{1, true}}) {
         void* data = nullptr;
         EXPECT_EQ(12, e->dispatcher(e, effGetChunk, c.index, 0, &data, 0.0f));
@@ -174,8 +177,11 @@ TEST(AudioEffect, ForwardersWithoutAnObjectDoNothing) {
 
 TEST(AudioEffect, RequestsReachTheHostWithTheirArguments) {
     RecordingHost host;
-    host.answers = {{audioMasterVersion, 2}, {audioMasterBeginEdit, 1}, {audioMasterCanDo, -1},
-                    {audioMasterSizeWindow, 1}, {audioMasterProcessEvents, 1}};
+    host.answers = {{audioMasterVersion, 2},
+                    {audioMasterBeginEdit, 1},
+                    {audioMasterCanDo, -1},
+                    {audioMasterSizeWindow, 1},
+                    {audioMasterProcessEvents, 1}};
     Probe probe;
     AEffect* e = probe.getAeffect();
 
@@ -213,7 +219,11 @@ TEST(AudioEffect, RequestsReachTheHostWithTheirArguments) {
 TEST(AudioEffect, HostStringsAreCutTo64CharactersAndAlwaysTerminated) {
     RecordingHost host;
     Probe probe;
-    struct Case { std::optional<std::string> answer; std::string read; bool answered; };
+    struct Case {
+        std::optional<std::string> answer;
+        std::string read;
+        bool answered;
+    };
     const Case cases[] = {
         {std::nullopt, "", false},
         {"ZODIR", "ZODIR", true},
@@ -266,7 +276,10 @@ TEST(AudioEffect, SetUpCallsWriteTheRecord) {
 }
 
 TEST(AudioEffect, OwnsItsEditorAndClosesAnOpenOneBeforeDeletingIt) {
-    struct Case { bool open; std::vector<std::string> log; };
+    struct Case {
+        bool open;
+        std::vector<std::string> log;
+    };
     const Case cases[] = {{false, {"deleted"}}, {true, {"closed", "deleted"}}};
     for (const Case& c : cases) {
         std::vector<std::string> log;
@@ -316,19 +329,25 @@ TEST(AudioEffect, TheDefaultProcessingPassesInputsToOutputs) {
     AEffect* e = probe.getAeffect();
     e->processReplacing(e, inputs, outputs, 4);
     EXPECT_EQ(0, std::memcmp(in, outL, sizeof in));
-    for (float v : outR) EXPECT_EQ(0.0f, v);
+    for (float v : outR)
+        EXPECT_EQ(0.0f, v);
 }
 
 TEST(AudioEffect, StringCopiesStopAt64Characters) {
-    struct Case { const char* text; std::string expected; };
+    struct Case {
+        const char* text;
+        std::string expected;
+    };
     const std::string longText(80, 'a');
-    const Case cases[] = {{nullptr, ""}, {"", ""}, {"Stepcairn", "Stepcairn"}, {longText.c_str(), std::string(64, 'a')}};
+    const Case cases[] = {
+        {nullptr, ""}, {"", ""}, {"Stepcairn", "Stepcairn"}, {longText.c_str(), std::string(64, 'a')}};
     for (const Case& c : cases) {
         char buffer[kVstStringBufferSize + 4];
         std::memset(buffer, '#', sizeof buffer);
         vstStrncpy(buffer, c.text);
         EXPECT_EQ(c.expected, std::string(buffer));
-        for (std::size_t i = kVstStringBufferSize; i < sizeof buffer; ++i) EXPECT_EQ('#', buffer[i]);
+        for (std::size_t i = kVstStringBufferSize; i < sizeof buffer; ++i)
+            EXPECT_EQ('#', buffer[i]);
     }
     vstStrncpy(nullptr, "x");
     EXPECT_EQ(0x7A6D7331, vstFourCharCode("zms1"));

@@ -21,34 +21,29 @@ protected:
     void SetUp() override { ASSERT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions)); }
 
     // A created (not initialised) instance.
-    std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout = AAXHostLayout::Stereo)
-    {
+    std::unique_ptr<AAXHostInstance> make(AAXHostLayout layout = AAXHostLayout::Stereo) {
         std::string error;
         auto instance = AAXHostInstance::create(collection, layout, &error);
         EXPECT_TRUE(instance) << error;
         return instance;
     }
     // A created and initialised instance.
-    std::unique_ptr<AAXHostInstance> start(AAXHostLayout layout = AAXHostLayout::Stereo)
-    {
+    std::unique_ptr<AAXHostInstance> start(AAXHostLayout layout = AAXHostLayout::Stereo) {
         auto instance = make(layout);
         if (instance) {
             EXPECT_EQ(kAAXSuccess, instance->initialize());
         }
         return instance;
     }
-    static ZODIRWrapperParameters& wrapperOf(AAXHostInstance& instance)
-    {
+    static ZODIRWrapperParameters& wrapperOf(AAXHostInstance& instance) {
         return dynamic_cast<ZODIRWrapperParameters&>(instance.effect());
     }
-    static testsupport::ProbeUniClient& probeOf(AAXHostInstance& instance)
-    {
+    static testsupport::ProbeUniClient& probeOf(AAXHostInstance& instance) {
         return *static_cast<testsupport::ProbeUniClient*>(wrapperOf(instance).client());
     }
     // The plug-in's request as its callback receives it.
     static VstIntPtr ask(AAXHostInstance& instance, VstInt32 opcode, VstInt32 index = 0, void* ptr = nullptr,
-                         float opt = 0.0f)
-    {
+                         float opt = 0.0f) {
         return probeOf(instance).ask(opcode, index, 0, ptr, opt);
     }
 
@@ -58,8 +53,7 @@ protected:
 };
 
 // Planar test signal: a different value in every sample and channel.
-inline std::vector<float> noise(std::size_t n, std::uint32_t seed)
-{
+inline std::vector<float> noise(std::size_t n, std::uint32_t seed) {
     std::vector<float> v(n);
     for (auto& x : v) {
         seed = seed * 1664525u + 1013904223u;
@@ -68,4 +62,4 @@ inline std::vector<float> noise(std::size_t n, std::uint32_t seed)
     return v;
 }
 
-} // namespace wrappertest
+}  // namespace wrappertest

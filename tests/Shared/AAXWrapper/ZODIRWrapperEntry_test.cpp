@@ -13,8 +13,7 @@
 namespace {
 
 void expectComponent(const AAXHostComponentDescriptor& c, AAX_EStemFormat stem, const char (&nativeId)[5],
-                     const char (&suiteId)[5], AAX_ProcessProcedure procedure)
-{
+                     const char (&suiteId)[5], AAX_ProcessProcedure procedure) {
     SCOPED_TRACE(nativeId);
     EXPECT_EQ(stem, c.inputStem());
     EXPECT_EQ(stem, c.outputStem());
@@ -39,15 +38,13 @@ void expectComponent(const AAXHostComponentDescriptor& c, AAX_EStemFormat stem, 
 }
 
 std::vector<std::string> g_failures;
-void recordFailure(const char* file, int line, const char* expression)
-{
+void recordFailure(const char* file, int line, const char* expression) {
     g_failures.push_back(std::string(file) + ":" + std::to_string(line) + ":" + expression);
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZODIRWrapperEntry, DescribesTheEffectWithItsTwoComponents)
-{
+TEST(ZODIRWrapperEntry, DescribesTheEffectWithItsTwoComponents) {
     AAXHostCollection c;
     ASSERT_EQ(kAAXSuccess, c.describe(&GetEffectDescriptions));
     ASSERT_EQ(1u, c.effects().size());
@@ -73,8 +70,7 @@ TEST(ZODIRWrapperEntry, DescribesTheEffectWithItsTwoComponents)
     expectComponent(*d.components()[1], AAX_STEM_STEREO, "HSRF", "HSRA", &ZODIRWrapper_ProcessFunction<2, 2>);
 }
 
-TEST(ZODIRWrapperEntry, OneComponentFormDescribesMonoAndStereoOnly)
-{
+TEST(ZODIRWrapperEntry, OneComponentFormDescribesMonoAndStereoOnly) {
     struct Case {
         AAX_EStemFormat stem;
         const char nativeId[5];
@@ -93,8 +89,7 @@ TEST(ZODIRWrapperEntry, OneComponentFormDescribesMonoAndStereoOnly)
     EXPECT_EQ(nullptr, none.processProc());
 }
 
-TEST(ZODIRWrapperEntry, NoDescriptorGivesNullObject)
-{
+TEST(ZODIRWrapperEntry, NoDescriptorGivesNullObject) {
     AAXHostCollection c;
     c.refuseDescriptors(true);
     EXPECT_EQ(kAAXErrorNullObject, c.describe(&GetEffectDescriptions));
@@ -102,8 +97,7 @@ TEST(ZODIRWrapperEntry, NoDescriptorGivesNullObject)
     EXPECT_EQ(kAAXErrorNullObject, GetEffectDescriptions(nullptr));
 }
 
-TEST(ZODIRWrapperEntry, FailingComponentsReachTheAssertionHandler)
-{
+TEST(ZODIRWrapperEntry, FailingComponentsReachTheAssertionHandler) {
     struct Case {
         int failingCall;
         std::vector<std::string> reports;

@@ -24,8 +24,7 @@ public:
     AAX_Result QueryMeter(std::int32_t* n, std::int32_t* d) const override { return *n = 3, *d = 8, kAAXSuccess; }
     AAX_Result QueryTickPosition(std::int64_t* ticks) const override { return *ticks = 480000, kAAXSuccess; }
     AAX_Result QueryTicksPerQuarter(std::int64_t* ticks) const override { return *ticks = 0, kAAXSuccess; }
-    AAX_Result QueryLoop(bool* looping, std::int64_t* start, std::int64_t* end) const override
-    {
+    AAX_Result QueryLoop(bool* looping, std::int64_t* start, std::int64_t* end) const override {
         return *looping = false, *start = 0, *end = 0, kAAXSuccess;
     }
 };
@@ -44,14 +43,12 @@ public:
 class RecordingEditor final : public AEffEditor {
 public:
     RecordingEditor() { rect = ERect{0, 0, 640, 1024}; }
-    bool open(void* view, void*) override
-    {
+    bool open(void* view, void*) override {
         ++opens;
         systemWindow = view;
         return true;
     }
-    void close() override
-    {
+    void close() override {
         ++closes;
         systemWindow = nullptr;
     }
@@ -61,12 +58,11 @@ public:
     std::vector<ERect> drawn;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Creation and publishing
 
-TEST_F(WrapperTest, CreationStartsTheLibraryAndRegistersOnlyAfterThePlugInExists)
-{
+TEST_F(WrapperTest, CreationStartsTheLibraryAndRegistersOnlyAfterThePlugInExists) {
     ZMLIB::setApplicationName("other");
     const std::int64_t before = StaticHandler2::count();
     auto instance = make();
@@ -93,8 +89,7 @@ TEST_F(WrapperTest, CreationStartsTheLibraryAndRegistersOnlyAfterThePlugInExists
     EXPECT_EQ(before, StaticHandler2::count());
 }
 
-TEST_F(WrapperTest, PublishesTheMasterBypassAndEveryPlugInParameter)
-{
+TEST_F(WrapperTest, PublishesTheMasterBypassAndEveryPlugInParameter) {
     auto instance = make();
     probeOf(*instance).setParameter(5, 1.0f);
     probeOf(*instance).setParameter(20, 0.25f);
@@ -126,7 +121,8 @@ TEST_F(WrapperTest, PublishesTheMasterBypassAndEveryPlugInParameter)
         const bool isSwitch = i == 0 || i == 1 || (i >= 3 && i <= 9);
         EXPECT_EQ(isSwitch, p.isSwitch);
         EXPECT_EQ(isSwitch ? 2 : 2147483647, p.steps);
-        EXPECT_EQ(probeOf(*instance).getParameter(i), static_cast<float>(p.defaultValue)) << "default: the current value";
+        EXPECT_EQ(probeOf(*instance).getParameter(i), static_cast<float>(p.defaultValue))
+            << "default: the current value";
         EXPECT_EQ(p.defaultValue, p.value);
     }
     EXPECT_EQ("On", list[6].text);
@@ -137,8 +133,7 @@ TEST_F(WrapperTest, PublishesTheMasterBypassAndEveryPlugInParameter)
     EXPECT_EQ("100.00%", list[3].text);
 }
 
-TEST_F(WrapperTest, OnlyPlugInIdsReachSetParameter)
-{
+TEST_F(WrapperTest, OnlyPlugInIdsReachSetParameter) {
     auto instance = start();
     testsupport::ProbeUniClient& probe = probeOf(*instance);
     probe.parameterCalls.clear();
@@ -150,16 +145,15 @@ TEST_F(WrapperTest, OnlyPlugInIdsReachSetParameter)
     EXPECT_EQ((std::vector<std::pair<VstInt32, float>>{{7, 1.0f}, {115, 0.5f}, {0, 1.0f}}), probe.parameterCalls);
 
     probe.parameterCalls.clear();
-    for (const char* id : {"07", "007", "+7", "-1", "7x", " 7", "7 ", "116", "1150", "99999999999999999999", "",
-                           "MasterBypass", "x"})
+    for (const char* id :
+         {"07", "007", "+7", "-1", "7x", " 7", "7 ", "116", "1150", "99999999999999999999", "", "MasterBypass", "x"})
         instance->effect().UpdateParameterNormalizedValue(id, 0.5, AAX_UPDATE_SOURCE_HOST);
     instance->effect().UpdateParameterNormalizedValue(nullptr, 0.5, AAX_UPDATE_SOURCE_HOST);
     instance->effect().UpdateParameterNormalizedValue("2", std::nan(""), AAX_UPDATE_SOURCE_HOST);
     EXPECT_TRUE(probe.parameterCalls.empty());
 }
 
-TEST_F(WrapperTest, DisplayUpdatesRebuildTheListAtTheNextTimerWakeup)
-{
+TEST_F(WrapperTest, DisplayUpdatesRebuildTheListAtTheNextTimerWakeup) {
     auto instance = start();
     ASSERT_EQ(kAAXSuccess, instance->openEditor());
     ZODIRWrapperParameters& w = wrapperOf(*instance);
@@ -175,7 +169,7 @@ TEST_F(WrapperTest, DisplayUpdatesRebuildTheListAtTheNextTimerWakeup)
     instance->effect().ParameterDefault("33", &value);
     EXPECT_EQ(before, value) << "not before the timer";
 
-    instance->idle(); // the host's view timer
+    instance->idle();  // the host's view timer
     EXPECT_FALSE(w.parametersChanged());
     instance->effect().ParameterDefault("33", &value);
     EXPECT_FLOAT_EQ(0.75f, static_cast<float>(value));
@@ -184,8 +178,7 @@ TEST_F(WrapperTest, DisplayUpdatesRebuildTheListAtTheNextTimerWakeup)
     EXPECT_EQ(117u, instance->parameters().size());
 }
 
-TEST_F(WrapperTest, NothingIsPublishedWhileTheSampleRateIsPassed)
-{
+TEST_F(WrapperTest, NothingIsPublishedWhileTheSampleRateIsPassed) {
     auto instance = make();
     instance->setSampleRate(48000.0);
     testsupport::ProbeUniClient& probe = probeOf(*instance);
@@ -202,12 +195,13 @@ TEST_F(WrapperTest, NothingIsPublishedWhileTheSampleRateIsPassed)
     EXPECT_EQ(std::vector<float>{48000.0f}, probe.sampleRates);
 }
 
-TEST_F(WrapperTest, EffectInitFallsBackTo44100And120)
-{
+TEST_F(WrapperTest, EffectInitFallsBackTo44100And120) {
     struct Case {
         bool rate, tempo;
         double expectRate, expectTempo;
-    } cases[] = {{true, true, 48000.0, 97.0}, {false, true, 44100.0, 97.0}, {true, false, 48000.0, 120.0},
+    } cases[] = {{true, true, 48000.0, 97.0},
+                 {false, true, 44100.0, 97.0},
+                 {true, false, 48000.0, 120.0},
                  {false, false, 44100.0, 120.0}};
     for (const Case& c : cases) {
         auto instance = make();
@@ -228,8 +222,7 @@ TEST_F(WrapperTest, EffectInitFallsBackTo44100And120)
 
 // ---- The callback
 
-TEST_F(WrapperTest, CallbackTableAnswersLikeTheHost)
-{
+TEST_F(WrapperTest, CallbackTableAnswersLikeTheHost) {
     auto instance = start();
     instance->setSampleRate(44100.0);
     char text[kVstStringBufferSize] = "x";
@@ -260,15 +253,14 @@ TEST_F(WrapperTest, CallbackTableAnswersLikeTheHost)
     EXPECT_EQ(0, ZODIRWrapperParameters::UniClientCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f));
 }
 
-TEST_F(WrapperTest, AutomationAndEditsGoToTheHost)
-{
+TEST_F(WrapperTest, AutomationAndEditsGoToTheHost) {
     auto instance = start();
     testsupport::ProbeUniClient& probe = probeOf(*instance);
     probe.parameterCalls.clear();
     EXPECT_EQ(0, ask(*instance, audioMasterBeginEdit, 12));
     EXPECT_EQ(0, ask(*instance, audioMasterAutomate, 12, nullptr, 0.5f));
     EXPECT_EQ(0, ask(*instance, audioMasterEndEdit, 12));
-    instance->idle(); // the host answers on its main thread
+    instance->idle();  // the host answers on its main thread
     std::vector<AAXHostInstance::Gesture> gestures = instance->takeGestures();
     ASSERT_EQ(2u, gestures.size());
     EXPECT_TRUE(gestures[0].touch);
@@ -282,8 +274,7 @@ TEST_F(WrapperTest, AutomationAndEditsGoToTheHost)
         << "the host's answer reaches the plug-in";
 }
 
-TEST_F(WrapperTest, TimeInfoFollowsTheTransport)
-{
+TEST_F(WrapperTest, TimeInfoFollowsTheTransport) {
     auto instance = start();
     AAXHostTransport& t = instance->transport();
     t.setTempo(133.0);
@@ -336,8 +327,7 @@ TEST_F(WrapperTest, TimeInfoFollowsTheTransport)
     EXPECT_EQ(kVstCyclePosValid, time->flags);
 }
 
-TEST_F(WrapperTest, TimeInfoWithoutTicksPerQuarterOrTransport)
-{
+TEST_F(WrapperTest, TimeInfoWithoutTicksPerQuarterOrTransport) {
     std::unique_ptr<AAX_CEffectParameters> effect(ZODIRWrapperParameters::Create());
     auto& w = dynamic_cast<ZODIRWrapperParameters&>(*effect);
     BareController controller;
@@ -360,8 +350,7 @@ TEST_F(WrapperTest, TimeInfoWithoutTicksPerQuarterOrTransport)
     other->Uninitialize();
 }
 
-TEST_F(WrapperTest, MidiFromThePlugInIsKeptUpTo256)
-{
+TEST_F(WrapperTest, MidiFromThePlugInIsKeptUpTo256) {
     auto instance = start();
     ZODIRWrapperParameters& w = wrapperOf(*instance);
     std::vector<VstMidiEvent> records(300);
@@ -373,7 +362,7 @@ TEST_F(WrapperTest, MidiFromThePlugInIsKeptUpTo256)
     EXPECT_EQ(0, ask(*instance, audioMasterProcessEvents, 0, &list)) << "no MIDI in the list";
     EXPECT_EQ(0u, w.pluginMidi().count);
 
-    list.numEvents = 300; // more than the list can hold: only 256 are read
+    list.numEvents = 300;  // more than the list can hold: only 256 are read
     for (int i = 0; i < kVstMaxEvents; ++i) {
         records[i].type = kVstMidiType;
         records[i].deltaFrames = i;
@@ -392,8 +381,7 @@ TEST_F(WrapperTest, MidiFromThePlugInIsKeptUpTo256)
 
 // ---- Chunks
 
-TEST_F(WrapperTest, ChunkBytesAreKeptPerThread)
-{
+TEST_F(WrapperTest, ChunkBytesAreKeptPerThread) {
     auto instance = start();
     testsupport::ProbeUniClient& probe = probeOf(*instance);
     probe.chunkBytes = {1, 2, 3, 0, 5, 6, 7, 8};
@@ -462,8 +450,7 @@ TEST_F(WrapperTest, ChunkBytesAreKeptPerThread)
     EXPECT_EQ(kAAXErrorUnknownChunk, e.SetChunk(AAX_FourCC("abcd"), &record));
 }
 
-TEST_F(WrapperTest, SetChunkReportsWhetherThePlugInTookTheState)
-{
+TEST_F(WrapperTest, SetChunkReportsWhetherThePlugInTookTheState) {
     auto instance = start();
     testsupport::ProbeUniClient& probe = probeOf(*instance);
     const std::vector<std::uint8_t> state = {5, 0, 0, 0, 15, 0, 0, 0};
@@ -482,9 +469,8 @@ TEST_F(WrapperTest, SetChunkReportsWhetherThePlugInTookTheState)
     EXPECT_EQ(kAAXErrorInvalidArgument, instance->effect().SetChunk(ZODIRWrapperParameters::kChunkId, &broken));
 }
 
-TEST_F(WrapperTest, TheProductsStateTravelsWholeAndDamagedStatesAreRefused)
-{
-    ZODIRWrapperParameters::setPluginFactory(nullptr); // the plain plug-in object
+TEST_F(WrapperTest, TheProductsStateTravelsWholeAndDamagedStatesAreRefused) {
+    ZODIRWrapperParameters::setPluginFactory(nullptr);  // the plain plug-in object
     auto instance = start();
     std::vector<std::uint8_t> bytes;
     ASSERT_EQ(kAAXSuccess, instance->getChunk(&bytes));
@@ -496,14 +482,12 @@ TEST_F(WrapperTest, TheProductsStateTravelsWholeAndDamagedStatesAreRefused)
     EXPECT_EQ(bytes, again);
 
     EXPECT_EQ(kAAXErrorInvalidArgument, instance->setChunk({5, 0, 0, 0}));
-    EXPECT_EQ(kAAXErrorInvalidArgument,
-              instance->setChunk(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 4)));
+    EXPECT_EQ(kAAXErrorInvalidArgument, instance->setChunk(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 4)));
 }
 
 // ---- The editor window
 
-TEST_F(WrapperTest, GuiSizesDrawsAndIdlesTheEditor)
-{
+TEST_F(WrapperTest, GuiSizesDrawsAndIdlesTheEditor) {
     auto instance = start();
     ZODIRWrapperParameters& w = wrapperOf(*instance);
     ASSERT_EQ(kAAXSuccess, instance->openEditor());
@@ -553,8 +537,7 @@ TEST_F(WrapperTest, GuiSizesDrawsAndIdlesTheEditor)
     probeOf(*instance).hostEditor = own;
 }
 
-TEST_F(WrapperTest, GuiWithoutWrapperOrEditorAnswersNullObject)
-{
+TEST_F(WrapperTest, GuiWithoutWrapperOrEditorAnswersNullObject) {
     std::unique_ptr<AAX_CEffectGUI> lone(ZODIRWrapperParameters::ZODIRWrapperCustomView::Create());
     AAX_Point size;
     AAX_Rect rect;
@@ -576,8 +559,7 @@ TEST_F(WrapperTest, GuiWithoutWrapperOrEditorAnswersNullObject)
     EXPECT_EQ(kAAXErrorNullObject, gui->GetViewSize(&size));
 }
 
-TEST_F(WrapperTest, NoCallTouchesADestroyedGui)
-{
+TEST_F(WrapperTest, NoCallTouchesADestroyedGui) {
     auto instance = start();
     ZODIRWrapperParameters& w = wrapperOf(*instance);
     ASSERT_EQ(kAAXSuccess, instance->openEditor());
@@ -599,8 +581,7 @@ TEST_F(WrapperTest, NoCallTouchesADestroyedGui)
 
 // ---- A plug-in object that could not be made
 
-TEST_F(WrapperTest, FailedAllocationLeavesAWrapperThatDoesNothing)
-{
+TEST_F(WrapperTest, FailedAllocationLeavesAWrapperThatDoesNothing) {
     probes.failAllocation = true;
     const std::int64_t before = StaticHandler2::count();
     auto instance = make();

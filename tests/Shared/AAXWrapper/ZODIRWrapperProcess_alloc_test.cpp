@@ -8,8 +8,7 @@
 
 #include <vector>
 
-TEST(ZODIRWrapperProcessAllocation, SteadyBlocksAllocateNothing)
-{
+TEST(ZODIRWrapperProcessAllocation, SteadyBlocksAllocateNothing) {
     testsupport::UniClientEnvironment env;
     AAXHostCollection collection;
     ASSERT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));

@@ -14,8 +14,7 @@ namespace {
 // Planar stereo blocks through one instance.
 struct Stereo {
     explicit Stereo(std::size_t n, std::uint32_t seed = 1) : l(noise(n, seed)), r(noise(n, seed + 7)), ol(n), orr(n) {}
-    void run(AAXHostInstance& instance, std::size_t offset, std::int32_t frames)
-    {
+    void run(AAXHostInstance& instance, std::size_t offset, std::int32_t frames) {
         const float* in[] = {l.data() + offset, r.data() + offset};
         float* out[] = {ol.data() + offset, orr.data() + offset};
         instance.process(in, out, frames);
@@ -23,10 +22,9 @@ struct Stereo {
     std::vector<float> l, r, ol, orr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WrapperTest, MidiPacketsReachThePlugInUpTo256PerBlock)
-{
+TEST_F(WrapperTest, MidiPacketsReachThePlugInUpTo256PerBlock) {
     auto instance = start();
     testsupport::ProbeUniClient& probe = probeOf(*instance);
     Stereo audio(512);
@@ -41,7 +39,7 @@ TEST_F(WrapperTest, MidiPacketsReachThePlugInUpTo256PerBlock)
         packet.data[0] = 0xB0;
         packet.data[1] = static_cast<std::uint8_t>(i & 0x7F);
         packet.data[2] = static_cast<std::uint8_t>(i / 3);
-        packet.data[3] = 0x55; // not a MIDI data byte of the event
+        packet.data[3] = 0x55;  // not a MIDI data byte of the event
         ASSERT_TRUE(instance->midi().add(packet));
     }
     audio.run(*instance, 256, 256);
@@ -57,16 +55,14 @@ TEST_F(WrapperTest, MidiPacketsReachThePlugInUpTo256PerBlock)
     instance->midi().add(5, 0x90, 64, 1);
     audio.run(*instance, 0, 64);
     ASSERT_EQ(2u, probe.eventLists.size());
-    EXPECT_EQ((std::vector<std::pair<VstInt32, std::uint32_t>>{{5, 0x90u | 64u << 8 | 1u << 16}}),
-              probe.eventLists[1]);
+    EXPECT_EQ((std::vector<std::pair<VstInt32, std::uint32_t>>{{5, 0x90u | 64u << 8 | 1u << 16}}), probe.eventLists[1]);
 }
 
-TEST_F(WrapperTest, BypassCopiesInputWithoutThePlugInButStillDeliversMidi)
-{
+TEST_F(WrapperTest, BypassCopiesInputWithoutThePlugInButStillDeliversMidi) {
     for (AAXHostLayout layout : {AAXHostLayout::Stereo, AAXHostLayout::Mono}) {
         auto instance = start(layout);
         testsupport::ProbeUniClient& probe = probeOf(*instance);
-        ASSERT_EQ(kAAXSuccess, instance->setParameter("2", 0.3)); // audible if processed
+        ASSERT_EQ(kAAXSuccess, instance->setParameter("2", 0.3));  // audible if processed
         ASSERT_EQ(kAAXSuccess, instance->setBypass(true));
         probe.parameterCalls.clear();
         const int calls = probe.processCalls.load();
@@ -94,8 +90,7 @@ TEST_F(WrapperTest, BypassCopiesInputWithoutThePlugInButStillDeliversMidi)
     }
 }
 
-TEST_F(WrapperTest, MonoSoundsLikeTheLeftChannelOfStereo)
-{
+TEST_F(WrapperTest, MonoSoundsLikeTheLeftChannelOfStereo) {
     auto stereo = start(AAXHostLayout::Stereo);
     auto mono = start(AAXHostLayout::Mono);
     for (auto* instance : {stereo.get(), mono.get()})
@@ -122,8 +117,7 @@ TEST_F(WrapperTest, MonoSoundsLikeTheLeftChannelOfStereo)
     EXPECT_LT(err, 1e-6);
 }
 
-TEST_F(WrapperTest, MonoRightChannelGrowsOnlyWithALongerBlock)
-{
+TEST_F(WrapperTest, MonoRightChannelGrowsOnlyWithALongerBlock) {
     auto mono = start(AAXHostLayout::Mono);
     ZODIRWrapperParameters& w = wrapperOf(*mono);
     std::vector<float> x = noise(4096, 3), y(4096);
@@ -136,19 +130,19 @@ TEST_F(WrapperTest, MonoRightChannelGrowsOnlyWithALongerBlock)
         float* out[] = {y.data()};
         mono->process(in, out, s.frames);
         EXPECT_EQ(s.capacity, w.monoRightCapacity()) << s.frames;
-        EXPECT_EQ(std::vector<float>(x.begin(), x.begin() + s.frames), std::vector<float>(y.begin(), y.begin() + s.frames))
+        EXPECT_EQ(std::vector<float>(x.begin(), x.begin() + s.frames),
+                  std::vector<float>(y.begin(), y.begin() + s.frames))
             << "Mix 1 passes the signal";
     }
 }
 
-TEST_F(WrapperTest, AnEmptyContextPassesItsInputAndTheBatchGoesOn)
-{
+TEST_F(WrapperTest, AnEmptyContextPassesItsInputAndTheBatchGoesOn) {
     auto a = start();
-    auto empty = make(); // created, never initialised: no wrapper address yet
+    auto empty = make();  // created, never initialised: no wrapper address yet
     auto c = start();
     ASSERT_EQ(kAAXSuccess, a->setParameter("2", 0.5));
     Stereo sa(256, 1), se(256, 2), sc(256, 3);
-    std::fill(se.ol.begin(), se.ol.end(), 7.0f); // stale samples
+    std::fill(se.ol.begin(), se.ol.end(), 7.0f);  // stale samples
     std::fill(se.orr.begin(), se.orr.end(), 7.0f);
     const float* ina[] = {sa.l.data(), sa.r.data()};
     float* outa[] = {sa.ol.data(), sa.orr.data()};
@@ -170,8 +164,7 @@ TEST_F(WrapperTest, AnEmptyContextPassesItsInputAndTheBatchGoesOn)
     EXPECT_EQ(sc.l, sc.ol);
 }
 
-TEST(ZODIRWrapperProcess, ContextsWithoutWrapperOrBlockArePassedOver)
-{
+TEST(ZODIRWrapperProcess, ContextsWithoutWrapperOrBlockArePassedOver) {
     std::vector<float> in0 = noise(32, 1), in1 = noise(32, 2), out0(32, 9.0f), out1(32, 9.0f);
     float* inputs[] = {in0.data(), in1.data()};
     float* outputs[] = {out0.data(), out1.data()};

@@ -25,10 +25,9 @@ struct Entries {
     std::vector<long> owners;
 };
 
-} // namespace
+}  // namespace
 
-TEST(StaticHandler2, RemovingOneEntryKeepsTheOthersReachable)
-{
+TEST(StaticHandler2, RemovingOneEntryKeepsTheOthersReachable) {
     Entries e(4);
     const std::int64_t before = StaticHandler2::count();
     for (std::size_t i = 0; i < 3; ++i)
@@ -54,11 +53,10 @@ TEST(StaticHandler2, RemovingOneEntryKeepsTheOthersReachable)
     EXPECT_EQ(before, StaticHandler2::count());
 }
 
-TEST(StaticHandler2, AFullRegistryRefusesFurtherEntries)
-{
+TEST(StaticHandler2, AFullRegistryRefusesFurtherEntries) {
     Entries e(StaticHandler2::kCapacity + 1);
-    const auto free = static_cast<std::size_t>(static_cast<std::int64_t>(StaticHandler2::kCapacity) -
-                                               StaticHandler2::count());
+    const auto free =
+        static_cast<std::size_t>(static_cast<std::int64_t>(StaticHandler2::kCapacity) - StaticHandler2::count());
     for (std::size_t i = 0; i < free; ++i)
         ASSERT_TRUE(StaticHandler2::add(e.wrapper(i), e.effect(i))) << i;
     EXPECT_FALSE(StaticHandler2::add(e.wrapper(free), e.effect(free)));
@@ -67,8 +65,7 @@ TEST(StaticHandler2, AFullRegistryRefusesFurtherEntries)
         ASSERT_TRUE(StaticHandler2::remove(e.wrapper(i)));
 }
 
-TEST(StaticHandler2, TheCallbackReachesTheInstancesLeftAfterTheMiddleOneGoes)
-{
+TEST(StaticHandler2, TheCallbackReachesTheInstancesLeftAfterTheMiddleOneGoes) {
     testsupport::UniClientEnvironment env;
     AAXHostCollection collection;
     ASSERT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));
@@ -91,8 +88,7 @@ TEST(StaticHandler2, TheCallbackReachesTheInstancesLeftAfterTheMiddleOneGoes)
     EXPECT_EQ(&instances[2]->effect(), StaticHandler2::find(effects[2]));
 }
 
-TEST(StaticHandler2, LookupsFromAnotherThreadStayCleanWhileInstancesComeAndGo)
-{
+TEST(StaticHandler2, LookupsFromAnotherThreadStayCleanWhileInstancesComeAndGo) {
     testsupport::UniClientEnvironment env;
     AAXHostCollection collection;
     ASSERT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));

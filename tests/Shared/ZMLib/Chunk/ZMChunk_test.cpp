@@ -21,7 +21,9 @@ namespace {
 
 using Words = std::vector<std::uint32_t>;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 const std::string kInvalid = "\t This is no valid Stepcairn format!";
 
@@ -36,27 +38,23 @@ struct ItemWriter : ZMChunkableClass {
     std::function<void(ZMChunk&)> items;
     int calls = 0;
     int read(ZMChunk&, bool) override { return 1; }
-    void write(ZMChunk& chunk) override
-    {
+    void write(ZMChunk& chunk) override {
         ++calls;
         items(chunk);
     }
 };
 
-Words header(std::uint32_t total, std::int32_t id = ZMChunk::kFormatPlain)
-{
+Words header(std::uint32_t total, std::int32_t id = ZMChunk::kFormatPlain) {
     return {total, 15u, bits(120.0f), bits(44100.0f), static_cast<std::uint32_t>(id)};
 }
 
-Words concat(Words a, const Words& b)
-{
+Words concat(Words a, const Words& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // A chunk owning an exactly sized heap copy of words (ASan sees any overrun).
-std::unique_ptr<ZMChunk> chunkOf(const Words& words)
-{
+std::unique_ptr<ZMChunk> chunkOf(const Words& words) {
     auto chunk = std::make_unique<ZMChunk>();
     chunk->setCountOnly(false);
     auto* block = new std::uint32_t[words.size()];
@@ -65,12 +63,11 @@ std::unique_ptr<ZMChunk> chunkOf(const Words& words)
     return chunk;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- encodings
 
-TEST_F(ChunkTest, EveryEncodingSurvivesATwoPassWriteBitForBit)
-{
+TEST_F(ChunkTest, EveryEncodingSurvivesATwoPassWriteBitForBit) {
     const unsigned char three[] = {1, 2, 3};
     const unsigned char five[] = {1, 2, 3, 4, 5};
     const unsigned char none[] = {0};
@@ -81,42 +78,97 @@ TEST_F(ChunkTest, EveryEncodingSurvivesATwoPassWriteBitForBit)
         std::function<bool(ZMChunk&)> readBack;
     };
     const Case cases[] = {
-        {"int", [](ZMChunk& c) { c.addInt(-123456); }, {0xFFFE1DC0u},
-         [](ZMChunk& c) { return c.getInt() == -123456; }},
-        {"float", [](ZMChunk& c) { c.addFloat(1.5f); }, {0x3FC00000u},
-         [](ZMChunk& c) { return c.getFloat() == 1.5f; }},
-        {"negative zero", [](ZMChunk& c) { c.addFloat(-0.0f); }, {0x80000000u},
+        {"int", [](ZMChunk& c) { c.addInt(-123456); }, {0xFFFE1DC0u}, [](ZMChunk& c) { return c.getInt() == -123456; }},
+        {"float", [](ZMChunk& c) { c.addFloat(1.5f); }, {0x3FC00000u}, [](ZMChunk& c) { return c.getFloat() == 1.5f; }},
+        {"negative zero",
+         [](ZMChunk& c) { c.addFloat(-0.0f); },
+         {0x80000000u},
          [](ZMChunk& c) { return bits(c.getFloat()) == 0x80000000u; }},
-        {"NaN payload", [](ZMChunk& c) { c.addFloat(std::bit_cast<float>(0x7FC00123u)); }, {0x7FC00123u},
-         [](ZMChunk& c) { float f; return c.getFloat(f) && bits(f) == 0x7FC00123u; }},
-        {"addVal forms", [](ZMChunk& c) { c.addVal(7); c.addVal(4000000000u); c.addVal(0.25f); },
+        {"NaN payload",
+         [](ZMChunk& c) { c.addFloat(std::bit_cast<float>(0x7FC00123u)); },
+         {0x7FC00123u},
+         [](ZMChunk& c) {
+             float f;
+             return c.getFloat(f) && bits(f) == 0x7FC00123u;
+         }},
+        {"addVal forms",
+         [](ZMChunk& c) {
+             c.addVal(7);
+             c.addVal(4000000000u);
+             c.addVal(0.25f);
+         },
          {7u, 4000000000u, bits(0.25f)},
-         [](ZMChunk& c) { int i; unsigned u; float f;
-             return c.getVal(i) && i == 7 && c.getVal(u) && u == 4000000000u && c.getVal(f) && f == 0.25f; }},
-        {"bitfield", [](ZMChunk& c) { c.add128Bit(ZMBitfield128(1, 0x80000000u, 0xDEADBEEFu, 7)); },
+         [](ZMChunk& c) {
+             int i;
+             unsigned u;
+             float f;
+             return c.getVal(i) && i == 7 && c.getVal(u) && u == 4000000000u && c.getVal(f) && f == 0.25f;
+         }},
+        {"bitfield",
+         [](ZMChunk& c) { c.add128Bit(ZMBitfield128(1, 0x80000000u, 0xDEADBEEFu, 7)); },
          {1u, 0x80000000u, 0xDEADBEEFu, 7u},
          [](ZMChunk& c) { return c.get128Bit() == ZMBitfield128(1, 0x80000000u, 0xDEADBEEFu, 7); }},
-        {"text of 0 bytes", [](ZMChunk& c) { c.addString(""); }, {0u},
+        {"text of 0 bytes",
+         [](ZMChunk& c) { c.addString(""); },
+         {0u},
          [](ZMChunk& c) { return c.getString() == nullptr; }},
-        {"text of 1 byte", [](ZMChunk& c) { c.addString("a"); }, {1u, 0x61u},
-         [](ZMChunk& c) { std::string s; return c.getString(s) && s == "a"; }},
-        {"text of 4 bytes", [](ZMChunk& c) { c.addString("abcd"); }, {4u, 0x64636261u},
-         [](ZMChunk& c) { char b[8]; return c.getString(b) && std::string(b) == "abcd"; }},
-        {"text of 5 bytes", [](ZMChunk& c) { c.addString("abcde"); }, {5u, 0x64636261u, 0x65u},
-         [](ZMChunk& c) { std::unique_ptr<char[]> s(c.getString()); return s && std::string(s.get()) == "abcde"; }},
-        {"null text", [](ZMChunk& c) { c.addString(nullptr); }, {0u},
+        {"text of 1 byte",
+         [](ZMChunk& c) { c.addString("a"); },
+         {1u, 0x61u},
+         [](ZMChunk& c) {
+             std::string s;
+             return c.getString(s) && s == "a";
+         }},
+        {"text of 4 bytes",
+         [](ZMChunk& c) { c.addString("abcd"); },
+         {4u, 0x64636261u},
+         [](ZMChunk& c) {
+             char b[8];
+             return c.getString(b) && std::string(b) == "abcd";
+         }},
+        {"text of 5 bytes",
+         [](ZMChunk& c) { c.addString("abcde"); },
+         {5u, 0x64636261u, 0x65u},
+         [](ZMChunk& c) {
+             std::unique_ptr<char[]> s(c.getString());
+             return s && std::string(s.get()) == "abcde";
+         }},
+        {"null text",
+         [](ZMChunk& c) { c.addString(nullptr); },
+         {0u},
          [](ZMChunk& c) { return c.getString() == nullptr; }},
-        {"empty byte block", [&](ZMChunk& c) { c.addBytes(none, 0); }, {0u},
+        {"empty byte block",
+         [&](ZMChunk& c) { c.addBytes(none, 0); },
+         {0u},
          [](ZMChunk& c) { return c.getInt() == 0; }},
-        {"byte block of 3", [&](ZMChunk& c) { c.addBytes(three, 3); }, {3u, 0x00030201u},
-         [&](ZMChunk& c) { unsigned char b[3] = {}; return c.getInt() == 3 && c.getBytes(b, 3) && !std::memcmp(b, three, 3); }},
-        {"byte block of 5", [&](ZMChunk& c) { c.addBytes(five, 5); }, {5u, 0x04030201u, 0x05u},
-         [&](ZMChunk& c) { unsigned char b[5] = {}; return c.getInt() == 5 && c.getBytes(b, 5) && !std::memcmp(b, five, 5); }},
-        {"null byte block", [](ZMChunk& c) { c.addBytes(nullptr, 12); }, {0u},
+        {"byte block of 3",
+         [&](ZMChunk& c) { c.addBytes(three, 3); },
+         {3u, 0x00030201u},
+         [&](ZMChunk& c) {
+             unsigned char b[3] = {};
+             return c.getInt() == 3 && c.getBytes(b, 3) && !std::memcmp(b, three, 3);
+         }},
+        {"byte block of 5",
+         [&](ZMChunk& c) { c.addBytes(five, 5); },
+         {5u, 0x04030201u, 0x05u},
+         [&](ZMChunk& c) {
+             unsigned char b[5] = {};
+             return c.getInt() == 5 && c.getBytes(b, 5) && !std::memcmp(b, five, 5);
+         }},
+        {"null byte block",
+         [](ZMChunk& c) { c.addBytes(nullptr, 12); },
+         {0u},
          [](ZMChunk& c) { return c.getInt() == 0; }},
-        {"raw bytes", [](ZMChunk& c) { c.writeBytes("WXYZabcd", 8); c.addString("1234", 4); },
+        {"raw bytes",
+         [](ZMChunk& c) {
+             c.writeBytes("WXYZabcd", 8);
+             c.addString("1234", 4);
+         },
          {0x5A595857u, 0x64636261u, 0x34333231u},
-         [](ZMChunk& c) { char b[12]; return c.readNextBytes(b, 8) && c.getString(b + 8, 4) && !std::memcmp(b, "WXYZabcd1234", 12); }},
+         [](ZMChunk& c) {
+             char b[12];
+             return c.readNextBytes(b, 8) && c.getString(b + 8, 4) && !std::memcmp(b, "WXYZabcd1234", 12);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,8 +197,7 @@ TEST_F(ChunkTest, EveryEncodingSurvivesATwoPassWriteBitForBit)
     }
 }
 
-TEST_F(ChunkTest, AFreshChunkCountsOnlyAndHoldsTheFreshHeaderValues)
-{
+TEST_F(ChunkTest, AFreshChunkCountsOnlyAndHoldsTheFreshHeaderValues) {
     ZMChunk chunk;
     EXPECT_EQ(ZMChunk::kMemoryBlock, chunk.getKind());
     EXPECT_EQ(26453978, chunk.getFormatId());
@@ -155,19 +206,21 @@ TEST_F(ChunkTest, AFreshChunkCountsOnlyAndHoldsTheFreshHeaderValues)
     EXPECT_TRUE(chunk.isCountOnly());
     EXPECT_FALSE(chunk.isBusy());
     EXPECT_EQ(nullptr, chunk.getWords());
-    EXPECT_FALSE(chunk.readHeader(false)); // no block: refused at once, silently
+    EXPECT_FALSE(chunk.readHeader(false));  // no block: refused at once, silently
     EXPECT_TRUE(sink.messages.empty());
     chunk.addInt(5);
     chunk.addString("hello");
-    EXPECT_EQ(4u, chunk.getCursor()); // counted, nothing stored
+    EXPECT_EQ(4u, chunk.getCursor());  // counted, nothing stored
     EXPECT_EQ(nullptr, chunk.getWords());
 }
 
-TEST_F(ChunkTest, TheHeaderReaderAcceptsFourIdsAndNamesTheApplicationForOthers)
-{
-    struct Case { std::int32_t id; bool accepted; };
-    const Case cases[] = {{26101977, true}, {26101978, true}, {26453980, true}, {26453981, true},
-                          {26453978, false}, {26101979, false}, {0, false}, {-1, false}};
+TEST_F(ChunkTest, TheHeaderReaderAcceptsFourIdsAndNamesTheApplicationForOthers) {
+    struct Case {
+        std::int32_t id;
+        bool accepted;
+    };
+    const Case cases[] = {{26101977, true},  {26101978, true},  {26453980, true}, {26453981, true},
+                          {26453978, false}, {26101979, false}, {0, false},       {-1, false}};
     for (const Case& c : cases) {
         for (bool quiet : {false, true}) {
             SCOPED_TRACE(std::to_string(c.id) + (quiet ? " quiet" : ""));
@@ -193,11 +246,15 @@ TEST_F(ChunkTest, TheHeaderReaderAcceptsFourIdsAndNamesTheApplicationForOthers)
     }
 }
 
-TEST_F(ChunkTest, AnEmptyTextReadsAsNullAsEmptyOrAsNoChange)
-{
+TEST_F(ChunkTest, AnEmptyTextReadsAsNullAsEmptyOrAsNoChange) {
     for (const char* stored : {"", static_cast<const char*>(nullptr)}) {
         ItemWriter writer;
-        writer.items = [&](ZMChunk& c) { c.addString(stored); c.addString(stored); c.addString(stored); c.addInt(9); };
+        writer.items = [&](ZMChunk& c) {
+            c.addString(stored);
+            c.addString(stored);
+            c.addString(stored);
+            c.addInt(9);
+        };
         ZMChunk chunk;
         ASSERT_TRUE(saveClass(&writer, chunk));
         ASSERT_TRUE(chunk.readHeader(true));
@@ -212,8 +269,7 @@ TEST_F(ChunkTest, AnEmptyTextReadsAsNullAsEmptyOrAsNoChange)
     }
 }
 
-TEST_F(ChunkTest, RawReadsAdvanceRoundedDownAndBlockReadsRoundedUp)
-{
+TEST_F(ChunkTest, RawReadsAdvanceRoundedDownAndBlockReadsRoundedUp) {
     for (unsigned n = 0; n <= 9; ++n) {
         SCOPED_TRACE(n);
         auto chunk = chunkOf({0x03020100u, 0x07060504u, 0x0B0A0908u, 0x0F0E0D0Cu});
@@ -232,8 +288,7 @@ TEST_F(ChunkTest, RawReadsAdvanceRoundedDownAndBlockReadsRoundedUp)
     }
 }
 
-TEST_F(ChunkTest, SaveClassUsesTheChunksTempoAndSampleRateAndReportsMismatchedPasses)
-{
+TEST_F(ChunkTest, SaveClassUsesTheChunksTempoAndSampleRateAndReportsMismatchedPasses) {
     ZMChunk chunk;
     chunk.setTempo(133.0f);
     chunk.setSampleRate(96000.0f);
@@ -247,15 +302,17 @@ TEST_F(ChunkTest, SaveClassUsesTheChunksTempoAndSampleRateAndReportsMismatchedPa
 
     // A writer that appends more in its second pass must not write past the block.
     ItemWriter greedy;
-    greedy.items = [&](ZMChunk& c) { for (int i = 0; i < greedy.calls; ++i) c.addString("more"); };
+    greedy.items = [&](ZMChunk& c) {
+        for (int i = 0; i < greedy.calls; ++i)
+            c.addString("more");
+    };
     ZMChunk other;
     EXPECT_FALSE(saveClass(&greedy, other));
     EXPECT_TRUE(other.hasOverrun());
     EXPECT_EQ(7u, other.getBlockWords());
 }
 
-TEST_F(ChunkTest, LoadFromFileReadsTheWholeFileAndKeepsTheOldBlockWhenItCannot)
-{
+TEST_F(ChunkTest, LoadFromFileReadsTheWholeFileAndKeepsTheOldBlockWhenItCannot) {
     TempDir dir;
     writeFileWords(dir.file("good.zmS"), concat(header(7, 26101978), {1u, 2u}));
     writeFileWords(dir.file("bad.zmS"), concat(header(6, 12345), {1u}));
@@ -272,7 +329,7 @@ TEST_F(ChunkTest, LoadFromFileReadsTheWholeFileAndKeepsTheOldBlockWhenItCannot)
         EXPECT_FALSE(chunk.LoadFromFile(path));
     EXPECT_FALSE(chunk.LoadFromFile(dir.file("missing.zmS").c_str()));
     EXPECT_FALSE(chunk.LoadFromFile(dir.file("empty.zmS").c_str()));
-    EXPECT_EQ(7u, chunk.getBlockWords()); // still the good file's words
+    EXPECT_EQ(7u, chunk.getBlockWords());  // still the good file's words
     EXPECT_TRUE(sink.messages.empty());
 
     EXPECT_FALSE(chunk.LoadFromFile(dir.file("bad.zmS").c_str(), true));
@@ -281,8 +338,7 @@ TEST_F(ChunkTest, LoadFromFileReadsTheWholeFileAndKeepsTheOldBlockWhenItCannot)
     EXPECT_EQ(std::vector<std::string>{kInvalid}, sink.texts());
 }
 
-TEST_F(ChunkTest, WrappedWordsAreNeverFreedAndMayBeUnaligned)
-{
+TEST_F(ChunkTest, WrappedWordsAreNeverFreedAndMayBeUnaligned) {
     // The host's bytes: a header at an odd address.
     std::vector<unsigned char> host(4 * 6 + 1);
     const Words words = concat(header(6), {42u});
@@ -292,9 +348,9 @@ TEST_F(ChunkTest, WrappedWordsAreNeverFreedAndMayBeUnaligned)
         chunk.attachExternal(host.data() + 1, 6);
         ASSERT_TRUE(chunk.readHeader(true));
         EXPECT_EQ(42, chunk.getInt());
-    } // destruction leaves the host's bytes alone (ASan would report a bad free)
+    }  // destruction leaves the host's bytes alone (ASan would report a bad free)
     ZMChunk copy;
-    ASSERT_TRUE(copy.assignCopy(host.data() + 1, 25)); // a trailing partial word is dropped
+    ASSERT_TRUE(copy.assignCopy(host.data() + 1, 25));  // a trailing partial word is dropped
     EXPECT_EQ(6u, copy.getBlockWords());
     EXPECT_TRUE(copy.readHeader(true));
 }
@@ -311,8 +367,7 @@ struct Opened {
     std::unique_ptr<ZMChunk> chunk;
 };
 
-std::unique_ptr<Opened> openSource(Source source, const Words& words)
-{
+std::unique_ptr<Opened> openSource(Source source, const Words& words) {
     auto o = std::make_unique<Opened>();
     if (source == Source::Memory) {
         o->chunk = chunkOf(words);
@@ -326,13 +381,17 @@ std::unique_ptr<Opened> openSource(Source source, const Words& words)
     return o;
 }
 
-const char* name(Source s) { return s == Source::Memory ? "memory" : "file"; }
+const char* name(Source s) {
+    return s == Source::Memory ? "memory" : "file";
+}
 
-} // namespace
+}  // namespace
 
-TEST_F(ChunkTest, InputsShorterThanAHeaderAreRefusedWithoutReadingPastThem)
-{
-    struct Case { const char* name; std::vector<unsigned char> bytes; };
+TEST_F(ChunkTest, InputsShorterThanAHeaderAreRefusedWithoutReadingPastThem) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
     std::vector<unsigned char> twelve(12), seven(7), nineteen(19);
     const Words three = {3u, 15u, bits(120.0f)};
     std::memcpy(twelve.data(), three.data(), 12);
@@ -350,7 +409,7 @@ TEST_F(ChunkTest, InputsShorterThanAHeaderAreRefusedWithoutReadingPastThem)
         ASSERT_TRUE(fromBytes.assignCopy(c.bytes.data(), c.bytes.size()));
         EXPECT_FALSE(fromBytes.readHeader(true));
         EXPECT_TRUE(fromBytes.hasOverrun());
-        EXPECT_EQ(ZMChunk::kFormatFresh, fromBytes.getFormatId()); // fields untouched
+        EXPECT_EQ(ZMChunk::kFormatFresh, fromBytes.getFormatId());  // fields untouched
         EXPECT_EQ(0, fromBytes.getInt());
         EXPECT_EQ(nullptr, fromBytes.getString());
 
@@ -368,15 +427,14 @@ TEST_F(ChunkTest, InputsShorterThanAHeaderAreRefusedWithoutReadingPastThem)
     }
 }
 
-TEST_F(ChunkTest, StoredLengthsAreCheckedAgainstWhatIsLeftBeforeAnythingIsRead)
-{
+TEST_F(ChunkTest, StoredLengthsAreCheckedAgainstWhatIsLeftBeforeAnythingIsRead) {
     enum Reader { NewArray, Buffer, StdString };
     struct Case {
         const char* name;
         Words body;
-        bool overrun;        // the length does not fit what is left
-        std::string text;    // what a reader that succeeded yields
-        int nextInt;         // the int after the text when it fits
+        bool overrun;      // the length does not fit what is left
+        std::string text;  // what a reader that succeeded yields
+        int nextInt;       // the int after the text when it fits
     };
     const Case cases[] = {
         {"length 0x7fffffff", {0x7FFFFFFFu, 0x41414141u}, true, "", 0},
@@ -400,12 +458,12 @@ TEST_F(ChunkTest, StoredLengthsAreCheckedAgainstWhatIsLeftBeforeAnythingIsRead)
                     got = s ? s.get() : "";
                     EXPECT_EQ(c.text.empty(), s == nullptr);
                 } else if (reader == Buffer) {
-                    auto buffer = std::make_unique<char[]>(16); // exact heap size for ASan
+                    auto buffer = std::make_unique<char[]>(16);  // exact heap size for ASan
                     std::strcpy(buffer.get(), "old");
                     ok = chunk.getStringInto(buffer.get(), 16);
                     got = buffer.get();
                     if (source == Source::File && !c.overrun && c.text.empty()) {
-                        EXPECT_STREQ("old", buffer.get()); // the file chunk leaves it as it was
+                        EXPECT_STREQ("old", buffer.get());  // the file chunk leaves it as it was
                     } else {
                         EXPECT_EQ(c.text, got);
                     }
@@ -427,8 +485,7 @@ TEST_F(ChunkTest, StoredLengthsAreCheckedAgainstWhatIsLeftBeforeAnythingIsRead)
     }
 }
 
-TEST_F(ChunkTest, ATextLongerThanTheDestinationIsCutAndTheCursorMovesPastItAll)
-{
+TEST_F(ChunkTest, ATextLongerThanTheDestinationIsCutAndTheCursorMovesPastItAll) {
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(name(source));
         // "ABCDEFGHIJ", then 77
@@ -442,15 +499,14 @@ TEST_F(ChunkTest, ATextLongerThanTheDestinationIsCutAndTheCursorMovesPastItAll)
     }
 }
 
-TEST_F(ChunkTest, ReadsPastTheEndReturnZeroAndLeaveBuffersAlone)
-{
+TEST_F(ChunkTest, ReadsPastTheEndReturnZeroAndLeaveBuffersAlone) {
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(name(source));
         auto o = openSource(source, concat(header(8), {1u, 2u, 3u}));
         ZMChunk& chunk = *o->chunk;
         EXPECT_EQ(3u, chunk.wordsLeft());
         ZMBitfield128 set(9, 9, 9, 9);
-        EXPECT_FALSE(chunk.get128Bit(set)); // 3 words left
+        EXPECT_FALSE(chunk.get128Bit(set));  // 3 words left
         EXPECT_EQ(ZMBitfield128(), set);
         EXPECT_TRUE(chunk.hasOverrun());
         EXPECT_EQ(0.0f, chunk.getFloat());

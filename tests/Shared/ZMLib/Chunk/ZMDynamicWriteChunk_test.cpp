@@ -7,9 +7,8 @@
 #include <functional>
 #include <string>
 
-TEST(ZMDynamicWriteChunk, GrowsByDoublingFrom128AndKeepsWhatWasWritten)
-{
-    const std::string big(2000, 'z'); // 1 + 500 words
+TEST(ZMDynamicWriteChunk, GrowsByDoublingFrom128AndKeepsWhatWasWritten) {
+    const std::string big(2000, 'z');  // 1 + 500 words
     struct Case {
         const char* name;
         std::uint32_t initial;
@@ -23,10 +22,20 @@ TEST(ZMDynamicWriteChunk, GrowsByDoublingFrom128AndKeepsWhatWasWritten)
         {"2,000-byte text into an empty chunk", 0, 0, [&](ZMDynamicWriteChunk& c) { c.addString(big.c_str()); }, 512},
         {"reaching the capacity doubles it", 128, 127, [](ZMDynamicWriteChunk& c) { c.addFloat(2.0f); }, 256},
         {"one word below it does not", 128, 126, [](ZMDynamicWriteChunk& c) { c.addInt(2); }, 128},
-        {"a bitfield at the edge", 128, 124, [](ZMDynamicWriteChunk& c) { c.add128Bit(ZMBitfield128(1, 2, 3, 4)); }, 256},
-        {"raw bytes", 0, 0, [](ZMDynamicWriteChunk& c) { std::string s(1024, 'r'); c.writeBytes(s.data(), 1024); }, 512},
-        {"a byte block", 128, 0, [](ZMDynamicWriteChunk& c) { std::string s(600, 'b');
-             c.addBytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }, 256},
+        {"a bitfield at the edge", 128, 124, [](ZMDynamicWriteChunk& c) { c.add128Bit(ZMBitfield128(1, 2, 3, 4)); },
+         256},
+        {"raw bytes", 0, 0,
+         [](ZMDynamicWriteChunk& c) {
+             std::string s(1024, 'r');
+             c.writeBytes(s.data(), 1024);
+         },
+         512},
+        {"a byte block", 128, 0,
+         [](ZMDynamicWriteChunk& c) {
+             std::string s(600, 'b');
+             c.addBytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+         },
+         256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,13 +52,12 @@ TEST(ZMDynamicWriteChunk, GrowsByDoublingFrom128AndKeepsWhatWasWritten)
     }
 }
 
-TEST(ZMDynamicWriteChunk, IntsAndFloatsStoreEvenWhileCountingTextsDoNot)
-{
+TEST(ZMDynamicWriteChunk, IntsAndFloatsStoreEvenWhileCountingTextsDoNot) {
     ZMDynamicWriteChunk chunk(4);
     chunk.setCountOnly(true);
     chunk.addInt(11);
     chunk.addFloat(1.0f);
-    chunk.addString("abcdefgh"); // 3 words, grows; only the length word (an int) is stored
+    chunk.addString("abcdefgh");  // 3 words, grows; only the length word (an int) is stored
     chunk.addInt(12);
     EXPECT_EQ(6u, chunk.getCursor());
     EXPECT_EQ(8u, chunk.getCapacity());
@@ -61,12 +69,14 @@ TEST(ZMDynamicWriteChunk, IntsAndFloatsStoreEvenWhileCountingTextsDoNot)
     EXPECT_EQ(12u, chunk.getWords()[5]);
 }
 
-TEST(ZMDynamicWriteChunk, ASinglePassSnapshotReadsBack)
-{
+TEST(ZMDynamicWriteChunk, ASinglePassSnapshotReadsBack) {
     testsupport::ScopedZMLIBValues values("Stepcairn", 15);
     struct Section : ZMChunkableClass {
         int read(ZMChunk& c, bool) override { return c.getInt() == 554534 ? 1 : 0; }
-        void write(ZMChunk& c) override { c.addInt(554534); c.addString("name"); }
+        void write(ZMChunk& c) override {
+            c.addInt(554534);
+            c.addString("name");
+        }
     } section;
     ZMDynamicWriteChunk chunk(1200);
     ASSERT_TRUE(saveClass(&section, chunk));

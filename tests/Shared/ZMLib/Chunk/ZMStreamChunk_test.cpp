@@ -17,7 +17,9 @@ namespace {
 using Words = std::vector<std::uint32_t>;
 using Bytes = std::vector<unsigned char>;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 class StreamChunkTest : public testing::Test {
 protected:
@@ -26,25 +28,22 @@ protected:
     TempDir dir;
 };
 
-Bytes bytesAfterHeader(const std::string& path)
-{
+Bytes bytesAfterHeader(const std::string& path) {
     Bytes all = readFileBytes(path);
     return all.size() >= 20 ? Bytes(all.begin() + 20, all.end()) : Bytes();
 }
 
 // The sequence the failure table writes: 5 header writes, then 1 + 3 + 1.
-void writeSample(ZMStreamChunk& chunk)
-{
+void writeSample(ZMStreamChunk& chunk) {
     chunk.addInt(-7);
     chunk.addString("hello");
     chunk.addFloat(0.5f);
 }
-constexpr unsigned kSampleWrites = 5 + 1 + 3 + 1 + 1; // and the total patched at the end
+constexpr unsigned kSampleWrites = 5 + 1 + 3 + 1 + 1;  // and the total patched at the end
 
-} // namespace
+}  // namespace
 
-TEST_F(StreamChunkTest, TheFinishedFileHoldsItsLengthInWordsAndTheHeader)
-{
+TEST_F(StreamChunkTest, TheFinishedFileHoldsItsLengthInWordsAndTheHeader) {
     const unsigned char block[] = {9, 8, 7};
     for (bool withDescription : {false, true}) {
         const std::string path = dir.file(withDescription ? "d.zmS" : "p.zmS");
@@ -55,21 +54,23 @@ TEST_F(StreamChunkTest, TheFinishedFileHoldsItsLengthInWordsAndTheHeader)
             writeSample(chunk);
             chunk.addBytes(block, 3);
             chunk.add128Bit(ZMBitfield128(1, 2, 3, 4));
-            EXPECT_EQ(0u, chunk.getCursor()); // the file chunk's cursor does not move
+            EXPECT_EQ(0u, chunk.getCursor());  // the file chunk's cursor does not move
         }
         const Words words = readFileWords(path);
         ASSERT_EQ(readFileBytes(path).size() / 4, words[0]);
         EXPECT_EQ((Words{16u, 15u, bits(140.0f), bits(44100.0f), withDescription ? 26101978u : 26101977u}),
                   Words(words.begin(), words.begin() + 5));
-        EXPECT_EQ((Words{static_cast<std::uint32_t>(-7), 5u, 0x6C6C6568u, 0x6C65686Fu, bits(0.5f),
-                         3u, 0x00070809u, 1u, 2u, 3u, 4u}),
+        EXPECT_EQ((Words{static_cast<std::uint32_t>(-7), 5u, 0x6C6C6568u, 0x6C65686Fu, bits(0.5f), 3u, 0x00070809u, 1u,
+                         2u, 3u, 4u}),
                   Words(words.begin() + 5, words.end()));
     }
 }
 
-TEST_F(StreamChunkTest, TextsArePaddedWithTheirFirstBytesAndBlocksWithZeros)
-{
-    struct Case { const char* text; Bytes stored; };
+TEST_F(StreamChunkTest, TextsArePaddedWithTheirFirstBytesAndBlocksWithZeros) {
+    struct Case {
+        const char* text;
+        Bytes stored;
+    };
     const Case cases[] = {
         {"A", {1, 0, 0, 0, 'A', 'A', 0, 0}},
         {"ab", {2, 0, 0, 0, 'a', 'b', 'a', 'b'}},
@@ -98,7 +99,7 @@ TEST_F(StreamChunkTest, TextsArePaddedWithTheirFirstBytesAndBlocksWithZeros)
             EXPECT_STREQ(c.text, buffer);
             EXPECT_EQ('x', buffer[std::strlen(c.text) + 1]);
         } else {
-            EXPECT_EQ('x', buffer[0]); // an empty text leaves the buffer as it was
+            EXPECT_EQ('x', buffer[0]);  // an empty text leaves the buffer as it was
         }
         EXPECT_FALSE(reader.hasOverrun());
     }
@@ -113,8 +114,7 @@ TEST_F(StreamChunkTest, TextsArePaddedWithTheirFirstBytesAndBlocksWithZeros)
     EXPECT_EQ((Bytes{1, 0, 0, 0, 0xEE, 0, 0, 0, 0, 0, 0, 0, 'r', 'a', 'w'}), bytesAfterHeader(dir.file("b.zmS")));
 }
 
-TEST_F(StreamChunkTest, AFileWrittenHereReadsBackThroughBothReaders)
-{
+TEST_F(StreamChunkTest, AFileWrittenHereReadsBackThroughBothReaders) {
     const std::string path = dir.file("round.zmS");
     {
         ZMStreamChunk chunk;
@@ -123,7 +123,7 @@ TEST_F(StreamChunkTest, AFileWrittenHereReadsBackThroughBothReaders)
         chunk.addString("second");
         chunk.writeBytes("WXYZ", 4);
         ASSERT_TRUE(chunk.finish());
-        EXPECT_FALSE(chunk.finish()); // nothing left to finish
+        EXPECT_FALSE(chunk.finish());  // nothing left to finish
     }
     ZMStreamChunk stream;
     ASSERT_TRUE(stream.LoadFromFile(path.c_str()));
@@ -151,8 +151,7 @@ TEST_F(StreamChunkTest, AFileWrittenHereReadsBackThroughBothReaders)
     EXPECT_STREQ("hello", text);
 }
 
-TEST_F(StreamChunkTest, ADescriptionFileLoadsIntoMemoryButTheFileChunkRefusesItSilently)
-{
+TEST_F(StreamChunkTest, ADescriptionFileLoadsIntoMemoryButTheFileChunkRefusesItSilently) {
     const std::string described = dir.file("described.zmS");
     {
         ZMStreamChunk chunk;
@@ -173,8 +172,7 @@ TEST_F(StreamChunkTest, ADescriptionFileLoadsIntoMemoryButTheFileChunkRefusesItS
     EXPECT_EQ(std::vector<std::string>{"\t This is no valid Stepcairn format!"}, sink.texts());
 }
 
-TEST_F(StreamChunkTest, PathsShorterThanTwoCharactersAreRefused)
-{
+TEST_F(StreamChunkTest, PathsShorterThanTwoCharactersAreRefused) {
     for (const char* path : {static_cast<const char*>(nullptr), "", "a"}) {
         SCOPED_TRACE(path ? path : "(null)");
         ZMStreamChunk chunk;
@@ -189,11 +187,13 @@ TEST_F(StreamChunkTest, PathsShorterThanTwoCharactersAreRefused)
     EXPECT_FALSE(fileExists("a"));
 }
 
-TEST_F(StreamChunkTest, AnyFailedWriteKeepsTheOldFileByteForByte)
-{
+TEST_F(StreamChunkTest, AnyFailedWriteKeepsTheOldFileByteForByte) {
     const std::string path = dir.file("preset.zmS");
     const Bytes old = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 'f', 'i', 'l', 'e', '!', '!', '!'};
-    struct Case { const char* what; OSFileFaultPlan plan; };
+    struct Case {
+        const char* what;
+        OSFileFaultPlan plan;
+    };
     std::vector<Case> cases;
     for (unsigned n : {1u, 2u, 5u, 6u, 7u, 9u, 10u, kSampleWrites})
         cases.push_back({"write", ScopedFileFaults::failWrite(n)});
@@ -201,8 +201,8 @@ TEST_F(StreamChunkTest, AnyFailedWriteKeepsTheOldFileByteForByte)
     cases.push_back({"rename", ScopedFileFaults::failRename()});
     for (const Case& c : cases) {
         for (bool explicitFinish : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.plan.failWriteNumber) +
-                         (explicitFinish ? ", finish" : ", destruction"));
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.plan.failWriteNumber)
+                         + (explicitFinish ? ", finish" : ", destruction"));
             writeFileBytes(path, old);
             ScopedFileFaults faults(c.plan);
             {
@@ -225,8 +225,7 @@ TEST_F(StreamChunkTest, AnyFailedWriteKeepsTheOldFileByteForByte)
     EXPECT_EQ(10u, readFileWords(path)[0]);
 }
 
-TEST_F(StreamChunkTest, ACountingPassCreatesNoFile)
-{
+TEST_F(StreamChunkTest, ACountingPassCreatesNoFile) {
     const std::string path = dir.file("counted.zmS");
     writeFileBytes(path, {1, 2, 3, 4});
     {
@@ -241,8 +240,7 @@ TEST_F(StreamChunkTest, ACountingPassCreatesNoFile)
     EXPECT_EQ((Bytes{1, 2, 3, 4}), readFileBytes(path));
 }
 
-TEST_F(StreamChunkTest, StartingANewFileCompletesThePreviousOne)
-{
+TEST_F(StreamChunkTest, StartingANewFileCompletesThePreviousOne) {
     ZMStreamChunk chunk;
     ASSERT_TRUE(chunk.WriteToFile(dir.file("first.zmS").c_str(), false));
     chunk.addInt(1);

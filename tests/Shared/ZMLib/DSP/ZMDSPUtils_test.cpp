@@ -61,10 +61,11 @@ TEST(ZMDSPUtils, ClearNonFiniteZeroesOnlyBadSamples) {
     for (std::size_t i = 0; i < finite.size(); ++i)
         EXPECT_EQ(std::bit_cast<std::uint32_t>(finite[i]), std::bit_cast<std::uint32_t>(clean[i])) << i;
 
-    std::vector<float> b = {0.5f, L::quiet_NaN(), 1e30f, L::infinity(), -L::infinity(), -L::signaling_NaN(), 2.0f,
-                            L::quiet_NaN()};
+    std::vector<float> b = {0.5f,           L::quiet_NaN(),      1e30f, L::infinity(),
+                            -L::infinity(), -L::signaling_NaN(), 2.0f,  L::quiet_NaN()};
     EXPECT_TRUE(clearNonFinite(b.data(), 7));
-    EXPECT_EQ((std::vector<float>{0.5f, 0.0f, 1e30f, 0.0f, 0.0f, 0.0f, 2.0f}), std::vector<float>(b.begin(), b.begin() + 7));
+    EXPECT_EQ((std::vector<float>{0.5f, 0.0f, 1e30f, 0.0f, 0.0f, 0.0f, 2.0f}),
+              std::vector<float>(b.begin(), b.begin() + 7));
     EXPECT_TRUE(std::isnan(b[7]));  // beyond the stretch
     EXPECT_FALSE(clearNonFinite(nullptr, 4));
 }

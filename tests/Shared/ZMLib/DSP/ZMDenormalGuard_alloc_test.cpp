@@ -6,7 +6,7 @@
 
 TEST(DenormalGuard, FlushesOnlyWhileAlive) {
     ASSERT_FALSE(ZMDenormalGuard::active());
-    volatile float tiny = 1e-39f; // subnormal
+    volatile float tiny = 1e-39f;  // subnormal
     {
         ZMDenormalGuard g;
         EXPECT_TRUE(ZMDenormalGuard::active());

@@ -52,8 +52,8 @@ double expectedMagnitude(const ZMDirectFilter& f, int type, double freq) {
     float b0, b1, a1, a2;
     f.getBiquad(b0, b1, a1, a2);
     const std::complex<double> zi = std::polar(1.0, -w);
-    return std::abs((static_cast<double>(b0) + static_cast<double>(b1) * zi) /
-                    (1.0 - static_cast<double>(a1) * zi - static_cast<double>(a2) * zi * zi));
+    return std::abs((static_cast<double>(b0) + static_cast<double>(b1) * zi)
+                    / (1.0 - static_cast<double>(a1) * zi - static_cast<double>(a2) * zi * zi));
 }
 
 double impulseMagnitudeDb(int type, float cutoff, float resonance, double freq) {
@@ -65,7 +65,7 @@ double impulseMagnitudeDb(int type, float cutoff, float resonance, double freq) 
     return testsupport::toDb(testsupport::responseMagnitude(ir.left, freq, kRate));
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMDirectFilter, CutoffArgumentsMapToHz) {
     struct Case {
@@ -88,10 +88,10 @@ TEST(ZMDirectFilter, GridRowsAndCapsFollowTheScaledResonance) {
         float row;
     };
     const Case cases[] = {
-        {0, 1.0f, 9.0953f},   // 0.9^0.9, below the cap
-        {2, 1.0f, 7.7189f},   // 0.75^0.9
-        {0, 1.2f, 9.599999f}, // capped above 0.96
-        {2, 1.3f, 9.0f},      // capped above 0.9
+        {0, 1.0f, 9.0953f},    // 0.9^0.9, below the cap
+        {2, 1.0f, 7.7189f},    // 0.75^0.9
+        {0, 1.2f, 9.599999f},  // capped above 0.96
+        {2, 1.3f, 9.0f},       // capped above 0.9
         {0, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -114,8 +114,8 @@ TEST(ZMDirectFilter, TwentyKilohertzExtrapolatesPastColumnNine) {
     const double tb = g.columnFraction, tl = g.rowFraction;
     const int n = 8 + 11 * 8;
     auto T = [](const ZMFilterTable& t, int i) { return static_cast<double>(t[static_cast<std::size_t>(i)][0]); };
-    const double fExpected = (1 - tl) * (1 - tb) * T(s121FILTER1, n) + (1 - tl) * tb * T(s121FILTER1, n + 1) +
-                             tl * (1 - tb) * T(s121FILTER1, n + 11) + tl * tb * T(s121FILTER1, n + 12);
+    const double fExpected = (1 - tl) * (1 - tb) * T(s121FILTER1, n) + (1 - tl) * tb * T(s121FILTER1, n + 1)
+                             + tl * (1 - tb) * T(s121FILTER1, n + 11) + tl * tb * T(s121FILTER1, n + 12);
     EXPECT_NEAR(fExpected, f.getA(), 1e-5);
     EXPECT_GT(f.getA(), T(s121FILTER1, n + 12));  // past the next grid point
 }
@@ -314,8 +314,8 @@ TEST(ZMDirectFilter, ResponsesEqualTheirRecursions) {
                     const double expected = testsupport::toDb(expectedMagnitude(f, type, freq));
                     EXPECT_NEAR(expected, measured, 0.1)
                         << "type " << type << " cutoff " << cutoff << " res " << resonance << " at " << freq;
-                    EXPECT_NEAR(measured,
-                                testsupport::toDb(testsupport::responseMagnitude(ir.right, freq, kRate)), 1e-9);
+                    EXPECT_NEAR(measured, testsupport::toDb(testsupport::responseMagnitude(ir.right, freq, kRate)),
+                                1e-9);
                 }
             }
         }

@@ -13,17 +13,24 @@
 
 namespace {
 
-using Gains = std::array<float, 4>; // dry left, dry right, wet left, wet right
+using Gains = std::array<float, 4>;  // dry left, dry right, wet left, wet right
 
 Gains lawGains(int mode, float m) {
     switch (mode) {
-    case 0: return {1 - m, 1 - m, m, m};
-    case 1: return {std::sqrt(1 - m), std::sqrt(1 - m), std::sqrt(m), std::sqrt(m)};
-    case 2: return {1, 1, m, m};
-    case 3: return {m, m, 1, 1};
-    case 4: return {0, 0, m, m};
-    case 5: return {0, 0, m > 0.5f ? 2 - 2 * m : 1, m < 0.5f ? 2 * m : 1};
-    default: return {0.5f, 0.5f, 1 - m, m};
+    case 0:
+        return {1 - m, 1 - m, m, m};
+    case 1:
+        return {std::sqrt(1 - m), std::sqrt(1 - m), std::sqrt(m), std::sqrt(m)};
+    case 2:
+        return {1, 1, m, m};
+    case 3:
+        return {m, m, 1, 1};
+    case 4:
+        return {0, 0, m, m};
+    case 5:
+        return {0, 0, m > 0.5f ? 2 - 2 * m : 1, m < 0.5f ? 2 * m : 1};
+    default:
+        return {0.5f, 0.5f, 1 - m, m};
     }
 }
 
@@ -40,7 +47,8 @@ class GainTrace {
 public:
     explicit GainTrace(int mode = 0, float mix = 1.0f) : dryProbe(mode, mix), wetProbe(mode, mix) {}
 
-    template <class F> void both(F f) {
+    template <class F>
+    void both(F f) {
         f(dryProbe);
         f(wetProbe);
     }
@@ -50,7 +58,8 @@ public:
         dryProbe.doMix(dL.data(), dR.data(), wL.data(), wR.data(), n);
         std::vector<float> eL(n, 0.0f), eR(n, 0.0f), vL(n, 1.0f), vR(n, 1.0f);
         wetProbe.doMix(eL.data(), eR.data(), vL.data(), vR.data(), n);
-        for (unsigned i = 0; i < n; ++i) samples.push_back({dL[i], dR[i], vL[i], vR[i]});
+        for (unsigned i = 0; i < n; ++i)
+            samples.push_back({dL[i], dR[i], vL[i], vR[i]});
     }
 
     ZMDryWetMixer dryProbe, wetProbe;
@@ -64,7 +73,7 @@ void settle(ZMDryWetMixer& m, int mode, float mix) {
     m.jumpToTargets();
 }
 
-} // namespace
+}  // namespace
 
 TEST(DryWetMixer, NewMixerIsFullWetInLinearModeWithoutRamp) {
     ZMDryWetMixer m;
@@ -93,7 +102,8 @@ TEST(DryWetMixer, LawTable) {
                 });
                 t.mix(5);
                 const Gains want = bypassed ? Gains{1, 1, 0, 0} : lawGains(mode, mix);
-                for (const Gains& g : t.samples) EXPECT_EQ(want, g);
+                for (const Gains& g : t.samples)
+                    EXPECT_EQ(want, g);
             }
         }
     }
@@ -170,7 +180,8 @@ TEST(DryWetMixer, MixWithItselfMatchesDoMixOnACopy) {
         EXPECT_EQ(copies, b.passesWetThrough());
         EXPECT_EQ(copies || onlyDry, b.leavesSelfMixAsItIs());
         std::vector<float> dL = left, dR = right, wL = left, wR = right;
-        if (!onlyDry) a.doMix(dL.data(), dR.data(), wL.data(), wR.data(), static_cast<unsigned>(dL.size()));
+        if (!onlyDry)
+            a.doMix(dL.data(), dR.data(), wL.data(), wR.data(), static_cast<unsigned>(dL.size()));
         std::vector<float> sL = left, sR = right;
         b.mixWithItself(sL.data(), sR.data(), static_cast<unsigned>(sL.size()));
         for (size_t i = 0; i < left.size(); ++i) {
@@ -258,7 +269,8 @@ TEST(DryWetMixer, PartialRampEndsOnTheLine) {
     std::vector<float> dL(20), dR(20), wL(20), wR(20);
     m.doMix(dL.data(), dR.data(), wL.data(), wR.data(), 20);
     EXPECT_EQ(12, m.getRampCount());
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(from[k] + (to[k] - from[k]) * 20.0f / 32.0f, gainsOf(m)[k]);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(from[k] + (to[k] - from[k]) * 20.0f / 32.0f, gainsOf(m)[k]);
 }
 
 TEST(DryWetMixer, BypassRampsToDryAndBack) {
@@ -393,17 +405,20 @@ TEST(DryWetMixer, PostedChangesWaitForTheRampEnd) {
         m.postMix(0.5f);
         m.postMode(2);
     });
-    for (unsigned n : {1u, 5u, 17u, 3u, 20u, 17u}) c.mix(n);
+    for (unsigned n : {1u, 5u, 17u, 3u, 20u, 17u})
+        c.mix(n);
     ASSERT_EQ(t.samples.size(), c.samples.size());
     for (std::size_t i = 0; i < t.samples.size(); ++i)
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(t.samples[i][k], c.samples[i][k], 1e-6) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(t.samples[i][k], c.samples[i][k], 1e-6) << i;
 
     // A mode posted at full Dry + Wet must not copy the wet signal over the
     // dry one before its ramp has left the old gains.
     GainTrace u(2, 1.0f);
     u.both([](ZMDryWetMixer& m) { m.postMode(0); });
     u.mix(8);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ((Gains{1 - i / 32.0f, 1 - i / 32.0f, 1, 1}), u.samples[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ((Gains{1 - i / 32.0f, 1 - i / 32.0f, 1, 1}), u.samples[i]) << i;
     u.mix(32);
     EXPECT_EQ((Gains{0.5f, 0.5f, 1, 1}), u.samples[16]);
     EXPECT_EQ((Gains{0, 0, 1, 1}), u.samples.back());
@@ -439,8 +454,9 @@ TEST(DryWetMixer, MixSetByAnotherThreadDuringMixingActsOnTheNextCall) {
     audio.join();
     m.setMixHook(nullptr, nullptr);
     EXPECT_FALSE(m.isBusy());
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(1.0f, dL[i]) << i; // still dry
-    EXPECT_EQ(0, m.getRampCount());  // the change waits for the next call
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(1.0f, dL[i]) << i;  // still dry
+    EXPECT_EQ(0, m.getRampCount());   // the change waits for the next call
 
     std::vector<float> eL(40, 1.0f), eR(40, 1.0f), vL(40, 2.0f), vR(40, 2.0f);
     m.doMix(eL.data(), eR.data(), vL.data(), vR.data(), 40);
@@ -464,8 +480,10 @@ TEST(DryWetMixer, VectorLoopsMatchPerSampleArithmetic) {
             for (unsigned len = 1; len <= 37; ++len) {
                 SCOPED_TRACE(testing::Message() << "scenario " << sc << " offset " << offset << " length " << len);
                 ZMDryWetMixer m(1, 0.3f);
-                if (sc == Steady) settle(m, 6, 0.3f);
-                else m.setMix(0.8f);
+                if (sc == Steady)
+                    settle(m, 6, 0.3f);
+                else
+                    m.setMix(0.8f);
                 // The ramp's start gains and length, before any of it is played.
                 const Gains rampStart = gainsOf(m);
                 const unsigned rampTotal = static_cast<unsigned>(m.getRampCount());
@@ -474,14 +492,16 @@ TEST(DryWetMixer, VectorLoopsMatchPerSampleArithmetic) {
                     m.doMix(s, t, u, v, 5);
                 }
                 Gains cur = gainsOf(m), tgt;
-                for (int k = 0; k < 4; ++k) tgt[k] = m.getTargetGains()[k];
+                for (int k = 0; k < 4; ++k)
+                    tgt[k] = m.getTargetGains()[k];
                 const unsigned rc = static_cast<unsigned>(m.getRampCount());
 
                 alignas(16) float buf[4][48];
                 float* p[4];
                 std::vector<float> before[4];
                 for (int k = 0; k < 4; ++k) {
-                    for (float& x : buf[k]) x = dist(rng);
+                    for (float& x : buf[k])
+                        x = dist(rng);
                     p[k] = buf[k] + (offset + k) % 4;
                     before[k].assign(buf[k], buf[k] + 48);
                 }
@@ -492,7 +512,8 @@ TEST(DryWetMixer, VectorLoopsMatchPerSampleArithmetic) {
                 const unsigned first = rampTotal - rc;
                 Gains end = tgt, step{};
                 if (n > 0) {
-                    for (int k = 0; k < 4; ++k) step[k] = (tgt[k] - rampStart[k]) / static_cast<float>(rampTotal);
+                    for (int k = 0; k < 4; ++k)
+                        step[k] = (tgt[k] - rampStart[k]) / static_cast<float>(rampTotal);
                 }
                 std::vector<float> want[4];
                 for (unsigned i = 0; i < len; ++i) {

@@ -37,7 +37,7 @@ public:
     ZMParamSmoother gain;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMEffectAlloc, SteadyProcessingAllocatesNothing) {
     testsupport::EffectContext ctx;

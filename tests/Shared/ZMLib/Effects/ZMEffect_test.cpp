@@ -50,7 +50,7 @@ std::int64_t ulpDistance(float a, float b) {
     return std::llabs(static_cast<std::int64_t>(ia) - static_cast<std::int64_t>(ib));
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMEffect, ZeroParametersHaveNullArraysAndFallbacks) {
     EffectContext ctx;
@@ -68,7 +68,7 @@ TEST(ZMEffect, ZeroParametersHaveNullArraysAndFallbacks) {
     }
     for (int index : {-1, 0, 1, 1000})
         EXPECT_EQ(effect->getDefaultValue(index), 0.0f) << index;
-    effect->resetParameter();             // nothing to re-send
+    effect->resetParameter();  // nothing to re-send
     effect->setSyncMode(ZMSyncFilterDotted);
     EXPECT_EQ(effect->syncMode, ZMSyncFilterDotted);
     delete effect;  // a clean destruction under the sanitizers
@@ -153,8 +153,7 @@ TEST(ZMEffect, ResendsEveryParameterOnceInIndexOrder) {
     const float set[4] = {0.1f, 0.9f, 0.0f, 0.55f};
     for (unsigned i = 0; i < 4; ++i)
         effect.setParameter(i, set[i]);
-    const std::vector<std::pair<unsigned, float>> expected = {
-        {0, 0.1f}, {1, 0.9f}, {2, 0.0f}, {3, 0.55f}};
+    const std::vector<std::pair<unsigned, float>> expected = {{0, 0.1f}, {1, 0.9f}, {2, 0.0f}, {3, 0.55f}};
 
     struct Case {
         const char* what;
@@ -242,7 +241,7 @@ TEST(ZMEffect, SetParameterIgnoresIndicesPastTheCount) {
     EffectContext ctx;
     ZMEffect effect(0, 2, ctx.info, nullptr);
     effect.setParameter(1, 0.75f);
-    effect.setParameter(2, 1.0f);       // would write past the values array
+    effect.setParameter(2, 1.0f);  // would write past the values array
     effect.setParameter(4294967295u, 1.0f);
     EXPECT_EQ(effect.values[0], 0.0f);
     EXPECT_EQ(effect.values[1], 0.75f);

@@ -40,10 +40,16 @@ TEST(ZMParamSmoother, SnapsOnlyStepsStrictlyInsideItsBound) {
         double stepFactor;  // step as a multiple of the bound
         bool snaps;
     } cases[] = {
-        {kZMSnapBound, 0.99, true},       {kZMSnapBound, 1.0, false},       {kZMSnapBound, -1.0, false},
-        {kZMSnapBound, -0.99, true},      {kZMSnapBound, 1.01, false},
-        {kZMSnapBoundFloat, 0.999, true}, {kZMSnapBoundFloat, 1.0, false},
-        {1e-7, 0.5, true},                {1e-7, 1.0, false},               {1e-7, -1.5, false},
+        {kZMSnapBound, 0.99, true},
+        {kZMSnapBound, 1.0, false},
+        {kZMSnapBound, -1.0, false},
+        {kZMSnapBound, -0.99, true},
+        {kZMSnapBound, 1.01, false},
+        {kZMSnapBoundFloat, 0.999, true},
+        {kZMSnapBoundFloat, 1.0, false},
+        {1e-7, 0.5, true},
+        {1e-7, 1.0, false},
+        {1e-7, -1.5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bound << " x " << c.stepFactor);

@@ -24,23 +24,23 @@ using Entries = std::vector<Expected>;
 // Beats of the note values as the table gives them (4 x whole notes).
 namespace beats {
 constexpr double t1_1 = 4 * 0.666666, t1_2 = 4 * 0.33333333, t1_4 = 4 * 0.16666666, t1_8 = 4 * 0.08333333333,
-                 t1_16 = 4 * 0.04166666666, t1_32 = 4 * 0.020833333, t1_64 = 4 * 0.01041666,
-                 t1_128 = 4 * 0.00520833333;
+                 t1_16 = 4 * 0.04166666666, t1_32 = 4 * 0.020833333, t1_64 = 4 * 0.01041666, t1_128 = 4 * 0.00520833333;
 }
 
-const Entries kHalfTo128 = {{"1/2", 2},     {"1/4", 1},      {"1/8", 0.5},     {"1/16", 0.25},
+const Entries kHalfTo128 = {{"1/2", 2},      {"1/4", 1},       {"1/8", 0.5},      {"1/16", 0.25},
                             {"1/32", 0.125}, {"1/64", 0.0625}, {"1/128", 0.03125}};
 const Entries kHalfTo128WithTriplets = {
-    {"1/2", 2},        {"1/2T", beats::t1_2},    {"1/4", 1},         {"1/4T", beats::t1_4},
-    {"1/8", 0.5},      {"1/8T", beats::t1_8},    {"1/16", 0.25},     {"1/16T", beats::t1_16},
-    {"1/32", 0.125},   {"1/32T", beats::t1_32},  {"1/64", 0.0625},   {"1/64T", beats::t1_64},
+    {"1/2", 2},         {"1/2T", beats::t1_2},    {"1/4", 1},       {"1/4T", beats::t1_4},
+    {"1/8", 0.5},       {"1/8T", beats::t1_8},    {"1/16", 0.25},   {"1/16T", beats::t1_16},
+    {"1/32", 0.125},    {"1/32T", beats::t1_32},  {"1/64", 0.0625}, {"1/64T", beats::t1_64},
     {"1/128", 0.03125}, {"1/128T", beats::t1_128}};
-const Entries kHalfTo128TP = {
-    {"1/2P", 3},        {"1/2", 2},        {"1/2T", beats::t1_2},     {"1/4P", 1.5},     {"1/4", 1},
-    {"1/4T", beats::t1_4}, {"1/8P", 0.75}, {"1/8", 0.5},              {"1/8T", beats::t1_8},
-    {"1/16P", 0.375},   {"1/16", 0.25},    {"1/16T", beats::t1_16},   {"1/32P", 0.1875}, {"1/32", 0.125},
-    {"1/32T", beats::t1_32}, {"1/64P", 0.09375}, {"1/64", 0.0625},    {"1/64T", beats::t1_64},
-    {"1/128P", 0.046875}, {"1/128", 0.03125}, {"1/128T", beats::t1_128}};
+const Entries kHalfTo128TP = {{"1/2P", 3},          {"1/2", 2},         {"1/2T", beats::t1_2},
+                              {"1/4P", 1.5},        {"1/4", 1},         {"1/4T", beats::t1_4},
+                              {"1/8P", 0.75},       {"1/8", 0.5},       {"1/8T", beats::t1_8},
+                              {"1/16P", 0.375},     {"1/16", 0.25},     {"1/16T", beats::t1_16},
+                              {"1/32P", 0.1875},    {"1/32", 0.125},    {"1/32T", beats::t1_32},
+                              {"1/64P", 0.09375},   {"1/64", 0.0625},   {"1/64T", beats::t1_64},
+                              {"1/128P", 0.046875}, {"1/128", 0.03125}, {"1/128T", beats::t1_128}};
 
 Entries concat(std::initializer_list<Entries> parts) {
     Entries all;
@@ -52,10 +52,10 @@ Entries firstN(const Entries& e, size_t n) {
     return Entries(e.begin(), e.begin() + static_cast<long>(n));
 }
 
-const Entries kDefault = {
-    {"Off", 0},      {"4 bars", 16},  {"3 bars", 12},   {"2 bars", 8},   {"1.5 bars", 6},  {"bar", 4},
-    {"3//4 bar", 3}, {"1//2 bar", 2}, {"3//8", 1.5},    {"1/4", 1},      {"3//16", 0.75},  {"1//8", 0.5},
-    {"3//32", 0.375}, {"1//16", 0.25}, {"3//64", 0.1875}, {"1//32", 0.125}};
+const Entries kDefault = {{"Off", 0},       {"4 bars", 16},  {"3 bars", 12},    {"2 bars", 8},
+                          {"1.5 bars", 6},  {"bar", 4},      {"3//4 bar", 3},   {"1//2 bar", 2},
+                          {"3//8", 1.5},    {"1/4", 1},      {"3//16", 0.75},   {"1//8", 0.5},
+                          {"3//32", 0.375}, {"1//16", 0.25}, {"3//64", 0.1875}, {"1//32", 0.125}};
 const Entries kOneBeat = concat({{{"bar", 4}, {"1/1T", beats::t1_1}}, kHalfTo128WithTriplets});
 const Entries kOneQuarter = firstN(kHalfTo128WithTriplets, 10);
 
@@ -92,17 +92,26 @@ std::vector<NamedList> plainLists() {
         {"HalfTo128StraightWithTPWithOff", getSyncListHalfTo128StraightWithTPWithOff(),
          concat({{{"Off", 0}}, kHalfTo128TP})},
         {"HalfTo128StraightWithTP", getSyncListHalfTo128StraightWithTP(), kHalfTo128TP},
-        {"DefList16tel", getDefList16tel(),
-         {{"1//16", 0.25}, {"2//16", 0.5}, {"3//16", 0.75}, {"4//16", 1}, {"6//16", 1.5}, {"8//16", 2},
-          {"10//16", 2.5}, {"12//16", 3}, {"16//16", 4}}},
+        {"DefList16tel",
+         getDefList16tel(),
+         {{"1//16", 0.25},
+          {"2//16", 0.5},
+          {"3//16", 0.75},
+          {"4//16", 1},
+          {"6//16", 1.5},
+          {"8//16", 2},
+          {"10//16", 2.5},
+          {"12//16", 3},
+          {"16//16", 4}}},
         {"s_SyncList64", &s_SyncList64, concat({{{"1/1", 4}}, kHalfTo128})},
         {"s_SyncListTP64", &s_SyncListTP64, firstN(kHalfTo128TP, 18)},
-        {"s_loopSizeSync", getPhaserSyncList(),
-         {{"1/1", 4},      {"1/2P", 3},          {"1/1T", beats::t1_1},  {"1/2", 2},
-          {"1/4P", 1.5},   {"1/2T", beats::t1_2}, {"1/4", 1},            {"1/8P", 0.75},
-          {"1/4T", beats::t1_4}, {"1/8", 0.5},   {"1/16P", 0.375},       {"1/8T", beats::t1_8},
-          {"1/16", 0.25},  {"1/32P", 0.1875},    {"1/16T", beats::t1_16}, {"1/32", 0.125},
-          {"1/64P", 0.09375}, {"1/32T", beats::t1_32}, {"1/64", 0.0625}, {"1/128P", 0.046875}}},
+        {"s_loopSizeSync", getPhaserSyncList(), {{"1/1", 4},       {"1/2P", 3},         {"1/1T", beats::t1_1},
+                                                 {"1/2", 2},       {"1/4P", 1.5},       {"1/2T", beats::t1_2},
+                                                 {"1/4", 1},       {"1/8P", 0.75},      {"1/4T", beats::t1_4},
+                                                 {"1/8", 0.5},     {"1/16P", 0.375},    {"1/8T", beats::t1_8},
+                                                 {"1/16", 0.25},   {"1/32P", 0.1875},   {"1/16T", beats::t1_16},
+                                                 {"1/32", 0.125},  {"1/64P", 0.09375},  {"1/32T", beats::t1_32},
+                                                 {"1/64", 0.0625}, {"1/128P", 0.046875}}},
     };
 }
 
@@ -113,10 +122,10 @@ struct PowerCase {
 };
 
 std::vector<PowerCase> powerLists() {
-    const Entries defaultStraight = {{"bar", 4},   {"1//2 bar", 2}, {"1/4", 1},
+    const Entries defaultStraight = {{"bar", 4},    {"1//2 bar", 2}, {"1/4", 1},
                                      {"1//8", 0.5}, {"1//16", 0.25}, {"1//32", 0.125}};
-    const Entries defaultDotted = {{"1.5 bars", 6}, {"bar", 4},     {"3//4 bar", 3}, {"1//2 bar", 2},
-                                   {"3//8", 1.5},   {"1/4", 1},     {"3//16", 0.75}, {"1//8", 0.5},
+    const Entries defaultDotted = {{"1.5 bars", 6},  {"bar", 4},      {"3//4 bar", 3},   {"1//2 bar", 2},
+                                   {"3//8", 1.5},    {"1/4", 1},      {"3//16", 0.75},   {"1//8", 0.5},
                                    {"3//32", 0.375}, {"1//16", 0.25}, {"3//64", 0.1875}, {"1//32", 0.125}};
     const Entries oneBeatStraight = concat({{{"bar", 4}}, kHalfTo128});
     const Entries oneQuarterStraight = firstN(kHalfTo128, 5);
@@ -138,7 +147,7 @@ std::vector<const ZMSyncList*> everyList() {
     return all;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMSyncList, PlainListsEntryByEntry) {
     for (const NamedList& n : plainLists()) {
@@ -146,7 +155,7 @@ TEST(ZMSyncList, PlainListsEntryByEntry) {
         expectList(n.list, n.entries);
     }
     EXPECT_EQ(static_cast<float>(getPhaserSyncList()->entries[8].length), 0.66666664f);  // "1/4T"
-    EXPECT_EQ(getSyncListHalfTo128StraightWithTP()->entries[0].length, 3.0);            // "1/2P"
+    EXPECT_EQ(getSyncListHalfTo128StraightWithTP()->entries[0].length, 3.0);             // "1/2P"
 }
 
 TEST(ZMSyncList, PowerListsEntryByEntry) {
@@ -171,8 +180,9 @@ TEST(ZMSyncList, PowerListModeIsClamped) {
 
 TEST(ZMSyncList, CreateByFullSyncListMatchesTableValuesExactly) {
     // Lengths that are not 4 x a table value fall into no sub-list.
-    ZMSyncList full{ZMSyncEntry(ZMSync1_4), ZMSyncEntry("third", 2.0 / 3.0), ZMSyncEntry(ZMSync1_2T),
-                    ZMSyncEntry("near dotted", 1.5000001), ZMSyncEntry(ZMSync1_8P), ZMSyncEntry(ZMSyncOff)};
+    ZMSyncList full{ZMSyncEntry(ZMSync1_4),  ZMSyncEntry("third", 2.0 / 3.0),
+                    ZMSyncEntry(ZMSync1_2T), ZMSyncEntry("near dotted", 1.5000001),
+                    ZMSyncEntry(ZMSync1_8P), ZMSyncEntry(ZMSyncOff)};
     ZMPowerSyncList power;
     power.createByFullSyncList(&full);
     expectList(power.lists[ZMSyncFilterStraight], {{"1/4", 1}, {"OFF", 1}});
@@ -196,8 +206,8 @@ TEST(ZMSyncList, IndexEndsAndClamping) {
         struct Case {
             float x;
             unsigned index;
-        } cases[] = {{0.0f, 0}, {1.0f, last}, {-1.0f, 0}, {2.0f, last}, {kNaN, 0}, {-kInf, 0}, {kInf, last},
-                     {1.0000001f, last}, {-0.0f, 0}};
+        } cases[] = {{0.0f, 0},  {1.0f, last}, {-1.0f, 0},         {2.0f, last}, {kNaN, 0},
+                     {-kInf, 0}, {kInf, last}, {1.0000001f, last}, {-0.0f, 0}};
         for (const Case& c : cases) {
             EXPECT_EQ(list->getIndex(c.x), c.index) << c.x;
             EXPECT_EQ(&list->getEntry(c.x), &list->entries[c.index]) << c.x;
@@ -235,18 +245,16 @@ TEST(ZMSyncList, QuorvexSamples) {
         float x;
         int samples;
     } cases[] = {
-        {0, 0.0f, 44100},    // "1/2"
-        {0, 1.0f, 689},      // "1/128": 0.03125 beats
-        {0, 0.5f, 5512},     // index 3, "1/16"
-        {1, 0.0f, 66150},    // "1/2P"
-        {1, 1.0f, 459},      // "1/128T"
-        {2, 1.0f, 88},       // the 2 ms floor
-        {2, 0.0f, 44100},    // one second
-        {2, 0.5f, 22050},
-        {2, 0.999f, 88},     // 44 samples, raised to 2 ms
-        {2, 0.75f, 11025},
-        {0, kNaN, 44100},    {1, 2.0f, 459},   {2, -1.0f, 44100}, {2, kNaN, 44100}, {2, 3.0f, 88},
-        {3, 0.5f, 0},        {100, 0.5f, 0},
+        {0, 0.0f, 44100},                    // "1/2"
+        {0, 1.0f, 689},                      // "1/128": 0.03125 beats
+        {0, 0.5f, 5512},                     // index 3, "1/16"
+        {1, 0.0f, 66150},                    // "1/2P"
+        {1, 1.0f, 459},                      // "1/128T"
+        {2, 1.0f, 88},                       // the 2 ms floor
+        {2, 0.0f, 44100},                    // one second
+        {2, 0.5f, 22050},  {2, 0.999f, 88},  // 44 samples, raised to 2 ms
+        {2, 0.75f, 11025}, {0, kNaN, 44100}, {1, 2.0f, 459}, {2, -1.0f, 44100},
+        {2, kNaN, 44100},  {2, 3.0f, 88},    {3, 0.5f, 0},   {100, 0.5f, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getSamplesForSyncModeQuorvex(c.mode, ctx.info, c.x), c.samples) << c.mode << " " << c.x;
@@ -258,19 +266,16 @@ TEST(ZMSyncList, QuorvexTexts) {
         float x;
         const char* text;
     } cases[] = {
-        {2, 0.9995f, "  2 ms"}, {2, 1.0f, "  2 ms"}, {2, 0.0f, "1.00 s"}, {2, 0.5f, "500 ms"},
-        {2, 0.001f, "999 ms"},  {2, -5.0f, "1.00 s"}, {2, kNaN, "1.00 s"},
-        {0, 0.0f, "1/2"},       {0, 1.0f, "1/128"},   {0, 0.5f, "1/16"},
-        {1, 0.0f, "1/2P"},      {1, 1.0f, "1/128T"},  {1, 0.5f, "1/16"},
-        {3, 0.5f, "."},         {77, 0.0f, "."},
+        {2, 0.9995f, "  2 ms"}, {2, 1.0f, "  2 ms"}, {2, 0.0f, "1.00 s"}, {2, 0.5f, "500 ms"}, {2, 0.001f, "999 ms"},
+        {2, -5.0f, "1.00 s"},   {2, kNaN, "1.00 s"}, {0, 0.0f, "1/2"},    {0, 1.0f, "1/128"},  {0, 0.5f, "1/16"},
+        {1, 0.0f, "1/2P"},      {1, 1.0f, "1/128T"}, {1, 0.5f, "1/16"},   {3, 0.5f, "."},      {77, 0.0f, "."},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(getTextForSyncModeQuorvex(c.mode, c.x), c.text) << c.mode << " " << c.x;
     // Modes 0 and 1 name the entry whose length the samples come from.
     EffectContext ctx;
     for (unsigned mode : {0u, 1u}) {
-        const ZMSyncList* list =
-            mode == 0 ? getSyncListSmallHalfTo128Straight() : getSyncListHalfTo128StraightWithTP();
+        const ZMSyncList* list = mode == 0 ? getSyncListSmallHalfTo128Straight() : getSyncListHalfTo128StraightWithTP();
         for (int i = 0; i <= 20; ++i) {
             const float x = static_cast<float>(i) / 20.0f;
             const ZMSyncListEntry& e = list->getEntry(x);

@@ -22,15 +22,33 @@ struct TableRow {
 
 const TableRow kTable[kZMNumSyncTypes] = {
     {"OFF", 0.25},
-    {"1/1", 1.0}, {"1/2", 0.5}, {"1/4", 0.25}, {"1/8", 0.125}, {"1/16", 0.0625},
-    {"1/32", 0.03125}, {"1/64", 0.015625}, {"1/128", 0.0078125},
-    {"1/1T", 0.666666}, {"1/2T", 0.33333333}, {"1/4T", 0.16666666}, {"1/8T", 0.08333333333},
-    {"1/16T", 0.04166666666}, {"1/32T", 0.020833333}, {"1/64T", 0.01041666}, {"1/128T", 0.00520833333},
-    {"1/1P", 1.5}, {"1/2P", 0.75}, {"1/4P", 0.375}, {"1/8P", 0.1875}, {"1/16P", 0.09375},
-    {"1/32P", 0.046875}, {"1/64P", 0.0234375}, {"1/128P", 0.01171875},
+    {"1/1", 1.0},
+    {"1/2", 0.5},
+    {"1/4", 0.25},
+    {"1/8", 0.125},
+    {"1/16", 0.0625},
+    {"1/32", 0.03125},
+    {"1/64", 0.015625},
+    {"1/128", 0.0078125},
+    {"1/1T", 0.666666},
+    {"1/2T", 0.33333333},
+    {"1/4T", 0.16666666},
+    {"1/8T", 0.08333333333},
+    {"1/16T", 0.04166666666},
+    {"1/32T", 0.020833333},
+    {"1/64T", 0.01041666},
+    {"1/128T", 0.00520833333},
+    {"1/1P", 1.5},
+    {"1/2P", 0.75},
+    {"1/4P", 0.375},
+    {"1/8P", 0.1875},
+    {"1/16P", 0.09375},
+    {"1/32P", 0.046875},
+    {"1/64P", 0.0234375},
+    {"1/128P", 0.01171875},
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMSyncTypes, TableEntryByEntry) {
     EffectContext ctx;
@@ -61,9 +79,8 @@ TEST(ZMSyncTypes, NormalisedValuesToIndicesAreClamped) {
         float x;
         int complete, straight, triplets;
     } cases[] = {
-        {0.0f, 0, 0, 0},     {1.0f, 24, 3, 7},   {0.5f, 12, 1, 3},   {0.26f, 6, 1, 2},
-        {-1.0f, 0, 0, 0},    {2.0f, 24, 3, 7},   {kNaN, 0, 0, 0},
-        {std::numeric_limits<float>::infinity(), 24, 3, 7},
+        {0.0f, 0, 0, 0},  {1.0f, 24, 3, 7}, {0.5f, 12, 1, 3}, {0.26f, 6, 1, 2},
+        {-1.0f, 0, 0, 0}, {2.0f, 24, 3, 7}, {kNaN, 0, 0, 0},  {std::numeric_limits<float>::infinity(), 24, 3, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -86,8 +103,8 @@ TEST(ZMSyncTypes, IndicesToNormalisedValues) {
 }
 
 TEST(ZMSyncTypes, GlobalSyncOfStraightAndTripletIndices) {
-    const int triplets[][2] = {{0, 3},  {1, 11}, {2, 4},  {3, 12}, {4, 5}, {5, 13}, {6, 6},
-                               {7, 14}, {8, 7},  {9, 0},  {-1, 0}, {-2, 0}, {60, 0}};
+    const int triplets[][2] = {{0, 3},  {1, 11}, {2, 4}, {3, 12}, {4, 5},  {5, 13}, {6, 6},
+                               {7, 14}, {8, 7},  {9, 0}, {-1, 0}, {-2, 0}, {60, 0}};
     for (const auto& c : triplets)
         EXPECT_EQ(getGlobalSync(static_cast<Sync4to32withTriplets>(c[0])), c[1]) << c[0];
     const int straight[][2] = {{0, 3}, {1, 4}, {2, 5}, {3, 6}, {21, 24}, {22, 0}, {-1, 0}};
@@ -102,9 +119,11 @@ TEST(ZMSyncTypes, SamplesOfStraightAndTripletIndices) {
         double straightBeats;  // -1: not a straight index
         double tripletBeats;
     } cases[] = {
-        {0, 1.0, 1.0},          {1, 0.5, 4 * 0.16666666},    {2, 0.25, 0.5},   {3, 0.125, 4 * 0.08333333333},
-        {4, -1, 0.25},          {5, -1, 4 * 0.04166666666},  {6, -1, 0.125},   {7, -1, 4 * 0.020833333},
-        {9, -1, 0.0},           {-1, 0.0, 0.0},
+        {0, 1.0, 1.0},  {1, 0.5, 4 * 0.16666666},
+        {2, 0.25, 0.5}, {3, 0.125, 4 * 0.08333333333},
+        {4, -1, 0.25},  {5, -1, 4 * 0.04166666666},
+        {6, -1, 0.125}, {7, -1, 4 * 0.020833333},
+        {9, -1, 0.0},   {-1, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -127,13 +146,11 @@ TEST(ZMSyncTypes, SyncToNextDivision) {
         float position;
         int samples;
     } cases[] = {
-        {ZMSync1_4, 2.0f, 22050},      // on a grid point: a whole division
-        {ZMSync1_8, 2.0f, 11025},
-        {ZMSync1_1, 8.0f, 88200},
-        {ZMSync1_4, 2.25f, 16537},     // three quarters of a beat
-        {ZMSync1_1, 5.0f, 66150},      // bar of four beats from 4
-        {ZMSync1_4T, 0.0f, 14699},     // 0.66666664 beats
-        {ZMSyncOff, 0.5f, 11025},      // "OFF" is a beat
+        {ZMSync1_4, 2.0f, 22050},  // on a grid point: a whole division
+        {ZMSync1_8, 2.0f, 11025},  {ZMSync1_1, 8.0f, 88200}, {ZMSync1_4, 2.25f, 16537},  // three quarters of a beat
+        {ZMSync1_1, 5.0f, 66150},                                                        // bar of four beats from 4
+        {ZMSync1_4T, 0.0f, 14699},                                                       // 0.66666664 beats
+        {ZMSyncOff, 0.5f, 11025},                                                        // "OFF" is a beat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -153,14 +170,14 @@ TEST(ZMSyncTypes, SyncToNextBarHalfEighthOrBeat) {
         float position;
         double beats;
     } cases[] = {
-        {1, 5.5f, 2.5},   // second beat of the second bar, half way: to the bar
-        {4, 5.25f, 0.25}, // to the next eighth
-        {4, 5.75f, 0.25}, // already in the second eighth: to the beat
-        {2, 4.5f, 1.5},   // even beat: one extra beat
-        {2, 5.5f, 0.5},   // odd beat: to the next beat
-        {3, 5.5f, 0.5},   // any other type: the next beat
-        {1, 4.0f, 4.0},   // on the bar: a whole bar
-        {3, 7.0f, 1.0},   // on a beat: a whole beat
+        {1, 5.5f, 2.5},    // second beat of the second bar, half way: to the bar
+        {4, 5.25f, 0.25},  // to the next eighth
+        {4, 5.75f, 0.25},  // already in the second eighth: to the beat
+        {2, 4.5f, 1.5},    // even beat: one extra beat
+        {2, 5.5f, 0.5},    // odd beat: to the next beat
+        {3, 5.5f, 0.5},    // any other type: the next beat
+        {1, 4.0f, 4.0},    // on the bar: a whole bar
+        {3, 7.0f, 1.0},    // on a beat: a whole beat
         {1, 11.75f, 0.25},
     };
     for (const Case& c : cases) {
@@ -180,13 +197,13 @@ TEST(ZMSyncTypes, SamplesToNextGridPoint) {
         double position;
         long samples;
     } cases[] = {
-        {getSamplesToNext4, 2.0, 0},         {getSamplesToNext4, 2.25, 16537},
-        {getSamplesToNext4, 2.5, 11025},     {getSamplesToNext8, 2.25, 5512},
-        {getSamplesToNext8, 2.5, 0},         {getSamplesToNext16, 2.125, 2756},
-        {getSamplesToNext32, 2.0625, 1378},  {getSamplesToNext32, 2.125, 0},
-        {getSamplesToNext2, 1.0, 22050},     {getSamplesToNext2, 2.0, 0},
-        {getSamplesToNext1, 1.0, 66150},     {getSamplesToNext1, 4.0, 0},
-        {getSamplesToNext1, 1e300, 0},       {getSamplesToNext4, std::numeric_limits<double>::infinity(), 0},
+        {getSamplesToNext4, 2.0, 0},        {getSamplesToNext4, 2.25, 16537},
+        {getSamplesToNext4, 2.5, 11025},    {getSamplesToNext8, 2.25, 5512},
+        {getSamplesToNext8, 2.5, 0},        {getSamplesToNext16, 2.125, 2756},
+        {getSamplesToNext32, 2.0625, 1378}, {getSamplesToNext32, 2.125, 0},
+        {getSamplesToNext2, 1.0, 22050},    {getSamplesToNext2, 2.0, 0},
+        {getSamplesToNext1, 1.0, 66150},    {getSamplesToNext1, 4.0, 0},
+        {getSamplesToNext1, 1e300, 0},      {getSamplesToNext4, std::numeric_limits<double>::infinity(), 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fn(ctx.info, c.position), c.samples) << c.position;

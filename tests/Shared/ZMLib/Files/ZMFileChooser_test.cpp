@@ -36,7 +36,8 @@ using Filters = std::vector<std::pair<std::string, std::string>>;
 
 Filters filtersOf(const OSFilePanelRequest& request) {
     Filters out;
-    for (const OSFilePanelFilter& f : request.filters) out.emplace_back(f.name, f.extension);
+    for (const OSFilePanelFilter& f : request.filters)
+        out.emplace_back(f.name, f.extension);
     return out;
 }
 
@@ -49,15 +50,21 @@ struct PathBuffer {
     }
     bool guardIntact() const {
         for (std::size_t i = kZMDialogPathSize; i < sizeof bytes; ++i)
-            if (bytes[i] != '#') return false;
+            if (bytes[i] != '#')
+                return false;
         return true;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, LoadStartsAtTheKeysFolderAndStoresTheChosenOne) {
-    struct Case { const char* stored; std::string start; const char* chosen; std::string folder; };
+    struct Case {
+        const char* stored;
+        std::string start;
+        const char* chosen;
+        std::string folder;
+    };
     const Case cases[] = {
         {"/presets", "/presets/", "/a/b/c.zmS", "/a/b/"},
         {"/presets/", "/presets/", "C:\\x\\y.zmS", "C:\\x\\"},
@@ -66,7 +73,8 @@ TEST_F(DialogTest, LoadStartsAtTheKeysFolderAndStoresTheChosenOne) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string key = "dir" + std::to_string(n++);
-        if (c.stored) setkeyvalue(key.c_str(), c.stored);
+        if (c.stored)
+            setkeyvalue(key.c_str(), c.stored);
         panels.choose(c.chosen);
         std::string path = "ignored";
         ASSERT_TRUE(chooser.load(path, key));
@@ -115,7 +123,12 @@ TEST_F(DialogTest, CancelAnswersFalseAndKeepsEverything) {
 
 TEST_F(DialogTest, SaveProposesANameAndRepairsTheExtension) {
     chooser.addFileType("Other", "zmx");
-    struct Case { const char* defaultName; std::string proposed; const char* chosen; const char* path; };
+    struct Case {
+        const char* defaultName;
+        std::string proposed;
+        const char* chosen;
+        const char* path;
+    };
     const Case cases[] = {
         {nullptr, "new file", "/p/song.old", "/p/song.zmS"},
         {"Groove", "Groove", "/p/q/Groove", "/p/q/Groove.zmS"},
@@ -179,11 +192,20 @@ TEST(ZMFileChooser, FileTypeRecords) {
 }
 
 TEST_F(DialogTest, BufferFormsOfferTheirTypes) {
-    struct Case { bool media; const char* extension; Filters filters; };
+    struct Case {
+        bool media;
+        const char* extension;
+        Filters filters;
+    };
     const Case cases[] = {
         {false, "wav", {{"Audio IFF file", "aif"}, {"Audio IFF file", "aiff"}, {"Audio file", "wav"}}},
-        {true, "wav", {{"Audio IFF file", "aif"}, {"Audio IFF file", "aiff"}, {"Audio file", "wav"},
-                       {"Audio file", "mp3"}, {"Audio file", "m4a"}}},
+        {true,
+         "wav",
+         {{"Audio IFF file", "aif"},
+          {"Audio IFF file", "aiff"},
+          {"Audio file", "wav"},
+          {"Audio file", "mp3"},
+          {"Audio file", "m4a"}}},
         {false, "zmS", {{"Preset file", "zmS"}}},
     };
     for (const Case& c : cases) {
@@ -205,8 +227,14 @@ TEST_F(DialogTest, BufferFormsOfferTheirTypes) {
     }
     OSFilePanel::setMediaFrameworkPresent(false);
 
-    struct SaveCase { const char* extension; const char* startFolder; const char* defaultName; Filters filters;
-                      std::string start; std::string proposed; };
+    struct SaveCase {
+        const char* extension;
+        const char* startFolder;
+        const char* defaultName;
+        Filters filters;
+        std::string start;
+        std::string proposed;
+    };
     char folder[] = "/folder";
     const SaveCase saves[] = {
         {"wav", nullptr, nullptr, {{"Audio file", "wav"}, {"Audio IFF file", "aif"}}, "/from/path", "new file"},
@@ -240,8 +268,8 @@ TEST_F(DialogTest, BufferFormsOfferTheirTypes) {
 }
 
 TEST_F(DialogTest, ChosenPathsThatDoNotFitAreRefusedNotCut) {
-    const std::string fits = "/" + std::string(254, 'f');   // 255 characters
-    const std::string tooLong = "/" + std::string(255, 'g'); // 256 characters
+    const std::string fits = "/" + std::string(254, 'f');     // 255 characters
+    const std::string tooLong = "/" + std::string(255, 'g');  // 256 characters
     PathBuffer path("/start");
     panels.choose(tooLong);
     EXPECT_FALSE(chooser.load(path.bytes, "zmS", nullptr, nullptr));

@@ -6,7 +6,11 @@
 #include <string>
 
 TEST(ZMFileNames, NamesOfPaths) {
-    struct Case { const char* path; const char* with; const char* without; };
+    struct Case {
+        const char* path;
+        const char* with;
+        const char* without;
+    };
     const Case cases[] = {
         {"a/b.c/d", "d", "d"},
         {"C:\\x\\y.wav", "y.wav", "y"},
@@ -23,14 +27,18 @@ TEST(ZMFileNames, NamesOfPaths) {
 }
 
 TEST(ZMFileNames, StripAndRepairExtension) {
-    struct Case { const char* path; const char* extension; const char* result; };
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* result;
+    };
     const Case cases[] = {
         {"/x/song.old.zmS", "zmS", "/x/song.zmS"},
         {"/x/song", ".wav", "/x/song.wav"},
-        {"/x.y/song", "wav", "/x.y/song.wav"},     // the folder's dot stays
+        {"/x.y/song", "wav", "/x.y/song.wav"},  // the folder's dot stays
         {"/x/song.zmS", "zmS", "/x/song.zmS"},
-        {"ab.c", "x", "ab.x"},                     // last dot at index 2
-        {"a.b", "x", "a.b.x"},                     // at index 1: kept
+        {"ab.c", "x", "ab.x"},                    // last dot at index 2
+        {"a.b", "x", "a.b.x"},                    // at index 1: kept
         {"C:\\x\\y.old", "wav", "C:\\x\\y.wav"},  // cut after the last "\"
         {"/a.b\\c", "wav", "/a.b\\c.wav"},        // no dot after the last "\"
     };

@@ -16,9 +16,11 @@ using testsupport::ScopedFileFaults;
 
 namespace {
 
-void collect(const char* path, void* data) { static_cast<std::vector<std::string>*>(data)->push_back(path); }
+void collect(const char* path, void* data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(path);
+}
 
-} // namespace
+}  // namespace
 
 TEST(ZMFileio, StandardFolders) {
     testsupport::ScopedUserFolders folders;
@@ -33,14 +35,19 @@ TEST(ZMFileio, StandardFolders) {
 
 TEST(ZMFileio, AudioFormatsAndFilterNames) {
     ZMFileio io;
-    struct Case { const char* name; bool supported; };
-    const Case cases[] = {{"x.Wav", true},   {"x.wav", true},     {"/a/b.MP3", true}, {"x.aif", false},
-                          {"wav", false},    {"x.wav.zmS", false}, {"x.", false},     {"", false}};
-    for (const Case& c : cases) EXPECT_EQ(c.supported, io.isSupportedAudioFormat(c.name)) << c.name;
+    struct Case {
+        const char* name;
+        bool supported;
+    };
+    const Case cases[] = {{"x.Wav", true}, {"x.wav", true},      {"/a/b.MP3", true}, {"x.aif", false},
+                          {"wav", false},  {"x.wav.zmS", false}, {"x.", false},      {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.supported, io.isSupportedAudioFormat(c.name)) << c.name;
     EXPECT_FALSE(io.isSupportedAudioFormat(nullptr));
 
     const char* expected[] = {"NO", "wav", "aif", "aiff", "zmk", "zmp", "zms"};
-    for (int i = 0; i < 7; ++i) EXPECT_STREQ(expected[i], io.getFilterStr(i));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(expected[i], io.getFilterStr(i));
     EXPECT_STREQ("", io.getFilterStr(7));
     EXPECT_STREQ("", io.getFilterStr(-1));
 }
@@ -54,7 +61,10 @@ TEST(ZMFileio, WalkVisitsSubfoldersFirstToTheModesDepth) {
     // A link back to the top must not make the walk go round forever.
     std::filesystem::create_directory_symlink(root, root + "A/B/loop");
 
-    struct Case { int mode; std::vector<std::string> files; };
+    struct Case {
+        int mode;
+        std::vector<std::string> files;
+    };
     const Case cases[] = {
         {0, {root + "r.wav"}},
         {1, {root + "A/a.wav", root + "r.wav"}},
@@ -100,8 +110,8 @@ TEST(ZMFileio, WholeFileReadsAndWrites) {
 
     // Any failing step reports false and keeps the old file.
     const unsigned char other[] = {9, 9};
-    for (const OSFileFaultPlan& plan : {ScopedFileFaults::failWrite(1), ScopedFileFaults::failClose(),
-                                        ScopedFileFaults::failRename()}) {
+    for (const OSFileFaultPlan& plan :
+         {ScopedFileFaults::failWrite(1), ScopedFileFaults::failClose(), ScopedFileFaults::failRename()}) {
         ScopedFileFaults faults(plan);
         EXPECT_FALSE(io.writetopath(path.c_str(), other, sizeof other));
     }

@@ -29,11 +29,14 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMFolderScan, TypesChooseFilesFoldersOrBoth) {
     ScanFolder f;
-    struct Case { ZMFolderTypes types; std::vector<std::string> names; };
+    struct Case {
+        ZMFolderTypes types;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {kZMFilesOnly, {"a.wav"}},
         {kZMFoldersOnly, {"Sub"}},
@@ -111,7 +114,7 @@ TEST(ZMFolderScan, FolderOperations) {
     // ZM_createFolder answers whether the folder exists afterwards.
     const std::string made = f.dir.file("New");
     EXPECT_TRUE(ZM_createFolder(made.c_str()));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(0, ::stat(made.c_str(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_TRUE(ZM_createFolder(made.c_str()));

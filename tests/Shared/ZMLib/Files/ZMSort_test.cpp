@@ -13,13 +13,15 @@ namespace {
 
 std::vector<ZMDirHelper> dirs(const std::vector<std::string>& names) {
     std::vector<ZMDirHelper> out;
-    for (const std::string& n : names) out.push_back({"/f/", n, true, false});
+    for (const std::string& n : names)
+        out.push_back({"/f/", n, true, false});
     return out;
 }
 
 std::vector<std::string> names(const std::vector<ZMDirHelper>& entries) {
     std::vector<std::string> out;
-    for (const ZMDirHelper& e : entries) out.push_back(e.name);
+    for (const ZMDirHelper& e : entries)
+        out.push_back(e.name);
     return out;
 }
 
@@ -29,20 +31,33 @@ struct Lcg {
     std::uint32_t next() { return state = state * 1664525u + 1013904223u; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMSort, BasenameOrder) {
-    struct Case { const char* a; const char* b; bool less; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
     const Case cases[] = {
-        {"Preset 2", "Preset 10", true},  {"Preset 10", "Preset 2", false},
-        {"Kit 10", "Kit_3", true},        {"Kit_3", "Kit 10", false},   // a blank sorts below "0"
-        {"Drum_1", "Drum01", false},      {"Drum01", "Drum_1", false},  // "_" compares like "0"
-        {"abc", "ABD", true},             {"ABD", "abc", false},
-        {"a", "ab", true},                {"ab", "a", false},           {"same", "same", false},
-        {"", "a", true},                  {"a", "", false},
-        {"x7", "x07", true},              {"x07", "x7", false},         // equal values: b's run decides
+        {"Preset 2", "Preset 10", true},
+        {"Preset 10", "Preset 2", false},
+        {"Kit 10", "Kit_3", true},
+        {"Kit_3", "Kit 10", false},  // a blank sorts below "0"
+        {"Drum_1", "Drum01", false},
+        {"Drum01", "Drum_1", false},  // "_" compares like "0"
+        {"abc", "ABD", true},
+        {"ABD", "abc", false},
+        {"a", "ab", true},
+        {"ab", "a", false},
+        {"same", "same", false},
+        {"", "a", true},
+        {"a", "", false},
+        {"x7", "x07", true},
+        {"x07", "x7", false},  // equal values: b's run decides
         // Not a consistent order: each of these sorts before the other.
-        {"01a", "1b", true},              {"1b", "01a", true},
+        {"01a", "1b", true},
+        {"1b", "01a", true},
         // Digit runs far beyond the range of int compare by value.
         {"n99999999999999999999", "n100000000000000000000", true},
         {"n100000000000000000000", "n99999999999999999999", false},
@@ -57,14 +72,25 @@ TEST(ZMSort, BasenameOrder) {
 }
 
 TEST(ZMSort, FolderOrders) {
-    struct Case { const char* a; const char* b; bool folder; bool string; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool folder;
+        bool string;
+    };
     const Case cases[] = {
-        {"Orvane Basics", "Ambient", true, true},   {"Ambient", "Orvane Basics", false, false},
-        {"My Orvane Kits", "Ambient", true, true},  {"Ambient", "beats", true, true},
-        {"beats", "Ambient", false, false},         {"A_B", "A1B", true, false},
-        {"A1B", "A_B", false, true},                {"Orvane", "Ambient", false, false},  // no blank: not the maker's
-        {"ab", "abc", true, true},                  {"abc", "ab", false, false},
-        {"Same", "same", false, false},             {"a_", "a0", false, false},
+        {"Orvane Basics", "Ambient", true, true},
+        {"Ambient", "Orvane Basics", false, false},
+        {"My Orvane Kits", "Ambient", true, true},
+        {"Ambient", "beats", true, true},
+        {"beats", "Ambient", false, false},
+        {"A_B", "A1B", true, false},
+        {"A1B", "A_B", false, true},
+        {"Orvane", "Ambient", false, false},  // no blank: not the maker's
+        {"ab", "abc", true, true},
+        {"abc", "ab", false, false},
+        {"Same", "same", false, false},
+        {"a_", "a0", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.folder, ZM_FolderCompareUp(std::string(c.a), std::string(c.b))) << c.a << " < " << c.b;
@@ -113,7 +139,8 @@ TEST(ZMSort, InconsistentOrdersStayInsideTheList) {
     for (int i = 0; i < 2000; ++i) {
         std::string name;
         const int parts = 1 + static_cast<int>(rng.next() % 5);
-        for (int p = 0; p < parts; ++p) name += pieces[rng.next() % 12];
+        for (int p = 0; p < parts; ++p)
+            name += pieces[rng.next() % 12];
         generated.push_back(name);
     }
 
@@ -125,7 +152,8 @@ TEST(ZMSort, InconsistentOrdersStayInsideTheList) {
     EXPECT_EQ(a, b) << "names were lost or duplicated";
 
     std::vector<char*> array;
-    for (std::string& s : generated) array.push_back(s.data());
+    for (std::string& s : generated)
+        array.push_back(s.data());
     sortCaseInsensitive(array.data(), array.size());
     EXPECT_EQ(sorted, (std::vector<std::string>(array.begin(), array.end())));
 
@@ -138,9 +166,11 @@ TEST(ZMSort, InconsistentOrdersStayInsideTheList) {
 
     // Any deterministic answer, even a random one, keeps every item.
     std::vector<int> values(1000);
-    for (int i = 0; i < 1000; ++i) values[i] = i;
+    for (int i = 0; i < 1000; ++i)
+        values[i] = i;
     ZMMergeSort(values, [](int x, int y) { return ((x * 7919 + y * 104729) % 3) == 0; });
     std::vector<int> check = values;
     std::sort(check.begin(), check.end());
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(i, check[i]);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(i, check[i]);
 }

@@ -60,8 +60,7 @@ std::uint32_t word(float v) {
 
 // A saved block: header words, then the values.
 std::vector<std::uint32_t> block(int rows, int columns, const std::vector<float>& values) {
-    std::vector<std::uint32_t> w = {word(ZMListLine::kChunkTag), word(1), word(rows), word(columns), word(0),
-                                    word(17)};
+    std::vector<std::uint32_t> w = {word(ZMListLine::kChunkTag), word(1), word(rows), word(columns), word(0), word(17)};
     for (float v : values)
         w.push_back(word(v));
     return w;
@@ -91,7 +90,7 @@ protected:
     std::int32_t savedRandStart = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ListLineTest, WriteOfAnEngineListGivesTwentyTwoWords) {
     ZMListLine list(&info);
@@ -274,8 +273,7 @@ TEST_F(ListLineTest, ShiftsMoveTheEditRow) {
         {"downShift(0, 3)", [](ZMListLine& l) { l.downShift(0, 3); }, with(row, {{0, 1}, {1, 2}, {2, 3}})},
         {"upShift(14, 16)", [](ZMListLine& l) { l.upShift(14, 16); }, with(row, {{14, 13}, {15, 14}})},
         {"downShift(15, 14): nothing", [](ZMListLine& l) { l.downShift(15, 14); }, row},
-        {"downShift(15, 40): existing columns only", [](ZMListLine& l) { l.downShift(15, 40); },
-         with(row, {{15, 0}})},
+        {"downShift(15, 40): existing columns only", [](ZMListLine& l) { l.downShift(15, 40); }, with(row, {{15, 0}})},
     };
     for (const auto& c : cases) {
         ZMListLine list(&info);
@@ -367,7 +365,7 @@ TEST_F(ListLineTest, RandomizeDrawsFromTheSharedGenerator) {
 TEST_F(ListLineTest, RandomizeByProbability) {
     const struct {
         float probability;
-        float low, high;       // range of the values
+        float low, high;            // range of the values
         double zerosMin, zerosMax;  // share of default values
     } cases[] = {
         {0.0f, 0, 25, 0.005, 0.05},
@@ -466,10 +464,8 @@ TEST_F(ListLineTest, OperationsOnRowsAndColumnsThatDoNotExistChangeNothing) {
         bool deInit;
         bool columnCallsOnly;
     } lists[] = {
-        {"0 rows", 16, 0, 0, false, false},
-        {"0 columns", 0, 1, 0, false, false},
-        {"edit row 3 of 1", 16, 1, 3, false, false},
-        {"after deInit", 16, 1, 0, true, false},
+        {"0 rows", 16, 0, 0, false, false},          {"0 columns", 0, 1, 0, false, false},
+        {"edit row 3 of 1", 16, 1, 3, false, false}, {"after deInit", 16, 1, 0, true, false},
         {"1 x 16", 16, 1, 0, false, true},
     };
     ZMListLine source(&info);

@@ -24,7 +24,8 @@ using Words = std::vector<std::uint32_t>;
 // a recognisable body.
 Words stateWords(std::uint32_t count, std::uint32_t seed) {
     Words w(count);
-    for (std::uint32_t i = 0; i < count; ++i) w[i] = seed * 1000 + i;
+    for (std::uint32_t i = 0; i < count; ++i)
+        w[i] = seed * 1000 + i;
     if (count >= 5) {
         w[0] = count;
         w[1] = 15;
@@ -60,7 +61,8 @@ int readSection(ZMMidiPrgList& list, const Words& words) {
 Words textWords(const std::string& text) {
     Words w{static_cast<std::uint32_t>(text.size())};
     Words bytes((text.size() + 3) / 4, 0);
-    if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(bytes.data(), text.data(), text.size());
     w.insert(w.end(), bytes.begin(), bytes.end());
     return w;
 }
@@ -73,7 +75,8 @@ void fill(ZMMidiPrgList& list, int slot, std::uint32_t count, const std::string&
 
 Words slotWords(const ZMMidiPrgList& list, int slot) {
     const ZMChunk* chunk = list.getChunk(slot);
-    if (!chunk || !chunk->getWords()) return {};
+    if (!chunk || !chunk->getWords())
+        return {};
     return Words(chunk->getWords(), chunk->getWords() + chunk->getBlockWords());
 }
 
@@ -83,7 +86,7 @@ struct PrgListTest : ::testing::Test {
     TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PrgListTest, ANewListHas128EmptySlotsAndItsDefaultName) {
     ZMMidiPrgList list;
@@ -114,7 +117,10 @@ TEST_F(PrgListTest, AnEmptyListWritesItsTagNameAnd128Zeros) {
 }
 
 TEST_F(PrgListTest, AFilledSlotTakesFlagNameCountAndItsWords) {
-    struct Case { std::string name; std::uint32_t count; };
+    struct Case {
+        std::string name;
+        std::uint32_t count;
+    };
     for (const Case& c : {Case{"", 5}, Case{"A", 6}, Case{"Bass", 7}, Case{"Drums", 40}}) {
         SCOPED_TRACE(c.name);
         ZMMidiPrgList list;
@@ -171,7 +177,11 @@ TEST_F(PrgListTest, StoredEmptyNamesKeepTheCurrentOnesAndOldTagsCarryNoName) {
     entries.push_back(7);  // slot 1: any flag other than 1 is an empty entry
     entries.insert(entries.end(), 126, 0u);
 
-    struct Case { std::int32_t tag; Words name; std::string listName; };
+    struct Case {
+        std::int32_t tag;
+        Words name;
+        std::string listName;
+    };
     const Case cases[] = {
         {1010101, textWords(""), "Kept.zmmp"},
         {1010101, textWords("New.zmmp"), "New.zmmp"},
@@ -210,7 +220,8 @@ TEST_F(PrgListTest, DamagedSectionsAreRefusedAndLeaveTheListAsItWas) {
     for (std::uint32_t bad : {0x7FFFFFFFu, 0xFFFFFFFFu, 11u}) {  // 2^31 - 1, -1, one past the end
         Words w = good;
         w[count2] = bad;
-        if (bad == 11u) w.resize(count2 + 1 + 10);  // the block then runs past the end
+        if (bad == 11u)
+            w.resize(count2 + 1 + 10);  // the block then runs past the end
         damaged.push_back({"count " + std::to_string(bad), w});
     }
     {
@@ -351,7 +362,10 @@ TEST_F(PrgListTest, OnlyPlainListFilesAreReadAndFailuresChangeNothing) {
         writeFileBytes(dir.file(name), bytes);
         return dir.file(name);
     };
-    struct Case { std::string path; std::size_t messages; };
+    struct Case {
+        std::string path;
+        std::size_t messages;
+    };
     const Case cases[] = {
         {variant("described.zmmp", 26101978, 9999), 0},  // refused silently
         {variant("other.zmmp", 26453980, 9999), 0},
@@ -420,14 +434,18 @@ TEST_F(PrgListTest, AddChunkLoadsAPresetFileIntoASlot) {
 
 TEST_F(PrgListTest, TheFolderLiesBelowTheContentPath) {
     ScopedUserFolders folders;
-    struct Case { const char* content; std::string folder; };
+    struct Case {
+        const char* content;
+        std::string folder;
+    };
     const Case cases[] = {
         {nullptr, "Midi Prg List/"},
         {"/data/Stepcairn", "/data/Stepcairn/Midi Prg List/"},
         {"/data/Stepcairn/", "/data/Stepcairn/Midi Prg List/"},
     };
     for (const Case& c : cases) {
-        if (c.content) setkeyvalue("contentpath", c.content);
+        if (c.content)
+            setkeyvalue("contentpath", c.content);
         EXPECT_EQ(c.folder, ZMMidiPrgList::getMidiProgramListsFolder());
     }
 }

@@ -32,7 +32,7 @@ struct Sleeper {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(MidiRemoteManager, ListenersAreKeptInOrder) {
     ZMMidiRemoteManager manager;
@@ -109,9 +109,9 @@ TEST(MidiRemoteManager, RemovingAListenerClearsItsLearnSlotAndControllerEntry) {
 
 TEST(MidiRemoteManager, DestructionIsReported) {
     std::vector<std::string> steps;
-    ZMSetTeardownObserver([](void* context, const char* step) {
-        static_cast<std::vector<std::string>*>(context)->push_back(step);
-    }, &steps);
+    ZMSetTeardownObserver(
+        [](void* context, const char* step) { static_cast<std::vector<std::string>*>(context)->push_back(step); },
+        &steps);
     { ZMMidiRemoteManager manager; }
     ZMSetTeardownObserver(nullptr, nullptr);
     EXPECT_EQ((std::vector<std::string>{"remote manager"}), steps);

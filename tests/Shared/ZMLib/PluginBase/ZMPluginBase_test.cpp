@@ -13,7 +13,10 @@
 using testsupport::RecordingHost;
 
 TEST(ZMPluginBase, TheHostVendorIsTheFirstMatchingRow) {
-    struct Case { std::optional<std::string> vendor; int expected; };
+    struct Case {
+        std::optional<std::string> vendor;
+        int expected;
+    };
     const Case cases[] = {
         {"Orvane Audio", kZMHostOwn},
         {"Native Instruments", kZMHostNativeInstruments},
@@ -66,7 +69,10 @@ TEST(ZMPluginBase, ConstructionClearsTheMembersAndKeepsTheFlag) {
 }
 
 TEST(ZMPluginBase, TheParameterNameRequestNeedsTheFlag) {
-    struct Case { bool flag; std::size_t sent; };
+    struct Case {
+        bool flag;
+        std::size_t sent;
+    };
     for (const Case c : {Case{false, 0}, Case{true, 1}}) {
         RecordingHost host;
         ZMPluginBase base(&RecordingHost::callback, 0, 4, c.flag);
@@ -83,11 +89,15 @@ TEST(ZMPluginBase, TheParameterNameRequestNeedsTheFlag) {
 }
 
 TEST(ZMPluginBase, UpdateDisplayReportsWhetherTheHostAnswered) {
-    struct Case { std::optional<VstIntPtr> answer; bool result; };
+    struct Case {
+        std::optional<VstIntPtr> answer;
+        bool result;
+    };
     const Case cases[] = {{std::nullopt, false}, {0, false}, {1, true}, {-1, true}};
     for (const Case& c : cases) {
         RecordingHost host;
-        if (c.answer) host.answers[audioMasterUpdateDisplay] = *c.answer;
+        if (c.answer)
+            host.answers[audioMasterUpdateDisplay] = *c.answer;
         ZMPluginBase base(&RecordingHost::callback, 0, 4, false);
         EXPECT_EQ(c.result, base.updateDisplay());
         EXPECT_EQ(1u, host.requestsOf(audioMasterUpdateDisplay).size());
@@ -101,7 +111,11 @@ TEST(ZMPluginBase, MidiGoesToTheHostOnlyWhileTheGateIsZero) {
     host.answers[audioMasterProcessEvents] = 7;
     ZMPluginBase base(&RecordingHost::callback, 0, 4, false);
     VstEvents events{};
-    struct Case { float gate; VstIntPtr result; std::size_t sent; };
+    struct Case {
+        float gate;
+        VstIntPtr result;
+        std::size_t sent;
+    };
     const Case cases[] = {{1.0f, 0, 0}, {-1.0f, 0, 0}, {0.0f, 7, 1}};
     for (const Case& c : cases) {
         host.requests.clear();

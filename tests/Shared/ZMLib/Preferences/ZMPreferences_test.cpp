@@ -20,7 +20,7 @@ std::string entry(ZMRegistry& registry, const std::string& key) {
     return registry.getkeyvalue(key.c_str(), out) ? std::string(out) : std::string("<missing>");
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMPreferences, FreeFunctionsUseTheApplicationNameOfEachCall) {
     ScopedUserFolders folders;
@@ -58,20 +58,23 @@ TEST(ZMPreferences, RecentEntryMovesAStoredPathToTheFront) {
     ScopedUserFolders folders;
     ScopedZMLIBValues app("Omnifold");
     ZMRegistry registry("Omnifold");
-    for (int i = 0; i < 10; ++i) registry.setkeyvalue(("recent" + std::to_string(i)).c_str(), ("/f" + std::to_string(i)).c_str());
+    for (int i = 0; i < 10; ++i)
+        registry.setkeyvalue(("recent" + std::to_string(i)).c_str(), ("/f" + std::to_string(i)).c_str());
 
     char path[] = "/f3";
     setRecentEntry("recent", path, 10);
-    const std::vector<std::string> expected = {"/f3", "/f0", "/f1", "/f2", "/f4", "/f5",
+    const std::vector<std::string> expected = {"/f3", "/f0", "/f1", "/f2", "/f4",      "/f5",
                                                "/f6", "/f7", "/f8", "/f9", "<missing>"};
-    for (int i = 0; i <= 10; ++i) EXPECT_EQ(expected[i], entry(registry, "recent" + std::to_string(i))) << i;
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(expected[i], entry(registry, "recent" + std::to_string(i))) << i;
 
     // A new path moves entries 0 ... 9 to 1 ... 10.
     char fresh[] = "/new";
     setRecentEntry("recent", fresh, 10);
     const std::vector<std::string> shifted = {"/new", "/f3", "/f0", "/f1", "/f2", "/f4",
-                                              "/f5", "/f6", "/f7", "/f8", "/f9"};
-    for (int i = 0; i <= 10; ++i) EXPECT_EQ(shifted[i], entry(registry, "recent" + std::to_string(i))) << i;
+                                              "/f5",  "/f6", "/f7", "/f8", "/f9"};
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(shifted[i], entry(registry, "recent" + std::to_string(i))) << i;
 
     // The path already in front stays alone there.
     setRecentEntry("recent", fresh, 10);
@@ -89,7 +92,8 @@ TEST(ZMPreferences, RecentEntryMovesAStoredPathToTheFront) {
 TEST(ZMPreferences, RecentListSkipsMissingKeys) {
     ScopedUserFolders folders;
     ScopedZMLIBValues app("Omnifold");
-    for (int i : {0, 2, 4, 5}) setkeyvalue(("list" + std::to_string(i)).c_str(), ("/p" + std::to_string(i)).c_str());
+    for (int i : {0, 2, 4, 5})
+        setkeyvalue(("list" + std::to_string(i)).c_str(), ("/p" + std::to_string(i)).c_str());
     std::vector<std::string> list = {"kept"};
     EXPECT_TRUE(getZMRecentList("list", &list, 5));
     EXPECT_EQ((std::vector<std::string>{"kept", "/p0", "/p2", "/p4"}), list);

@@ -21,12 +21,13 @@ struct TextBuffer {
     TextBuffer() { std::memset(bytes, '#', sizeof bytes); }
     bool guardIntact() const {
         for (std::size_t i = kZMPreferenceTextSize; i < sizeof bytes; ++i)
-            if (bytes[i] != '#') return false;
+            if (bytes[i] != '#')
+                return false;
         return true;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMRegistry, IdentifierIsTheDomainAndTheProductName) {
     ScopedUserFolders folders;
@@ -47,7 +48,10 @@ TEST(ZMRegistry, IdentifierIsTheDomainAndTheProductName) {
 TEST(ZMRegistry, TextsAreCutTo511BytesAtACharacterBoundary) {
     ScopedUserFolders folders;
     ZMRegistry registry("Test");
-    struct Case { std::string stored; std::string read; };
+    struct Case {
+        std::string stored;
+        std::string read;
+    };
     const Case cases[] = {
         {std::string(600, 'x'), std::string(511, 'x')},
         {std::string(511, 'y'), std::string(511, 'y')},

@@ -32,13 +32,12 @@ struct Preset {
     std::int32_t clientVersion = 15;
     std::int32_t reserved = 0;
     std::int32_t magic = kMagic;
-    std::uint32_t words = 16;             // the file's length in words
-    std::optional<std::int64_t> claimedWords; // word 0; none: the real length
+    std::uint32_t words = 16;                  // the file's length in words
+    std::optional<std::int64_t> claimedWords;  // word 0; none: the real length
     bool description = false;
-    std::uint32_t filler = 0;             // value of the filler words
+    std::uint32_t filler = 0;  // value of the filler words
 
-    Words build() const
-    {
+    Words build() const {
         Words w = {0u, 15u, std::bit_cast<std::uint32_t>(120.0f), std::bit_cast<std::uint32_t>(44100.0f),
                    static_cast<std::uint32_t>(formatId)};
         if (description) {
@@ -50,8 +49,8 @@ struct Preset {
             w.insert(w.end(), d.getWords(), d.getWords() + d.getCursor());
         }
         const std::uint32_t bodyStart = static_cast<std::uint32_t>(w.size());
-        w.insert(w.end(), {bodyStart, static_cast<std::uint32_t>(clientVersion),
-                           static_cast<std::uint32_t>(reserved), static_cast<std::uint32_t>(magic)});
+        w.insert(w.end(), {bodyStart, static_cast<std::uint32_t>(clientVersion), static_cast<std::uint32_t>(reserved),
+                           static_cast<std::uint32_t>(magic)});
         while (w.size() < words)
             w.push_back(filler);
         w.resize(words);
@@ -69,28 +68,24 @@ protected:
 
     std::string root() const { return dir.path(); }
 
-    std::string folder(const std::string& name) const
-    {
+    std::string folder(const std::string& name) const {
         const std::string path = root() + "/" + name;
         std::filesystem::create_directories(path);
         return path;
     }
 
-    void write(const std::string& bank, const std::string& file, const Preset& preset = {}) const
-    {
+    void write(const std::string& bank, const std::string& file, const Preset& preset = {}) const {
         writeFileWords(folder(bank) + "/" + file, preset.build());
     }
 
-    std::vector<std::string> entryNames(unsigned long bank) const
-    {
+    std::vector<std::string> entryNames(unsigned long bank) const {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < manager.getNumEntries(bank); ++i)
             names.push_back(manager.getChunkEntry(bank, i)->name);
         return names;
     }
 
-    std::vector<std::string> bankNames() const
-    {
+    std::vector<std::string> bankNames() const {
         std::vector<std::string> names;
         for (std::uint64_t i = 0; i < manager.getNumBanks(); ++i)
             names.push_back(manager.getBank(i)->getName());
@@ -100,17 +95,16 @@ protected:
     void scan() { manager.scanFolder(root().c_str(), false); }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(BankTest, AtMost128BanksInFolderOrder)
-{
+TEST_F(BankTest, AtMost128BanksInFolderOrder) {
     std::vector<ZMDirHelper> expected;
     for (int i = 0; i < 130; ++i) {
         const std::string name = (i % 2 ? "Bank_" : "bank ") + std::to_string((i * 37) % 130);
         folder(name);
         expected.push_back({root() + "/", name, true, false});
     }
-    write("bank 0", "Kick.zmS"); // one of the 130
+    write("bank 0", "Kick.zmS");  // one of the 130
     sortCaseInsensitiveFolders(expected);
 
     scan();
@@ -125,8 +119,7 @@ TEST_F(BankTest, AtMost128BanksInFolderOrder)
     EXPECT_EQ((std::vector<std::string>{"Kick"}), entryNames(kick));
 }
 
-TEST_F(BankTest, ABankListsTheFirst128PresetsInFileNameOrder)
-{
+TEST_F(BankTest, ABankListsTheFirst128PresetsInFileNameOrder) {
     std::vector<std::string> files;
     const char* stems[] = {"kit ", "Kit_", "KIT "};
     for (int i = 0; i < 200; ++i) {
@@ -145,8 +138,7 @@ TEST_F(BankTest, ABankListsTheFirst128PresetsInFileNameOrder)
         EXPECT_EQ(getFileNameWithoutExtension(files[i]), names[i]) << i;
 }
 
-TEST_F(BankTest, EntriesHoldTheFilesWordsWithTheCursorAtTheStart)
-{
+TEST_F(BankTest, EntriesHoldTheFilesWordsWithTheCursorAtTheStart) {
     Preset p;
     p.words = 40;
     p.filler = 0xABCD;
@@ -173,8 +165,7 @@ TEST_F(BankTest, EntriesHoldTheFilesWordsWithTheCursorAtTheStart)
     EXPECT_EQ(30u, e2->chunk.getBlockWords());
 }
 
-TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan)
-{
+TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan) {
     enum Outcome { Accepted, Skipped, EndsScan };
     struct Case {
         const char* what;
@@ -191,11 +182,28 @@ TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan)
         {"plug-in file, any magic word", with([](Preset& p) { p.magic = 0x12345678; }), Accepted},
         {"client version 3", with([](Preset& p) { p.clientVersion = 3; }), Accepted},
         {"client version 2", with([](Preset& p) { p.clientVersion = 2; }), Skipped},
-        {"reserved 1, wrong magic", with([](Preset& p) { p.reserved = 1; p.magic = 1; }), Accepted},
-        {"reserved 2, wrong magic", with([](Preset& p) { p.reserved = 2; p.magic = 1; }), Skipped},
+        {"reserved 1, wrong magic", with([](Preset& p) {
+             p.reserved = 1;
+             p.magic = 1;
+         }),
+         Accepted},
+        {"reserved 2, wrong magic", with([](Preset& p) {
+             p.reserved = 2;
+             p.magic = 1;
+         }),
+         Skipped},
         {"reserved 2, engine magic", with([](Preset& p) { p.reserved = 2; }), Accepted},
-        {"format 26101978 with its description", with([](Preset& p) { p.formatId = 26101978; p.description = true; p.words = 40; }), Accepted},
-        {"format 26101978 without a description", with([](Preset& p) { p.formatId = 26101978; p.words = 10; }), Skipped},
+        {"format 26101978 with its description", with([](Preset& p) {
+             p.formatId = 26101978;
+             p.description = true;
+             p.words = 40;
+         }),
+         Accepted},
+        {"format 26101978 without a description", with([](Preset& p) {
+             p.formatId = 26101978;
+             p.words = 10;
+         }),
+         Skipped},
         {"format 26453980", with([](Preset& p) { p.formatId = 26453980; }), Accepted},
         {"format 26453981", with([](Preset& p) { p.formatId = 26453981; }), Accepted},
         {"fresh format id", with([](Preset& p) { p.formatId = 26453978; }), Skipped},
@@ -212,7 +220,7 @@ TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan)
     for (const Case& c : cases) {
         const std::string bank = "b" + std::to_string(n++);
         write(bank, c.fileName, c.preset);
-        write(bank, "b.zmS"); // a valid file after it
+        write(bank, "b.zmS");  // a valid file after it
     }
     scan();
     n = 0;
@@ -229,8 +237,7 @@ TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(BankTest, TheLargestAcceptedFileIs500000Words)
-{
+TEST_F(BankTest, TheLargestAcceptedFileIs500000Words) {
     Preset p;
     p.words = 500000;
     write("Big", "a.zmS", p);
@@ -240,8 +247,7 @@ TEST_F(BankTest, TheLargestAcceptedFileIs500000Words)
     EXPECT_EQ(500000u, manager.getChunkEntry(0, 0)->chunk.getBlockWords());
 }
 
-TEST_F(BankTest, MidiProgramsBankIsFoundUpperCased)
-{
+TEST_F(BankTest, MidiProgramsBankIsFoundUpperCased) {
     write("Drums", "Kick.zmS");
     write("Midi Programs", "Prg 1.zmS");
     write("Midi Programs", "Prg 2.zmS");
@@ -260,8 +266,7 @@ TEST_F(BankTest, MidiProgramsBankIsFoundUpperCased)
     EXPECT_EQ(nullptr, manager.getMidiPrg(0));
 }
 
-TEST_F(BankTest, ProgramNamesAreCutTo64Characters)
-{
+TEST_F(BankTest, ProgramNamesAreCutTo64Characters) {
     const std::string longName(100, 'n');
     write("Long", longName + ".zmS");
     scan();
@@ -273,8 +278,7 @@ TEST_F(BankTest, ProgramNamesAreCutTo64Characters)
     EXPECT_EQ(0, manager.getBankProgramIndex(0, longName));
 }
 
-TEST_F(BankTest, LookupsOutsideTheBanksGiveTheirEmptyAnswers)
-{
+TEST_F(BankTest, LookupsOutsideTheBanksGiveTheirEmptyAnswers) {
     write("Drums", "Kick.zmS");
     write("Drums", "Snare.zmS");
     folder("Empty");
@@ -288,10 +292,12 @@ TEST_F(BankTest, LookupsOutsideTheBanksGiveTheirEmptyAnswers)
     EXPECT_EQ(-1, manager.getBankProgramIndex(empty, "Snare"));
     EXPECT_EQ(-1, manager.getBankProgramIndex(2, "Snare"));
     EXPECT_EQ(-1, manager.getBankProgramIndex(1000, "Snare"));
-    EXPECT_EQ(-1, manager.getBankIndex("drums")); // exact and case-sensitive
-    EXPECT_EQ(-1, manager.getBankIndex("empty")); // the name of unused banks is never found
+    EXPECT_EQ(-1, manager.getBankIndex("drums"));  // exact and case-sensitive
+    EXPECT_EQ(-1, manager.getBankIndex("empty"));  // the name of unused banks is never found
 
-    struct Case { unsigned long bank, program; };
+    struct Case {
+        unsigned long bank, program;
+    };
     const Case missing[] = {{drums, 2}, {empty, 0}, {2, 0}, {127, 0}, {128, 0}, {~0ul, 0}, {drums, ~0ul}};
     for (const Case& c : missing) {
         char out[kZMProgramNameChars + 1] = "x";
@@ -301,19 +307,18 @@ TEST_F(BankTest, LookupsOutsideTheBanksGiveTheirEmptyAnswers)
         ZMChunkEntry copy;
         EXPECT_FALSE(manager.getChunkEntryCopy(copy, c.bank, c.program));
     }
-    manager.getProgramName(nullptr, drums, 0); // nothing to write into
+    manager.getProgramName(nullptr, drums, 0);  // nothing to write into
     EXPECT_EQ(0u, manager.getNumEntries(2));
     EXPECT_EQ(0u, manager.getNumEntries(1000));
     EXPECT_EQ(nullptr, manager.getBank(128));
     EXPECT_EQ("empty", manager.getBank(2)->getName());
     int bank = 7, program = 8;
-    EXPECT_FALSE(manager.getCurrentFolderAndPath("Kick", bank, program)); // not a lazy manager
+    EXPECT_FALSE(manager.getCurrentFolderAndPath("Kick", bank, program));  // not a lazy manager
     EXPECT_EQ(7, bank);
     EXPECT_EQ(8, program);
 }
 
-TEST_F(BankTest, AWholeFolderRescanListsEveryBankOnce)
-{
+TEST_F(BankTest, AWholeFolderRescanListsEveryBankOnce) {
     write("A", "a1.zmS");
     write("C", "c1.zmS");
     scan();
@@ -343,8 +348,7 @@ TEST_F(BankTest, AWholeFolderRescanListsEveryBankOnce)
     EXPECT_EQ(nullptr, manager.getChunkEntry(0, 0));
 }
 
-TEST_F(BankTest, AFolderThatCannotBeListedLeavesNoBanks)
-{
+TEST_F(BankTest, AFolderThatCannotBeListedLeavesNoBanks) {
     write("A", "a1.zmS");
     scan();
     ASSERT_EQ(1u, manager.getNumBanks());
@@ -354,8 +358,7 @@ TEST_F(BankTest, AFolderThatCannotBeListedLeavesNoBanks)
     EXPECT_EQ(0u, manager.getNumBanks());
 }
 
-TEST_F(BankTest, RescanningABankPicksUpItsFilesAgain)
-{
+TEST_F(BankTest, RescanningABankPicksUpItsFilesAgain) {
     write("Drums", "Kick.zmS");
     write("Keys", "Rhodes.zmS");
     scan();
@@ -366,13 +369,12 @@ TEST_F(BankTest, RescanningABankPicksUpItsFilesAgain)
     EXPECT_EQ((std::vector<std::string>{"Clap"}), entryNames(drums));
     EXPECT_EQ("Drums", manager.getBank(drums)->getName());
     EXPECT_EQ((std::vector<std::string>{"Rhodes"}), entryNames(1 - drums));
-    manager.rescanBank(5); // not in use: nothing happens
+    manager.rescanBank(5);  // not in use: nothing happens
     EXPECT_EQ(2u, manager.getNumBanks());
     EXPECT_EQ("empty", manager.getBank(5)->getName());
 }
 
-TEST_F(BankTest, AnEntryCopyReadsTheFileAfresh)
-{
+TEST_F(BankTest, AnEntryCopyReadsTheFileAfresh) {
     Preset before;
     before.filler = 1;
     write("Drums", "Kick.zmS", before);
@@ -386,20 +388,19 @@ TEST_F(BankTest, AnEntryCopyReadsTheFileAfresh)
     ASSERT_TRUE(manager.getChunkEntryCopy(copy, 0, 0));
     EXPECT_EQ("Kick", copy.name);
     EXPECT_EQ(after.build(), Words(copy.chunk.getWords(), copy.chunk.getWords() + copy.chunk.getBlockWords()));
-    EXPECT_EQ(before.build(), Words(manager.getChunkEntry(0, 0)->chunk.getWords(),
-                                    manager.getChunkEntry(0, 0)->chunk.getWords() + 16));
+    EXPECT_EQ(before.build(),
+              Words(manager.getChunkEntry(0, 0)->chunk.getWords(), manager.getChunkEntry(0, 0)->chunk.getWords() + 16));
 
     std::filesystem::remove(root() + "/Drums/Kick.zmS");
     EXPECT_FALSE(manager.getChunkEntryCopy(copy, 0, 0));
 }
 
-TEST_F(BankTest, ALazyManagerKeepsOnlyThePaths)
-{
+TEST_F(BankTest, ALazyManagerKeepsOnlyThePaths) {
     ZMChunkBankManager lazy("zmd", 3, kMagic);
     EXPECT_TRUE(lazy.isLazy());
     EXPECT_FALSE(manager.isLazy());
     Preset p;
-    p.clientVersion = 1; // not examined in a lazy bank
+    p.clientVersion = 1;  // not examined in a lazy bank
     write("A", "Shared.zmd", p);
     write("B", "Only B.zmd");
     write("B", "Shared.zmd");
@@ -411,7 +412,11 @@ TEST_F(BankTest, ALazyManagerKeepsOnlyThePaths)
     EXPECT_EQ(root() + "/A/Shared.zmd", e->getFilePath());
     EXPECT_EQ(nullptr, e->chunk.getWords());
 
-    struct Case { const char* name; bool found; int bank, program; };
+    struct Case {
+        const char* name;
+        bool found;
+        int bank, program;
+    };
     const Case cases[] = {{"Shared", true, 0, 0}, {"Only B", true, 1, 0}, {"None", false, -1, -1}};
     for (const Case& c : cases) {
         int bank = -1, program = -1;

@@ -28,8 +28,7 @@ class Record : public ZMChunkableClass {
 public:
     static constexpr int kTag = 4711;
 
-    int read(ZMChunk& chunk, bool skip) override
-    {
+    int read(ZMChunk& chunk, bool skip) override {
         ++reads;
         (void)skip;
         if (chunk.getInt() != kTag)
@@ -45,8 +44,7 @@ public:
         values = read;
         return 1;
     }
-    void write(ZMChunk& chunk) override
-    {
+    void write(ZMChunk& chunk) override {
         chunk.addInt(kTag);
         chunk.addInt(static_cast<int>(values.size()));
         for (int v : values)
@@ -67,16 +65,15 @@ protected:
     TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ClassFileTest, ASavedClassFileIsTheHeaderAndTheObjectsSection)
-{
+TEST_F(ClassFileTest, ASavedClassFileIsTheHeaderAndTheObjectsSection) {
     Record r;
     r.values = {5, -6, 7};
     const std::string path = dir.file("Kit 1.zmk");
     ASSERT_TRUE(saveClassWithPath(&r, path.c_str()));
-    EXPECT_EQ((Words{10u, 15u, std::bit_cast<std::uint32_t>(120.0f), std::bit_cast<std::uint32_t>(44100.0f),
-                     26101977u, 4711u, 3u, 5u, static_cast<std::uint32_t>(-6), 7u}),
+    EXPECT_EQ((Words{10u, 15u, std::bit_cast<std::uint32_t>(120.0f), std::bit_cast<std::uint32_t>(44100.0f), 26101977u,
+                     4711u, 3u, 5u, static_cast<std::uint32_t>(-6), 7u}),
               readFileWords(path));
     EXPECT_EQ((std::vector<std::string>{"Kit 1"}), r.names);
 
@@ -87,24 +84,27 @@ TEST_F(ClassFileTest, ASavedClassFileIsTheHeaderAndTheObjectsSection)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(ClassFileTest, ALoadReportsItsRealOutcome)
-{
+TEST_F(ClassFileTest, ALoadReportsItsRealOutcome) {
     const std::string good = dir.file("good.zmk");
     Record r;
     r.values = {1, 2};
     ASSERT_TRUE(saveClassWithPath(&r, good.c_str()));
 
     Words foreign = readFileWords(good);
-    foreign[5] = 99; // another object's tag
+    foreign[5] = 99;  // another object's tag
     writeFileWords(dir.file("foreign.zmk"), foreign);
     Words badId = readFileWords(good);
     badId[4] = 26453978;
     writeFileWords(dir.file("badid.zmk"), badId);
     Words cut = readFileWords(good);
-    cut.resize(7); // the header still claims 9 words; the values are missing
+    cut.resize(7);  // the header still claims 9 words; the values are missing
     writeFileWords(dir.file("cut.zmk"), cut);
 
-    struct Case { std::string path; bool loads; bool message; };
+    struct Case {
+        std::string path;
+        bool loads;
+        bool message;
+    };
     const Case cases[] = {
         {good, true, false},
         {dir.file("foreign.zmk"), false, false},
@@ -128,15 +128,17 @@ TEST_F(ClassFileTest, ALoadReportsItsRealOutcome)
     EXPECT_FALSE(loadClassWithPath(nullptr, good.c_str()));
 }
 
-TEST_F(ClassFileTest, AFailedSaveKeepsTheOldFileAndSaysSo)
-{
+TEST_F(ClassFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     const std::string path = dir.file("Kit.zmk");
     Record old;
     old.values = {1};
     ASSERT_TRUE(saveClassWithPath(&old, path.c_str()));
     const auto before = readFileBytes(path);
 
-    struct Case { const char* what; OSFileFaultPlan plan; };
+    struct Case {
+        const char* what;
+        OSFileFaultPlan plan;
+    };
     const Case cases[] = {
         {"create", ScopedFileFaults::failCreate()},
         {"first write", ScopedFileFaults::failWrite(1)},
@@ -155,7 +157,7 @@ TEST_F(ClassFileTest, AFailedSaveKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(before, readFileBytes(path)) << c.what;
         EXPECT_TRUE(r.names.empty()) << c.what;
     }
-    EXPECT_EQ((std::vector<std::string>{"Kit.zmk"}), dir.entries()); // no temporary file is left
+    EXPECT_EQ((std::vector<std::string>{"Kit.zmk"}), dir.entries());  // no temporary file is left
 
     // A file in a folder that does not exist.
     sink.messages.clear();
@@ -170,15 +172,21 @@ TEST_F(ClassFileTest, AFailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(ClassFileTest, AChunkWithAnUnacceptedIdIsNotRead)
-{
+TEST_F(ClassFileTest, AChunkWithAnUnacceptedIdIsNotRead) {
     Record source;
     source.values = {8, 9};
     ZMChunk saved;
     ASSERT_TRUE(saveClass(&source, saved));
     const Words good(saved.getWords(), saved.getWords() + saved.getBlockWords());
 
-    struct Case { const char* what; std::uint32_t id; std::uint32_t tag; bool loads; int reads; bool message; };
+    struct Case {
+        const char* what;
+        std::uint32_t id;
+        std::uint32_t tag;
+        bool loads;
+        int reads;
+        bool message;
+    };
     const Case cases[] = {
         {"plain", 26101977, Record::kTag, true, 1, false},
         {"other accepted id", 26453980, Record::kTag, true, 1, false},
@@ -193,7 +201,7 @@ TEST_F(ClassFileTest, AChunkWithAnUnacceptedIdIsNotRead)
         w[5] = c.tag;
         ZMChunk chunk;
         ASSERT_TRUE(chunk.assignCopy(w.data(), w.size() * 4));
-        chunk.setCursor(7); // the header is read from word 0 whatever the cursor
+        chunk.setCursor(7);  // the header is read from word 0 whatever the cursor
         Record target;
         EXPECT_EQ(c.loads, loadClass(&target, chunk)) << c.what;
         EXPECT_EQ(c.reads, target.reads) << c.what;
@@ -210,8 +218,7 @@ TEST_F(ClassFileTest, AChunkWithAnUnacceptedIdIsNotRead)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(ClassFileTest, TheDialogFormsAskForThePath)
-{
+TEST_F(ClassFileTest, TheDialogFormsAskForThePath) {
     ScriptedFilePanels panels;
     Record r;
     r.values = {3};
@@ -248,8 +255,7 @@ TEST_F(ClassFileTest, TheDialogFormsAskForThePath)
     EXPECT_EQ((std::vector<std::string>{"My Kit"}), back.names);
 }
 
-TEST_F(ClassFileTest, PreferenceTextsAsPaths)
-{
+TEST_F(ClassFileTest, PreferenceTextsAsPaths) {
     EXPECT_EQ("error", regkeyToPath("nothing stored"));
     EXPECT_EQ("error", regkeyToPath(nullptr));
     ASSERT_TRUE(setkeyvalue("kitpath", "/kits/"));

@@ -12,8 +12,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // Random bytes, or (compressible) random bytes from a small alphabet.
-Bytes randomBytes(std::size_t n, unsigned seed, bool compressible)
-{
+Bytes randomBytes(std::size_t n, unsigned seed, bool compressible) {
     std::mt19937 rng(seed);
     Bytes b(n);
     for (unsigned char& c : b)
@@ -23,8 +22,7 @@ Bytes randomBytes(std::size_t n, unsigned seed, bool compressible)
 
 // What zlib's own one-call compressor makes at level 9 (15 window bits,
 // memory level 8, default strategy).
-Bytes referenceStream(const Bytes& in)
-{
+Bytes referenceStream(const Bytes& in) {
     uLongf size = compressBound(in.size());
     Bytes out(size);
     EXPECT_EQ(Z_OK, compress2(out.data(), &size, in.data(), in.size(), 9));
@@ -32,21 +30,20 @@ Bytes referenceStream(const Bytes& in)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZMCompression, RandomDataRoundTripsAsZlibLevel9Streams)
-{
+TEST(ZMCompression, RandomDataRoundTripsAsZlibLevel9Streams) {
     const std::size_t sizes[] = {0, 1, 3, 8191, 8192, 8193, 100000, 300000};
     unsigned seed = 1;
     for (std::size_t n : sizes) {
         for (bool compressible : {false, true}) {
             const Bytes in = randomBytes(n, seed++, compressible);
-            Bytes packed = {1, 2, 3}; // replaced, not appended to
+            Bytes packed = {1, 2, 3};  // replaced, not appended to
             ASSERT_TRUE(compress_memory(in.data(), in.size(), packed)) << n;
             EXPECT_EQ(referenceStream(in), packed) << n << (compressible ? " compressible" : " random");
             ASSERT_GE(packed.size(), 2u);
-            EXPECT_EQ(0x78, packed[0]); // deflate, 15 window bits
-            EXPECT_EQ(0xDA, packed[1]); // maximum compression
+            EXPECT_EQ(0x78, packed[0]);  // deflate, 15 window bits
+            EXPECT_EQ(0xDA, packed[1]);  // maximum compression
 
             Bytes out(n + 16, 0xEE);
             EXPECT_EQ(n, uncompress_Memory(packed, out.data(), static_cast<unsigned>(out.size())));
@@ -60,7 +57,7 @@ TEST(ZMCompression, RandomDataRoundTripsAsZlibLevel9Streams)
             EXPECT_EQ(n, data.size);
             std::unique_ptr<unsigned char[]> back(data.unCompress());
             if (n == 0) {
-                EXPECT_EQ(nullptr, back); // a size of 0 gives nothing
+                EXPECT_EQ(nullptr, back);  // a size of 0 gives nothing
             } else {
                 ASSERT_NE(nullptr, back);
                 EXPECT_TRUE(std::equal(in.begin(), in.end(), back.get())) << n;
@@ -69,15 +66,18 @@ TEST(ZMCompression, RandomDataRoundTripsAsZlibLevel9Streams)
     }
 }
 
-TEST(ZMCompression, BadInputGivesAllBitsSet)
-{
+TEST(ZMCompression, BadInputGivesAllBitsSet) {
     const Bytes in = randomBytes(5000, 7, true);
     Bytes packed;
     ASSERT_TRUE(compress_memory(in.data(), in.size(), packed));
     Bytes out(in.size());
     const unsigned cap = static_cast<unsigned>(out.size());
 
-    struct Case { const char* what; Bytes stream; unsigned capacity; };
+    struct Case {
+        const char* what;
+        Bytes stream;
+        unsigned capacity;
+    };
     Bytes damaged = packed;
     damaged[packed.size() / 2] ^= 0xFF;
     Bytes badHeader = packed;
@@ -97,20 +97,23 @@ TEST(ZMCompression, BadInputGivesAllBitsSet)
             << c.what;
     }
     EXPECT_EQ(kZMUncompressFailed, uncompress_MemoryArray(nullptr, 10, out.data(), cap));
-    EXPECT_EQ(kZMUncompressFailed, uncompress_MemoryArray(packed.data(), static_cast<unsigned>(packed.size()),
-                                                          nullptr, cap));
+    EXPECT_EQ(kZMUncompressFailed,
+              uncompress_MemoryArray(packed.data(), static_cast<unsigned>(packed.size()), nullptr, cap));
 
     Bytes unchanged = {9};
     EXPECT_FALSE(compress_memory(nullptr, 4, unchanged));
     EXPECT_TRUE(unchanged.empty());
 }
 
-TEST(ZMCompression, UnCompressGivesNothingUnlessTheStoredSizeComesOut)
-{
+TEST(ZMCompression, UnCompressGivesNothingUnlessTheStoredSizeComesOut) {
     const Bytes in = randomBytes(20000, 3, true);
     ZMCompressedData data;
     ASSERT_TRUE(data.compress(in.data(), in.size()));
-    struct Case { const char* what; std::uint32_t size; bool whole; };
+    struct Case {
+        const char* what;
+        std::uint32_t size;
+        bool whole;
+    };
     const Case cases[] = {
         {"stored size", 20000, true},
         {"one byte less", 19999, false},

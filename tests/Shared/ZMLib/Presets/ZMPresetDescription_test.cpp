@@ -17,8 +17,7 @@ namespace {
 
 // A stored record of the given version, written field by field as that
 // version's writer would.
-void writeRecord(ZMChunk& chunk, int version)
-{
+void writeRecord(ZMChunk& chunk, int version) {
     chunk.addInt(version);
     if (version < 11002)
         chunk.addString("Legacy");
@@ -39,24 +38,24 @@ struct Fields {
     bool operator==(const Fields&) const = default;
 };
 
-Fields fieldsOf(const ZMPresetDescription& d)
-{
+Fields fieldsOf(const ZMPresetDescription& d) {
     return {d.legacyName, d.author, d.text1, d.text2, d.text3, d.tag, d.folder, d.rating};
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZMPresetDescription, StartsWithTheDefaults)
-{
+TEST(ZMPresetDescription, StartsWithTheDefaults) {
     const ZMPresetDescription d;
     EXPECT_EQ((Fields{"name", "author", "", "", "", "", "path", 0}), fieldsOf(d));
     EXPECT_EQ("name", d.fileName);
     EXPECT_EQ("info", d.info);
 }
 
-TEST(ZMPresetDescription, EachVersionReadsItsOwnFields)
-{
-    struct Case { int version; Fields expected; };
+TEST(ZMPresetDescription, EachVersionReadsItsOwnFields) {
+    struct Case {
+        int version;
+        Fields expected;
+    };
     const Case cases[] = {
         // Before 11001 there is no tag; up to 11002 no folder; from 11002 no legacy name.
         {11000, {"Legacy", "ANN AUTHOR", "DARK PAD", "SLOW", "WIDE", "Untagged", "path", 4}},
@@ -67,7 +66,7 @@ TEST(ZMPresetDescription, EachVersionReadsItsOwnFields)
     for (const Case& c : cases) {
         ZMDynamicWriteChunk chunk;
         writeRecord(chunk, c.version);
-        chunk.addInt(-99); // what follows the record
+        chunk.addInt(-99);  // what follows the record
         const std::uint32_t end = chunk.getCursor();
         chunk.setCursor(0);
         ZMPresetDescription d;
@@ -78,8 +77,7 @@ TEST(ZMPresetDescription, EachVersionReadsItsOwnFields)
     }
 }
 
-TEST(ZMPresetDescription, TextsKeepTheirCaseOnlyWhenAsked)
-{
+TEST(ZMPresetDescription, TextsKeepTheirCaseOnlyWhenAsked) {
     ZMPresetDescription written;
     written.author = "Ann mcAuthor";
     written.text1 = "a-z and 123";
@@ -108,8 +106,7 @@ TEST(ZMPresetDescription, TextsKeepTheirCaseOnlyWhenAsked)
               fieldsOf(folded));
 }
 
-TEST(ZMPresetDescription, WrittenRecordIsVersion11003InItsOrder)
-{
+TEST(ZMPresetDescription, WrittenRecordIsVersion11003InItsOrder) {
     ZMPresetDescription d;
     d.author = "ab";
     d.tag = "t";
@@ -130,8 +127,7 @@ TEST(ZMPresetDescription, WrittenRecordIsVersion11003InItsOrder)
     EXPECT_EQ(1u, w[9]);
 }
 
-TEST(ZMPresetDescription, EmptyStoredTextsKeepThePreviousValues)
-{
+TEST(ZMPresetDescription, EmptyStoredTextsKeepThePreviousValues) {
     ZMDynamicWriteChunk chunk;
     ZMPresetDescription blank;
     blank.author.clear();
@@ -148,8 +144,7 @@ TEST(ZMPresetDescription, EmptyStoredTextsKeepThePreviousValues)
     EXPECT_EQ("path", d.folder);
 }
 
-TEST(ZMPresetDescription, RecordCutShortChangesNothing)
-{
+TEST(ZMPresetDescription, RecordCutShortChangesNothing) {
     ZMDynamicWriteChunk full;
     writeRecord(full, 11003);
     const std::uint32_t words = full.getCursor();
@@ -164,10 +159,9 @@ TEST(ZMPresetDescription, RecordCutShortChangesNothing)
     }
 }
 
-TEST(ZMPresetDescription, MemorySizeIs224PlusTheStoredTexts)
-{
+TEST(ZMPresetDescription, MemorySizeIs224PlusTheStoredTexts) {
     ZMPresetDescription d;
-    EXPECT_EQ(224u + 6 + 4, d.getMemorySize()); // "author" and "path"
+    EXPECT_EQ(224u + 6 + 4, d.getMemorySize());  // "author" and "path"
     d.author = "12345";
     d.text1 = "1";
     d.text2 = "22";
@@ -180,12 +174,16 @@ TEST(ZMPresetDescription, MemorySizeIs224PlusTheStoredTexts)
     EXPECT_EQ(224u + 5 + 1 + 2 + 3 + 4 + 5, d.getMemorySize());
 }
 
-TEST(ZMPresetDescription, MatchesOnFileNameAndFolderOnly)
-{
+TEST(ZMPresetDescription, MatchesOnFileNameAndFolderOnly) {
     ZMPresetDescription a;
     a.fileName = "Kick";
     a.folder = "Drums/";
-    struct Case { const char* name; const char* folder; const char* author; bool match; };
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* author;
+        bool match;
+    };
     const Case cases[] = {
         {"Kick", "Drums/", "other", true},
         {"kick", "Drums/", "author", false},
@@ -202,8 +200,7 @@ TEST(ZMPresetDescription, MatchesOnFileNameAndFolderOnly)
     EXPECT_FALSE(a.matchFolderAndName(nullptr));
 }
 
-TEST(ZMPresetDescription, PathsComeFromTheRootPreferences)
-{
+TEST(ZMPresetDescription, PathsComeFromTheRootPreferences) {
     testsupport::ScopedUserFolders folders;
     testsupport::ScopedZMLIBValues app{"Stepcairn"};
     testsupport::TempDir dir;
@@ -232,12 +229,15 @@ TEST(ZMPresetDescription, PathsComeFromTheRootPreferences)
     // and the answer tells whether the file opens.
     std::filesystem::create_directories(root + "Drums");
     testsupport::writeFileBytes(root + "Drums/Kick.zmS", {1, 2, 3, 4});
-    struct Case { const char* name; const char* extension; std::string path; bool exists; };
+    struct Case {
+        const char* name;
+        const char* extension;
+        std::string path;
+        bool exists;
+    };
     const Case cases[] = {
-        {"Kick", "zmS", root + "Drums/Kick.zmS", true},
-        {"Kick.zmS", "zmS", root + "Drums/Kick.zmS", true},
-        {"Kick", "zmd", root + "Drums/Kick.zmd", false},
-        {"Kick", "", root + "Drums/Kick", false},
+        {"Kick", "zmS", root + "Drums/Kick.zmS", true},  {"Kick.zmS", "zmS", root + "Drums/Kick.zmS", true},
+        {"Kick", "zmd", root + "Drums/Kick.zmd", false}, {"Kick", "", root + "Drums/Kick", false},
         {"S", "zmS", root + "Drums/S.zmS", false},
     };
     for (const Case& c : cases) {

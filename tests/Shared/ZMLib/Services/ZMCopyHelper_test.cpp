@@ -42,7 +42,7 @@ protected:
     ZMCopyHelper clipboard;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CopyHelperTest, SecondCopyOfAModelReplacesTheFirst) {
     Model m(7, 9, 1);
@@ -133,10 +133,10 @@ TEST(ZMInitInterface, BaseOperationsHaveNoEffect) {
 }
 
 TEST(ZMLibStatics, ClipboardsStartEmptyAndAreDistinct) {
-    ZMCopyHelper* all[] = {&s_ZMZoneHandlerDimensionalCopyHelper, &s_datamatrixDimensionalCopyHelper,
-                           &s_datamatrixCopyHelper,            &s_glidetableDimensionalCopyHelper,
-                           &s_glidetabletableCopyHelper,       &s_slicerDimensionalCopyHelper,
-                           &s_listlineDimensionalCopyHelper,   &s_listlinetableCopyHelper};
+    ZMCopyHelper* all[] = {
+        &s_ZMZoneHandlerDimensionalCopyHelper, &s_datamatrixDimensionalCopyHelper, &s_datamatrixCopyHelper,
+        &s_glidetableDimensionalCopyHelper,    &s_glidetabletableCopyHelper,       &s_slicerDimensionalCopyHelper,
+        &s_listlineDimensionalCopyHelper,      &s_listlinetableCopyHelper};
     for (ZMCopyHelper* c : all)
         EXPECT_EQ(0u, c->getNumClones());
     Model m(1, 1, 5);

@@ -13,8 +13,7 @@ namespace {
 
 struct TickRecorder : ZMTimerReceiver {
     explicit TickRecorder(const TestRunLoop& rl, bool throws = false) : rl(rl), throws(throws) {}
-    void onTimer() override
-    {
+    void onTimer() override {
         ticks.push_back(rl.now());
         if (throws)
             throw std::runtime_error("tick failed");
@@ -24,26 +23,26 @@ struct TickRecorder : ZMTimerReceiver {
     std::vector<std::int64_t> ticks;
 };
 
-constexpr std::int64_t ms(std::int64_t v) { return v * 1000; }
+constexpr std::int64_t ms(std::int64_t v) {
+    return v * 1000;
+}
 
-} // namespace
+}  // namespace
 
-TEST(ZMGuiTimer, A25msTimerFiresEvery25msFromItsStart)
-{
+TEST(ZMGuiTimer, A25msTimerFiresEvery25msFromItsStart) {
     TestRunLoop rl;
     TickRecorder rec(rl);
     ZMGuiTimer timer(&rec, 25);
     EXPECT_FALSE(timer.isRunning());
     rl.runUntil(ms(10));
-    EXPECT_TRUE(rec.ticks.empty()); // not running until started
+    EXPECT_TRUE(rec.ticks.empty());  // not running until started
     rl.clock.set(0);
     EXPECT_TRUE(timer.start());
     rl.runUntil(ms(100));
     EXPECT_EQ((std::vector<std::int64_t>{ms(25), ms(50), ms(75), ms(100)}), rec.ticks);
 }
 
-TEST(ZMGuiTimer, StartAndStopAreIdempotent)
-{
+TEST(ZMGuiTimer, StartAndStopAreIdempotent) {
     TestRunLoop rl;
     TickRecorder rec(rl);
     ZMGuiTimer timer(&rec, 25);
@@ -57,8 +56,7 @@ TEST(ZMGuiTimer, StartAndStopAreIdempotent)
     EXPECT_TRUE(rec.ticks.empty());
 }
 
-TEST(ZMGuiTimer, SetFireTimeWithTheSameIntervalChangesNothing)
-{
+TEST(ZMGuiTimer, SetFireTimeWithTheSameIntervalChangesNothing) {
     TestRunLoop rl;
     TickRecorder rec(rl);
     ZMGuiTimer timer(&rec, 25);
@@ -66,11 +64,10 @@ TEST(ZMGuiTimer, SetFireTimeWithTheSameIntervalChangesNothing)
     rl.runUntil(ms(10));
     EXPECT_FALSE(timer.setFireTime(25));
     rl.runUntil(ms(50));
-    EXPECT_EQ((std::vector<std::int64_t>{ms(25), ms(50)}), rec.ticks); // not restarted at 10
+    EXPECT_EQ((std::vector<std::int64_t>{ms(25), ms(50)}), rec.ticks);  // not restarted at 10
 }
 
-TEST(ZMGuiTimer, ANewIntervalLeavesAStoppedTimerStoppedAndAppliesToARunningOne)
-{
+TEST(ZMGuiTimer, ANewIntervalLeavesAStoppedTimerStoppedAndAppliesToARunningOne) {
     TestRunLoop rl;
     TickRecorder rec(rl);
     ZMGuiTimer stopped(&rec, 25);
@@ -84,13 +81,12 @@ TEST(ZMGuiTimer, ANewIntervalLeavesAStoppedTimerStoppedAndAppliesToARunningOne)
     ZMGuiTimer running(&rec, 25);
     running.start();
     rl.runUntil(ms(30));
-    EXPECT_TRUE(running.setFireTime(40)); // restarts at 30 ms with the new period
+    EXPECT_TRUE(running.setFireTime(40));  // restarts at 30 ms with the new period
     rl.runUntil(ms(150));
     EXPECT_EQ((std::vector<std::int64_t>{ms(25), ms(70), ms(110), ms(150)}), rec.ticks);
 }
 
-TEST(ZMGuiTimer, SetReceiverAndTimeRestartsARunningTimer)
-{
+TEST(ZMGuiTimer, SetReceiverAndTimeRestartsARunningTimer) {
     TestRunLoop rl;
     TickRecorder first(rl), second(rl);
     ZMGuiTimer timer(&first, 25);
@@ -100,13 +96,12 @@ TEST(ZMGuiTimer, SetReceiverAndTimeRestartsARunningTimer)
     rl.runUntil(ms(50));
     EXPECT_EQ((std::vector<std::int64_t>{ms(25)}), first.ticks);
     EXPECT_EQ((std::vector<std::int64_t>{ms(40), ms(50)}), second.ticks);
-    timer.setReceiverAndTime(nullptr, 10); // same interval, still restarts; nobody to call
+    timer.setReceiverAndTime(nullptr, 10);  // same interval, still restarts; nobody to call
     EXPECT_TRUE(timer.isRunning());
     EXPECT_EQ(1, rl.runUntil(ms(60)));
 }
 
-TEST(ZMGuiTimer, AThrowingReceiverKeepsItsTicks)
-{
+TEST(ZMGuiTimer, AThrowingReceiverKeepsItsTicks) {
     TestRunLoop rl;
     TickRecorder rec(rl, true);
     ZMGuiTimer timer(&rec, 25);
@@ -116,8 +111,7 @@ TEST(ZMGuiTimer, AThrowingReceiverKeepsItsTicks)
     EXPECT_TRUE(timer.isRunning());
 }
 
-TEST(ZMGuiTimer, NothingFiresAfterDestruction)
-{
+TEST(ZMGuiTimer, NothingFiresAfterDestruction) {
     TestRunLoop rl;
     TickRecorder rec(rl);
     auto timer = std::make_unique<ZMGuiTimer>(&rec, 25);
@@ -132,7 +126,10 @@ TEST(ZMGuiTimer, NothingFiresAfterDestruction)
     struct SelfDestroying : ZMTimerReceiver {
         std::unique_ptr<ZMGuiTimer> timer;
         int calls = 0;
-        void onTimer() override { ++calls; timer.reset(); }
+        void onTimer() override {
+            ++calls;
+            timer.reset();
+        }
     } self;
     self.timer = std::make_unique<ZMGuiTimer>(&self, 5);
     self.timer->start();

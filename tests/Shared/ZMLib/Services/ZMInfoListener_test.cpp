@@ -14,7 +14,7 @@ struct Recorder : ZMInfoListener {
     int id;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMInfoListener, RegistersForItsLifetime) {
     std::vector<int> log;

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-TEST(ZMLIB, StartsUndefinedWithPresetVersionZeroAndTakesNewValues)
-{
+TEST(ZMLIB, StartsUndefinedWithPresetVersionZeroAndTakesNewValues) {
     EXPECT_STREQ("undefined", ZMLIB::getApplicationName());
     EXPECT_EQ(0, ZMLIB::getPresetVersion());
     {
@@ -29,17 +28,15 @@ struct SavedLibraryState {
     testsupport::ScopedZMLIBValues values{ZMLIB::applicationName, ZMLIB::presetversion};
     std::string version = ZMLIB::version;
     std::int32_t seed = ZMLIB::randStart;
-    ~SavedLibraryState()
-    {
+    ~SavedLibraryState() {
         ZMLIB::version = version;
         ZMLIB::randStart = seed;
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(ZMLIB, InitTakesTheProductValuesFillsTheSquareTablesAndReseeds)
-{
+TEST(ZMLIB, InitTakesTheProductValuesFillsTheSquareTablesAndReseeds) {
     SavedLibraryState saved;
     testsupport::RecordingMessageSink sink;
     std::fill(std::begin(pureSquare), std::end(pureSquare), 0.0f);
@@ -68,8 +65,7 @@ TEST(ZMLIB, InitTakesTheProductValuesFillsTheSquareTablesAndReseeds)
     EXPECT_EQ(2.0f, pureSquareStep[1023]);
 }
 
-TEST(ZMLIB, InitComplainsAboutMismatchedVersions)
-{
+TEST(ZMLIB, InitComplainsAboutMismatchedVersions) {
     struct Case {
         int libVersion;
         bool kitOk;

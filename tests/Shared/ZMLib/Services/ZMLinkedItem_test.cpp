@@ -40,7 +40,7 @@ ZMTimedItem* at(ZMLinkedItem* first, unsigned long n) {
     return static_cast<ZMTimedItem*>(getItemByCount(first, n));
 }
 
-} // namespace
+}  // namespace
 
 TEST(LinkedList, CountsAndLookups) {
     ZMTimedItem* list = makeList({1.0, 2.0, 3.0});
@@ -114,9 +114,7 @@ TEST(LinkedList, InsertTimedItemOrder) {
     const Case cases[] = {
         {{1.0, 2.0, 3.0}, 2.0, {1.0, 2.0, 2.0, 3.0}, 2},  // equal: after the existing item
         {{1.0, 2.0, 3.0}, 0.5, {0.5, 1.0, 2.0, 3.0}, 0},  // below the first: new first
-        {{1.0, 2.0, 3.0}, 9.0, {1.0, 2.0, 3.0, 9.0}, 3},
-        {{1.0, 1.0}, 1.0, {1.0, 1.0, 1.0}, 2},
-        {{}, 4.0, {4.0}, 0},
+        {{1.0, 2.0, 3.0}, 9.0, {1.0, 2.0, 3.0, 9.0}, 3}, {{1.0, 1.0}, 1.0, {1.0, 1.0, 1.0}, 2}, {{}, 4.0, {4.0}, 0},
     };
     for (const Case& c : cases) {
         ZMTimedItem* list = c.list.size() ? makeList(c.list) : nullptr;

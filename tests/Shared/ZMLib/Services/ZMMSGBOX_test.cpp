@@ -18,10 +18,9 @@ protected:
     RecordingMessageSink sink;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ZMMSGBOXTest, ShowsTheFormattedTextAsANoticeTitledWithTheApplicationName)
-{
+TEST_F(ZMMSGBOXTest, ShowsTheFormattedTextAsANoticeTitledWithTheApplicationName) {
     ZMMSGBOX("\t This is no valid %s format!", ZMLIB::getApplicationName());
     MBREAKT("Wrong Preset Format!");
     ASSERT_EQ(2u, sink.messages.size());
@@ -31,8 +30,7 @@ TEST_F(ZMMSGBOXTest, ShowsTheFormattedTextAsANoticeTitledWithTheApplicationName)
     EXPECT_EQ("Wrong Preset Format!", sink.messages[1].text);
 }
 
-TEST_F(ZMMSGBOXTest, LongTextsAreCutTo8191Characters)
-{
+TEST_F(ZMMSGBOXTest, LongTextsAreCutTo8191Characters) {
     std::string longText(9000, 'x');
     for (std::size_t i = 0; i < longText.size(); i += 97)
         longText[i] = 'a' + static_cast<char>(i % 26);
@@ -45,15 +43,14 @@ TEST_F(ZMMSGBOXTest, LongTextsAreCutTo8191Characters)
     EXPECT_EQ("short 8191", sink.messages[2].text);
 }
 
-TEST_F(ZMMSGBOXTest, AMessageBoxRaisedWhileOneIsShownShowsNothing)
-{
+TEST_F(ZMMSGBOXTest, AMessageBoxRaisedWhileOneIsShownShowsNothing) {
     int nested = 0;
     sink.onMessage = [&](const RecordedMessage& m) {
         if (m.text != "outer")
             return;
         ++nested;
-        ZMMSGBOX("inner %d", nested);        // swallowed
-        ZMMSGBOXOKAY("question %d", nested); // no guard: shown
+        ZMMSGBOX("inner %d", nested);         // swallowed
+        ZMMSGBOXOKAY("question %d", nested);  // no guard: shown
     };
     ZMMSGBOX("outer");
     EXPECT_EQ(1, nested);
@@ -62,9 +59,12 @@ TEST_F(ZMMSGBOXTest, AMessageBoxRaisedWhileOneIsShownShowsNothing)
     EXPECT_EQ("after", sink.messages.back().text);
 }
 
-TEST_F(ZMMSGBOXTest, OkCancelQuestionsAnswerTheUsersChoice)
-{
-    struct Case { OSAlertAnswer answer; bool okay; int abort; };
+TEST_F(ZMMSGBOXTest, OkCancelQuestionsAnswerTheUsersChoice) {
+    struct Case {
+        OSAlertAnswer answer;
+        bool okay;
+        int abort;
+    };
     const Case cases[] = {{OSAlertAnswer::OK, true, 1}, {OSAlertAnswer::Cancel, false, 0}};
     for (const Case& c : cases) {
         sink.scriptAnswers({c.answer, c.answer});
@@ -77,15 +77,15 @@ TEST_F(ZMMSGBOXTest, OkCancelQuestionsAnswerTheUsersChoice)
     EXPECT_EQ("Stepcairn", sink.messages[0].title);
 }
 
-TEST_F(ZMMSGBOXTest, TextsThatAreNotUtf8AreNotShownAndAQuestionAnswersOK)
-{
+TEST_F(ZMMSGBOXTest, TextsThatAreNotUtf8AreNotShownAndAQuestionAnswersOK) {
     sink.defaultAnswer = OSAlertAnswer::Cancel;
     ZMMSGBOX("bad byte \xFF here");
     MBREAKT("\xC3");
     EXPECT_EQ(1, MBREAKABORT("\xED\xA0\x80 surrogate"));
     EXPECT_TRUE(ZMMSGBOXOKAY("%s", "\xC0\xAF"));
     {
-        ScopedZMLIBValues badTitle("Step\xFF" "cairn");
+        ScopedZMLIBValues badTitle("Step\xFF"
+                                   "cairn");
         ZMMSGBOX("fine text");
         EXPECT_EQ(1, MBREAKABORT("fine text"));
     }

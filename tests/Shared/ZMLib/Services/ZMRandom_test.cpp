@@ -15,7 +15,7 @@ protected:
     std::int32_t saved = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SharedGenerator, StepsWrapAndKeepTheSign) {
     const struct {
@@ -30,7 +30,8 @@ TEST_F(SharedGenerator, StepsWrapAndKeepTheSign) {
         {200000, [] { return ZMLIB::getRandValue(0); }, -933567296, -933567296.0f * 0x1p-32f + 0.5f},
         // The addition wraps too.
         {std::numeric_limits<std::int32_t>::max(), [] { return ZMLIB::getRandValue(1); },
-         zmRandNext(std::numeric_limits<std::int32_t>::min()), zmRandUnit(zmRandNext(std::numeric_limits<std::int32_t>::min()))},
+         zmRandNext(std::numeric_limits<std::int32_t>::min()),
+         zmRandUnit(zmRandNext(std::numeric_limits<std::int32_t>::min()))},
         {0, [] { return ZMLIB::getRandValue(0); }, 0, 0.5f},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,7 @@ std::uintptr_t rawBefore(const void* p) {
     return reinterpret_cast<std::uintptr_t>(raw);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMAligned, ObjectsLiveOn32ByteBoundariesWithRawPointerBefore) {
     std::vector<AlignedThing*> things;

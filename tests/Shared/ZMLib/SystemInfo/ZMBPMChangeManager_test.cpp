@@ -24,7 +24,7 @@ std::string order(const List& list) {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 static_assert(std::is_base_of_v<ZMTempoClientList<ZMEffect>, ZMBPMChangeManager>);
 
@@ -37,7 +37,7 @@ TEST(ZMBPMChangeManager, AddRemoveCases) {
         const char* after;
     };
     const Step steps[] = {
-        {'+', &a, "a"}, {'+', &b, "ab"}, {'-', &c, "ab"},   // absent: unchanged
+        {'+', &a, "a"},   {'+', &b, "ab"}, {'-', &c, "ab"},  // absent: unchanged
         {'+', &a, "aba"},                                    // duplicates are kept
         {'-', &a, "ba"},                                     // first match only
         {'+', &c, "bac"}, {'-', &a, "bc"}, {'-', &a, "bc"},

@@ -13,7 +13,7 @@ void expectRel(double expected, double actual, const char* what) {
     EXPECT_NEAR(expected, actual, std::fabs(expected) * 2e-6) << what;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SystemInfo, BeatValuesAtLibraryAndProductControlRates) {
     ZMSystemInfo info(1, nullptr, nullptr, nullptr);
@@ -43,13 +43,31 @@ TEST(SystemInfo, DerivedRateFields) {
         double srOver2Pi;
     };
     const Case cases[] = {
-        {44100.0f, 200, 0.2205, 44.1, 1.0, 0.023219954648526078, 0.0045351473922902496,
+        {44100.0f,
+         200,
+         0.2205,
+         44.1,
+         1.0,
+         0.023219954648526078,
+         0.0045351473922902496,
          {2.2675736961451248e-05, 4.5351473922902495e-05, 0.00014247585730565955, 7.123792865282977e-05},
          7018.732990352584},
-        {48000.0f, 200, 0.24, 48.0, 1.08843537414966, 0.021333333333333333, 0.004166666666666667,
+        {48000.0f,
+         200,
+         0.24,
+         48.0,
+         1.08843537414966,
+         0.021333333333333333,
+         0.004166666666666667,
          {2.0833333333333333e-05, 4.1666666666666665e-05, 0.0001308996938995747, 6.544984694978735e-05},
          7639.437268410977},
-        {48000.0f, 32, 1.5, 48.0, 1.08843537414966, 0.021333333333333333, 0.0006666666666666666,
+        {48000.0f,
+         32,
+         1.5,
+         48.0,
+         1.08843537414966,
+         0.021333333333333333,
+         0.0006666666666666666,
          {2.0833333333333333e-05, 4.1666666666666665e-05, 0.0001308996938995747, 6.544984694978735e-05},
          7639.437268410977},
     };
@@ -77,8 +95,8 @@ TEST(SystemInfo, SampleRateRange) {
         float hz;
         bool accepted;
     };
-    const Case cases[] = {{11049.0f, false}, {8000.0f, false}, {11050.0f, true}, {196000.0f, true},
-                          {196001.0f, false}, {0.0f, false}, {-44100.0f, false}, {NAN, false}};
+    const Case cases[] = {{11049.0f, false},  {8000.0f, false}, {11050.0f, true},   {196000.0f, true},
+                          {196001.0f, false}, {0.0f, false},    {-44100.0f, false}, {NAN, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
         ZMSystemInfo info(1, nullptr, nullptr, nullptr);
@@ -103,7 +121,7 @@ TEST(SystemInfo, TempoLimits) {
         double bpm;
         double stored;
     };
-    const Case cases[] = {{30.0, 45.0},   {-10.0, 45.0},  {45.0, 45.0},   {500.0, 120.0},
+    const Case cases[] = {{30.0, 45.0},   {-10.0, 45.0},   {45.0, 45.0}, {500.0, 120.0},
                           {499.9, 499.9}, {1000.0, 120.0}, {NAN, 120.0}, {INFINITY, 120.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
@@ -133,8 +151,7 @@ TEST(SystemInfo, SemitoneRatios) {
     EXPECT_FLOAT_EQ(0.5f, info.semitoneRatios[116][0]);
     EXPECT_FLOAT_EQ(0.00390625f, info.semitoneRatios[32][0]);
     for (int m = 0; m < ZMSystemInfo::kNumSemitoneRatios; ++m) {
-        EXPECT_NEAR(std::pow(2.0, (m - 128) / 12.0), info.semitoneRatios[m][0],
-                    std::pow(2.0, (m - 128) / 12.0) * 1e-6)
+        EXPECT_NEAR(std::pow(2.0, (m - 128) / 12.0), info.semitoneRatios[m][0], std::pow(2.0, (m - 128) / 12.0) * 1e-6)
             << m;
         if (m + 1 < ZMSystemInfo::kNumSemitoneRatios) {
             EXPECT_EQ(info.semitoneRatios[m + 1][0] - info.semitoneRatios[m][0], info.semitoneRatios[m][1]) << m;

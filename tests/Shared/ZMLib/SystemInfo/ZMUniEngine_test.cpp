@@ -9,7 +9,7 @@ struct CountingEngine : ZMUniEngine {
     int inits = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMUniEngine, RateChangesReinitialiseAndDefaultsAnswerNothing) {
     CountingEngine e;

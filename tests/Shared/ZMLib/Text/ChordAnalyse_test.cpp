@@ -7,8 +7,7 @@
 
 namespace {
 
-void expectState(const ChordAnalyse& a, int root, int chord, const char* rootName,
-                 const char* chordName) {
+void expectState(const ChordAnalyse& a, int root, int chord, const char* rootName, const char* chordName) {
     EXPECT_EQ(root, a.root);
     EXPECT_EQ(chord, a.chord);
     EXPECT_EQ(static_cast<float>(root), a.rootValue);
@@ -26,22 +25,20 @@ TEST(ChordAnalyse, RecognisesHeldNotes) {
         const char* chordName;
     };
     const Case cases[] = {
-        {{60, 64, 67}, 0, 0, "C", "Dur"},  // C E G
-        {{64, 67, 60}, 0, 0, "C", "Dur"},  // any order
-        {{67, 60, 76}, 0, 0, "C", "Dur"},  // any octave
-        {{69, 72, 76}, 9, 1, "A", "Moll"}, // A C E
-        {{60, 62}, 0, 11, "C", "?"},       // C D: no chord, root the lowest note
-        {{62, 64}, 2, 11, "D", "?"},
-        {{59, 62, 66}, 11, 1, "H", "Moll"},  // H D F#
-        {{60, 62, 65, 69}, 2, 5, "D", "Min"}, // C D F A: D minor seventh
-        {{60, 63, 66, 69}, 0, 3, "C", "Min-"},
-        {{60, 64, 68}, 0, 2, "C", "Dur+"},
-        {{60, 64, 67, 71}, 0, 4, "C", "Maj"},
-        {{62}, 2, 0, "D", "Dur"},
+        {{60, 64, 67}, 0, 0, "C", "Dur"},   // C E G
+        {{64, 67, 60}, 0, 0, "C", "Dur"},   // any order
+        {{67, 60, 76}, 0, 0, "C", "Dur"},   // any octave
+        {{69, 72, 76}, 9, 1, "A", "Moll"},  // A C E
+        {{60, 62}, 0, 11, "C", "?"},        // C D: no chord, root the lowest note
+        {{62, 64}, 2, 11, "D", "?"},           {{59, 62, 66}, 11, 1, "H", "Moll"},  // H D F#
+        {{60, 62, 65, 69}, 2, 5, "D", "Min"},                                       // C D F A: D minor seventh
+        {{60, 63, 66, 69}, 0, 3, "C", "Min-"}, {{60, 64, 68}, 0, 2, "C", "Dur+"},
+        {{60, 64, 67, 71}, 0, 4, "C", "Maj"},  {{62}, 2, 0, "D", "Dur"},
     };
     for (const Case& c : cases) {
         ChordAnalyse a;
-        for (unsigned n : c.notes) a.addnote(n);
+        for (unsigned n : c.notes)
+            a.addnote(n);
         SCOPED_TRACE(std::string(c.rootName) + " " + c.chordName);
         expectState(a, c.root, c.chord, c.rootName, c.chordName);
     }
@@ -54,7 +51,7 @@ TEST(ChordAnalyse, ReleasingNotes) {
     a.addnote(64);
     a.addnote(67);
     a.removenote(64);
-    expectState(a, 0, 11, "C", "?"); // C G: an unknown pattern keeps the lowest note as root
+    expectState(a, 0, 11, "C", "?");  // C G: an unknown pattern keeps the lowest note as root
 }
 
 TEST(ChordAnalyse, LastReleaseResets) {
@@ -71,9 +68,11 @@ TEST(ChordAnalyse, LastReleaseResets) {
 }
 
 TEST(ChordAnalyse, FitsNotesToChords) {
-    struct Case { unsigned note, root, chord, result; };
+    struct Case {
+        unsigned note, root, chord, result;
+    };
     const Case cases[] = {
-        {62, 0, 0, 60}, {70, 0, 0, 72}, {64, 0, 0, 64}, {66, 0, 0, 67},
+        {62, 0, 0, 60}, {70, 0, 0, 72}, {64, 0, 0, 64},  {66, 0, 0, 67},
         {61, 9, 1, 72}, {71, 0, 4, 71}, {62, 0, 11, 62}, {62, 12, 0, 62},
     };
     for (const Case& c : cases) {
@@ -85,7 +84,7 @@ TEST(ChordAnalyse, FitsNotesToChords) {
     EXPECT_EQ(62u, a.fitToChordIfPossible(62));
     a.addnote(60);
     a.addnote(62);
-    EXPECT_EQ(63u, a.fitToChordIfPossible(63)); // no chord recognised
+    EXPECT_EQ(63u, a.fitToChordIfPossible(63));  // no chord recognised
     a.removenote(62);
     a.addnote(64);
     a.addnote(67);
@@ -108,10 +107,11 @@ TEST(ChordAnalyse, ChordTables) {
         for (unsigned d = 0; d < 12; ++d) {
             const int t = _scaleFit[chord][d];
             bool tone = t == 12;
-            for (unsigned i = 0; i < 4; ++i) tone = tone || _scaleInfoDown[chord][i] == t;
+            for (unsigned i = 0; i < 4; ++i)
+                tone = tone || _scaleInfoDown[chord][i] == t;
             EXPECT_TRUE(tone) << "chord " << chord << " distance " << d;
         }
     }
 }
 
-} // namespace
+}  // namespace

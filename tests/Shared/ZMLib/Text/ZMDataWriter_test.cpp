@@ -19,7 +19,7 @@ TEST(DataWriter, ValueLists) {
     EXPECT_EQ(" 0.500000f ,1.000000f\n", out);
     out.clear();
     writeData(out, ints, ZMDataPrintInt, 1);
-    EXPECT_EQ(" 1 ", out); // a single value ends no line
+    EXPECT_EQ(" 1 ", out);  // a single value ends no line
     out.clear();
     writeData(out, ints, static_cast<ZMDataPrintTypes>(7), 3);
     writeData(out, nullptr, ZMDataPrintInt, 3);
@@ -29,13 +29,15 @@ TEST(DataWriter, ValueLists) {
 
 TEST(DataWriter, FiftyValuesToALine) {
     std::vector<int> values(120);
-    for (int i = 0; i < 120; ++i) values[i] = i;
+    for (int i = 0; i < 120; ++i)
+        values[i] = i;
     std::string out;
     writeData(out, values.data(), ZMDataPrintInt, 120);
     std::string expected = " 0 ";
     for (int i = 1; i < 120; ++i) {
         expected += "," + std::to_string(i);
-        if ((i + 1) % 50 == 0) expected += "\n";
+        if ((i + 1) % 50 == 0)
+            expected += "\n";
     }
     expected += "\n";
     EXPECT_EQ(expected, out);
@@ -66,4 +68,4 @@ TEST(DataWriter, Tables) {
     EXPECT_EQ(out.find('\n'), out.find(" 7 ", 49 * 4) + 3);
 }
 
-} // namespace
+}  // namespace

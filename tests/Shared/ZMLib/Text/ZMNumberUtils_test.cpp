@@ -7,13 +7,25 @@
 namespace {
 
 TEST(NumberUtils, NextPow2) {
-    struct Case { int n; int result; };
+    struct Case {
+        int n;
+        int result;
+    };
     const Case cases[] = {
-        {5, 8},   {0, 1},     {1, 1},       {-7, 1},          {2, 2},
-        {3, 4},   {1024, 1024}, {1025, 2048}, {1 << 30, 1 << 30}, {(1 << 30) + 1, 0},
+        {5, 8},
+        {0, 1},
+        {1, 1},
+        {-7, 1},
+        {2, 2},
+        {3, 4},
+        {1024, 1024},
+        {1025, 2048},
+        {1 << 30, 1 << 30},
+        {(1 << 30) + 1, 0},
         {INT_MAX, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.result, nextPow2(c.n)) << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, nextPow2(c.n)) << c.n;
 }
 
 TEST(NumberUtils, RandomNumberStaysInRange) {
@@ -31,8 +43,8 @@ TEST(NumberUtils, RandomNumberStaysInRange) {
 TEST(NumberUtils, ClockIsSince1970) {
     const long long ms = getCurrentMilliSecond();
     const long day = getCurrentDay();
-    EXPECT_GT(ms, 1600000000000LL); // after September 2020
+    EXPECT_GT(ms, 1600000000000LL);  // after September 2020
     EXPECT_NEAR(static_cast<double>(ms / 86400000LL), static_cast<double>(day), 1.0);
 }
 
-} // namespace
+}  // namespace

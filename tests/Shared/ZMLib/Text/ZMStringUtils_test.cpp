@@ -11,14 +11,14 @@ namespace {
 using Strings = std::vector<std::string>;
 
 TEST(StringUtils, Split) {
-    struct Case { const char* text; char sep; Strings pieces; };
+    struct Case {
+        const char* text;
+        char sep;
+        Strings pieces;
+    };
     const Case cases[] = {
-        {"a,,b,", ',', {"a", "", "b", ""}},
-        {"", ',', {""}},
-        {"abc", ',', {"abc"}},
-        {",", ',', {"", ""}},
-        {"x y", ' ', {"x", "y"}},
-        {nullptr, ',', {""}},
+        {"a,,b,", ',', {"a", "", "b", ""}}, {"", ',', {""}},      {"abc", ',', {"abc"}}, {",", ',', {"", ""}},
+        {"x y", ' ', {"x", "y"}},           {nullptr, ',', {""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.pieces, ZM_split(c.text, c.sep)) << (c.text ? c.text : "(null)");
@@ -41,7 +41,7 @@ TEST(StringUtils, BoundedCopiesStopAtTheCapacity) {
         {"insertChar13", insertChar13, "a\nb\n", 32, "a\r\nb\r\n", true},
         {"insertChar13", insertChar13, "a\nb", 5, "a\r\nb", true},
         {"insertChar13", insertChar13, "a\nb", 4, "a\r\n", false},
-        {"insertChar13", insertChar13, "a\nb", 3, "a", false}, // the pair is never split
+        {"insertChar13", insertChar13, "a\nb", 3, "a", false},  // the pair is never split
         {"insertChar13", insertChar13, "abc", 1, "", false},
         {"eraseChar13", eraseChar13, "a\r\nb\r", 32, "a\nb", true},
         {"eraseChar13", eraseChar13, "a\r\r\rbcd", 3, "ab", false},
@@ -69,7 +69,12 @@ TEST(StringUtils, BoundedCopiesStopAtTheCapacity) {
 }
 
 TEST(StringUtils, StrCpy) {
-    struct Case { const char* src; unsigned long size; const char* result; bool fitted; };
+    struct Case {
+        const char* src;
+        unsigned long size;
+        const char* result;
+        bool fitted;
+    };
     const Case cases[] = {
         {"abcdef", 4, "abc", false}, {"abc", 4, "abc", true}, {"abc", 3, "ab", false},
         {"", 1, "", true},           {nullptr, 4, "", false},
@@ -116,7 +121,7 @@ TEST(StringUtils, StaticCaseBuffers) {
 
 TEST(StringUtils, PrefixAndContains) {
     EXPECT_TRUE(compareBegin("preset", "pre"));
-    EXPECT_FALSE(compareBegin("pre", "pre")); // prefix must be shorter
+    EXPECT_FALSE(compareBegin("pre", "pre"));  // prefix must be shorter
     EXPECT_FALSE(compareBegin("prxset", "pre"));
     EXPECT_TRUE(containsStr("a preset", "set"));
     EXPECT_FALSE(containsStr("set", "set"));
@@ -149,9 +154,15 @@ TEST(StringUtils, CharacterClassesAndCase) {
 
 TEST(StringUtils, RemoveVocals) {
     EXPECT_EQ(std::string("Hll Wrld0"), removeVocals("Hello World"));
-    EXPECT_EQ(std::string("bcd\0" "0", 5), removeVocals("abcdEa"));
+    EXPECT_EQ(std::string("bcd\0"
+                          "0",
+                          5),
+              removeVocals("abcdEa"));
     EXPECT_EQ(std::string("0"), removeVocals(""));
-    EXPECT_EQ(std::string("\0" "0", 2), removeVocals("aeiou"));
+    EXPECT_EQ(std::string("\0"
+                          "0",
+                          2),
+              removeVocals("aeiou"));
 }
 
 TEST(StringUtils, Lines) {
@@ -160,14 +171,19 @@ TEST(StringUtils, Lines) {
     EXPECT_EQ(2, getnumLineBreaks("a\\"
                                   "n"));
 
-    struct Case { const char* text; unsigned n; bool exists; const char* line; };
+    struct Case {
+        const char* text;
+        unsigned n;
+        bool exists;
+        const char* line;
+    };
     const Case cases[] = {
         {"one\ntwo\\nthree", 0, true, "one"},
         {"one\ntwo\\nthree", 1, true, "two"},
         {"one\ntwo\\nthree", 2, true, "three"},
         {"one\ntwo\\nthree", 3, false, ""},
         {"a\n", 1, true, ""},
-        {"a\n\nb", 1, true, "\nb"}, // the character after a break is always text
+        {"a\n\nb", 1, true, "\nb"},  // the character after a break is always text
         {"a\n\nb", 2, false, ""},
         {"a\n\\nb", 1, true, "\\nb"},
     };
@@ -201,13 +217,16 @@ TEST(StringUtils, ExchangeBracketContent) {
 }
 
 TEST(StringUtils, Replacement) {
-    struct Case { const char* text; const char* from; const char* to; bool replaced; const char* result; };
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        bool replaced;
+        const char* result;
+    };
     const Case exchanges[] = {
-        {"a-b-c", "-", "+", true, "a+b+c"},
-        {"aaa", "a", "aa", true, "aaaaaa"}, // searching goes on after each insert
-        {"abc", "x", "y", false, "abc"},
-        {"abc", "", "y", false, "abc"},
-        {"abab", "ab", "", true, ""},
+        {"a-b-c", "-", "+", true, "a+b+c"}, {"aaa", "a", "aa", true, "aaaaaa"},  // searching goes on after each insert
+        {"abc", "x", "y", false, "abc"},    {"abc", "", "y", false, "abc"},     {"abab", "ab", "", true, ""},
     };
     for (const Case& c : exchanges) {
         std::string text = c.text;
@@ -215,9 +234,16 @@ TEST(StringUtils, Replacement) {
         EXPECT_EQ(c.result, text) << c.text;
     }
 
-    struct StartCase { const char* text; unsigned long start; bool replaced; const char* result; };
+    struct StartCase {
+        const char* text;
+        unsigned long start;
+        bool replaced;
+        const char* result;
+    };
     const StartCase starts[] = {
-        {"a.b.c", 0, true, "a/b/c"}, {"a.b.c", 2, true, "a.b/c"}, {"a.b.c", 4, false, "a.b.c"},
+        {"a.b.c", 0, true, "a/b/c"},
+        {"a.b.c", 2, true, "a.b/c"},
+        {"a.b.c", 4, false, "a.b.c"},
         {"a.b.c", 99, false, "a.b.c"},
     };
     for (const StartCase& c : starts) {
@@ -230,4 +256,4 @@ TEST(StringUtils, Replacement) {
     EXPECT_EQ("abc", text);
 }
 
-} // namespace
+}  // namespace

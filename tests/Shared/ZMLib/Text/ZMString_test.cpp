@@ -36,11 +36,11 @@ TEST(ZMString, FreesOnlyOwnedBuffers) {
     {
         ZMString s(8);
         char* previous = s.buffer;
-        s.assign(kept, false); // the previous buffer is not freed by assign
+        s.assign(kept, false);  // the previous buffer is not freed by assign
         EXPECT_EQ(kept, s.buffer);
         delete[] previous;
     }
     delete[] kept;
 }
 
-} // namespace
+}  // namespace

@@ -24,16 +24,14 @@ class RecordingPlugin : public ZMPluginBase {
 public:
     RecordingPlugin() : ZMPluginBase(&RecordingHost::callback, 0, 8, false) {}
 
-    void setParameter(VstInt32 index, float value) override
-    {
+    void setParameter(VstInt32 index, float value) override {
         calls.push_back("set " + std::to_string(index) + " " + std::to_string(value));
         params.at(static_cast<std::size_t>(index)) = value;
     }
     float getParameter(VstInt32 index) override { return params.at(static_cast<std::size_t>(index)); }
 
     // The state: its count, then its values.
-    void save(ZMChunk& chunk, int version, ZMPresetDescription* description) override
-    {
+    void save(ZMChunk& chunk, int version, ZMPresetDescription* description) override {
         EXPECT_EQ(0, version);
         EXPECT_EQ(nullptr, description);
         ++saves;
@@ -41,8 +39,7 @@ public:
         for (int v : state)
             chunk.addInt(v);
     }
-    int loadWithFadeInOut(ZMChunk& chunk, int version) override
-    {
+    int loadWithFadeInOut(ZMChunk& chunk, int version) override {
         EXPECT_EQ(0, version);
         calls.push_back("load");
         loadedBlocks.emplace_back(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
@@ -59,8 +56,7 @@ public:
     }
     void backupSnapIso() override { calls.push_back("backup"); }
     void restoreSnapIso() override { calls.push_back("restore"); }
-    int ZM_notify(ZM_Notify_Event event) override
-    {
+    int ZM_notify(ZM_Notify_Event event) override {
         calls.push_back("notify " + std::to_string(static_cast<int>(event)));
         return 0;
     }
@@ -76,16 +72,14 @@ public:
 // A chunkable object with one value.
 class Counter : public ZMChunkableClass {
 public:
-    int read(ZMChunk& chunk, bool) override
-    {
+    int read(ZMChunk& chunk, bool) override {
         ++reads;
         if (chunk.getInt() != 31337)
             return 0;
         value = chunk.getInt();
         return 1;
     }
-    void write(ZMChunk& chunk) override
-    {
+    void write(ZMChunk& chunk) override {
         chunk.addInt(31337);
         chunk.addInt(value);
     }
@@ -103,17 +97,15 @@ protected:
     ZMUndoManager undo;
 
     // Records a parameter entry for tracked index 1 with the given value.
-    void pushValue(float v)
-    {
+    void pushValue(float v) {
         plugin.params[1] = v;
         undo.createUndo(1L);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(UndoTest, WholeStatesComeBackThroughTheSnapshotHooks)
-{
+TEST_F(UndoTest, WholeStatesComeBackThroughTheSnapshotHooks) {
     for (bool compress : {false, true}) {
         ZMUndoManager m;
         m.setPluginBase(&plugin);
@@ -147,8 +139,7 @@ TEST_F(UndoTest, WholeStatesComeBackThroughTheSnapshotHooks)
     }
 }
 
-TEST_F(UndoTest, TheSizeHintIsTheLastUncompressedSize)
-{
+TEST_F(UndoTest, TheSizeHintIsTheLastUncompressedSize) {
     undo.setCompress(true);
     plugin.state = std::vector<int>(999, 7);
     undo.createUndo();
@@ -158,12 +149,11 @@ TEST_F(UndoTest, TheSizeHintIsTheLastUncompressedSize)
     EXPECT_EQ(8u, undo.getSizeHint());
     plugin.state = std::vector<int>(5000, 1);
     ASSERT_TRUE(undo.doUndo());
-    EXPECT_EQ(20004u, undo.getSizeHint()); // the redo snapshot taken at that undo
+    EXPECT_EQ(20004u, undo.getSizeHint());  // the redo snapshot taken at that undo
     EXPECT_EQ((std::vector<int>{1}), plugin.state);
 }
 
-TEST_F(UndoTest, EntriesCreatedWhileBusyAreDropped)
-{
+TEST_F(UndoTest, EntriesCreatedWhileBusyAreDropped) {
     undo.trackParameter(1);
     Counter object;
     float value = 0.5f;
@@ -199,8 +189,7 @@ TEST_F(UndoTest, EntriesCreatedWhileBusyAreDropped)
     EXPECT_FALSE(undo.isBusy());
 }
 
-TEST_F(UndoTest, ANewEntryDeletesTheRedoTail)
-{
+TEST_F(UndoTest, ANewEntryDeletesTheRedoTail) {
     undo.trackParameter(1);
     pushValue(0.1f);
     pushValue(0.2f);
@@ -217,8 +206,7 @@ TEST_F(UndoTest, ANewEntryDeletesTheRedoTail)
     EXPECT_FALSE(undo.doRedo());
 }
 
-TEST_F(UndoTest, TheListKeepsAtMost99Entries)
-{
+TEST_F(UndoTest, TheListKeepsAtMost99Entries) {
     undo.trackParameter(1);
     for (int i = 1; i <= 99; ++i)
         pushValue(static_cast<float>(i));
@@ -235,29 +223,27 @@ TEST_F(UndoTest, TheListKeepsAtMost99Entries)
     EXPECT_EQ(1.0f, undo.canUndo());
 }
 
-TEST_F(UndoTest, CursorAndButtonsFollowUndoAndRedo)
-{
+TEST_F(UndoTest, CursorAndButtonsFollowUndoAndRedo) {
     undo.trackParameter(1);
     EXPECT_EQ(0.0f, undo.canUndo());
-    EXPECT_FALSE(undo.doUndo()); // empty list
+    EXPECT_FALSE(undo.doUndo());  // empty list
     EXPECT_FALSE(undo.doRedo());
     pushValue(0.1f);
     pushValue(0.2f);
     pushValue(0.3f);
 
     enum Op { Undo, Redo };
-    struct Step { Op op; bool done; std::uint64_t cursor; float canUndo, canRedo; };
+    struct Step {
+        Op op;
+        bool done;
+        std::uint64_t cursor;
+        float canUndo, canRedo;
+    };
     const Step steps[] = {
-        {Redo, false, 3, 1, 0}, // nothing to redo right after a push
-        {Undo, true, 2, 1, 1},
-        {Undo, true, 1, 1, 1},
-        {Undo, true, 0, 0, 1},
-        {Undo, false, 0, 0, 1},
-        {Redo, true, 1, 1, 1},
-        {Redo, true, 2, 1, 1},
-        {Redo, true, 3, 1, 0},
-        {Redo, false, 3, 1, 0},
-        {Undo, true, 2, 1, 1},
+        {Redo, false, 3, 1, 0},  // nothing to redo right after a push
+        {Undo, true, 2, 1, 1},  {Undo, true, 1, 1, 1},  {Undo, true, 0, 0, 1},
+        {Undo, false, 0, 0, 1}, {Redo, true, 1, 1, 1},  {Redo, true, 2, 1, 1},
+        {Redo, true, 3, 1, 0},  {Redo, false, 3, 1, 0}, {Undo, true, 2, 1, 1},
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -269,8 +255,7 @@ TEST_F(UndoTest, CursorAndButtonsFollowUndoAndRedo)
     }
 }
 
-TEST_F(UndoTest, ParameterAndPointerEntriesGoThroughSetParameter)
-{
+TEST_F(UndoTest, ParameterAndPointerEntriesGoThroughSetParameter) {
     undo.trackParameter(1);
     undo.trackParameter(6);
     EXPECT_TRUE(undo.isTracked(6));
@@ -300,13 +285,12 @@ TEST_F(UndoTest, ParameterAndPointerEntriesGoThroughSetParameter)
     level = 0.9f;
     plugin.calls.clear();
     ASSERT_TRUE(undo.doUndo());
-    level = 0.1f; // read no more: the redo value was taken at the first undo
+    level = 0.1f;  // read no more: the redo value was taken at the first undo
     ASSERT_TRUE(undo.doRedo());
     EXPECT_EQ((std::vector<std::string>{"set 3 0.500000", "set 3 0.900000"}), plugin.calls);
 }
 
-TEST_F(UndoTest, RedoIsCapturedAtTheFirstUndoOnly)
-{
+TEST_F(UndoTest, RedoIsCapturedAtTheFirstUndoOnly) {
     for (bool compress : {false, true}) {
         ZMUndoManager m;
         m.setPluginBase(&plugin);
@@ -329,8 +313,7 @@ TEST_F(UndoTest, RedoIsCapturedAtTheFirstUndoOnly)
     }
 }
 
-TEST_F(UndoTest, DisabledSuppressesWholeStateEntriesOnly)
-{
+TEST_F(UndoTest, DisabledSuppressesWholeStateEntriesOnly) {
     undo.trackParameter(1);
     Counter object;
     undo.setDisabled(true);
@@ -349,8 +332,7 @@ TEST_F(UndoTest, DisabledSuppressesWholeStateEntriesOnly)
     EXPECT_EQ(0u, noPlugin.getNumEntries());
 }
 
-TEST_F(UndoTest, ObjectEntriesRestoreThroughLoadClass)
-{
+TEST_F(UndoTest, ObjectEntriesRestoreThroughLoadClass) {
     Counter object;
     object.value = 1;
     undo.createUndo(&object);
@@ -359,14 +341,13 @@ TEST_F(UndoTest, ObjectEntriesRestoreThroughLoadClass)
     ASSERT_TRUE(undo.doUndo());
     EXPECT_EQ(1, object.value);
     EXPECT_EQ(1, object.reads);
-    object.value = 5; // not captured again
+    object.value = 5;  // not captured again
     ASSERT_TRUE(undo.doRedo());
     EXPECT_EQ(2, object.value);
-    EXPECT_TRUE(plugin.calls.empty()); // the plug-in is not involved
+    EXPECT_TRUE(plugin.calls.empty());  // the plug-in is not involved
 }
 
-TEST_F(UndoTest, ASnapshotThatDoesNotDecompressRestoresNothing)
-{
+TEST_F(UndoTest, ASnapshotThatDoesNotDecompressRestoresNothing) {
     undo.setCompress(true);
     plugin.state = {1, 2};
     undo.createUndo();

@@ -21,7 +21,9 @@ using testsupport::UniClientEnvironment;
 
 namespace {
 
-constexpr std::int64_t ms(std::int64_t v) { return v * 1000; }
+constexpr std::int64_t ms(std::int64_t v) {
+    return v * 1000;
+}
 
 struct EditorTest : ::testing::Test {
     UniClientEnvironment env;
@@ -33,14 +35,18 @@ class CountingEditor : public ZMUniClientEditor {
 public:
     enum class Failure { none, standard, other };
     CountingEditor(ZMUniClient* client, int& steps, Failure failure = Failure::none)
-        : ZMUniClientEditor(client), steps(steps), failure(failure) {}
+        : ZMUniClientEditor(client),
+          steps(steps),
+          failure(failure) {}
 
 protected:
     void timerStep() override {
         ++steps;
         ZMUniClientEditor::timerStep();
-        if (failure == Failure::standard) throw std::runtime_error("broken view");
-        if (failure == Failure::other) throw 42;
+        if (failure == Failure::standard)
+            throw std::runtime_error("broken view");
+        if (failure == Failure::other)
+            throw 42;
     }
 
 private:
@@ -48,7 +54,7 @@ private:
     Failure failure;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EditorTest, ThePlugInsEditorRunsA25msTimerFromItsConstruction) {
     ZMUniClientEditor* editor = client->getUniEditor();
@@ -125,7 +131,10 @@ TEST_F(EditorTest, WithoutAWindowOpenUpdateIdleDrawAndAboutDoNothing) {
 }
 
 TEST_F(EditorTest, HelpOpensTheManualBelowTheInstallFolder) {
-    struct Case { std::optional<std::string> installPath; std::string manual; };
+    struct Case {
+        std::optional<std::string> installPath;
+        std::string manual;
+    };
     const Case cases[] = {
         {std::nullopt, "/Applications/Orvane Audio/Stepcairn/Manual"},  // as written on first use
         {"/opt/stepcairn", "/opt/stepcairn/Manual"},
@@ -133,7 +142,8 @@ TEST_F(EditorTest, HelpOpensTheManualBelowTheInstallFolder) {
         {"", "Manual"},
     };
     for (const Case& c : cases) {
-        if (c.installPath) ZMRegistry("Stepcairn").setkeyvalue("installpath", c.installPath->c_str());
+        if (c.installPath)
+            ZMRegistry("Stepcairn").setkeyvalue("installpath", c.installPath->c_str());
         OSDocumentOpen::clearRequests();
         client->openHelp();
         EXPECT_EQ(std::vector<std::string>{c.manual}, OSDocumentOpen::requests());
@@ -183,7 +193,10 @@ namespace {
 // the chunk's two passes and records every call.
 class StateStandIn : public ZMUniClientStateHook {
 public:
-    struct Load { ZMChunk* chunk; bool fromHost, quiet, fromMidi, busy; };
+    struct Load {
+        ZMChunk* chunk;
+        bool fromHost, quiet, fromMidi, busy;
+    };
     explicit StateStandIn(ZMUniClient& client) : client(client) { client.setStateHook(this); }
     ~StateStandIn() override { client.setStateHook(nullptr); }
 
@@ -195,7 +208,8 @@ public:
         saves.push_back(hostForm);
         chunk.beginCountPass();
         for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1 && !chunk.beginWritePass()) return false;
+            if (pass == 1 && !chunk.beginWritePass())
+                return false;
             chunk.writeHeader(formatId);
             chunk.addInt(5);
             chunk.addInt(15);
@@ -211,11 +225,12 @@ public:
 };
 
 std::vector<std::uint32_t> wordsOf(const ZMChunk& chunk) {
-    if (!chunk.getWords()) return {};
+    if (!chunk.getWords())
+        return {};
     return std::vector<std::uint32_t>(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(EditorTest, TheStoreKeyAndANoteStoreTheStateInThatSlotAtTheNextTick) {
     StateStandIn state(*client);
@@ -332,11 +347,12 @@ struct HandshakeWatch {
         const std::size_t pieces = watch.probe.pieces.size();
         testsupport::BlockBuffers block(64);
         block.process(watch.client);
-        if (watch.probe.pieces.size() == pieces) ++watch.dryBlocks;
+        if (watch.probe.pieces.size() == pieces)
+            ++watch.dryBlocks;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EditorTest, ProgramChangesToEmptySlotsTakeNoHandshakeAndPassNoBlockDry) {
     VstTimeInfo time = testsupport::hostTime(120.0, 0.0, true);
@@ -352,12 +368,13 @@ TEST_F(EditorTest, ProgramChangesToEmptySlotsTakeNoHandshakeAndPassNoBlockDry) {
         const char* name;
         bool deferredState;  // the deferred chunk holds a state
         int changes;
-        int handshakes;      // expected, and as many blocks passed dry
+        int handshakes;  // expected, and as many blocks passed dry
         int loads;
     };
     for (const Case& c : {Case{"empty", false, 100, 0, 0}, Case{"holding a state", true, 1, 1, 1}}) {
         SCOPED_TRACE(c.name);
-        if (c.deferredState) ASSERT_TRUE(client->save(editor.deferredLoadChunk, false));
+        if (c.deferredState)
+            ASSERT_TRUE(client->save(editor.deferredLoadChunk, false));
         watch.handshakes = watch.dryBlocks = 0;
         const int loads = client->loadCounter;
         for (int i = 0; i < c.changes; ++i) {

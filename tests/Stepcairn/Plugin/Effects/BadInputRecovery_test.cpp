@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Modules, BadInputRecovery, ::testing::Range(0, static_c
                              return name;
                          });
 
-} // namespace
+}  // namespace

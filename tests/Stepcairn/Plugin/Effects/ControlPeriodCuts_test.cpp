@@ -46,13 +46,15 @@ struct Case {
     std::function<std::unique_ptr<ZMEffect>(QXSystemInfo&)> make;
     std::vector<std::pair<int, int>> attributes;
     std::vector<float> params;
-    bool moving;            // parameters 0 to 3 move at every control tick
-    std::size_t frames;     // samples played; the run is 13 samples shorter
-    std::size_t feedEndsAt; // tail modules: the feed ends here (0: never)
-    bool decays = false;    // tail modules: silent by the end of the render
+    bool moving;             // parameters 0 to 3 move at every control tick
+    std::size_t frames;      // samples played; the run is 13 samples shorter
+    std::size_t feedEndsAt;  // tail modules: the feed ends here (0: never)
+    bool decays = false;     // tail modules: silent by the end of the render
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 template <class M>
 std::function<std::unique_ptr<ZMEffect>(QXSystemInfo&)> plain(long id) {
@@ -60,37 +62,105 @@ std::function<std::unique_ptr<ZMEffect>(QXSystemInfo&)> plain(long id) {
 }
 
 const Case kCases[] = {
-    {"VINYLSTOP 3 stages", testsupport::makeWithVinylBuffers<ZMVinylStop>, {{0, 2}}, {0.3f, 0.7f, 0.1f, 0.9f}, true,
-     30000, 0},
-    {"VINYLSTOP stop", testsupport::makeWithVinylBuffers<ZMVinylStop>, {{0, 0}}, {0.0f, 0.0f, 0.0f, 0.0f}, false,
-     9000, 0},
-    {"VINYLSCRATCH", testsupport::makeWithVinylBuffers<ZMVinylScratch>, {{0, 3}}, {0.5f, 0.5f, 0.5f, 0.5f}, true,
-     30000, 0},
-    {"VINYL", testsupport::makeWithVinylBuffers<ZMVinylStopUser>, {{0, 2}, {1, 3}}, {0.2f, 0.6f, 0.5f, 0.3f}, true,
-     30000, 0},
+    {"VINYLSTOP 3 stages",
+     testsupport::makeWithVinylBuffers<ZMVinylStop>,
+     {{0, 2}},
+     {0.3f, 0.7f, 0.1f, 0.9f},
+     true,
+     30000,
+     0},
+    {"VINYLSTOP stop",
+     testsupport::makeWithVinylBuffers<ZMVinylStop>,
+     {{0, 0}},
+     {0.0f, 0.0f, 0.0f, 0.0f},
+     false,
+     9000,
+     0},
+    {"VINYLSCRATCH",
+     testsupport::makeWithVinylBuffers<ZMVinylScratch>,
+     {{0, 3}},
+     {0.5f, 0.5f, 0.5f, 0.5f},
+     true,
+     30000,
+     0},
+    {"VINYL",
+     testsupport::makeWithVinylBuffers<ZMVinylStopUser>,
+     {{0, 2}, {1, 3}},
+     {0.2f, 0.6f, 0.5f, 0.3f},
+     true,
+     30000,
+     0},
     {"GRAIN forwards fast", plain<ZMBeatStretcherQVSTEPCAIRN>(7), {{2, 0}}, {0.3f, 0.4f, 0.2f, 0.8f}, true, 40000, 0},
-    {"GRAIN backwards slow", plain<ZMBeatStretcherQVSTEPCAIRN>(7), {{2, 1}, {1, 0}}, {0.6f, 0.3f, 0.1f, 0.3f}, true,
-     40000, 0},
-    {"GRAIN ping-pong scrub", plain<ZMBeatStretcherQVSTEPCAIRN>(7), {{2, 2}, {0, 1}}, {0.5f, 0.2f, 0.3f, 0.5f}, true,
-     40000, 0},
-    {"PHASER LFO", [](QXSystemInfo& info) { return std::make_unique<ZMQuorvexPhaser>(9, info); }, {{0, 5}, {2, 2}},
-     {0.4f, 0.8f, 0.9f, 0.5f}, true, 30000, 0},
-    {"PHASER direct", [](QXSystemInfo& info) { return std::make_unique<ZMQuorvexPhaser>(9, info); }, {{0, 2}},
-     {0.4f, 0.8f, 0.9f, 0.5f}, true, 30000, 0},
-    {"DELAY free, pitched", plain<ZMPitchDelayQSTEPCAIRN>(3), {{0, 2}, {1, 2}, {3, 0}},
-     {0.9f, 0.8f, 0.2f, 0.8f, 0.7f}, true, 80000, 10013},
-    {"DELAY synced", plain<ZMPitchDelayQSTEPCAIRN>(3), {{3, 14}}, {0.75f, 0.5f, 0.3f, 0.5f, 0.7f}, false, 80000,
-     7013, true},
-    {"REVERB", plain<ZMReverbHQSTEPCAIRN>(6), {{3, 2}}, {0.3f, 0.2f, 0.5f, 0.8f, 0.6f}, true, 90000, 9013},
-    {"REVERB decaying", plain<ZMReverbHQSTEPCAIRN>(6), {{3, 6}}, {0.2f, 0.0f, 0.3f, 0.6f, 0.6f}, false, 90000, 9013,
+    {"GRAIN backwards slow",
+     plain<ZMBeatStretcherQVSTEPCAIRN>(7),
+     {{2, 1}, {1, 0}},
+     {0.6f, 0.3f, 0.1f, 0.3f},
+     true,
+     40000,
+     0},
+    {"GRAIN ping-pong scrub",
+     plain<ZMBeatStretcherQVSTEPCAIRN>(7),
+     {{2, 2}, {0, 1}},
+     {0.5f, 0.2f, 0.3f, 0.5f},
+     true,
+     40000,
+     0},
+    {"PHASER LFO",
+     [](QXSystemInfo& info) { return std::make_unique<ZMQuorvexPhaser>(9, info); },
+     {{0, 5}, {2, 2}},
+     {0.4f, 0.8f, 0.9f, 0.5f},
+     true,
+     30000,
+     0},
+    {"PHASER direct",
+     [](QXSystemInfo& info) { return std::make_unique<ZMQuorvexPhaser>(9, info); },
+     {{0, 2}},
+     {0.4f, 0.8f, 0.9f, 0.5f},
+     true,
+     30000,
+     0},
+    {"DELAY free, pitched",
+     plain<ZMPitchDelayQSTEPCAIRN>(3),
+     {{0, 2}, {1, 2}, {3, 0}},
+     {0.9f, 0.8f, 0.2f, 0.8f, 0.7f},
+     true,
+     80000,
+     10013},
+    {"DELAY synced",
+     plain<ZMPitchDelayQSTEPCAIRN>(3),
+     {{3, 14}},
+     {0.75f, 0.5f, 0.3f, 0.5f, 0.7f},
+     false,
+     80000,
+     7013,
      true},
-    {"REVERB 2", [](QXSystemInfo& info) { return std::make_unique<ZMReverb3SL>(15, info); }, {},
-     {0.3f, 0.2f, 0.5f, 0.8f, 0.6f}, true, 90000, 9013, true},
+    {"REVERB", plain<ZMReverbHQSTEPCAIRN>(6), {{3, 2}}, {0.3f, 0.2f, 0.5f, 0.8f, 0.6f}, true, 90000, 9013},
+    {"REVERB decaying",
+     plain<ZMReverbHQSTEPCAIRN>(6),
+     {{3, 6}},
+     {0.2f, 0.0f, 0.3f, 0.6f, 0.6f},
+     false,
+     90000,
+     9013,
+     true},
+    {"REVERB 2",
+     [](QXSystemInfo& info) { return std::make_unique<ZMReverb3SL>(15, info); },
+     {},
+     {0.3f, 0.2f, 0.5f, 0.8f, 0.6f},
+     true,
+     90000,
+     9013,
+     true},
     {"DISTORTION", plain<ZMMetalAmpQSTEPCAIRN>(4), {}, {0.6f, 0.4f, 0.5f, 0.7f}, true, 20000, 0},
     {"DISTORTION2", plain<ZMModelAmpASLM>(5), {}, {0.6f, 0.4f, 0.5f, 0.7f}, true, 20000, 0},
     {"TONALIZER", plain<ZMTonalizerSTEPCAIRN>(8), {}, {0.6f, 0.4f, 0.5f, 0.7f}, true, 20000, 0},
-    {"CHAOSSYNTH", [](QXSystemInfo& info) { return std::make_unique<ZMToneAdaptor>(14, info); }, {},
-     {0.6f, 0.4f, 0.5f, 0.7f}, true, 20000, 0},
+    {"CHAOSSYNTH",
+     [](QXSystemInfo& info) { return std::make_unique<ZMToneAdaptor>(14, info); },
+     {},
+     {0.6f, 0.4f, 0.5f, 0.7f},
+     true,
+     20000,
+     0},
     {"RINGMODULATOR", plain<ZMWarpiRing>(16), {}, {0.6f, 0.4f, 0.5f, 0.7f}, true, 20000, 0},
 };
 
@@ -148,13 +218,13 @@ Render render(const Case& c, const std::vector<int>& blocks) {
 
 class ControlPeriodCuts : public ::testing::TestWithParam<Case> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(ControlPeriodCuts, CutCallsGiveTheSameOutputAsWholePeriods) {
     const Case& c = GetParam();
     const Render whole = render(c, {32});
-    for (const std::vector<int>& blocks : {std::vector<int>{1}, std::vector<int>{1, 7, 24}, std::vector<int>{5},
-                                           std::vector<int>{47}}) {
+    for (const std::vector<int>& blocks :
+         {std::vector<int>{1}, std::vector<int>{1, 7, 24}, std::vector<int>{5}, std::vector<int>{47}}) {
         const Render cut = render(c, blocks);
         double worst = 0.0;
         std::size_t at = 0;

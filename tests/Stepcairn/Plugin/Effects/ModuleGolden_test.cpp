@@ -70,7 +70,9 @@ constexpr std::size_t kFrameStride = 37;  // every 37th frame is compared (37 an
 constexpr std::size_t kWindow = 441;      // 10 ms
 constexpr float kTolerance = 1e-6f;
 
-const char* referencePath() { return STEPCAIRN_SOURCE_DIR "/tests/Stepcairn/Plugin/Effects/data/ModuleGolden.ref"; }
+const char* referencePath() {
+    return STEPCAIRN_SOURCE_DIR "/tests/Stepcairn/Plugin/Effects/data/ModuleGolden.ref";
+}
 
 // A second at 44.1 kHz: half a second of noise at -12 dBFS, a quarter of
 // silence, a quarter of full-scale noise.
@@ -104,8 +106,8 @@ StereoBuffer play(const GoldenCase& c) {
     driver.setTickHook([centre](long tick, std::vector<float>& params) {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const long period = 16 + 7 * static_cast<long>(i);
-            const float phase = static_cast<float>((tick + 3 * static_cast<long>(i)) % period) /
-                                static_cast<float>(period);
+            const float phase =
+                static_cast<float>((tick + 3 * static_cast<long>(i)) % period) / static_cast<float>(period);
             const float tri = 4.0f * std::fabs(phase - 0.5f) - 1.0f;
             params[i] = std::clamp(centre[i] + 0.25f * tri, 0.0f, 1.0f);
         }
@@ -196,7 +198,9 @@ Factory vinyl() {
 
 const std::vector<GoldenCase>& cases() {
     static const std::vector<GoldenCase> all = {
-        {"LOOPER shuffle free pitch", plain<ZMPanLooperSTEPCAIRN>(0), {0.5f, 0.5f, 0.6f, 0.8f, 0.7f},
+        {"LOOPER shuffle free pitch",
+         plain<ZMPanLooperSTEPCAIRN>(0),
+         {0.5f, 0.5f, 0.6f, 0.8f, 0.7f},
          {{0, 0}, {2, 0}, {3, 5}}},
         {"FILTER lowpass unlinked", plain<ZMMultiModeFilter>(1), {0.5f, 0.6f, 0.4f, 0.5f, 0.7f}, {{0, 2}, {2, 0}}},
         {"FILTER 24dB BP", plain<ZMMultiModeFilter>(1), {0.5f, 0.6f, 0.4f, 0.5f, 0.7f}, {{0, 11}}},
@@ -205,10 +209,15 @@ const std::vector<GoldenCase>& cases() {
          [](QXSystemInfo& info) -> std::unique_ptr<ZMEffect> {
              return std::unique_ptr<ZMEffect>(new ZMVowelFilter(2, info, nullptr));
          },
-         {0.2f, 0.8f, 0.5f, 0.7f, 0.7f}, {{0, 2}}},
-        {"DELAY +Comb Q panned", plain<ZMPitchDelayQSTEPCAIRN>(3), {4.0f / 7.0f, 8.0f / 17.0f, 0.6f, 0.8f, 0.7f},
+         {0.2f, 0.8f, 0.5f, 0.7f, 0.7f},
+         {{0, 2}}},
+        {"DELAY +Comb Q panned",
+         plain<ZMPitchDelayQSTEPCAIRN>(3),
+         {4.0f / 7.0f, 8.0f / 17.0f, 0.6f, 0.8f, 0.7f},
          {{0, 0}, {1, 1}, {3, 4}, {4, 1}}},
-        {"DELAY +LP Q free", plain<ZMPitchDelayQSTEPCAIRN>(3), {0.3f, 0.7f, 0.8f, 0.3f, 0.7f},
+        {"DELAY +LP Q free",
+         plain<ZMPitchDelayQSTEPCAIRN>(3),
+         {0.3f, 0.7f, 0.8f, 0.3f, 0.7f},
          {{0, 2}, {1, 2}, {3, 2}, {4, 5}}},
         {"DISTORTION stereo evil", plain<ZMMetalAmpQSTEPCAIRN>(4), {0.6f, 0.5f, 0.6f, 0.4f, 0.7f}, {{0, 1}, {1, 3}}},
         {"DISTORTION mono soft", plain<ZMMetalAmpQSTEPCAIRN>(4), {0.8f, 0.3f, 0.7f, 0.9f, 0.7f}, {{0, 0}, {1, 1}}},
@@ -219,33 +228,36 @@ const std::vector<GoldenCase>& cases() {
          [](QXSystemInfo& info) -> std::unique_ptr<ZMEffect> {
              return std::unique_ptr<ZMEffect>(new ZMReverbHQSTEPCAIRN(6, info, nullptr));
          },
-         {0.61f, 0.5f, 0.5489f, 1.0f, 0.6f}, {{3, 6}, {4, 1}}},
+         {0.61f, 0.5f, 0.5489f, 1.0f, 0.6f},
+         {{3, 6}, {4, 1}}},
         {"REVERB comb dry+feed",
          [](QXSystemInfo& info) -> std::unique_ptr<ZMEffect> {
              return std::unique_ptr<ZMEffect>(new ZMReverbHQSTEPCAIRN(6, info, nullptr));
          },
-         {0.3f, 0.8f, 0.3f, 0.7f, 0.4f}, {{3, 3}, {4, 5}}},
-        {"GRAIN ping pong", plain<ZMBeatStretcherQVSTEPCAIRN>(7), {0.5f, 1.0f, 0.0f, 0.0f, 0.7f},
-         {{1, 1}, {2, 2}}},
+         {0.3f, 0.8f, 0.3f, 0.7f, 0.4f},
+         {{3, 3}, {4, 5}}},
+        {"GRAIN ping pong", plain<ZMBeatStretcherQVSTEPCAIRN>(7), {0.5f, 1.0f, 0.0f, 0.0f, 0.7f}, {{1, 1}, {2, 2}}},
         {"TONALIZER BP+", plain<ZMTonalizerSTEPCAIRN>(8), {0.4f, 0.6f, 0.7f, 0.6f, 0.7f}, {{0, 8}, {1, 9}, {3, 5}}},
         {"PHASER 8 stages sync",
          [](QXSystemInfo& info) -> std::unique_ptr<ZMEffect> { return std::make_unique<ZMQuorvexPhaser>(9, info); },
-         {0.4f, 0.7f, 0.7f, 0.7f}, {{0, 5}, {2, 1}}},
+         {0.4f, 0.7f, 0.7f, 0.7f},
+         {{0, 5}, {2, 1}}},
         {"AMP hi dynamic", plain<ZMAmperSTEPCAIRN>(10), {0.5f, 0.5f, 0.4f, 0.3f, 0.7f}, {{2, 1}, {3, 1}}},
         {"VINYLSTOP", vinyl<ZMVinylStop>(), {0.6f, 0.3f, 0.55f, 0.4f, 0.7f}, {{0, 0}}},
         {"VINYLSCRATCH", vinyl<ZMVinylScratch>(), {0.5f, 0.5f, 0.5f, 0.5f, 0.7f}, {{0, 1}}},
         {"VINYL", vinyl<ZMVinylStopUser>(), {0.45f, 0.6f, 0.5f, 0.3f, 0.7f}, {{0, 3}, {1, 3}}},
         {"CHAOSSYNTH",
          [](QXSystemInfo& info) -> std::unique_ptr<ZMEffect> { return std::make_unique<ZMToneAdaptor>(14, info); },
-         {0.5f, 0.48f, 0.3f, 0.4f, 0.7f}, {{0, 6}, {1, 8}, {2, 2}, {3, 2}}},
+         {0.5f, 0.48f, 0.3f, 0.4f, 0.7f},
+         {{0, 6}, {1, 8}, {2, 2}, {3, 2}}},
         {"REVERB 2 panned",
          [](QXSystemInfo& info) -> std::unique_ptr<ZMEffect> { return std::make_unique<ZMReverb3SL>(15, info); },
-         {0.6f, 0.5f, 0.5f, 0.8f, 0.6f}, {{4, 1}}},
+         {0.6f, 0.5f, 0.5f, 0.8f, 0.6f},
+         {{4, 1}}},
         {"RINGMODULATOR", plain<ZMWarpiRing>(16), {0.5f, 0.8f, 0.5f, 0.2f, 0.7f}, {{1, 3}, {2, 0}, {3, 2}}},
     };
     return all;
 }
-
 
 TEST(ModuleGolden, OutputsMatchTheReference) {
     if (std::getenv("STEPCAIRN_GOLDEN_WRITE") != nullptr) {
@@ -300,4 +312,4 @@ TEST(ModuleGolden, SummarySeesSmallChanges) {
     EXPECT_GT(largest, kTolerance);
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,8 @@ const Module kModules[] = {
     {"LOOPER", [](QXSystemInfo& info) { return std::make_unique<ZMPanLooperSTEPCAIRN>(0, info, nullptr); }},
     {"AMP", [](QXSystemInfo& info) { return std::make_unique<ZMAmperSTEPCAIRN>(10, info, nullptr); }},
     {"FILTER", [](QXSystemInfo& info) { return std::make_unique<ZMMultiModeFilter>(1, info, nullptr); }},
-    {"VOWELFILTER", [](QXSystemInfo& info) { return std::unique_ptr<ZMVowelFilter>(new ZMVowelFilter(2, info, nullptr)); }},
+    {"VOWELFILTER",
+     [](QXSystemInfo& info) { return std::unique_ptr<ZMVowelFilter>(new ZMVowelFilter(2, info, nullptr)); }},
 };
 
 constexpr std::size_t kSecond = 44100;
@@ -131,7 +132,8 @@ TEST(ModuleSweep, FiltersDecayAfterTheInputStops) {
                     driver.processBuffer(b, 512);
                     const auto end = std::span<const float>(b.left).subspan(2 * kSecond - 1024);
                     const auto endRight = std::span<const float>(b.right).subspan(2 * kSecond - 1024);
-                    EXPECT_LT(testsupport::peak(end), 1e-6) << c.name << " mode " << mode << " reso " << reso << " p0 " << p[0];
+                    EXPECT_LT(testsupport::peak(end), 1e-6)
+                        << c.name << " mode " << mode << " reso " << reso << " p0 " << p[0];
                     EXPECT_LT(testsupport::peak(endRight), 1e-6) << c.name << " mode " << mode << " reso " << reso;
                 }
             }
@@ -139,4 +141,4 @@ TEST(ModuleSweep, FiltersDecayAfterTheInputStops) {
     }
 }
 
-} // namespace
+}  // namespace

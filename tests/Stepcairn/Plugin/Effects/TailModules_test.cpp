@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Tails, TailModuleSweep,
                                            SweepGroup{Kind::Reverb2, 4}, SweepGroup{Kind::Reverb2, -1}),
                          [](const ::testing::TestParamInfo<SweepGroup>& info) {
                              const SweepGroup& g = info.param;
-                             return std::string(nameOf(g.kind)) + "_" +
-                                    (g.attribute < 0 ? std::string("seeded")
-                                                     : "attribute" + std::to_string(g.attribute));
+                             return std::string(nameOf(g.kind)) + "_"
+                                    + (g.attribute < 0 ? std::string("seeded")
+                                                       : "attribute" + std::to_string(g.attribute));
                          });
 
 // ---- After the feed ends, at the default values (REVERB 2 with its level
@@ -190,8 +190,7 @@ struct Counted : M {
 
 // A probe that keeps the left input it receives.
 struct CapturingProbe : testsupport::ProbeEffect {
-    explicit CapturingProbe(ZMSystemInfo& info)
-        : ProbeEffect(info, kFXLooper, 5, ProbeEffect::Output::Pass, false) {}
+    explicit CapturingProbe(ZMSystemInfo& info) : ProbeEffect(info, kFXLooper, 5, ProbeEffect::Output::Pass, false) {}
     void blockprocessWet(float* left, float* right, int count) override {
         seen.insert(seen.end(), left, left + count);
         ProbeEffect::blockprocessWet(left, right, count);
@@ -348,4 +347,4 @@ TEST(TailProtocolDelay, AProbeRunAfterADelayRunHearsTheEchoes) {
     EXPECT_LT(testsupport::peak(std::span<const float>(probe.seen).subspan(0, echo - 8)), 1e-6);
 }
 
-} // namespace
+}  // namespace

@@ -277,4 +277,4 @@ TEST(Amper, KeepSmoothingLeavesSmoothersGliding) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -82,7 +82,7 @@ int bestLag(std::span<const float> x, std::span<const float> y, int maxLag) {
     return best;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMBeatStretcherQVSTEPCAIRNMapping, GrainLengthDistanceAndPitchByRate) {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
@@ -133,9 +133,9 @@ TEST(ZMBeatStretcherQVSTEPCAIRNMapping, NamesDefaultsAndTexts) {
         float value;
         const char* text;
     };
-    const Case cases[] = {{0, 0.5f, "50.00"}, {0, 1.0f, "100.00"}, {1, 0.7f, "71 ms"}, {1, 0.0f, "5 ms"},
-                          {1, 1.0f, "100 ms"}, {2, 0.2f, "28 ms"}, {2, 1.0f, "100 ms"}, {3, 0.0f, "-12"},
-                          {3, 1.0f, "12"},     {3, 0.49f, "0"},    {3, 0.45f, "-1"},   {3, 0.55f, "1"}};
+    const Case cases[] = {{0, 0.5f, "50.00"},  {0, 1.0f, "100.00"}, {1, 0.7f, "71 ms"},  {1, 0.0f, "5 ms"},
+                          {1, 1.0f, "100 ms"}, {2, 0.2f, "28 ms"},  {2, 1.0f, "100 ms"}, {3, 0.0f, "-12"},
+                          {3, 1.0f, "12"},     {3, 0.49f, "0"},     {3, 0.45f, "-1"},    {3, 0.55f, "1"}};
     char text[kZMValueTextSize];
     for (const Case& c : cases) {
         grain.getParameterValueString(c.index, c.value, text);
@@ -502,4 +502,4 @@ TEST_P(ZMBeatStretcherQVSTEPCAIRNSweep, FiniteOnNoiseAndSilentOnSilence) {
 INSTANTIATE_TEST_SUITE_P(Groups, ZMBeatStretcherQVSTEPCAIRNSweep,
                          ::testing::Values(1, 2, 4, testsupport::kSeededGroup));
 
-} // namespace
+}  // namespace

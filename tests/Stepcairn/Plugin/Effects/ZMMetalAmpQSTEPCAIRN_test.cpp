@@ -38,7 +38,9 @@ constexpr float kProbe = 1e-3f;
 // Samples before the probe: both gain ramps have reached their targets.
 constexpr std::size_t kSettle = 96;
 
-cplx zInv(double hz, double rate) { return std::polar(1.0, -2.0 * std::numbers::pi * hz / rate); }
+cplx zInv(double hz, double rate) {
+    return std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
+}
 
 // Bilinear first-order low-pass with corner fc.
 cplx lowPass(double hz, double fc, double rate) {
@@ -48,7 +50,9 @@ cplx lowPass(double hz, double fc, double rate) {
 }
 
 // Bilinear first-order high-pass with corner fc (1 - the low-pass).
-cplx highPass(double hz, double fc, double rate) { return 1.0 - lowPass(hz, fc, rate); }
+cplx highPass(double hz, double fc, double rate) {
+    return 1.0 - lowPass(hz, fc, rate);
+}
 
 // Peaking band of gainDb at fc with bandwidth B octaves.
 cplx peakingBand(double hz, double fc, double gainDb, double octaves, double rate) {
@@ -99,9 +103,11 @@ struct AmpFixture : ::testing::Test {
     }
 };
 
-double db(double gain) { return 20.0 * std::log10(gain); }
+double db(double gain) {
+    return 20.0 * std::log10(gain);
+}
 
-} // namespace
+}  // namespace
 
 TEST_F(AmpFixture, NeutralBandsLeaveOnlyTheFixedStages) {
     // Low 0.4, Mid 0.5 and High 0 are flat: what remains is the drive
@@ -127,14 +133,14 @@ TEST_F(AmpFixture, HighShelfAndPresenceCut) {
     EXPECT_NEAR(amp.getShelfCorner(), 5573.0f, 1.0f);
     const double shelfGain = std::pow(10.0, 24.0 / 20.0);
     for (double hz : {200.0, 1000.0, 3600.0, 5573.0, 10000.0, 16000.0}) {
-        const cplx expected = (1.0 + (shelfGain - 1.0) * highPass(hz, 5573.4, kRate)) *
-                              peakingBand(hz, 3600.0, -4.0, std::sqrt(2.0), kRate);
-        const double measured = testsupport::responseMagnitude(high, hz, kRate) /
-                                testsupport::responseMagnitude(flat, hz, kRate);
+        const cplx expected = (1.0 + (shelfGain - 1.0) * highPass(hz, 5573.4, kRate))
+                              * peakingBand(hz, 3600.0, -4.0, std::sqrt(2.0), kRate);
+        const double measured =
+            testsupport::responseMagnitude(high, hz, kRate) / testsupport::responseMagnitude(flat, hz, kRate);
         EXPECT_NEAR(db(measured), db(std::abs(expected)), 0.1) << hz;
     }
-    const double top = testsupport::responseMagnitude(high, 18000.0, kRate) /
-                       testsupport::responseMagnitude(flat, 18000.0, kRate);
+    const double top =
+        testsupport::responseMagnitude(high, 18000.0, kRate) / testsupport::responseMagnitude(flat, 18000.0, kRate);
     EXPECT_NEAR(db(top), 24.0, 0.6);
 }
 
@@ -159,8 +165,8 @@ TEST_F(AmpFixture, LowAndMidBandsAsHeardAtMinus60dB) {
             }
             const StereoBuffer out = play(in);
             const auto steady = testsupport::tail(out.left, 22050);
-            relative[k] = db(testsupport::sineAmplitude(steady, c.hz, kRate) /
-                             testsupport::sineAmplitude(steady, 10000.0, kRate));
+            relative[k] = db(testsupport::sineAmplitude(steady, c.hz, kRate)
+                             / testsupport::sineAmplitude(steady, 10000.0, kRate));
         }
         EXPECT_NEAR(relative[1] - relative[0], 18.0, 1.0) << c.hz;
     }
@@ -174,8 +180,8 @@ TEST_F(AmpFixture, DriveAndOutputLevel) {
         double driveDb, levelDb;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, -12.0, 14.8},   {0.0f, 0.4f, -12.0, 10.0},  {0.25f, 0.4f, 3.0, -2.0},
-        {0.5f, 0.4f, 18.0, -14.0},   {1.0f, 0.4f, 48.0, -14.0},  {1.0f, 1.0f, 48.0, -14.0 - 7.2},
+        {0.0f, 0.0f, -12.0, 14.8},        {0.0f, 0.4f, -12.0, 10.0}, {0.25f, 0.4f, 3.0, -2.0},
+        {0.5f, 0.4f, 18.0, -14.0},        {1.0f, 0.4f, 48.0, -14.0}, {1.0f, 1.0f, 48.0, -14.0 - 7.2},
         {0.75f, 0.0f, 33.0, -14.0 + 4.8},
     };
     for (const Case& c : cases) {
@@ -275,7 +281,8 @@ TEST_F(AmpFixture, LimiterCoefficientsByModeAndNotByLaterRates) {
         int mode;
         double t;
     };
-    for (const Case c : {Case{Amp::kLimitHard, 9999.999}, Case{Amp::kLimitEvil, 999.99994}, Case{Amp::kLimitSoft, 199.99998}}) {
+    for (const Case c :
+         {Case{Amp::kLimitHard, 9999.999}, Case{Amp::kLimitEvil, 999.99994}, Case{Amp::kLimitSoft, 199.99998}}) {
         amp.setAttribute(1, c.mode);
         for (int f = 0; f < 4; ++f)
             EXPECT_NEAR(amp.getLimiterCoefficient(f), std::pow(0.01, c.t / 44100.0), 1e-12) << c.mode;
@@ -349,8 +356,8 @@ TEST_F(AmpFixture, OptionsAreBroughtIntoTheirLists) {
     struct Case {
         int index, value, stored;
     };
-    const Case cases[] = {{0, -3, 0}, {0, 1, 1}, {0, 2, 1}, {1, -1, 0}, {1, 3, 3}, {1, 9, 3},
-                          {4, 6, 6},  {4, 7, 6}, {4, -5, 0}, {2, 5, 0}, {3, 1, 0}};
+    const Case cases[] = {{0, -3, 0}, {0, 1, 1}, {0, 2, 1},  {1, -1, 0}, {1, 3, 3}, {1, 9, 3},
+                          {4, 6, 6},  {4, 7, 6}, {4, -5, 0}, {2, 5, 0},  {3, 1, 0}};
     for (const Case& c : cases) {
         amp.setAttribute(c.index, c.value);
         EXPECT_EQ(amp.getAttribute(c.index), c.stored) << c.index << " " << c.value;
@@ -482,4 +489,4 @@ TEST_P(ZMMetalAmpQSTEPCAIRNSweep, FiniteOnNoiseAndSilentOnSilence) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, ZMMetalAmpQSTEPCAIRNSweep, ::testing::Values(0, 1, 4, testsupport::kSeededGroup));
 
-} // namespace
+}  // namespace

@@ -38,7 +38,7 @@ double distortion(std::span<const float> x, double hz, double rate) {
     return std::sqrt(std::max(total * total - fundamental * fundamental, 0.0)) / fundamental;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMModelAmpASLM, FilterCoefficientsBySampleRate) {
     struct Case {
@@ -86,8 +86,8 @@ TEST(ZMModelAmpASLM, ClipperCurve) {
         float v, y, tolerance;
     };
     const Case cases[] = {
-        {0.1f, 0.120f, 6e-4f},   {1.0f, 0.806f, 6e-4f},   {2.0f, 0.971f, 6e-4f},   {5.0f, 0.9999f, 6e-5f},
-        {20.0f, 1.0f, 1e-4f},    {-0.1f, -0.148f, 6e-4f}, {-1.0f, -1.238f, 6e-4f}, {-2.0f, -1.933f, 6e-4f},
+        {0.1f, 0.120f, 6e-4f},   {1.0f, 0.806f, 6e-4f},    {2.0f, 0.971f, 6e-4f},    {5.0f, 0.9999f, 6e-5f},
+        {20.0f, 1.0f, 1e-4f},    {-0.1f, -0.148f, 6e-4f},  {-1.0f, -1.238f, 6e-4f},  {-2.0f, -1.933f, 6e-4f},
         {-5.0f, -2.625f, 6e-4f}, {-10.0f, -2.680f, 6e-4f}, {-20.0f, -2.139f, 6e-4f}, {0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
@@ -220,4 +220,4 @@ TEST_P(ZMModelAmpASLMSweep, FiniteOnNoiseAndSilentOnSilence) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, ZMModelAmpASLMSweep, ::testing::Values(testsupport::kSeededGroup));
 
-} // namespace
+}  // namespace

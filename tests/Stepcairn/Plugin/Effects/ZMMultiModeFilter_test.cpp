@@ -22,7 +22,10 @@ using testsupport::EffectDriver;
 using testsupport::StereoBuffer;
 
 struct Filter {
-    explicit Filter(float sampleRate = 44100.0f) : ctx(sampleRate), module(F::kFxId, ctx.info, nullptr), driver(module) {}
+    explicit Filter(float sampleRate = 44100.0f)
+        : ctx(sampleRate),
+          module(F::kFxId, ctx.info, nullptr),
+          driver(module) {}
 
     void set(int mode, float cutoffL, float resoL, float cutoffR, float resoR) {
         module.setAttribute(0, mode);
@@ -50,10 +53,23 @@ double cookbookMagnitude(int type, double f0, double q, double f, double fs) {
     const double c = std::cos(w0), s = std::sin(w0), alpha = s / (2.0 * q);
     double b0, b1, b2;
     switch (type) {
-    case 0: b0 = b2 = (1 - c) / 2; b1 = 1 - c; break;
-    case 1: b0 = b2 = (1 + c) / 2; b1 = -(1 + c); break;
-    case 2: b0 = b2 = 1; b1 = -2 * c; break;
-    default: b0 = alpha; b1 = 0; b2 = -alpha; break;
+    case 0:
+        b0 = b2 = (1 - c) / 2;
+        b1 = 1 - c;
+        break;
+    case 1:
+        b0 = b2 = (1 + c) / 2;
+        b1 = -(1 + c);
+        break;
+    case 2:
+        b0 = b2 = 1;
+        b1 = -2 * c;
+        break;
+    default:
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        break;
     }
     const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
     const std::complex<double> z = std::polar(1.0, -2.0 * std::numbers::pi * f / fs);
@@ -88,8 +104,9 @@ TEST(MultiModeFilter, AttributesListAndClampIntoTheirOptions) {
         int index;
         std::vector<std::string> options;
     } cases[] = {
-        {0, {"Highpass", "Bandpass", "Lowpass", "Comb", "12dB LP", "12dB HP", "12dB BR", "12dB BP", "24dB LP", "24dB HP",
-             "24dB BR", "24dB BP"}},
+        {0,
+         {"Highpass", "Bandpass", "Lowpass", "Comb", "12dB LP", "12dB HP", "12dB BR", "12dB BP", "24dB LP", "24dB HP",
+          "24dB BR", "24dB BP"}},
         {2, {"Unlink", "Link"}},
         {4, {"Linear", "Equal", "Dry + Wet", "Wet + Dry", "Wet Only", "Wet Pan", "Dry + Wet Pan"}},
         {1, {}},
@@ -124,10 +141,10 @@ TEST(MultiModeFilter, ParametersStoreClampedValuesAndSectionSettings) {
         float stored;
         float setting;  // section frequency in Hz or Q
     } cases[] = {
-        {F::kCutoffLeft, 1.0f, 1.0f, 18030.0f},  {F::kCutoffLeft, 0.0f, 0.0f, 30.0f},
-        {F::kResoLeft, 1.0f, 1.0f, 2.6f},        {F::kResoLeft, 0.0f, 0.0f, 0.1f},
-        {F::kCutoffLeft, 1.7f, 1.0f, 18030.0f},  {F::kResoLeft, -0.3f, 0.0f, 0.1f},
-        {F::kCutoffRight, 0.5f, 0.5f, 2280.0f},  {F::kResoRight, 0.5f, 0.5f, 1.35f},
+        {F::kCutoffLeft, 1.0f, 1.0f, 18030.0f}, {F::kCutoffLeft, 0.0f, 0.0f, 30.0f},
+        {F::kResoLeft, 1.0f, 1.0f, 2.6f},       {F::kResoLeft, 0.0f, 0.0f, 0.1f},
+        {F::kCutoffLeft, 1.7f, 1.0f, 18030.0f}, {F::kResoLeft, -0.3f, 0.0f, 0.1f},
+        {F::kCutoffRight, 0.5f, 0.5f, 2280.0f}, {F::kResoRight, 0.5f, 0.5f, 1.35f},
         {F::kCutoffRight, NAN, 0.0f, 30.0f},
     };
     for (const Case& c : cases) {
@@ -180,7 +197,8 @@ TEST(MultiModeFilter, BiquadModesMatchTheCookbook) {
                 continue;
             }
             const double expected = gain * std::pow(cookbookMagnitude(type, f0, q, freq, fs), sections);
-            EXPECT_NEAR(testsupport::toDb(measured), testsupport::toDb(expected), 0.1) << "mode " << mode << " at " << freq;
+            EXPECT_NEAR(testsupport::toDb(measured), testsupport::toDb(expected), 0.1)
+                << "mode " << mode << " at " << freq;
             EXPECT_NEAR(testsupport::toDb(measuredRight), testsupport::toDb(expected), 0.1) << "mode " << mode;
         }
     }
@@ -194,9 +212,8 @@ TEST(MultiModeFilter, TwelveAndTwentyFourDecibelBandPassAreTheSame) {
     for (int k = 0; k < 2; ++k) {
         Filter f;
         f.set(modes[k], 0.4f, 0.7f, 0.6f, 0.2f);
-        f.driver.setTickHook([](long tick, std::vector<float>& p) {
-            p[0] = 0.5f + 0.4f * static_cast<float>(std::sin(tick * 0.05));
-        });
+        f.driver.setTickHook(
+            [](long tick, std::vector<float>& p) { p[0] = 0.5f + 0.4f * static_cast<float>(std::sin(tick * 0.05)); });
         f.driver.start(22050);
         out[k] = testsupport::makeNoise(22050, 31);
         f.driver.processBuffer(out[k], 256);
@@ -401,4 +418,4 @@ TEST(MultiModeFilter, RecoversFromNonFiniteInput) {
     EXPECT_TRUE(testsupport::allFinite(b));
 }
 
-} // namespace
+}  // namespace

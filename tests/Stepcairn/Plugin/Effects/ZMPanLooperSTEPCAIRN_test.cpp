@@ -31,7 +31,9 @@ struct Settings {
 
 struct Looper {
     explicit Looper(float sampleRate = 44100.0f, double tempo = 120.0)
-        : ctx(sampleRate, tempo), module(L::kFxId, ctx.info, nullptr), driver(module) {}
+        : ctx(sampleRate, tempo),
+          module(L::kFxId, ctx.info, nullptr),
+          driver(module) {}
 
     void apply(const Settings& s) {
         module.setAttribute(0, s.sync);
@@ -253,7 +255,9 @@ TEST(PanLooper, GateRhythmsAndPanFlips) {
                 left += std::fabs(out.left[start + r]);
                 right += std::fabs(out.right[start + r]);
             }
-            heard += left > 0.0 && right == 0.0 ? 'L' : (right > 0.0 && left == 0.0 ? 'R' : (left + right == 0.0 ? 'M' : '?'));
+            heard += left > 0.0 && right == 0.0
+                         ? 'L'
+                         : (right > 0.0 && left == 0.0 ? 'R' : (left + right == 0.0 ? 'M' : '?'));
         }
         EXPECT_EQ(heard, c.pattern) << "rhythm " << c.rhythm;
     }
@@ -395,7 +399,8 @@ TEST(PanLooper, RepeatsStayInsideTheRecording) {
             ASSERT_LE(l.module.getRepeatLength(), l.module.getRecordLength()) << pos;
             ASSERT_LE(l.module.getRecordPos(), static_cast<int>(l.module.getRecordingSize())) << pos;
             ASSERT_LT(l.module.getRepeatPos(), l.module.getRepeatLength()) << pos;
-            ASSERT_TRUE(!l.module.isRecording() || l.module.getRecordPos() < static_cast<int>(l.module.getRecordingSize()));
+            ASSERT_TRUE(!l.module.isRecording()
+                        || l.module.getRecordPos() < static_cast<int>(l.module.getRecordingSize()));
         }
         EXPECT_TRUE(testsupport::allFinite(noise));
         EXPECT_GT(testsupport::rms(noise.left), 0.0);
@@ -441,4 +446,4 @@ TEST(PanLooper, SilenceGivesSilence) {
     EXPECT_EQ(testsupport::peak(b.right), 0.0);
 }
 
-} // namespace
+}  // namespace

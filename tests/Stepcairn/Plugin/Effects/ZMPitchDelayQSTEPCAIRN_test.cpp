@@ -93,7 +93,7 @@ StereoBuffer hannBurst(size_t frames, size_t at, size_t length, double freq, flo
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMPitchDelay, ConstructionNamesAndOptions) {
     EffectContext ctx;
@@ -117,7 +117,7 @@ TEST(ZMPitchDelay, ConstructionNamesAndOptions) {
     std::vector<std::string> options;
     delay.getAttributeOptions(3, options);
     ASSERT_EQ(19u, options.size());
-    EXPECT_EQ("+LP ", options[1]);   // trailing blanks kept
+    EXPECT_EQ("+LP ", options[1]);  // trailing blanks kept
     EXPECT_EQ("-Comb ", options[9]);
     EXPECT_EQ("HP Q", options[18]);
     options.clear();
@@ -142,13 +142,13 @@ TEST(ZMPitchDelay, SyncTimesAndTexts) {
         long samples;
         const char* text;
     } cases[] = {
-        {120, 0, 1.0f, 1378, "1/64"},       // "1/128" is shorter than 1028: one entry longer
+        {120, 0, 1.0f, 1378, "1/64"},  // "1/128" is shorter than 1028: one entry longer
         {120, 0, kQuarter, 22050, "1/4"},
         {120, 0, 0.0f, 88200, "1/1"},
         {120, 0, 0.5f, 5512, "1/16"},
         {120, 1, 0.0f, 66150, "1/2P"},
         {120, 1, 0.5f, 8268, "1/16P"},
-        {240, 1, 1.0f, 1033, "1/64P"},      // "1/64T" and "1/64" are too short at 240 BPM
+        {240, 1, 1.0f, 1033, "1/64P"},  // "1/64T" and "1/64" are too short at 240 BPM
         {120, 2, 1.0f, 1028, "23.00 ms"},
         {120, 2, 0.0f, 22058, "500 ms"},
         {120, 2, 0.5f, 11543, "261 ms"},
@@ -229,11 +229,20 @@ TEST(ZMPitchDelay, PitchAsHeard) {
         double heard;
         double tolerance;
     } cases[] = {
-        {0, 1.0f, 1000.0, kRate / 2048.0},      {0, 0.0f, 250.0, 0.5 * kRate / 2048.0},
-        {2, 1.0f, 1000.0, kRate / 2048.0},      {8, 0.0f, 250.0, 0.5 * kRate / 2048.0},
-        {0, 0.5f, 500.0, 2.5},  {13, 1.0f, 500.0, 2.5}, {14, 1.0f, 500.0, 2.5}, {15, 1.0f, 500.0, 2.5},
-        {16, 1.0f, 500.0, 2.5}, {17, 0.0f, 500.0, 2.5}, {18, 0.0f, 500.0, 2.5}, {13, 0.0f, 500.0, 2.5},
-        {15, 0.0f, 500.0, 2.5}, {17, 1.0f, 500.0, 2.5},
+        {0, 1.0f, 1000.0, kRate / 2048.0},
+        {0, 0.0f, 250.0, 0.5 * kRate / 2048.0},
+        {2, 1.0f, 1000.0, kRate / 2048.0},
+        {8, 0.0f, 250.0, 0.5 * kRate / 2048.0},
+        {0, 0.5f, 500.0, 2.5},
+        {13, 1.0f, 500.0, 2.5},
+        {14, 1.0f, 500.0, 2.5},
+        {15, 1.0f, 500.0, 2.5},
+        {16, 1.0f, 500.0, 2.5},
+        {17, 0.0f, 500.0, 2.5},
+        {18, 0.0f, 500.0, 2.5},
+        {13, 0.0f, 500.0, 2.5},
+        {15, 0.0f, 500.0, 2.5},
+        {17, 1.0f, 500.0, 2.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("option " + std::to_string(c.option) + " pitch " + std::to_string(c.pitch));
@@ -264,10 +273,9 @@ TEST(ZMPitchDelay, FeedFilterByOption) {
         float cutoff;  // the argument handed to the filter
         float resonance;
     } cases[] = {
-        {0, 0.3f, 2, 1.0f, 0.99f},  {1, 0.3f, 2, 0.3f, 0.08f}, {4, 0.3f, 3, 0.3f, 0.99f},
-        {5, 0.5f, 0, 0.5f, 0.08f},  {6, 0.3f, 0, 0.3f, 0.99f}, {7, 0.3f, 2, 0.7f, 0.08f},
-        {10, 0.3f, 3, 0.7f, 0.99f}, {12, 0.3f, 0, 0.7f, 0.99f}, {13, 0.3f, 2, 0.3f, 0.08f},
-        {16, 0.3f, 3, 0.3f, 0.99f}, {18, 0.3f, 0, 0.3f, 0.99f},
+        {0, 0.3f, 2, 1.0f, 0.99f},  {1, 0.3f, 2, 0.3f, 0.08f},  {4, 0.3f, 3, 0.3f, 0.99f},  {5, 0.5f, 0, 0.5f, 0.08f},
+        {6, 0.3f, 0, 0.3f, 0.99f},  {7, 0.3f, 2, 0.7f, 0.08f},  {10, 0.3f, 3, 0.7f, 0.99f}, {12, 0.3f, 0, 0.7f, 0.99f},
+        {13, 0.3f, 2, 0.3f, 0.08f}, {16, 0.3f, 3, 0.3f, 0.99f}, {18, 0.3f, 0, 0.3f, 0.99f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("option " + std::to_string(c.option));
@@ -316,7 +324,7 @@ TEST(ZMPitchDelay, OutputModesPlaceTheEchoes) {
         double left;
         double right;
     } cases[] = {
-        {1, 0.0f, 1.0, 0.0}, {1, 0.5f, 1.0, 1.0}, {1, 1.0f, 0.0, 1.0}, {1, 0.25f, 1.0, 0.5},
+        {1, 0.0f, 1.0, 0.0},  {1, 0.5f, 1.0, 1.0},   {1, 1.0f, 0.0, 1.0},     {1, 0.25f, 1.0, 0.5},
         {2, 0.0f, 0.75, 0.0}, {3, 0.25f, 0.5, 0.25}, {4, 0.75f, 0.125, 0.25}, {0, 0.3f, 0.3, 0.3},
     };
     const size_t at = 1000;
@@ -360,8 +368,8 @@ TEST(ZMPitchDelay, DryPlusFeed) {
     const StereoBuffer wet = run(0, 1.0f, false);
     const StereoBuffer dryFeed = run(5, 0.25f, true);
     for (const auto* ch : {&dryFeed.left, &dryFeed.right}) {
-        EXPECT_FLOAT_EQ(0.25f, (*ch)[at]);        // the dry impulse at 0.25
-        EXPECT_FLOAT_EQ(1.0f, (*ch)[2064]);       // unity 64 samples after the feed ended
+        EXPECT_FLOAT_EQ(0.25f, (*ch)[at]);   // the dry impulse at 0.25
+        EXPECT_FLOAT_EQ(1.0f, (*ch)[2064]);  // unity 64 samples after the feed ended
     }
     const auto echoWet = std::span<const float>(wet.left).subspan(at + delayed - 8, 512);
     const auto echoDry = std::span<const float>(dryFeed.left).subspan(at + delayed - 8, 512);
@@ -455,11 +463,9 @@ TEST(ZMPitchDelay, SilentAfterTwiceTheLongestLength) {
         float right;
         int hold;
     } cases[] = {
-        {0, 1.0f, 0, 1.0f, 44000},           // 1/64 both
-        {0, 0.0f, 0, 0.0f, 2 * 89224},       // 1/1 both
-        {0, 0.0f, 0, 1.0f, 2 * 89224},
-        {0, 1.0f, 1, 0.0f, 2 * (66150 + 1024)},
-        {2, 0.0f, 2, 0.0f, 2 * 23082},
+        {0, 1.0f, 0, 1.0f, 44000},      // 1/64 both
+        {0, 0.0f, 0, 0.0f, 2 * 89224},  // 1/1 both
+        {0, 0.0f, 0, 1.0f, 2 * 89224}, {0, 1.0f, 1, 0.0f, 2 * (66150 + 1024)}, {2, 0.0f, 2, 0.0f, 2 * 23082},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hold);
@@ -567,8 +573,8 @@ TEST(ZMPitchDelay, OptionsOutsideTheirLists) {
         int stored;
         int filterType;  // after a few ticks; -1: not checked
     } cases[] = {
-        {0, -3, 0, -1}, {0, 7, 2, -1}, {1, 3, 2, -1}, {4, 9, 5, -1}, {4, -1, 0, -1},
-        {3, -5, 0, 2}, {3, 20, 20, 0}, {3, 22, 22, 0}, {3, 24, 24, 1}, {3, 26, 26, 1}, {2, 5, 0, -1},
+        {0, -3, 0, -1}, {0, 7, 2, -1},  {1, 3, 2, -1},  {4, 9, 5, -1},  {4, -1, 0, -1}, {3, -5, 0, 2},
+        {3, 20, 20, 0}, {3, 22, 22, 0}, {3, 24, 24, 1}, {3, 26, 26, 1}, {2, 5, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.value));
@@ -629,9 +635,8 @@ TEST(ZMPitchDelay, TheLimiterEnvelopeMovesByItsConstantAtEveryRate) {
             const double e = std::fabs(raw);
             loudest = std::max(loudest, std::fabs(static_cast<double>(limited[i])));
             // The envelope is known where the echo was limited.
-            const double envelope = std::fabs(raw) > 1e-3 && std::fabs(limited[i]) < std::fabs(raw) * (1.0 - 1e-4)
-                                        ? raw / limited[i]
-                                        : 0.0;
+            const double envelope =
+                std::fabs(raw) > 1e-3 && std::fabs(limited[i]) < std::fabs(raw) * (1.0 - 1e-4) ? raw / limited[i] : 0.0;
             if (envelope > 1.0 && previous > 1.0 && std::fabs(previous - e) > 0.25)
                 factors.push_back((envelope - e) / (previous - e));
             previous = envelope;

@@ -7,5 +7,7 @@
 #include <gtest/gtest.h>
 
 TEST(ZMQuorvexPhaserAlloc, DrivingAllocatesNothing) {
-    EXPECT_EQ(testsupport::countAllocationsWhileDriven([](ZMSystemInfo& info) { return std::make_unique<ZMQuorvexPhaser>(ZMQuorvexPhaser::kFxId, info); }), 0);
+    EXPECT_EQ(testsupport::countAllocationsWhileDriven(
+                  [](ZMSystemInfo& info) { return std::make_unique<ZMQuorvexPhaser>(ZMQuorvexPhaser::kFxId, info); }),
+              0);
 }

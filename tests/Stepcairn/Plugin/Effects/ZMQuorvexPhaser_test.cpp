@@ -25,7 +25,9 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr double kPi = std::numbers::pi;
 
-double coefficientFor(double v) { return (1.0 - v) / (1.0 + v); }
+double coefficientFor(double v) {
+    return (1.0 - v) / (1.0 + v);
+}
 
 struct PhaserFixture : ::testing::Test {
     testsupport::EffectContext ctx;
@@ -70,7 +72,7 @@ std::vector<double> deepestNotches(const std::vector<float>& ir) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PhaserFixture, ConstructionState) {
     EXPECT_STREQ(phaser.effectName, "Phaser");
@@ -115,9 +117,9 @@ TEST_F(PhaserFixture, OptionsAreListedAndBroughtIntoTheirLists) {
         int stored;
     };
     // Stages: option 5 is 8 stages; options outside the list are clamped.
-    for (Case c : {Case{0, 5, 5}, Case{0, 9, 5}, Case{0, -2, 0}, Case{0, 2, 2}, Case{1, 1, 1}, Case{1, 4, 1},
-                   Case{2, 2, 2}, Case{2, 3, 2}, Case{2, -1, 0}, Case{4, 6, 6}, Case{4, 7, 6}, Case{3, 2, 0},
-                   Case{5, 1, 0}}) {
+    for (Case c :
+         {Case{0, 5, 5}, Case{0, 9, 5}, Case{0, -2, 0}, Case{0, 2, 2}, Case{1, 1, 1}, Case{1, 4, 1}, Case{2, 2, 2},
+          Case{2, 3, 2}, Case{2, -1, 0}, Case{4, 6, 6}, Case{4, 7, 6}, Case{3, 2, 0}, Case{5, 1, 0}}) {
         phaser.setAttribute(c.index, c.option);
         EXPECT_EQ(phaser.getAttribute(c.index), c.stored) << c.index << " " << c.option;
     }

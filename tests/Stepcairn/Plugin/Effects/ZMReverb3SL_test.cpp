@@ -80,8 +80,7 @@ StereoBuffer noiseGapNoise() {
 
 // b through a fed module, every parameter moving around its centre at
 // every control tick, in host blocks of hostBlock samples.
-StereoBuffer playMoving(ZMReverb3SL& reverb, StereoBuffer b, const float (&centre)[5], int outputMode,
-                        int hostBlock) {
+StereoBuffer playMoving(ZMReverb3SL& reverb, StereoBuffer b, const float (&centre)[5], int outputMode, int hostBlock) {
     reverb.setAttribute(ZMTailEffect::kOutputModeAttribute, outputMode);
     reverb.feed = true;
     EffectDriver driver(reverb);
@@ -90,8 +89,8 @@ StereoBuffer playMoving(ZMReverb3SL& reverb, StereoBuffer b, const float (&centr
     driver.setTickHook([&centre](long tick, std::vector<float>& params) {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const long period = 16 + 7 * static_cast<long>(i);
-            const float phase = static_cast<float>((tick + 3 * static_cast<long>(i)) % period) /
-                                static_cast<float>(period);
+            const float phase =
+                static_cast<float>((tick + 3 * static_cast<long>(i)) % period) / static_cast<float>(period);
             params[i] = std::clamp(centre[i] + 0.25f * (4.0f * std::fabs(phase - 0.5f) - 1.0f), 0.0f, 1.0f);
         }
     });
@@ -100,7 +99,7 @@ StereoBuffer playMoving(ZMReverb3SL& reverb, StereoBuffer b, const float (&centr
     return b;
 }
 
-} // namespace
+}  // namespace
 
 // The vector path (each control period's combs four lanes at a time, the
 // all-passes four samples at a time) against the per-sample path, every
@@ -258,7 +257,7 @@ TEST(ZMReverb3SL, OutputModes) {
         float level;
         double left, right;
     } cases[] = {
-        {1, 0.0f, 1.0, 0.0}, {1, 0.5f, 1.0, 1.0}, {1, 1.0f, 0.0, 1.0}, {3, 0.75f, 0.25, 0.5},
+        {1, 0.0f, 1.0, 0.0},     {1, 0.5f, 1.0, 1.0}, {1, 1.0f, 0.0, 1.0},    {3, 0.75f, 0.25, 0.5},
         {2, 0.25f, 0.75, 0.375}, {0, 0.4f, 0.4, 0.4}, {5, 0.25f, 0.25, 0.25},
     };
     const size_t at = 1000;

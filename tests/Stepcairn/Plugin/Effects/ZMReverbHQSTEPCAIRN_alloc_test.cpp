@@ -8,8 +8,7 @@
 
 TEST(ZMReverbHQAlloc, DrivingAllocatesNothing) {
     EXPECT_EQ(testsupport::countAllocationsWhileDriven([](ZMSystemInfo& info) {
-                  return std::unique_ptr<ZMEffect>(
-                      new ZMReverbHQSTEPCAIRN(ZMReverbHQSTEPCAIRN::kFxId, info, nullptr));
+                  return std::unique_ptr<ZMEffect>(new ZMReverbHQSTEPCAIRN(ZMReverbHQSTEPCAIRN::kFxId, info, nullptr));
               }),
               0);
 }

@@ -85,7 +85,7 @@ long largestPrimeNotAbove(double x) {
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMReverbHQ, Construction) {
     EffectContext ctx;
@@ -182,8 +182,8 @@ TEST(ZMReverbHQ, OutputModes) {
         float output;
         double left, right;
     } cases[] = {
-        {1, 0.25f, 1.0, 0.5}, {1, 0.75f, 0.5, 1.0}, {1, 0.5f, 1.0, 1.0}, {1, 0.0f, 1.0, 0.0},
-        {4, 0.75f, 0.125, 0.25}, {0, 0.3f, 0.3, 0.3}, {5, 0.2f, 0.2, 0.2},
+        {1, 0.25f, 1.0, 0.5},    {1, 0.75f, 0.5, 1.0}, {1, 0.5f, 1.0, 1.0}, {1, 0.0f, 1.0, 0.0},
+        {4, 0.75f, 0.125, 0.25}, {0, 0.3f, 0.3, 0.3},  {5, 0.2f, 0.2, 0.2},
     };
     const size_t at = 100;
     const StereoBuffer in = testsupport::makeImpulse(at + 16384, at, 1.0f);
@@ -354,16 +354,12 @@ TEST(ZMReverbHQ, DecayAsHeard) {
         float size, time, reflectivity, cutoff;
         double low, high;  // T30 / RT'
     } cases[] = {
-        {0.61f, 0.5f, 1.0f, 1.0f, 1.2, 1.6},
-        {0.61f, 0.0f, 1.0f, 1.0f, 1.2, 1.6},
-        {0.0f, 0.5f, 1.0f, 1.0f, 1.2, 1.6},
-        {0.61f, 0.5f, 1.0f, 0.5f, 1.2, 1.6},
-        {0.61f, 0.5f, 0.0f, 0.5f, 0.0, 0.8},
-        {0.0f, 0.5f, 0.0f, 0.5f, 0.0, 0.8},
+        {0.61f, 0.5f, 1.0f, 1.0f, 1.2, 1.6}, {0.61f, 0.0f, 1.0f, 1.0f, 1.2, 1.6}, {0.0f, 0.5f, 1.0f, 1.0f, 1.2, 1.6},
+        {0.61f, 0.5f, 1.0f, 0.5f, 1.2, 1.6}, {0.61f, 0.5f, 0.0f, 0.5f, 0.0, 0.8}, {0.0f, 0.5f, 0.0f, 0.5f, 0.0, 0.8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.time) + " " + std::to_string(c.reflectivity) +
-                     " " + std::to_string(c.cutoff));
+        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.time) + " " + std::to_string(c.reflectivity) + " "
+                     + std::to_string(c.cutoff));
         ReverbRig rig;
         rig.reverb.setAttribute(kFilter, kLP);
         rig.params(c.size, c.time, c.reflectivity, c.cutoff, 1.0f);
@@ -457,8 +453,9 @@ TEST(ZMReverbHQ, BaselineAndAvxPathsGiveTheSameSamples) {
                 avx.prepare();
                 baseline.prepare();
             }
-            const int n = rng() % 20 == 0 ? 0
-                        : (rng() % 4 == 0 ? 1 + static_cast<int>(rng() % 700) : 1 + static_cast<int>(rng() % 64));
+            const int n = rng() % 20 == 0
+                              ? 0
+                              : (rng() % 4 == 0 ? 1 + static_cast<int>(rng() % 700) : 1 + static_cast<int>(rng() % 64));
             const unsigned kind = rng() % 8;
             for (int i = 0; i < n; ++i) {
                 float x = unit(rng) - 0.5f;
@@ -468,8 +465,7 @@ TEST(ZMReverbHQ, BaselineAndAvxPathsGiveTheSameSamples) {
                 else if (kind == 1) {
                     x *= 1e-39f;
                     y *= 1e-40f;
-                }
-                else if (kind == 2 && rng() % 60 == 0)
+                } else if (kind == 2 && rng() % 60 == 0)
                     (rng() % 2 ? x : y) = rng() % 2 ? kNaN : -kInf;
                 else if (kind == 3 && rng() % 60 == 0)
                     x = 1e35f;

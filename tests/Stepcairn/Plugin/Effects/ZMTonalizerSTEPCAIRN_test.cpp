@@ -22,7 +22,9 @@ namespace {
 
 constexpr double kRate = 44100.0;
 
-double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double midiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 // Fundamental frequency of a periodic signal: the first normalised
 // autocorrelation peak (lags for 2 kHz down to 25 Hz) that reaches 90 % of
@@ -75,7 +77,7 @@ struct TonalizerFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMTonalizerNotes, GetNoteByScale) {
     struct Case {
@@ -84,12 +86,12 @@ TEST(ZMTonalizerNotes, GetNoteByScale) {
         float note;
     };
     const Case cases[] = {
-        {0, 0.0f, 24.0f},  {0, 1.0f, 84.0f},           {0, 0.5f, 54.0f},   {0, 0.51f, 54.6f},
-        {1, 0.5f, 60.0f},  {1, 1.0f, 96.0f},           {2, 1.0f, 96.0f},   {3, 1.0f, 120.0f},
-        {4, 1.0f, 84.0f},  {5, 1.0f, 108.0f},          {6, 0.99f, 84.0f},  {6, 1.0f, 96.0f},
-        {6, 0.5f, 60.0f},  {7, 37.5f / 60.0f, 60.0f},  {7, 1.0f, 84.0f},   {12, 44.5f / 60.0f, 67.0f},
-        {18, 38.5f / 60.0f, 61.0f},                    {23, 0.0f, 24.0f},  {24, 0.5f, 0.0f},
-        {-1, 0.5f, 0.0f},  {0, 2.0f, 84.0f},           {0, -1.0f, 24.0f},  {0, NAN, 24.0f},
+        {0, 0.0f, 24.0f},           {0, 1.0f, 84.0f},          {0, 0.5f, 54.0f},  {0, 0.51f, 54.6f},
+        {1, 0.5f, 60.0f},           {1, 1.0f, 96.0f},          {2, 1.0f, 96.0f},  {3, 1.0f, 120.0f},
+        {4, 1.0f, 84.0f},           {5, 1.0f, 108.0f},         {6, 0.99f, 84.0f}, {6, 1.0f, 96.0f},
+        {6, 0.5f, 60.0f},           {7, 37.5f / 60.0f, 60.0f}, {7, 1.0f, 84.0f},  {12, 44.5f / 60.0f, 67.0f},
+        {18, 38.5f / 60.0f, 61.0f}, {23, 0.0f, 24.0f},         {24, 0.5f, 0.0f},  {-1, 0.5f, 0.0f},
+        {0, 2.0f, 84.0f},           {0, -1.0f, 24.0f},         {0, NAN, 24.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(getNote(c.value, c.scale), c.note) << c.scale << " " << c.value;
@@ -99,10 +101,10 @@ TEST(ZMTonalizerNotes, NamedScalesSnapDownWithinTheOctave) {
     // Every named scale: each note of an octave snaps to the largest degree
     // of the scale's pattern not above it.
     const std::vector<std::vector<int>> degrees = {
-        {0, 2, 4, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 11}, {0, 2, 3, 5, 7, 9, 11}, {0, 2, 4, 7, 9},
-        {0, 3, 5, 7, 10},       {0, 3, 5, 6, 7, 10},    {0, 2, 4, 5, 7, 8, 9, 11}, {0, 1, 3, 5, 7, 9, 11},
-        {0, 1, 3, 5, 7, 8, 11}, {0, 1, 3, 4, 5, 6, 8, 10}, {0, 2, 3, 5, 7, 9, 11}, {0, 1, 5, 7, 8},
-        {0, 1, 3, 7, 8},        {0, 2, 4, 5, 6, 8, 10}, {0, 2, 4, 5, 7, 8, 10}, {0, 1, 4, 5, 7, 9, 10},
+        {0, 2, 4, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 11},    {0, 2, 3, 5, 7, 9, 11},    {0, 2, 4, 7, 9},
+        {0, 3, 5, 7, 10},       {0, 3, 5, 6, 7, 10},       {0, 2, 4, 5, 7, 8, 9, 11}, {0, 1, 3, 5, 7, 9, 11},
+        {0, 1, 3, 5, 7, 8, 11}, {0, 1, 3, 4, 5, 6, 8, 10}, {0, 2, 3, 5, 7, 9, 11},    {0, 1, 5, 7, 8},
+        {0, 1, 3, 7, 8},        {0, 2, 4, 5, 6, 8, 10},    {0, 2, 4, 5, 7, 8, 10},    {0, 1, 4, 5, 7, 9, 10},
         {0, 1, 4, 5, 7, 8, 10}};
     for (int option = 7; option < 24; ++option) {
         const auto& deg = degrees[static_cast<size_t>(option - 7)];
@@ -124,8 +126,8 @@ TEST(ZMTonalizerNotes, NoteNames) {
     };
     char text[kZMValueTextSize];
     for (Case c : {Case{24.0f, "C0"}, Case{60.0f, "C3"}, Case{84.0f, "C5"}, Case{61.9f, "C#3"}, Case{59.0f, "B2"},
-                   Case{54.0f, "F#2"}, Case{12.0f, "C-1"}, Case{-1.0f, "Err"}, Case{-13.0f, "Err"},
-                   Case{-12.0f, "C-3"}, Case{1e30f, "E83331"}, Case{NAN, "C-2"}}) {
+                   Case{54.0f, "F#2"}, Case{12.0f, "C-1"}, Case{-1.0f, "Err"}, Case{-13.0f, "Err"}, Case{-12.0f, "C-3"},
+                   Case{1e30f, "E83331"}, Case{NAN, "C-2"}}) {
         converttonotes(c.note, text);
         EXPECT_STREQ(text, c.text) << c.note;
     }
@@ -134,12 +136,30 @@ TEST(ZMTonalizerNotes, NoteNames) {
 TEST(ZMTonalizerNotes, ScaleOptionList) {
     std::vector<std::string> names;
     ZMAppendToneScaleNames(names);
-    const std::vector<std::string> expected = {
-        "Chromatic",      "Whole",           "3rd",           "4rd",          "5th",
-        "7th",            "Octave",          "Major",         "Harmonic Minor", "Melodic Minor",
-        "Major Pentatonic", "Minor Pentatonic", "Blues",       "General Bebop", "Neapolitan Major",
-        "Neapolitan Minor", "Spanish 8 tone", "JazzMinor",    "Japanese",     "Balinese",
-        "Arabian",        "Hindu",           "Gypsy",         "Jewish"};
+    const std::vector<std::string> expected = {"Chromatic",
+                                               "Whole",
+                                               "3rd",
+                                               "4rd",
+                                               "5th",
+                                               "7th",
+                                               "Octave",
+                                               "Major",
+                                               "Harmonic Minor",
+                                               "Melodic Minor",
+                                               "Major Pentatonic",
+                                               "Minor Pentatonic",
+                                               "Blues",
+                                               "General Bebop",
+                                               "Neapolitan Major",
+                                               "Neapolitan Minor",
+                                               "Spanish 8 tone",
+                                               "JazzMinor",
+                                               "Japanese",
+                                               "Balinese",
+                                               "Arabian",
+                                               "Hindu",
+                                               "Gypsy",
+                                               "Jewish"};
     EXPECT_EQ(names, expected);
 }
 
@@ -224,9 +244,9 @@ TEST_F(TonalizerFixture, OptionsAreListedAndBroughtIntoTheirLists) {
         int stored;
     };
     // Option 24 ("Link to Left") exists only on the right.
-    for (Case c : {Case{0, 24, 23}, Case{0, 23, 23}, Case{0, -1, 0}, Case{1, 24, 24}, Case{1, 25, 24},
-                   Case{2, 1, 1}, Case{2, 2, 1}, Case{3, 11, 11}, Case{3, 12, 11}, Case{3, -5, 0}, Case{4, 6, 6},
-                   Case{4, 9, 6}, Case{5, 3, 0}}) {
+    for (Case c : {Case{0, 24, 23}, Case{0, 23, 23}, Case{0, -1, 0}, Case{1, 24, 24}, Case{1, 25, 24}, Case{2, 1, 1},
+                   Case{2, 2, 1}, Case{3, 11, 11}, Case{3, 12, 11}, Case{3, -5, 0}, Case{4, 6, 6}, Case{4, 9, 6},
+                   Case{5, 3, 0}}) {
         tonalizer.setAttribute(c.index, c.option);
         EXPECT_EQ(tonalizer.getAttribute(c.index), c.stored) << c.index << " " << c.option;
     }
@@ -242,8 +262,8 @@ TEST_F(TonalizerFixture, OptionsAreListedAndBroughtIntoTheirLists) {
     EXPECT_EQ(out, (std::vector<std::string>{"Normal", "Inverse"}));
     out.clear();
     tonalizer.getAttributeOptions(3, out);
-    EXPECT_EQ(out, (std::vector<std::string>{"HP", "BP", "LP", "Comb", "HP+", "BP+", "LP+", "Comb+", "HP++",
-                                             "BP++", "LP++", "Comb++"}));
+    EXPECT_EQ(out, (std::vector<std::string>{"HP", "BP", "LP", "Comb", "HP+", "BP+", "LP+", "Comb+", "HP++", "BP++",
+                                             "LP++", "Comb++"}));
     out.clear();
     tonalizer.getAttributeOptions(4, out);
     EXPECT_EQ(out.size(), 7u);
@@ -354,7 +374,8 @@ TEST_F(TonalizerFixture, LimiterScalesALoudLoopDown) {
     driver.start(44100);
     double highest = 0.0;
     for (size_t pos = 0; pos < loud.size(); pos += 128) {
-        driver.process(loud.left.data() + pos, loud.right.data() + pos, static_cast<int>(std::min<size_t>(128, loud.size() - pos)));
+        driver.process(loud.left.data() + pos, loud.right.data() + pos,
+                       static_cast<int>(std::min<size_t>(128, loud.size() - pos)));
         highest = std::max(highest, tonalizer.getLimiterEnvelope(0));
     }
     // Without the limiter the loop would add up 185 periods of noise a
@@ -407,7 +428,8 @@ TEST_F(TonalizerFixture, NoteChangesGlideInNamedScalesAndArriveInChromatic) {
             EXPECT_NEAR(tonalizer.getDelayRamp(1).current, expectR, 1e-3) << c.rightScale << " tick " << tick;
         }
         if (glide) {
-            EXPECT_GT(std::fabs(tonalizer.getDelayRamp(0).current - toL), 0.3 * std::fabs(toL - tonalizer.getFreq(0.1f, c.leftScale)));
+            EXPECT_GT(std::fabs(tonalizer.getDelayRamp(0).current - toL),
+                      0.3 * std::fabs(toL - tonalizer.getFreq(0.1f, c.leftScale)));
         }
     }
 }
@@ -548,8 +570,8 @@ TEST(ZMTonalizerSweep, RingingDiesAwayAtLowAndMiddleFeedback) {
         for (float v : {0.0f, 0.5f, 1.0f}) {
             for (float feedback : {0.0f, 0.5f}) {
                 testsupport::SweepCase c;
-                c.label = "filter " + std::to_string(filter) + " value " + std::to_string(v) + " feedback " +
-                          std::to_string(feedback);
+                c.label = "filter " + std::to_string(filter) + " value " + std::to_string(v) + " feedback "
+                          + std::to_string(feedback);
                 c.params = {v, v, feedback, v, v};
                 c.attributes = {{3, filter}};
                 const size_t seconds = (filter == 11 && v == 0.0f) ? 21 : 3;

@@ -23,12 +23,18 @@ namespace {
 
 constexpr double kRate = 44100.0;
 
-double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double midiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 // The "Root Note" value of a MIDI note 24 ... 84.
-float rootValue(int note) { return static_cast<float>(note - 24) / 60.0f + 1e-5f; }
+float rootValue(int note) {
+    return static_cast<float>(note - 24) / 60.0f + 1e-5f;
+}
 // The "Note Offset" value of an offset in degrees.
-float offsetValue(int degrees) { return (static_cast<float>(degrees) + 24.0f + 0.25f) / 49.5f; }
+float offsetValue(int degrees) {
+    return (static_cast<float>(degrees) + 24.0f + 0.25f) / 49.5f;
+}
 
 // Magnitude of a Hann-windowed DFT at a frequency: no leakage from
 // components a few hertz or more away.
@@ -72,7 +78,7 @@ struct SynthFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMToneAdaptorNotes, SemitonesOfScaleDegrees) {
     struct Case {
@@ -80,10 +86,10 @@ TEST(ZMToneAdaptorNotes, SemitonesOfScaleDegrees) {
         int scale;
         int semitones;
     };
-    for (Case c : {Case{5, 0, 5},   Case{-24, 0, -24}, Case{3, 1, 6},    Case{3, 2, 9},     Case{3, 3, 12},
-                   Case{3, 4, 15},  Case{3, 5, 21},    Case{-24, 6, -288}, Case{2, 6, 24},  Case{0, 7, 0},
-                   Case{8, 7, 14},  Case{-1, 7, -1},   Case{-8, 7, -13},  Case{5, 10, 12},  Case{6, 12, 12},
-                   Case{1, 18, 1},  Case{4, 23, 7},    Case{3, 24, 0},    Case{3, -1, 0}}) {
+    for (Case c : {Case{5, 0, 5}, Case{-24, 0, -24}, Case{3, 1, 6}, Case{3, 2, 9}, Case{3, 3, 12}, Case{3, 4, 15},
+                   Case{3, 5, 21}, Case{-24, 6, -288}, Case{2, 6, 24}, Case{0, 7, 0}, Case{8, 7, 14}, Case{-1, 7, -1},
+                   Case{-8, 7, -13}, Case{5, 10, 12}, Case{6, 12, 12}, Case{1, 18, 1}, Case{4, 23, 7}, Case{3, 24, 0},
+                   Case{3, -1, 0}}) {
         EXPECT_EQ(getNoteTAOff(c.degree, c.scale), c.semitones) << c.degree << " " << c.scale;
     }
 }
@@ -207,8 +213,7 @@ TEST_F(SynthFixture, EachWaveformPlaysTheRootNote) {
         tune(60, 0, 0, ZMToneAdaptor::VoicesOff);
         synth.setAttribute(3, wave);
         auto out = play(44100);
-        EXPECT_NEAR(testsupport::dominantFrequency(testsupport::tail(out.left, 32768), kRate), 261.63,
-                    0.003 * 261.63)
+        EXPECT_NEAR(testsupport::dominantFrequency(testsupport::tail(out.left, 32768), kRate), 261.63, 0.003 * 261.63)
             << wave;
         EXPECT_EQ(out.left, out.right);
     }

@@ -48,8 +48,7 @@ struct VinylFixture : ::testing::Test {
     ZMVinylStopUser vinyl{13, ctx.info, left, right};
 
     // One run of the module over the buffer in host blocks of 64.
-    void play(ZMEffect& module, StereoBuffer& b, double runSamples = -1.0,
-              EffectDriver::TickHook hook = nullptr) {
+    void play(ZMEffect& module, StereoBuffer& b, double runSamples = -1.0, EffectDriver::TickHook hook = nullptr) {
         EffectDriver driver(module);
         if (hook)
             driver.setTickHook(std::move(hook));
@@ -58,7 +57,7 @@ struct VinylFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---- Shapes of the scratch motions
 
@@ -91,14 +90,14 @@ TEST(ZMVinylShapes, ScratchAlgorithm) {
         {0.5f, 1.0f, 1, 0.0f, 1.0f, 0.3f, 2.0f, 1, 1.0f},
         {0.5f, 1.0f, 7, 0.0f, 1.0f, 0.3f, 2.0f, 1, 1.0f},
         // Waveforms at t = time x rate + phase.
-        {0.125f, 0.0f, 0, 0.0f, 2.0f, 0.5f, 1.0f, 0, 1.5f},      // triangle peak at t 0.25
-        {0.0625f, 0.0f, 0, 0.0f, 2.0f, 0.5f, 1.0f, 1, 1.5f},     // sin(4 pi t): peak at t 0.125
-        {0.1875f, 0.0f, 0, 0.0f, 2.0f, 0.5f, 1.0f, 1, -0.5f},    // trough at t 0.375
-        {0.0f, 0.0f, 0, 0.25f, 1.0f, 0.0f, 1.0f, 1, 0.0f},       // sin(pi) (two cycles per unit)
-        {1.2f, 0.0f, 0, 0.1f, 1.0f, 0.0f, 2.0f, 2, 0.6f},        // saw of 1.3
-        {0.8f, 0.0f, 0, 0.0f, 1.0f, 0.0f, 3.0f, 3, 3.0f},        // square of 0.8
-        {0.5f, 0.0f, 0, 1.0f, 2.0f, 1.0f, 1.0f, 4, 3.0f},        // t itself
-        {0.5f, 0.0f, 0, 1.0f, 2.0f, 1.0f, 1.0f, 5, 1.0f},        // no waveform: offset
+        {0.125f, 0.0f, 0, 0.0f, 2.0f, 0.5f, 1.0f, 0, 1.5f},    // triangle peak at t 0.25
+        {0.0625f, 0.0f, 0, 0.0f, 2.0f, 0.5f, 1.0f, 1, 1.5f},   // sin(4 pi t): peak at t 0.125
+        {0.1875f, 0.0f, 0, 0.0f, 2.0f, 0.5f, 1.0f, 1, -0.5f},  // trough at t 0.375
+        {0.0f, 0.0f, 0, 0.25f, 1.0f, 0.0f, 1.0f, 1, 0.0f},     // sin(pi) (two cycles per unit)
+        {1.2f, 0.0f, 0, 0.1f, 1.0f, 0.0f, 2.0f, 2, 0.6f},      // saw of 1.3
+        {0.8f, 0.0f, 0, 0.0f, 1.0f, 0.0f, 3.0f, 3, 3.0f},      // square of 0.8
+        {0.5f, 0.0f, 0, 1.0f, 2.0f, 1.0f, 1.0f, 4, 3.0f},      // t itself
+        {0.5f, 0.0f, 0, 1.0f, 2.0f, 1.0f, 1.0f, 5, 1.0f},      // no waveform: offset
     };
     for (const Case& c : cases)
         EXPECT_NEAR(zmScratchAlgo1(c.time, c.rampTime, c.rampMode, c.phase, c.rate, c.offset, c.depth, c.waveform),
@@ -184,12 +183,10 @@ TEST_F(VinylFixture, ValueTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {&stop, 0, 0, 0.5f, "50.00%"},        {&stop, 0, 1, 0.5f, "100.00%"},
-        {&stop, 0, 3, 1.0f, "200.00%"},       {&scratch, 0, 2, 0.25f, "50.00%"},
-        {&vinyl, 2, 0, 0.25f, "-50.00%"},     {&vinyl, 0, 0, 0.25f, "25.00%"},
-        {&vinyl, 3, 0, 1.0f, "200.00%"},      {&vinyl, 0, 1, 1.0f, "100.00%"},
-        {&vinyl, 0, 2, 0.5f, "50.00%"},       {&vinyl, 0, 3, 1.0f, "30.10% hz"},
-        {&vinyl, 0, 3, 0.0f, "0.10% hz"},
+        {&stop, 0, 0, 0.5f, "50.00%"},     {&stop, 0, 1, 0.5f, "100.00%"},   {&stop, 0, 3, 1.0f, "200.00%"},
+        {&scratch, 0, 2, 0.25f, "50.00%"}, {&vinyl, 2, 0, 0.25f, "-50.00%"}, {&vinyl, 0, 0, 0.25f, "25.00%"},
+        {&vinyl, 3, 0, 1.0f, "200.00%"},   {&vinyl, 0, 1, 1.0f, "100.00%"},  {&vinyl, 0, 2, 0.5f, "50.00%"},
+        {&vinyl, 0, 3, 1.0f, "30.10% hz"}, {&vinyl, 0, 3, 0.0f, "0.10% hz"},
     };
     for (const Case& c : cases) {
         vinyl.setAttribute(0, c.leftMode);
@@ -198,8 +195,8 @@ TEST_F(VinylFixture, ValueTexts) {
         EXPECT_STREQ(text, c.text) << c.module->id << " " << c.index << " " << c.value;
     }
     // Other indexes leave the text alone.
-    for (ZMEffect* m : {static_cast<ZMEffect*>(&stop), static_cast<ZMEffect*>(&scratch),
-                        static_cast<ZMEffect*>(&vinyl)}) {
+    for (ZMEffect* m :
+         {static_cast<ZMEffect*>(&stop), static_cast<ZMEffect*>(&scratch), static_cast<ZMEffect*>(&vinyl)}) {
         char text[kZMValueTextSize] = "kept";
         m->getParameterValueString(4, 0.5f, text);
         EXPECT_STREQ(text, "kept");
@@ -326,9 +323,8 @@ TEST_F(VinylFixture, StopSlowsDownAndFadesToSilence) {
     StereoBuffer out = makeConstant(kRun, 1.0f);
     stop.setParameter(0, 1.0f);
     stop.setParameter(1, 0.0f);
-    play(stop, out, kRun, [](long tick, std::vector<float>& p) {
-        p[0] = std::max(0.0f, 1.0f - static_cast<float>(tick) / 380.0f);
-    });
+    play(stop, out, kRun,
+         [](long tick, std::vector<float>& p) { p[0] = std::max(0.0f, 1.0f - static_cast<float>(tick) / 380.0f); });
     float last = 1.0f;
     for (int block = 0; block * 32 < static_cast<int>(out.size()); ++block) {
         const float target = block == 0 ? 1.0f : std::max(0.0f, 1.0f - static_cast<float>(block) / 380.0f);
@@ -519,15 +515,15 @@ namespace {
 
 struct WrapCase {
     const char* label;
-    int module;                      // 0 VINYLSTOP, 1 VINYLSCRATCH, 2 VINYL
+    int module;  // 0 VINYLSTOP, 1 VINYLSCRATCH, 2 VINYL
     std::vector<float> params;
     std::vector<std::pair<int, int>> attributes;
-    bool transparent;                // speed 1: output equals input throughout
+    bool transparent;  // speed 1: output equals input throughout
 };
 
 class VinylWrap : public ::testing::TestWithParam<WrapCase> {};
 
-} // namespace
+}  // namespace
 
 // Small buffers (steps of 1/64 beat) and a run four times as long as they
 // are: the recording wraps again and again. Every read stays inside the
@@ -576,8 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WrapCase{"StopSpeed1", 0, {1.0f, 0.5f, 0.5f, 0.5f, 1.0f}, {}, true},
                       WrapCase{"StopSlow", 0, {0.3f, 0.5f, 0.5f, 0.5f, 1.0f}, {}, false},
                       WrapCase{"StopStagesFast", 0, {0.8f, 1.0f, 0.9f, 0.0f, 1.0f}, {{0, 2}}, false},
-                      WrapCase{"Scratch1", 1, {}, {{0, 0}}, false},
-                      WrapCase{"Scratch4", 1, {}, {{0, 3}}, false},
+                      WrapCase{"Scratch1", 1, {}, {{0, 0}}, false}, WrapCase{"Scratch4", 1, {}, {{0, 3}}, false},
                       WrapCase{"VinylSpeed1", 2, {1.0f, 1.0f, 0.0f, 0.0f, 1.0f}, {}, true},
                       WrapCase{"VinylDouble", 2, {1.0f, 0.7f, 0.0f, 0.0f, 1.0f}, {{0, 1}, {1, 3}}, false},
                       WrapCase{"VinylWobble", 2, {0.9f, 1.0f, 1.0f, 0.4f, 1.0f}, {{1, 1}}, false},
@@ -601,7 +596,7 @@ const VinylKind kVinylKinds[] = {
 
 class VinylSweep : public ::testing::TestWithParam<int> {};
 
-} // namespace
+}  // namespace
 
 // Every option of every attribute (and one on each side outside its list)
 // with all parameters at 0, 0.5 and 1 and at 20 seeded vectors: a second of
@@ -640,5 +635,6 @@ TEST_P(VinylSweep, EverySettingFiniteAndSilenceStaysSilent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Vinyl, VinylSweep, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kVinylKinds[info.param].name); });
+INSTANTIATE_TEST_SUITE_P(Vinyl, VinylSweep, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& info) {
+    return std::string(kVinylKinds[info.param].name);
+});

@@ -106,9 +106,8 @@ TEST(VowelFilter, ValuesAreHeldInsideTheirRange) {
         float value;
         float stored;
     } cases[] = {
-        {V::kVowelA, 0.0f, 0.01f}, {V::kVowelA, 1.0f, 0.99f},   {V::kVowelMix, -5.0f, 0.01f},
-        {V::kResonance, NAN, 0.01f}, {V::kMix, 1.0f, 0.99f},    {V::kMix, 0.0f, 0.01f},
-        {V::kVowelB, 0.5f, 0.5f},
+        {V::kVowelA, 0.0f, 0.01f}, {V::kVowelA, 1.0f, 0.99f}, {V::kVowelMix, -5.0f, 0.01f}, {V::kResonance, NAN, 0.01f},
+        {V::kMix, 1.0f, 0.99f},    {V::kMix, 0.0f, 0.01f},    {V::kVowelB, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {
         Vowel v;
@@ -141,9 +140,9 @@ TEST(VowelFilter, ValueTexts) {
         float value;
         const char* text;
     } cases[] = {
-        {V::kVowelA, 1.0f, "I"},      {V::kVowelB, 0.06f, "U"},      {V::kVowelA, 0.0625f, "O"},
-        {V::kVowelB, 0.4f, "A"},      {V::kVowelA, 1.2f, "keep"},    {V::kVowelB, -0.2f, "keep"},
-        {V::kVowelA, NAN, "keep"},    {V::kVowelMix, 0.5f, "50.00"}, {V::kResonance, 1.0f, "100.00"},
+        {V::kVowelA, 1.0f, "I"},   {V::kVowelB, 0.06f, "U"},      {V::kVowelA, 0.0625f, "O"},
+        {V::kVowelB, 0.4f, "A"},   {V::kVowelA, 1.2f, "keep"},    {V::kVowelB, -0.2f, "keep"},
+        {V::kVowelA, NAN, "keep"}, {V::kVowelMix, 0.5f, "50.00"}, {V::kResonance, 1.0f, "100.00"},
         {V::kMix, 0.5f, "keep"},
     };
     for (const Case& c : cases) {
@@ -397,4 +396,4 @@ TEST(VowelFilter, RecoversFromNonFiniteInput) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -7,5 +7,7 @@
 #include <gtest/gtest.h>
 
 TEST(ZMWarpiRingAlloc, DrivingAllocatesNothing) {
-    EXPECT_EQ(testsupport::countAllocationsWhileDriven([](ZMSystemInfo& info) { return std::make_unique<ZMWarpiRing>(ZMWarpiRing::kFxId, info, nullptr); }), 0);
+    EXPECT_EQ(testsupport::countAllocationsWhileDriven(
+                  [](ZMSystemInfo& info) { return std::make_unique<ZMWarpiRing>(ZMWarpiRing::kFxId, info, nullptr); }),
+              0);
 }

@@ -52,7 +52,7 @@ testsupport::StereoBuffer constant(size_t frames, float value) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMWaveShapes, TriangleOfAPhaseInCycles) {
     struct Case {
@@ -61,9 +61,9 @@ TEST(ZMWaveShapes, TriangleOfAPhaseInCycles) {
     };
     // 0, 1, 0, -1, 0 over each cycle; a negative fractional part comes back
     // unchanged.
-    for (Case c : {Case{0.0f, 0.0f}, Case{0.125f, 0.5f}, Case{0.25f, 1.0f}, Case{0.5f, 0.0f}, Case{0.75f, -1.0f},
-                   Case{0.875f, -0.5f}, Case{1.0f, 0.0f}, Case{3.25f, 1.0f}, Case{-0.25f, -0.25f},
-                   Case{-1.75f, -0.75f}}) {
+    for (Case c :
+         {Case{0.0f, 0.0f}, Case{0.125f, 0.5f}, Case{0.25f, 1.0f}, Case{0.5f, 0.0f}, Case{0.75f, -1.0f},
+          Case{0.875f, -0.5f}, Case{1.0f, 0.0f}, Case{3.25f, 1.0f}, Case{-0.25f, -0.25f}, Case{-1.75f, -0.75f}}) {
         EXPECT_FLOAT_EQ(__zmtri__(c.x), c.y) << c.x;
         EXPECT_EQ(zmtri__(c.x), __zmtri__(c.x)) << c.x;
     }

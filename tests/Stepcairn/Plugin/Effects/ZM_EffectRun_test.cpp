@@ -58,7 +58,7 @@ protected:
     testsupport::EffectContext ctx;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EffectRunTest, ARunOf2048SamplesTicks64TimesAndThenSendsNothing) {
     ProbeEffect probe(ctx.info, 0, 5, Output::Pass);
@@ -263,8 +263,8 @@ TEST_F(EffectRunTest, TheMixerTakesModeAndMixFromTheModule) {
     run.fadeIn = false;
     run.fadeOut = false;
     ZM_SLM_SPECIAL slot = quietSlot();
-    slot.setAttribute(4, 2);                            // "Dry + Wet"
-    slot.motions[4] = {1.0f, 0.0f, 0.25f, 0.25f, 1};    // mix falls linearly from 1 to 0
+    slot.setAttribute(4, 2);                          // "Dry + Wet"
+    slot.motions[4] = {1.0f, 0.0f, 0.25f, 0.25f, 1};  // mix falls linearly from 1 to 0
     run.prepare(3200, &probe, &slot, false);
     EXPECT_EQ(2, run.mixer.getMode());
     StereoBuffer b = constant(3200, 1.0f);
@@ -273,7 +273,7 @@ TEST_F(EffectRunTest, TheMixerTakesModeAndMixFromTheModule) {
     // moves is the mix, which the mixer follows tick by tick.
     EXPECT_NEAR(0.0f, run.mixer.getMix(), 0.02f);
     slot.clearAttributes();
-    probe.attributes[4] = 0;                            // "Linear": output = 1 - mix
+    probe.attributes[4] = 0;  // "Linear": output = 1 - mix
     run.prepare(3200, &probe, &slot, false);
     b = constant(3200, 1.0f);
     render(run, b, 64);
@@ -289,9 +289,9 @@ TEST_F(EffectRunTest, StartValuesAndChoicesReachTheModuleInRangeAndInKeyOrder) {
     ZM_SLM_SPECIAL slot;
     slot.motions[0] = {1.5f, 0.5f, 0.25f, 0.25f, 0};
     slot.motions[1] = {-2.0f, 0.5f, 0.25f, 0.25f, 3};
-    slot.motions[2] = {0.9f, 3.0f, 0.25f, 0.25f, 7};   // bipolar: the depth would push past 1
+    slot.motions[2] = {0.9f, 3.0f, 0.25f, 0.25f, 7};  // bipolar: the depth would push past 1
     slot.motions[3] = {nan, nan, nan, nan, 22};
-    slot.motions[4] = {nan, 0.5f, 0.25f, 0.25f, 40};   // unknown mode: static
+    slot.motions[4] = {nan, 0.5f, 0.25f, 0.25f, 40};  // unknown mode: static
     slot.setAttribute(4, 1);
     slot.setAttribute(0, 2);
     slot.setAttribute(3, 5);
@@ -484,7 +484,7 @@ TEST_F(EffectRunTest, ARunOfATailModuleFeedsItWithoutPreparingOrFading) {
     StereoBuffer b = constant(64, 0.5f);
     run.process(b.left.data(), b.right.data(), 64);
     EXPECT_EQ((std::vector<int>{6, 3, 3}), sequence);  // the reverb still rings (not silent)
-    EXPECT_GT(b.left[63], 0.5f);                        // dry plus echo, at full level from the start
+    EXPECT_GT(b.left[63], 0.5f);                       // dry plus echo, at full level from the start
 
     // A filter run next: the delay, no longer fed, sounds first as a tail.
     sequence.clear();
@@ -606,14 +606,9 @@ TEST_F(EffectRunTest, ShortRandomStepsAndDegenerateRunLengthsStayFinite) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {160.0, 0.5f, 0.25f},   // 8 steps of 20 samples
-        {160.0, 0.5f, 0.75f},
-        {20.0, 1.0f, 0.75f},    // 16 steps of 1 sample
-        {1.0, 1.0f, 0.75f},
-        {0.0, 0.5f, 0.75f},
-        {-50.0, 0.5f, 0.75f},
-        {nan, 0.5f, 0.75f},
-        {1e12, 0.5f, 0.75f},
+        {160.0, 0.5f, 0.25f},                       // 8 steps of 20 samples
+        {160.0, 0.5f, 0.75f}, {20.0, 1.0f, 0.75f},  // 16 steps of 1 sample
+        {1.0, 1.0f, 0.75f},   {0.0, 0.5f, 0.75f},  {-50.0, 0.5f, 0.75f}, {nan, 0.5f, 0.75f}, {1e12, 0.5f, 0.75f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.runSamples);

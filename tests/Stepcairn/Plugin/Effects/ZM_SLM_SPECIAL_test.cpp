@@ -139,7 +139,7 @@ ZM_SLM_SPECIAL distinctSlot() {
     return slot;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SlmChunk, WordsOfRecordsAndTheirReadBack) {
     struct Case {
@@ -148,21 +148,19 @@ TEST(SlmChunk, WordsOfRecordsAndTheirReadBack) {
         std::vector<std::uint32_t> (*expected)(const ZM_SLM_SPECIAL&);
     };
     const Case cases[] = {
-        {"mode 0 with key 0",
-         [](ZM_SLM_SPECIAL& s) { s.setAttribute(0, 3); },
+        {"mode 0 with key 0", [](ZM_SLM_SPECIAL& s) { s.setAttribute(0, 3); },
          [](const ZM_SLM_SPECIAL& s) {
              const auto* m = s.motions;
              return bitsOf({9, -1000, 3, m[0].startValue, m[0].endValue, 0, m[1].startValue, m[1].endValue, 0,
-                            m[2].startValue, m[2].endValue, 0, m[3].startValue, m[3].endValue, 0,
-                            m[4].startValue, m[4].endValue});
+                            m[2].startValue, m[2].endValue, 0, m[3].startValue, m[3].endValue, 0, m[4].startValue,
+                            m[4].endValue});
          }},
-        {"mode 22 on motion 2, no attributes",
-         [](ZM_SLM_SPECIAL& s) { s.motions[2].mode = kMotionSteppedRandom; },
+        {"mode 22 on motion 2, no attributes", [](ZM_SLM_SPECIAL& s) { s.motions[2].mode = kMotionSteppedRandom; },
          [](const ZM_SLM_SPECIAL& s) {
              const auto* m = s.motions;
              return bitsOf({9, 0, m[0].startValue, m[0].endValue, 0, m[1].startValue, m[1].endValue, 22,
-                            m[2].startValue, m[2].endValue, m[2].motionParam1, m[2].motionParam2, 0,
-                            m[3].startValue, m[3].endValue, 0, m[4].startValue, m[4].endValue});
+                            m[2].startValue, m[2].endValue, m[2].motionParam1, m[2].motionParam2, 0, m[3].startValue,
+                            m[3].endValue, 0, m[4].startValue, m[4].endValue});
          }},
         {"follower on motion 1 with key 1, curve 5 on motion 4 with key 4",
          [](ZM_SLM_SPECIAL& s) {
@@ -173,9 +171,26 @@ TEST(SlmChunk, WordsOfRecordsAndTheirReadBack) {
          },
          [](const ZM_SLM_SPECIAL& s) {
              const auto* m = s.motions;
-             return bitsOf({9, 0, m[0].startValue, m[0].endValue, -21, 2, m[1].startValue, m[1].endValue,
-                            m[1].motionParam1, m[1].motionParam2, 0, m[2].startValue, m[2].endValue, 0,
-                            m[3].startValue, m[3].endValue, -5, 1, m[4].startValue, m[4].endValue});
+             return bitsOf({9,
+                            0,
+                            m[0].startValue,
+                            m[0].endValue,
+                            -21,
+                            2,
+                            m[1].startValue,
+                            m[1].endValue,
+                            m[1].motionParam1,
+                            m[1].motionParam2,
+                            0,
+                            m[2].startValue,
+                            m[2].endValue,
+                            0,
+                            m[3].startValue,
+                            m[3].endValue,
+                            -5,
+                            1,
+                            m[4].startValue,
+                            m[4].endValue});
          }},
     };
     for (const Case& c : cases) {
@@ -242,13 +257,13 @@ TEST(SlmChunk, ValuesFromTheChunkAreBroughtIntoRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const auto words = bitsOf({
-        40,                                     // type: kept, the bank maps unknown types
-        0, 1.5f, -2.0f,                         // values clamped
-        -7, 5, nan, inf,                        // word -7: mode 7 with choice 5; defaults for bad values
-        40, 0.25f, 0.75f,                       // mode 40: 22, no motion parameters were stored
+        40,                                               // type: kept, the bank maps unknown types
+        0, 1.5f, -2.0f,                                   // values clamped
+        -7, 5, nan, inf,                                  // word -7: mode 7 with choice 5; defaults for bad values
+        40, 0.25f, 0.75f,                                 // mode 40: 22, no motion parameters were stored
         std::numeric_limits<int>::min(), -3, 0.5f, 0.5f,  // the most negative word: mode 22 without
-                                                           // parameters; a negative choice gives 0
-        22, -inf, 0.5f, 1.5f, nan,              // mix motion: start default 1, parameters clamped/default
+                                                          // parameters; a negative choice gives 0
+        22, -inf, 0.5f, 1.5f, nan,                        // mix motion: start default 1, parameters clamped/default
     });
     ZMChunk chunk;
     load(chunk, words);
@@ -264,10 +279,8 @@ TEST(SlmChunk, ValuesFromTheChunkAreBroughtIntoRange) {
         std::optional<int> choice;
     };
     const Expect expected[] = {
-        {0, 1.0f, 0.0f, 0.25f, 0.25f, std::nullopt},
-        {7, 0.0f, 0.5f, 0.25f, 0.25f, 5},
-        {22, 0.25f, 0.75f, 0.6f, 0.25f, std::nullopt},
-        {22, 0.5f, 0.5f, 0.25f, 0.25f, 0},
+        {0, 1.0f, 0.0f, 0.25f, 0.25f, std::nullopt},   {7, 0.0f, 0.5f, 0.25f, 0.25f, 5},
+        {22, 0.25f, 0.75f, 0.6f, 0.25f, std::nullopt}, {22, 0.5f, 0.5f, 0.25f, 0.25f, 0},
         {22, 1.0f, 0.5f, 1.0f, 0.25f, std::nullopt},
     };
     for (int k = 0; k < 5; ++k) {
@@ -310,9 +323,19 @@ TEST(SlmDefaults, StartValuesPerModuleModesAndChoicesCleared) {
     };
     const std::array<float, 5> common = {0.3f, 0.5f, 0.6f, 0.5f, 1.0f};
     const Row rows[] = {
-        {0, common},  {1, common},  {2, common},  {3, common},  {4, common},
+        {0, common},
+        {1, common},
+        {2, common},
+        {3, common},
+        {4, common},
         {5, std::nullopt},
-        {6, common},  {7, common},  {8, common},  {9, common},  {10, common}, {11, common}, {12, common},
+        {6, common},
+        {7, common},
+        {8, common},
+        {9, common},
+        {10, common},
+        {11, common},
+        {12, common},
         {13, std::nullopt},
         {14, std::array<float, 5>{0.21f, 0.5f, 0.0f, 0.0f, 0.5f}},
         {15, std::array<float, 5>{0.3f, 0.5f, 0.6f, 0.3f, 0.5f}},
@@ -334,7 +357,8 @@ TEST(SlmDefaults, StartValuesPerModuleModesAndChoicesCleared) {
         for (int k = 0; k < 5; ++k) {
             const ZMParamMotion& m = slot.motions[k];
             EXPECT_EQ(row.starts ? (*row.starts)[static_cast<std::size_t>(k)] : before.motions[k].startValue,
-                      m.startValue) << "motion " << k;
+                      m.startValue)
+                << "motion " << k;
             EXPECT_EQ(kMotionStatic, m.mode);
             EXPECT_EQ(0.9f, m.endValue);
             EXPECT_EQ(0.33f, m.motionParam1);
@@ -378,7 +402,7 @@ RandomSlot expectedRandomSlot(ZM_SLM_SPECIAL slot, std::uint32_t pos) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SlmRandom, ValuesComeFromTheTableInDrawOrder) {
     ZM_SLM_SPECIAL base = distinctSlot();
@@ -427,7 +451,8 @@ namespace {
 class OptionsModule : public ZMEffect {
 public:
     OptionsModule(ZMSystemInfo& info, int numParams, std::vector<int> withOptions)
-        : ZMEffect(0, numParams, info, nullptr), withOptions_(std::move(withOptions)) {}
+        : ZMEffect(0, numParams, info, nullptr),
+          withOptions_(std::move(withOptions)) {}
     void getAttributeOptions(int index, std::vector<std::string>& out) override {
         if (std::find(withOptions_.begin(), withOptions_.end(), index) != withOptions_.end())
             out.push_back("option");
@@ -438,7 +463,7 @@ private:
     std::vector<int> withOptions_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SlmAttributes, BuiltFromAModule) {
     testsupport::EffectContext ctx;
@@ -451,7 +476,7 @@ TEST(SlmAttributes, BuiltFromAModule) {
     const Case cases[] = {
         {5, {0, 2}, false, {0, std::nullopt, 0, std::nullopt, std::nullopt}},
         {5, {0, 2, 4}, true, {10, std::nullopt, 12, std::nullopt, 14}},
-        {4, {1, 4}, true, {std::nullopt, 11, std::nullopt, std::nullopt, std::nullopt}},  // no key 4
+        {4, {1, 4}, true, {std::nullopt, 11, std::nullopt, std::nullopt, std::nullopt}},     // no key 4
         {7, {3, 5, 6}, false, {std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt}},  // no keys past 4
     };
     for (const Case& c : cases) {
@@ -471,10 +496,9 @@ TEST(SlmAttributes, BuiltFromAModule) {
 }
 
 TEST(FXNames, EveryIdAndTheFallback) {
-    const char* const names[] = {"LOOPER",    "FILTER",     "VOWELFILTER", "DELAY",        "DISTORTION",
-                                 "DISTORTION2", "REVERB",   "GRAIN",       "TONALIZER",    "PHASER",
-                                 "AMP",       "VINYLSTOP",  "VINYLSCRATCH", "VINYL",       "CHAOSSYNTH",
-                                 "REVERB 2",  "RINGMODULATOR"};
+    const char* const names[] = {"LOOPER",       "FILTER", "VOWELFILTER", "DELAY",    "DISTORTION",   "DISTORTION2",
+                                 "REVERB",       "GRAIN",  "TONALIZER",   "PHASER",   "AMP",          "VINYLSTOP",
+                                 "VINYLSCRATCH", "VINYL",  "CHAOSSYNTH",  "REVERB 2", "RINGMODULATOR"};
     for (unsigned fx = 0; fx < 17; ++fx) {
         EXPECT_EQ(names[fx], getFXName(fx));
         EXPECT_STREQ(names[fx], s_FXNames[fx]);

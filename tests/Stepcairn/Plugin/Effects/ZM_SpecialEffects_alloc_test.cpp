@@ -22,7 +22,7 @@ constexpr int kSteps = 16;
 
 class BankEveryEffect : public ::testing::TestWithParam<int> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(BankEveryEffect, SixteenStepsFiniteChangedAndWithoutAllocation) {
     const int fx = GetParam();
@@ -49,7 +49,8 @@ TEST_P(BankEveryEffect, SixteenStepsFiniteChangedAndWithoutAllocation) {
         testsupport::AllocationGuard guard;
         bank->prepare(kStep, 20);
         for (size_t pos = static_cast<size_t>(step) * kStep; pos < static_cast<size_t>(step + 1) * kStep; pos += 256) {
-            const unsigned n = static_cast<unsigned>(std::min<size_t>(256, static_cast<size_t>(step + 1) * kStep - pos));
+            const unsigned n =
+                static_cast<unsigned>(std::min<size_t>(256, static_cast<size_t>(step + 1) * kStep - pos));
             bank->process(out.left.data() + pos, out.right.data() + pos, n);
         }
         if (step > 0)

@@ -59,7 +59,7 @@ struct BankFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BankFixture, ModulesByFxId) {
     for (int fx = 0; fx < kNumFXTypes; ++fx) {
@@ -87,9 +87,9 @@ TEST_F(BankFixture, BuffersAndTempoClientsInConstructionOrder) {
     EXPECT_EQ(&bank->vinylStop.getBuffer(0), &bank->vinylBuffer1);
     EXPECT_EQ(&bank->vinyl.getBuffer(1), &bank->vinylBuffer2);
 
-    const ZMEffect* const expected[] = {&bank->reverb,    &bank->grain,       &bank->delay,       &bank->distortion,
-                                        &bank->distortion2, &bank->tonalizer, &bank->looper,      &bank->phaser,
-                                        &bank->vinylStop, &bank->vinylScratch, &bank->vowelFilter, &bank->filter,
+    const ZMEffect* const expected[] = {&bank->reverb,      &bank->grain,        &bank->delay,       &bank->distortion,
+                                        &bank->distortion2, &bank->tonalizer,    &bank->looper,      &bank->phaser,
+                                        &bank->vinylStop,   &bank->vinylScratch, &bank->vowelFilter, &bank->filter,
                                         &bank->vinyl};
     ASSERT_EQ(ctx.tempoClients.getNumClients(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i)
@@ -116,15 +116,19 @@ TEST_F(BankFixture, UserSlotsStartAsLooperSlots) {
 TEST_F(BankFixture, StepIndexSelectsRecordAndModule) {
     struct Case {
         unsigned index;
-        int type;            // written into the record the index plays
+        int type;  // written into the record the index plays
         const ZMEffect* module;
     };
     userSlotOf(2, kFXPhaser);
     const Case cases[] = {
-        {0, kFXFilter, &bank->filter},         {19, kFXVinyl, &bank->vinyl},
-        {20, kFXAmp, &bank->amp},              {22, kFXPhaser, &bank->phaser},
-        {23, kFXVinylScratch, &bank->vinylScratch}, {99, kFXVinylScratch, &bank->vinylScratch},
-        {23, kFXDelay, &bank->delay},          {99, 40, &bank->delay},
+        {0, kFXFilter, &bank->filter},
+        {19, kFXVinyl, &bank->vinyl},
+        {20, kFXAmp, &bank->amp},
+        {22, kFXPhaser, &bank->phaser},
+        {23, kFXVinylScratch, &bank->vinylScratch},
+        {99, kFXVinylScratch, &bank->vinylScratch},
+        {23, kFXDelay, &bank->delay},
+        {99, 40, &bank->delay},
         {21, -2, &bank->delay},
     };
     for (const Case& c : cases) {
@@ -184,8 +188,8 @@ double brightness(std::span<const float> x) {
 
 struct TailCase {
     const char* label;
-    int tailFx;       // the first step's module
-    int nextFx;       // the second step's module
+    int tailFx;                                     // the first step's module
+    int nextFx;                                     // the second step's module
     std::vector<std::pair<int, float>> nextParams;  // start values set on the second slot
     std::vector<std::pair<int, int>> nextChoices;
 };
@@ -222,7 +226,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(BankTails, TailSoundsThroughTheNextModuleThenEnds) {
     const TailCase& c = GetParam();
@@ -264,9 +268,10 @@ TEST_P(BankTails, TailSoundsThroughTheNextModuleThenEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bank, BankTails,
-    ::testing::Values(TailCase{"DelayThenFilter", kFXDelay, kFXFilter, kLowpass, {{0, 8}}},
-                      TailCase{"ReverbThenAmp", kFXReverb, kFXAmp, {{0, 0.25f}, {1, 0.5f}, {2, 0.0f}, {3, 0.0f}, {4, 1.0f}}, {}},
-                      TailCase{"Reverb2ThenFilter", kFXReverb2, kFXFilter, kLowpass, {{0, 8}}}),
+    ::testing::Values(
+        TailCase{"DelayThenFilter", kFXDelay, kFXFilter, kLowpass, {{0, 8}}},
+        TailCase{"ReverbThenAmp", kFXReverb, kFXAmp, {{0, 0.25f}, {1, 0.5f}, {2, 0.0f}, {3, 0.0f}, {4, 1.0f}}, {}},
+        TailCase{"Reverb2ThenFilter", kFXReverb2, kFXFilter, kLowpass, {{0, 8}}}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.label); });
 
 // A sample-rate change clears the tail modules' lines but starts no tail:

@@ -32,7 +32,10 @@ TEST(BreakPointCurve, ReadClampsPositionsOutsideTheRun) {
     curve.append(1.0f);
     const struct {
         float p, value;
-    } cases[] = {{-0.5f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {2.0f, 1.0f},
+    } cases[] = {{-0.5f, 0.0f},
+                 {0.25f, 0.25f},
+                 {1.0f, 1.0f},
+                 {2.0f, 1.0f},
                  {std::numeric_limits<float>::quiet_NaN(), 0.0f},
                  {std::numeric_limits<float>::infinity(), 1.0f}};
     for (const auto& c : cases)

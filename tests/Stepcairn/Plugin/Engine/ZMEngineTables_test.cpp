@@ -25,7 +25,7 @@ public:
 
 [[maybe_unused]] testing::Environment* const s_loadState = testing::AddGlobalTestEnvironment(new LoadState);
 
-} // namespace
+}  // namespace
 
 TEST(RandomTable, IsTheSameInEveryProcess) {
     const float first[4] = {0.0264968f, 0.3314419f, 0.5443732f, 0.2806862f};
@@ -76,23 +76,53 @@ struct CurvePoint {
     float value;
 };
 
-} // namespace
+}  // namespace
 
 TEST(MotionCurves, PointsOfEveryShape) {
     const CurvePoint cases[] = {
-        {0, 256, 0.5f},       {0, 511, 511.0f / 512.0f},
-        {1, 256, 0.25f},      {2, 128, 0.5f},
-        {3, 250, 0.0f},       {3, 251, 0.5f},         {3, 252, 1.0f},
-        {4, 170, 0.0f},       {4, 171, 0.5f},         {4, 340, 0.5f},  {4, 341, 1.0f},
-        {5, 127, 0.0f},       {5, 128, 0.25f},        {5, 256, 0.25f}, {5, 257, 0.75f},
-        {5, 384, 1.0f},       {6, 0, 0.0f},           {7, 256, 1.0f},
-        {10, 128, 0.0f},      {10, 129, 1.0f},        {11, 64, 0.5f},  {11, 128, 1.0f},
-        {12, 254, 0.0f},      {12, 255, 0.5f},        {12, 256, 1.0f},
-        {13, 128, 0.5f},      {13, 256, 1.0f},        {13, 384, 0.5f}, {14, 384, 0.25f},
-        {15, 255, 0.99609375f}, {15, 256, 0.0f},      {15, 384, 0.5f},
-        {16, 170, 0.0f},      {16, 171, 1.0f},        {16, 340, 1.0f}, {16, 341, 0.0f},
-        {17, 170, 510.0f / 512.0f}, {17, 340, 0.0f},  {17, 511, 1.001953125f},
-        {18, 340, 0.0f},      {19, 128, 1.0f},        {19, 256, 0.0f}, {19, 384, 1.0f},
+        {0, 256, 0.5f},
+        {0, 511, 511.0f / 512.0f},
+        {1, 256, 0.25f},
+        {2, 128, 0.5f},
+        {3, 250, 0.0f},
+        {3, 251, 0.5f},
+        {3, 252, 1.0f},
+        {4, 170, 0.0f},
+        {4, 171, 0.5f},
+        {4, 340, 0.5f},
+        {4, 341, 1.0f},
+        {5, 127, 0.0f},
+        {5, 128, 0.25f},
+        {5, 256, 0.25f},
+        {5, 257, 0.75f},
+        {5, 384, 1.0f},
+        {6, 0, 0.0f},
+        {7, 256, 1.0f},
+        {10, 128, 0.0f},
+        {10, 129, 1.0f},
+        {11, 64, 0.5f},
+        {11, 128, 1.0f},
+        {12, 254, 0.0f},
+        {12, 255, 0.5f},
+        {12, 256, 1.0f},
+        {13, 128, 0.5f},
+        {13, 256, 1.0f},
+        {13, 384, 0.5f},
+        {14, 384, 0.25f},
+        {15, 255, 0.99609375f},
+        {15, 256, 0.0f},
+        {15, 384, 0.5f},
+        {16, 170, 0.0f},
+        {16, 171, 1.0f},
+        {16, 340, 1.0f},
+        {16, 341, 0.0f},
+        {17, 170, 510.0f / 512.0f},
+        {17, 340, 0.0f},
+        {17, 511, 1.001953125f},
+        {18, 340, 0.0f},
+        {19, 128, 1.0f},
+        {19, 256, 0.0f},
+        {19, 384, 1.0f},
         {19, 416, std::sqrt(96.0f / 128.0f)},
     };
     for (const CurvePoint& c : cases)
@@ -139,10 +169,9 @@ TEST(EnvelopePresets, VolumeMotionPerPresetOnCommonDefaults) {
         int mode;
     };
     const Volume expected[kNumEnvelopePresets] = {
-        {0, 0.5f, 1},  {0.5f, 0, 1},  {0, 0.5f, 14}, {0.5f, 0, 14}, {0.5f, 0, 18},
-        {0, 0.5f, 2},  {0.5f, 0, 3},  {0, 0.5f, 3},  {0.5f, 0, 2},  {0.5f, 0, 19},
-        {0.5f, 0.25f, 8}, {0, 0.75f, 8}, {0.5f, 0, 15}, {0, 0.5f, 15}, {0.5f, 0, 20},
-        {0, 0.5f, 0},  {0.5f, 0, 4},  {0, 0.5f, 4},  {0.5f, 0, 17}, {0.5f, 0, 16},
+        {0, 0.5f, 1},  {0.5f, 0, 1}, {0, 0.5f, 14}, {0.5f, 0, 14},    {0.5f, 0, 18}, {0, 0.5f, 2},  {0.5f, 0, 3},
+        {0, 0.5f, 3},  {0.5f, 0, 2}, {0.5f, 0, 19}, {0.5f, 0.25f, 8}, {0, 0.75f, 8}, {0.5f, 0, 15}, {0, 0.5f, 15},
+        {0.5f, 0, 20}, {0, 0.5f, 0}, {0.5f, 0, 4},  {0, 0.5f, 4},     {0.5f, 0, 17}, {0.5f, 0, 16},
     };
     ASSERT_EQ(s_EnvelopeData, getEnvelopeStaticData());
     for (int n = 0; n < kNumEnvelopePresets; ++n) {
@@ -192,7 +221,7 @@ int defaultsUntilTheFirstEngine() {
     return wrong == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 // Whatever this process has built before: the check runs in a fresh one.
 TEST(FxPresetTables, HoldDefaultRecordsUntilAnEngineFillsThem) {
@@ -207,15 +236,12 @@ TEST(FilterCurves, ReadsAtRunPositions) {
         float value;
     };
     const Read cases[] = {
-        {3, 0.5f, 0.5f}, {3, 1.0f, 0.0f}, {3, 0.0f, 1.0f},
-        {4, 0.5f, 0.01f}, {9, 0.5f, 0.81f}, {5, 0.5f, 0.81f},
-        {4, 0.0f, 0.81f}, {4, 1.0f, 0.81f}, {9, 0.0f, 0.01f}, {10, 0.25f, 0.81f}, {10, 0.5f, 0.01f},
-        {1, 0.0f, 1.0f},  {1, 0.5f, 0.125f}, {1, 1.0f, 0.0f},
-        {2, 0.3f, 0.51f}, {6, 0.7f, 0.343f}, {8, 0.25f, 0.25f},
+        {3, 0.5f, 0.5f},   {3, 1.0f, 0.0f},  {3, 0.0f, 1.0f},  {4, 0.5f, 0.01f},   {9, 0.5f, 0.81f},  {5, 0.5f, 0.81f},
+        {4, 0.0f, 0.81f},  {4, 1.0f, 0.81f}, {9, 0.0f, 0.01f}, {10, 0.25f, 0.81f}, {10, 0.5f, 0.01f}, {1, 0.0f, 1.0f},
+        {1, 0.5f, 0.125f}, {1, 1.0f, 0.0f},  {2, 0.3f, 0.51f}, {6, 0.7f, 0.343f},  {8, 0.25f, 0.25f},
     };
     for (const Read& c : cases)
-        EXPECT_NEAR(c.value, getBPCurve(c.preset - 1)->read(c.p), 1e-6)
-            << "preset " << c.preset << " at " << c.p;
+        EXPECT_NEAR(c.value, getBPCurve(c.preset - 1)->read(c.p), 1e-6) << "preset " << c.preset << " at " << c.p;
 }
 
 TEST(FilterCurves, SizesAndModes) {

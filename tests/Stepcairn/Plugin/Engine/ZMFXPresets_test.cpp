@@ -43,8 +43,10 @@ Attributes mapOf(ZMEffect* module, const std::vector<std::pair<int, int>>& onTop
 // take at construction) and its two FX banks, on its own system information.
 struct EngineParts {
     EngineParts()
-        : looper(kFXLooper, ctx.info, nullptr), amp(kFXAmp, ctx.info, nullptr),
-          multiModeFilter(std::make_unique<ZMMultiModeFilter>(kFXFilter, ctx.info, nullptr)), fx1Bank(ctx.info),
+        : looper(kFXLooper, ctx.info, nullptr),
+          amp(kFXAmp, ctx.info, nullptr),
+          multiModeFilter(std::make_unique<ZMMultiModeFilter>(kFXFilter, ctx.info, nullptr)),
+          fx1Bank(ctx.info),
           fx2Bank(ctx.info) {
         for (int k = 0; k < kNumLaneUserSlots; ++k) {
             loopSlots[k].createAttributes(&looper, true);
@@ -54,8 +56,8 @@ struct EngineParts {
     }
 
     void writeSlots() {
-        writeUserSlotDefaults(loopSlots, envSlots, filterSlots, fx1Bank.userSlots, lookupOf(fx1Bank),
-                              fx2Bank.userSlots, lookupOf(fx2Bank));
+        writeUserSlotDefaults(loopSlots, envSlots, filterSlots, fx1Bank.userSlots, lookupOf(fx1Bank), fx2Bank.userSlots,
+                              lookupOf(fx2Bank));
     }
     // What the engine's construction does with the tables and slots.
     void initalize() {
@@ -67,11 +69,16 @@ struct EngineParts {
 
     ZM_SLM_SPECIAL& slot(int lane, int k) {
         switch (lane) {
-        case 0: return loopSlots[k];
-        case 1: return envSlots[k];
-        case 2: return filterSlots[k];
-        case 3: return fx1Bank.userSlots[k];
-        default: return fx2Bank.userSlots[k];
+        case 0:
+            return loopSlots[k];
+        case 1:
+            return envSlots[k];
+        case 2:
+            return filterSlots[k];
+        case 3:
+            return fx1Bank.userSlots[k];
+        default:
+            return fx2Bank.userSlots[k];
         }
     }
 
@@ -358,17 +365,34 @@ TEST_F(UserSlotDefaults, SlotsHaveTheirEffectsMapsAndMotions) {
     };
     const std::vector<Case> cases = {
         {0, 0, kFXLooper, kLooperMap, {{0, 0}, {2, 0}, {3, 0}}, {{0, 0.635f, 0.5f, 0}, {2, 0.5f, 0.75f, 1}}},
-        {0, 3, kFXLooper, kLooperMap, {{0, 2}, {2, 0}, {3, 0}, {4, 5}},
+        {0,
+         3,
+         kFXLooper,
+         kLooperMap,
+         {{0, 2}, {2, 0}, {3, 0}, {4, 5}},
          {{2, 0.155f, 0.82f, 22, 0.0f, 1.0f}, {4, 0.285f, 0.705f, 22, 0.0f, 0.0f}}},
         {1, 0, 0, kAmpMap, {{2, 0}, {3, 0}}, {{1, 0.138f, 0.908f, 15}, {4, 1.0f, 0.5f, 0}}},
-        {1, 2, 0, kAmpMap, {{2, 2}, {3, 1}}, {{1, 0.729f, 0.285f, 21, 0.11f, 0.155f}, {3, 0.0f, 0.605f, 21, 0.075f, 0.1f}}},
-        {2, 1, kFXFilter, kMultiModeMap, {{0, 3}, {2, 1}, {4, 5}},
+        {1,
+         2,
+         0,
+         kAmpMap,
+         {{2, 2}, {3, 1}},
+         {{1, 0.729f, 0.285f, 21, 0.11f, 0.155f}, {3, 0.0f, 0.605f, 21, 0.075f, 0.1f}}},
+        {2,
+         1,
+         kFXFilter,
+         kMultiModeMap,
+         {{0, 3}, {2, 1}, {4, 5}},
          {{0, 0.0f, 0.59f, 21, 0.11f, 0.1f}, {4, 0.16f, 0.825f, 22, 0.065f, 0.69f}}},
         {2, 2, kFXVowelFilter, kMultiModeMap, {{0, 1}}, {{2, 0.0f, 1.0f, 22, 0.05f, 0.75f}}},
         {2, 3, kFXVowelFilter, kMultiModeMap, {{0, 2}}, {{0, 0.0f, 1.0f, 22, 0.0f, 1.0f}, {3, 1.0f, 0.5f, 0}}},
         {3, 0, kFXDelay, kOwnModuleMap, {{3, 14}, {4, 3}}, {{3, 0.085f, 0.795f, 21, 0.115f, 0.165f}}},
         {3, 1, kFXVinyl, kOwnModuleMap, {}, {{0, 0.985f, 0.5f, 0}, {3, 0.48f, 0.5f, 0}}},
-        {3, 3, kFXTonalizer, kOwnModuleMap, {{0, 6}, {1, 6}, {3, 11}, {4, 6}},
+        {3,
+         3,
+         kFXTonalizer,
+         kOwnModuleMap,
+         {{0, 6}, {1, 6}, {3, 11}, {4, 6}},
          {{0, 0.0f, 0.985f, 22, 0.1f, 0.0f}, {2, 0.5f, 0.5f, 0}, {4, 0.16f, 0.84f, 22, 0.06f, 1.0f}}},
         {4, 1, kFXReverb, kOwnModuleMap, {{4, 3}}, {{4, 0.0f, 1.0f, 21, 0.155f, 0.245f}}},
         {4, 2, kFXGrain, kOwnModuleMap, {}, {{3, 0.0f, 1.0f, 22, 0.0f, 0.0f}, {4, 0.0f, 1.0f, 12}}},
@@ -381,7 +405,7 @@ TEST_F(UserSlotDefaults, SlotsHaveTheirEffectsMapsAndMotions) {
         ZMEffect* base = c.base == kLooperMap      ? static_cast<ZMEffect*>(&engine.looper)
                          : c.base == kAmpMap       ? static_cast<ZMEffect*>(&engine.amp)
                          : c.base == kMultiModeMap ? static_cast<ZMEffect*>(engine.multiModeFilter.get())
-                         : (c.lane == 3 ? engine.fx1Bank : engine.fx2Bank).idx2FX(c.type);
+                                                   : (c.lane == 3 ? engine.fx1Bank : engine.fx2Bank).idx2FX(c.type);
         EXPECT_EQ(mapOf(base, c.onTop), s.attributes);
         for (const MotionCheck& m : c.motions)
             expectMotion(s, m);
@@ -471,4 +495,4 @@ TEST(FXPresetWriters, IgnoreAnIndexOutsideTheirGroup) {
         }
 }
 
-} // namespace
+}  // namespace

@@ -30,9 +30,15 @@ constexpr std::size_t kMixesAt = kOrderAt + 6;         // 152
 constexpr std::size_t kTempoAt = kMixesAt + 6;         // 158
 constexpr std::size_t kSlotsAt = kTempoAt + 1;         // 159
 
-std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint32_t bitsOf(int v) { return static_cast<std::uint32_t>(v); }
-float floatAt(const Words& w, std::size_t i) { return std::bit_cast<float>(w[i]); }
+std::uint32_t bitsOf(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
+std::uint32_t bitsOf(int v) {
+    return static_cast<std::uint32_t>(v);
+}
+float floatAt(const Words& w, std::size_t i) {
+    return std::bit_cast<float>(w[i]);
+}
 
 // The section as a chunk write makes it: a counting pass, then the words.
 Words sectionOf(Engine& engine) {
@@ -62,7 +68,8 @@ void makeDistinct(Engine& engine, int seed) {
     for (int lane = 0; lane < Engine::kNumLanes; ++lane) {
         const int size = lane == 0 ? 17 : 27;
         for (unsigned long c = 0; c < 16; ++c)
-            engine.getListLineDCO(lane)->setValue(0, c, static_cast<float>((lane * 5 + static_cast<int>(c) + seed) % size));
+            engine.getListLineDCO(lane)->setValue(0, c,
+                                                  static_cast<float>((lane * 5 + static_cast<int>(c) + seed) % size));
     }
     for (int k = 0; k < Engine::kNumRandomSettings; ++k)
         engine.randomSettings[k].store(static_cast<float>((k + seed) % 5));
@@ -82,7 +89,7 @@ void makeDistinct(Engine& engine, int seed) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(EngineSection, TheLayoutWordByWord) {
     EngineDriver drive;
@@ -91,8 +98,8 @@ TEST(EngineSection, TheLayoutWordByWord) {
     const Words w = sectionOf(engine);
 
     EXPECT_EQ(9u, w[0]);
-    const int listOrder[6] = {Engine::kSlice, Engine::kLoop, Engine::kFX2, Engine::kEnvelope, Engine::kFilter,
-                              Engine::kFX1};
+    const int listOrder[6] = {Engine::kSlice,    Engine::kLoop,   Engine::kFX2,
+                              Engine::kEnvelope, Engine::kFilter, Engine::kFX1};
     for (int i = 0; i < 6; ++i) {
         const std::size_t at = 1 + static_cast<std::size_t>(i) * kListWords;
         const int lane = listOrder[i];
@@ -105,11 +112,14 @@ TEST(EngineSection, TheLayoutWordByWord) {
         for (unsigned long c = 0; c < 16; ++c)
             EXPECT_EQ(engine.getListLineDCO(lane)->getValue(0, c), floatAt(w, at + 6 + c)) << lane << " " << c;
     }
-    for (int k = 0; k < 13; ++k) EXPECT_EQ(engine.randomSettings[k].load(), floatAt(w, kRandomAt + k)) << k;
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(engine.randomSettings[k].load(), floatAt(w, kRandomAt + k)) << k;
     int order[6];
     engine.getLaneOrder(order);
-    for (int p = 0; p < 6; ++p) EXPECT_EQ(bitsOf(order[p]), w[kOrderAt + p]);
-    for (int lane = 0; lane < 6; ++lane) EXPECT_EQ(engine.laneMixers[lane].getMix(), floatAt(w, kMixesAt + lane));
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(bitsOf(order[p]), w[kOrderAt + p]);
+    for (int lane = 0; lane < 6; ++lane)
+        EXPECT_EQ(engine.laneMixers[lane].getMix(), floatAt(w, kMixesAt + lane));
     EXPECT_EQ(engine.tempoMode, floatAt(w, kTempoAt));
     // The slots: U1 of Loop, Envelope, Filter, FX1, FX2, then U2 ...
     ZMChunk chunk;
@@ -149,7 +159,12 @@ TEST(EngineSection, OlderVersionsReadWhatTheyHold) {
     Words v6 = v7;
     v6[0] = 6;
 
-    struct Case { const char* name; const Words* words; int result; bool orderRead; };
+    struct Case {
+        const char* name;
+        const Words* words;
+        int result;
+        bool orderRead;
+    };
     const Case cases[] = {{"v8", &v8, 1, true}, {"v7", &v7, 1, false}, {"v6", &v6, 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,21 +177,29 @@ TEST(EngineSection, OlderVersionsReadWhatTheyHold) {
             EXPECT_EQ(before, after);
             continue;
         }
-        for (std::size_t i = 1; i < kOrderAt; ++i) EXPECT_EQ(v9[i], after[i]) << i;  // lists and settings
+        for (std::size_t i = 1; i < kOrderAt; ++i)
+            EXPECT_EQ(v9[i], after[i]) << i;  // lists and settings
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(c.orderRead ? v9[kOrderAt + i] : before[kOrderAt + i], after[kOrderAt + i]);
-        for (int lane = 0; lane < 6; ++lane) EXPECT_EQ(1.0f, target.engine.laneMixers[lane].getMix());
-        for (std::size_t i = kTempoAt; i < v9.size(); ++i) EXPECT_EQ(v9[i], after[i]) << i;
+        for (int lane = 0; lane < 6; ++lane)
+            EXPECT_EQ(1.0f, target.engine.laneMixers[lane].getMix());
+        for (std::size_t i = kTempoAt; i < v9.size(); ++i)
+            EXPECT_EQ(v9[i], after[i]) << i;
     }
 }
 
 TEST(EngineSection, ProgramSlotsMayKeepTheTempoAndStillReadTheSlots) {
     testsupport::UniClientEnvironment env;
-    struct Case { int ignores; bool fromMidiProgram; bool tempoKept; };
+    struct Case {
+        int ignores;
+        bool fromMidiProgram;
+        bool tempoKept;
+    };
     for (const Case c : {Case{1, true, true}, Case{1, false, false}, Case{0, true, false}}) {
         auto source = testsupport::makeUniClient();
         makeDistinct(source->engine, 3);  // tempo mode 1
-        for (int k = 0; k < 6; ++k) source->setParameter(10 + k, 0.05f * static_cast<float>(k + 1));
+        for (int k = 0; k < 6; ++k)
+            source->setParameter(10 + k, 0.05f * static_cast<float>(k + 1));
         const Words w = sectionOf(source->engine);
 
         auto client = testsupport::makeUniClient();
@@ -188,7 +211,8 @@ TEST(EngineSection, ProgramSlotsMayKeepTheTempoAndStillReadTheSlots) {
             for (int slot = 0; slot < 4; ++slot)
                 EXPECT_EQ(*source->engine.getUserSlot(lane, slot), *client->engine.getUserSlot(lane, slot));
         // The mixes arrive as host parameters 10 to 15.
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(0.05f * static_cast<float>(k + 1), client->getParameter(10 + k));
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(0.05f * static_cast<float>(k + 1), client->getParameter(10 + k));
     }
 }
 
@@ -207,10 +231,12 @@ TEST(EngineSection, DamagedSectionsLoadSafelyOrNotAtAll) {
     };
     auto noCheck = [](const Words&, Engine&) {};
     std::vector<Case> cases = {
-        {"list 1 x 8", [](Words& w) {
+        {"list 1 x 8",
+         [](Words& w) {
              w[sliceAt + 3] = 8;
              w.erase(w.begin() + sliceAt + 6 + 8, w.begin() + sliceAt + 22);
-         }, true,
+         },
+         true,
          [&](const Words& before, Engine& after) {
              // The stored columns 0 to 7; 8 to 15 keep their values.
              for (unsigned long c = 0; c < 16; ++c) {
@@ -218,34 +244,43 @@ TEST(EngineSection, DamagedSectionsLoadSafelyOrNotAtAll) {
                  EXPECT_EQ(expected, after.getListLineDCO(0)->getValue(0, c)) << c;
              }
          }},
-        {"list 0 x 16", [](Words& w) {
+        {"list 0 x 16",
+         [](Words& w) {
              w[sliceAt + 2] = 0;
              w.erase(w.begin() + sliceAt + 6, w.begin() + sliceAt + 22);
-         }, true, noCheck},
+         },
+         true, noCheck},
         {"list 2^20 x 16", [](Words& w) { w[sliceAt + 2] = 1u << 20; }, false, noCheck},
         {"list -1 x 16", [](Words& w) { w[sliceAt + 2] = bitsOf(-1); }, false, noCheck},
         {"order 7", [](Words& w) { w[kOrderAt] = 7; }, true,
          [](const Words& before, Engine& after) {
-             for (int p = 0; p < 6; ++p) EXPECT_EQ(before[kOrderAt + p], bitsOf(after.getLaneAt(p)));
+             for (int p = 0; p < 6; ++p)
+                 EXPECT_EQ(before[kOrderAt + p], bitsOf(after.getLaneAt(p)));
          }},
-        {"order repeated", [](Words& w) {
+        {"order repeated",
+         [](Words& w) {
              const int repeated[6] = {0, 0, 1, 2, 3, 4};
-             for (int p = 0; p < 6; ++p) w[kOrderAt + p] = bitsOf(repeated[p]);
-         }, true,
+             for (int p = 0; p < 6; ++p)
+                 w[kOrderAt + p] = bitsOf(repeated[p]);
+         },
+         true,
          [](const Words& before, Engine& after) {
-             for (int p = 0; p < 6; ++p) EXPECT_EQ(before[kOrderAt + p], bitsOf(after.getLaneAt(p)));
+             for (int p = 0; p < 6; ++p)
+                 EXPECT_EQ(before[kOrderAt + p], bitsOf(after.getLaneAt(p)));
          }},
         {"tempo 9", [](Words& w) { w[kTempoAt] = bitsOf(9.0f); }, true,
          [](const Words&, Engine& after) { EXPECT_EQ(4.0f, after.tempoMode); }},
         {"tempo NaN", [](Words& w) { w[kTempoAt] = bitsOf(kNaN); }, true,
          [](const Words&, Engine& after) { EXPECT_EQ(1.0f, after.tempoMode); }},
-        {"settings and mixes out of range", [](Words& w) {
+        {"settings and mixes out of range",
+         [](Words& w) {
              w[kRandomAt + 2] = bitsOf(kNaN);
              w[kRandomAt + 4] = bitsOf(std::numeric_limits<float>::infinity());
              w[kMixesAt] = bitsOf(7.5f);
              w[kMixesAt + 1] = bitsOf(-2.0f);
              w[kMixesAt + 2] = bitsOf(kNaN);
-         }, true,
+         },
+         true,
          [](const Words&, Engine& after) {
              EXPECT_EQ(3.0f, after.randomSettings[2].load());
              EXPECT_EQ(0.0f, after.randomSettings[4].load());
@@ -255,10 +290,13 @@ TEST(EngineSection, DamagedSectionsLoadSafelyOrNotAtAll) {
          }},
     };
     for (float bad : {-3.0f, 99.0f, kNaN}) {
-        cases.push_back({"step values", [bad](Words& w) {
+        cases.push_back({"step values",
+                         [bad](Words& w) {
                              for (std::size_t i = 0; i < 6; ++i)
-                                 for (std::size_t c = 0; c < 16; ++c) w[1 + i * kListWords + 6 + c] = bitsOf(bad);
-                         }, true, noCheck});
+                                 for (std::size_t c = 0; c < 16; ++c)
+                                     w[1 + i * kListWords + 6 + c] = bitsOf(bad);
+                         },
+                         true, noCheck});
     }
     for (std::size_t cut = 10; cut < good.size(); cut += 10)
         cases.push_back({"cut", [cut](Words& w) { w.resize(cut); }, false, noCheck});
@@ -292,6 +330,7 @@ TEST(EngineSection, DamagedSectionsLoadSafelyOrNotAtAll) {
         // Audio flows.
         auto buffer = testsupport::makeNoise(static_cast<std::size_t>(target.ctx.info.samplesPerStepInt) + 100, 3);
         target.render(buffer, 1024);
-        for (float v : buffer.left) ASSERT_TRUE(std::isfinite(v));
+        for (float v : buffer.left)
+            ASSERT_TRUE(std::isfinite(v));
     }
 }

@@ -23,11 +23,12 @@ constexpr int kStep = 22050;  // 120 BPM, 44.1 kHz, tempo mode 1
 // First index at which two channels differ; the size when they do not.
 std::size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return i;
+        if (a[i] != b[i])
+            return i;
     return a.size();
 }
 
-} // namespace
+}  // namespace
 
 TEST(StepClock, APieceAcrossABoundaryIsSplitAndTheNewStepStartsInItsSecondPart) {
     // A slice on step 1 crossfades in from the input: the first sample that
@@ -110,7 +111,8 @@ TEST(StepClock, APendingRestartFadesTheLastThirtyTwoSamplesBeforeTheBoundary) {
     const StereoBuffer faded = run(true);
     // The ramp's first sample (88) still carries the full lane gain.
     EXPECT_EQ(89u, firstDifference(plain.left, faded.left));
-    for (std::size_t i = 89; i < 100; ++i) EXPECT_NE(plain.left[i], faded.left[i]) << i;
+    for (std::size_t i = 89; i < 100; ++i)
+        EXPECT_NE(plain.left[i], faded.left[i]) << i;
 }
 
 TEST(StepClock, ARestartAskedForTooLateToFadeOutWaitsForTheNextBoundary) {
@@ -127,7 +129,8 @@ TEST(StepClock, ARestartAskedForTooLateToFadeOutWaitsForTheNextBoundary) {
         drive.setSteps(Engine::kLoop, {12, 26, 26, 26});
         StereoBuffer buffer(3 * kStep);
         for (std::size_t i = 0; i < buffer.size(); ++i)
-            buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+            buffer.left[i] = buffer.right[i] =
+                kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
         drive.render(buffer, 64, true, 0, kStep - ahead);
         drive.engine.restartAtNextStep = true;
         drive.render(buffer, 64, true, kStep - ahead, kStep + 10);
@@ -177,13 +180,15 @@ TEST(StepClock, TheChainFollowsTheLaneOrderFromTheNextStepStart) {
 }
 
 TEST(StepClock, ValuesOutsideTheLaneRangesPlayAsOff) {
-    const float bad[] = {-3.0f, 99.0f, std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), 27.0f, -0.5f, 1e30f};
+    const float bad[] = {
+        -3.0f, 99.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 27.0f,
+        -0.5f, 1e30f};
     for (float value : bad) {
         EngineDriver drive;
         for (int c = 0; c < 16; ++c) {
             drive.setStep(Engine::kSlice, c, c == 3 ? 18.0f : value);
-            for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane) drive.setStep(lane, c, value);
+            for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
+                drive.setStep(lane, c, value);
         }
         auto buffer = testsupport::makeNoise(16 * kStep + 100, 7);
         const auto input = buffer;
@@ -205,10 +210,13 @@ TEST(StepClock, ALoopStepChangeRaisesItsFlags) {
         flag.store(0);
     }
     drive.render(buffer, 1024, true, 10, kStep + 10);  // 1 again
-    for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeLoop]) EXPECT_EQ(0, flag.load());
+    for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeLoop])
+        EXPECT_EQ(0, flag.load());
     drive.render(buffer, 1024, true, kStep + 10);  // 2
-    for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeLoop]) EXPECT_EQ(1, flag.load());
-    for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeFX1]) EXPECT_EQ(0, flag.load());
+    for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeLoop])
+        EXPECT_EQ(1, flag.load());
+    for (auto& flag : drive.engine.stepChangeFlags[Engine::kChangeFX1])
+        EXPECT_EQ(0, flag.load());
 }
 
 // ---- Idle work.
@@ -234,7 +242,7 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-} // namespace
+}  // namespace
 
 // The same engine with and without the idle shortcuts, over a bar with
 // DELAY and REVERB steps, a stop whose tails ring out while the clock
@@ -279,9 +287,11 @@ TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
     };
 
     run(4 * kQuick + 100, 512, true);
-    for (EngineDriver* d : {&fast, &full}) d->engine.doFadeOut();
+    for (EngineDriver* d : {&fast, &full})
+        d->engine.doFadeOut();
     run(2048, 512, false);  // the fade-out
-    for (int i = 0; i < 100; ++i) run(44100 / 4, i % 3 == 0 ? 300 : 512, false);  // tails ring out
+    for (int i = 0; i < 100; ++i)
+        run(44100 / 4, i % 3 == 0 ? 300 : 512, false);  // tails ring out
     EXPECT_TRUE(skipped);
     expectChainIn(fast.engine, plain);
     const int lanesBefore = fast.engine.chainLength;
@@ -314,7 +324,8 @@ TEST(StepClock, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
     run(3 * kQuick, 512, true);
 
     ASSERT_EQ(outputs[0].size(), outputs[1].size());
-    for (std::size_t i = 0; i < outputs[0].size(); ++i) EXPECT_TRUE(sameBits(outputs[0][i], outputs[1][i])) << i;
+    for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        EXPECT_TRUE(sameBits(outputs[0][i], outputs[1][i])) << i;
 }
 
 TEST(StepClock, AStepStartedLateRecordsFromWhereTheTransportIs) {
@@ -332,7 +343,8 @@ TEST(StepClock, AStepStartedLateRecordsFromWhereTheTransportIs) {
     drive.setStep(Engine::kSlice, 0, 2.0f);
     StereoBuffer buffer(16 * kStep + kPause + kStep);
     for (std::size_t i = 0; i < buffer.size(); ++i)
-        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        buffer.left[i] = buffer.right[i] =
+            kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
     const StereoBuffer input = buffer;
     const std::size_t stopAt = kStep + kLate;
     drive.render(buffer, 256, true, 0, stopAt);
@@ -367,7 +379,8 @@ TEST(StepClock, AStepStartedLateEndsItsSliceAndRunsAtTheNextBoundary) {
     drive.position = kStep + kLate;
     StereoBuffer buffer(2 * kStep - kLate - 100);  // to 100 samples before boundary 3
     for (std::size_t i = 0; i < buffer.size(); ++i)
-        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        buffer.left[i] = buffer.right[i] =
+            kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
     drive.render(buffer, 64, true, 0, 64);
     ASSERT_EQ(1, drive.engine.lastStep);
     // Whole samples of the lateness, as the position gives it.
@@ -400,7 +413,8 @@ TEST(StepClock, ANewLaneOrderFadesTheLanesOutAndBackInAroundTheBoundary) {
         drive.setSteps(Engine::kLoop, {12, 26, 26, 26});
         StereoBuffer buffer(16 * kStep + 3 * kStep);
         for (std::size_t i = 0; i < buffer.size(); ++i)
-            buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+            buffer.left[i] = buffer.right[i] =
+                kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
         const std::size_t boundary = 17 * kStep;
         drive.render(buffer, 64, true, 0, boundary - ahead);
         ASSERT_TRUE(drive.engine.chainLanes[0] == Engine::kSlice);

@@ -41,7 +41,8 @@ std::vector<float> renderThroughPlugin(const testsupport::StereoBuffer& input, i
         {19, 2, 0, 8, 12, 24, 26, 0, 4, 13, 25, 17, 7, 18, 26, 16},
     };
     for (int lane = 0; lane < Engine::kNumLanes; ++lane)
-        for (unsigned long c = 0; c < 16; ++c) engine.getListLineDCO(lane)->setValue(0, c, steps[lane][c]);
+        for (unsigned long c = 0; c < 16; ++c)
+            engine.getListLineDCO(lane)->setValue(0, c, steps[lane][c]);
     engine.randomSettings[Engine::kFirstStepRandomSetting].store(1.0f);  // random slices: "SMART"
     s_RandIndex.store(0);
 
@@ -66,7 +67,7 @@ struct Setting {
 
 class BlockSizeInvariance : public ::testing::TestWithParam<Setting> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(BlockSizeInvariance, EveryBlockSizeGivesTheSameOutput) {
     const Setting s = GetParam();
@@ -80,7 +81,8 @@ TEST_P(BlockSizeInvariance, EveryBlockSizeGivesTheSameOutput) {
     // the modules play the same however a block cuts their control periods.
     constexpr float kTolerance = 1e-6f;
     const std::vector<float> reference = renderThroughPlugin(input, 512, s.tempo, s.tempoMode);
-    for (float v : reference) ASSERT_TRUE(std::isfinite(v));
+    for (float v : reference)
+        ASSERT_TRUE(std::isfinite(v));
     for (int block : {1, 32, 33}) {
         const std::vector<float> out = renderThroughPlugin(input, block, s.tempo, s.tempoMode);
         ASSERT_EQ(reference.size(), out.size());
@@ -172,9 +174,11 @@ TEST(EngineInPlugin, ANewLaneOrderWhileStoppedLetsATailRingOn) {
         client->processReplacing(ins, outs, n);
         at += static_cast<std::size_t>(n);
     };
-    while (at < kStop) block(static_cast<int>(std::min<std::size_t>(kBlock, kStop - at)), true);
+    while (at < kStop)
+        block(static_cast<int>(std::min<std::size_t>(kBlock, kStop - at)), true);
     ASSERT_EQ(1, engine.lastStep);
-    for (int b = 0; b < 4; ++b) block(kBlock, false);  // the stop's fade
+    for (int b = 0; b < 4; ++b)
+        block(kBlock, false);  // the stop's fade
     const int reversed[Engine::kNumLanes] = {5, 4, 3, 2, 1, 0};
     ASSERT_TRUE(engine.setLaneOrder(reversed));
     for (int b = 0; b < 40; ++b) {
@@ -192,7 +196,8 @@ TEST(EngineInPlugin, ANewLaneOrderWhileStoppedLetsATailRingOn) {
     double previous = 1e9;
     for (std::size_t w = 0; w + kWindow <= tail.size(); w += kWindow) {
         double sum = 0.0;
-        for (std::size_t i = w; i < w + kWindow; ++i) sum += static_cast<double>(tail[i]) * tail[i];
+        for (std::size_t i = w; i < w + kWindow; ++i)
+            sum += static_cast<double>(tail[i]) * tail[i];
         const double level = 10.0 * std::log10(sum / kWindow + 1e-30);
         ASSERT_GT(level, -80.0) << "window " << w / kWindow;  // the tail rings
         EXPECT_LE(level, previous + 1.0) << "window " << w / kWindow;

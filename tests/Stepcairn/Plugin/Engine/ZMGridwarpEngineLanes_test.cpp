@@ -33,11 +33,12 @@ void renderTo(EngineDriver& drive, StereoBuffer& buffer, std::size_t to, int blo
 
 double maxJump(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double jump = 0.0;
-    for (std::size_t i = from + 1; i < to; ++i) jump = std::max(jump, std::fabs(double(x[i]) - x[i - 1]));
+    for (std::size_t i = from + 1; i < to; ++i)
+        jump = std::max(jump, std::fabs(double(x[i]) - x[i - 1]));
     return jump;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Filter presets.
 
@@ -63,8 +64,10 @@ TEST_P(FilterPresetThree, CrossfadesIntoAndOutOfTheFilterDrivenByItsCurve) {
     ZMMultiModeFilter filter(1, ctx.info, nullptr);
     const ZMBreakPointCurve& curve = sFilterCurves[2];
     filter.setAttribute(0, s_FilterMode[2]);
-    for (unsigned cutoff : {0u, 2u}) filter.setParameter(cutoff, curve.read(0.0f));
-    for (unsigned reso : {1u, 3u}) filter.setParameter(reso, 0.88f);
+    for (unsigned cutoff : {0u, 2u})
+        filter.setParameter(cutoff, curve.read(0.0f));
+    for (unsigned reso : {1u, 3u})
+        filter.setParameter(reso, 0.88f);
     filter.prepare();
     StereoBuffer wet = input;
     double position = 0.0;
@@ -72,7 +75,8 @@ TEST_P(FilterPresetThree, CrossfadesIntoAndOutOfTheFilterDrivenByItsCurve) {
         const int n = std::min(32, run - at);
         filter.blockprocessWet(wet.left.data() + at, wet.right.data() + at, n);
         position = std::min(1.0, (at + n) * (1.0 / run));
-        for (unsigned cutoff : {0u, 2u}) filter.setParameter(cutoff, curve.read(static_cast<float>(position)));
+        for (unsigned cutoff : {0u, 2u})
+            filter.setParameter(cutoff, curve.read(static_cast<float>(position)));
         filter.clock();
     }
 
@@ -81,14 +85,17 @@ TEST_P(FilterPresetThree, CrossfadesIntoAndOutOfTheFilterDrivenByItsCurve) {
     EXPECT_EQ(input.right[0], buffer.right[0]);
     for (int i = 0; i < run; ++i) {
         float w = 1.0f;  // share of the filtered signal
-        if (i < x) w = static_cast<float>(i) / x;
-        if (i > run - x) w = 1.0f - static_cast<float>(i + x - run) / x;
+        if (i < x)
+            w = static_cast<float>(i) / x;
+        if (i > run - x)
+            w = 1.0f - static_cast<float>(i + x - run) / x;
         const float expected = wet.left[i] * w + input.left[i] * (1.0f - w);
         ASSERT_NEAR(expected, buffer.left[i], 1e-6f) << i;
         ASSERT_NEAR(wet.right[i] * w + input.right[i] * (1.0f - w), buffer.right[i], 1e-6f) << i;
     }
     // After the run (step 1 is off) the lane is gone.
-    for (std::size_t i = static_cast<std::size_t>(run); i < buffer.size(); ++i) ASSERT_EQ(input.left[i], buffer.left[i]);
+    for (std::size_t i = static_cast<std::size_t>(run); i < buffer.size(); ++i)
+        ASSERT_EQ(input.left[i], buffer.left[i]);
     EXPECT_FALSE(drive.engine.laneActive[Engine::kFilter]);
 }
 
@@ -103,8 +110,8 @@ TEST(FilterLane, VowelPresetsSetTheirVowelsAndMoveTheMix) {
         float vowelB;  // negative: keeps the earlier Vowel B
         int sweeps;    // Vowel Mix = fraction(sweeps x p); 0: stays at its start
     };
-    const Case cases[] = {{11, 0.33f, -1, 0}, {12, 0.84f, -1, 0}, {13, 1.0f, -1, 0}, {14, 0.17f, -1, 0},
-                          {15, 0.0f, -1, 0},  {16, 0.33f, 1, 1},  {17, 0.33f, 1, 2}, {18, 0.33f, 1, 3},
+    const Case cases[] = {{11, 0.33f, -1, 0}, {12, 0.84f, -1, 0},  {13, 1.0f, -1, 0}, {14, 0.17f, -1, 0},
+                          {15, 0.0f, -1, 0},  {16, 0.33f, 1, 1},   {17, 0.33f, 1, 2}, {18, 0.33f, 1, 3},
                           {19, 0.0f, 1, 1},   {20, 1.0f, 0.33f, 1}};
     const auto stored = [](float v) { return std::clamp(v, ZMVowelFilter::kMinValue, ZMVowelFilter::kMaxValue); };
     for (const Case& c : cases) {
@@ -127,14 +134,16 @@ TEST(FilterLane, VowelPresetsSetTheirVowelsAndMoveTheMix) {
             const double sweep = c.sweeps * pos;
             const float expected = c.sweeps == 0 ? 0.0f : static_cast<float>(sweep - std::floor(sweep));
             ASSERT_NEAR(stored(expected), vowel.values[ZMVowelFilter::kVowelMix], 1e-5f) << tick;
-            if (vowel.values[ZMVowelFilter::kVowelMix] < last - 0.5f) ++drops;
+            if (vowel.values[ZMVowelFilter::kVowelMix] < last - 0.5f)
+                ++drops;
             last = vowel.values[ZMVowelFilter::kVowelMix];
         }
         // Preset 17 sweeps twice: one wrap in the middle of the run.
         if (c.sweeps > 0) {
             EXPECT_EQ(c.sweeps - 1, drops);
         }
-        for (float v : buffer.left) ASSERT_TRUE(std::isfinite(v));
+        for (float v : buffer.left)
+            ASSERT_TRUE(std::isfinite(v));
     }
 }
 
@@ -163,12 +172,15 @@ TEST(EnvelopeLane, ATiedPresetRunsThreeStepsAndFadesOutAtItsEnd) {
     // the input.
     const auto end = static_cast<std::size_t>(3 * 5512.5);
     double early = 0.0, middle = 0.0;
-    for (std::size_t i = 200; i < 400; ++i) early = std::max(early, double(std::fabs(buffer.left[i])));
-    for (std::size_t i = end / 2 - 100; i < end / 2 + 100; ++i) middle = std::max(middle, double(std::fabs(buffer.left[i])));
+    for (std::size_t i = 200; i < 400; ++i)
+        early = std::max(early, double(std::fabs(buffer.left[i])));
+    for (std::size_t i = end / 2 - 100; i < end / 2 + 100; ++i)
+        middle = std::max(middle, double(std::fabs(buffer.left[i])));
     EXPECT_LT(early, 0.1);
     EXPECT_GT(middle, 0.4);
     EXPECT_LT(maxJump(buffer.left, end - 200, end + 200), 0.05);
-    for (std::size_t i = end + 1; i < end + 500; ++i) ASSERT_EQ(input.left[i], buffer.left[i]) << i;
+    for (std::size_t i = end + 1; i < end + 500; ++i)
+        ASSERT_EQ(input.left[i], buffer.left[i]) << i;
 }
 
 TEST(EnvelopeLane, PresetSixteenIsSilentBetweenItsFades) {
@@ -176,7 +188,8 @@ TEST(EnvelopeLane, PresetSixteenIsSilentBetweenItsFades) {
     drive.setSteps(Engine::kEnvelope, {16});
     StereoBuffer buffer = testsupport::makeNoise(5600, 3);
     drive.render(buffer, 256);
-    for (std::size_t i = 64; i < 5512 - 64; ++i) ASSERT_LT(std::fabs(buffer.left[i]), 1e-4f) << i;
+    for (std::size_t i = 64; i < 5512 - 64; ++i)
+        ASSERT_LT(std::fabs(buffer.left[i]), 1e-4f) << i;
 }
 
 // ---- User slots carried from step to step.
@@ -194,8 +207,10 @@ TEST(FilterLane, ARepeatedUserSlotContinuesWithoutFadesAndANewOneFades) {
     };
     const ZMEffect* multi = engine.multiModeFilter.get();
     const ZMEffect* vowel = engine.vowelFilter.get();
-    const Expect steps[] = {{4, true, false, false, multi}, {5, false, true, true, multi},
-                            {6, true, true, false, vowel},  {8, true, true, false, multi}};
+    const Expect steps[] = {{4, true, false, false, multi},
+                            {5, false, true, true, multi},
+                            {6, true, true, false, vowel},
+                            {8, true, true, false, multi}};
     StereoBuffer buffer = testsupport::makeNoise(9 * 5513 + 100, 6);
     for (const Expect& e : steps) {
         SCOPED_TRACE(e.step);
@@ -204,10 +219,12 @@ TEST(FilterLane, ARepeatedUserSlotContinuesWithoutFadesAndANewOneFades) {
         EXPECT_EQ(e.module, engine.filterRun.effect);
         EXPECT_EQ(e.fadeIn, engine.filterRun.fadeIn);
         EXPECT_EQ(e.fadeOut, engine.filterRun.fadeOut);
-        const bool keep = e.module == multi ? engine.multiModeFilter->keepFilterState : engine.vowelFilter->keepFilterState;
+        const bool keep =
+            e.module == multi ? engine.multiModeFilter->keepFilterState : engine.vowelFilter->keepFilterState;
         EXPECT_EQ(e.keepState, keep);
     }
-    for (float v : buffer.left) ASSERT_TRUE(std::isfinite(v));
+    for (float v : buffer.left)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(FXLanes, RepeatedSlotsContinueExceptGrainPhaserAndVinyl) {
@@ -238,14 +255,16 @@ TEST(FXLanes, TheFirstSlotStepAfterAStateLoadFades) {
     VstTimeInfo time = testsupport::hostTime(330.75, 0.0, true);  // 8000 samples per step
     env.host.answers[audioMasterGetTime] = reinterpret_cast<VstIntPtr>(&time);
     Engine& engine = client->engine;
-    for (unsigned long c = 0; c < 16; ++c) engine.getListLineDCO(Engine::kFX2)->setValue(0, c, 23.0f);  // U3
+    for (unsigned long c = 0; c < 16; ++c)
+        engine.getListLineDCO(Engine::kFX2)->setValue(0, c, 23.0f);  // U3
     engine.fx2Bank.userSlots[2].type = kFXDistortion;
     testsupport::BlockBuffers block(1000);
     // A load before step 2; the slot plays on into step 3.
     const bool fadesIn[4] = {true, false, true, false};
     const bool fadesOut[4] = {false, false, true, false};
     for (int step = 0; step < 4; ++step) {
-        if (step == 2) ++client->loadCounter;
+        if (step == 2)
+            ++client->loadCounter;
         for (int b = 0; b < 8; ++b) {
             time.ppqPos = (step * 8000 + b * 1000) / 8000.0;
             block.process(*client);
@@ -293,7 +312,8 @@ TEST(FXLanes, AReverbPresetRingsInOffStepsUntilEveryTailIsDone) {
         left = !engine.laneActive[Engine::kFX2];
         if (step == 2) {
             double tail = 0.0;
-            for (std::size_t i = 6000; i < 11000; ++i) tail += std::fabs(buffer.left[i]);
+            for (std::size_t i = 6000; i < 11000; ++i)
+                tail += std::fabs(buffer.left[i]);
             EXPECT_GT(tail, 1.0);  // the reverb sounds in the off steps
         }
     }
@@ -318,7 +338,8 @@ TEST(FXLanes, ARestartDropsBothRunsAndStopsFeedingEveryTail) {
             EXPECT_FALSE(tail->feed);
     }
     renderTo(drive, buffer, buffer.size());
-    for (float v : buffer.left) ASSERT_TRUE(std::isfinite(v));
+    for (float v : buffer.left)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 // ---- Indices the lanes cannot play.
@@ -332,7 +353,8 @@ TEST(EffectLanes, AStepRandomModeOutsideItsListSilencesEnvelopeAndFilterAndPlays
     }
     StereoBuffer buffer = testsupport::makeNoise(5513 + 200, 10);
     renderTo(drive, buffer, 100);
-    for (int lane = Engine::kEnvelope; lane <= Engine::kFX2; ++lane) ASSERT_TRUE(engine.laneActive[lane]) << lane;
+    for (int lane = Engine::kEnvelope; lane <= Engine::kFX2; ++lane)
+        ASSERT_TRUE(engine.laneActive[lane]) << lane;
     renderTo(drive, buffer, buffer.size());
     EXPECT_EQ(1, engine.lastStep);
     EXPECT_FALSE(engine.laneActive[Engine::kEnvelope]);
@@ -344,7 +366,8 @@ TEST(EffectLanes, AStepRandomModeOutsideItsListSilencesEnvelopeAndFilterAndPlays
     EXPECT_TRUE(engine.laneActive[Engine::kFX1]);
     EXPECT_TRUE(engine.laneActive[Engine::kFX2]);
     EXPECT_EQ(-1, engine.fx1LastIndex);
-    for (float v : buffer.left) ASSERT_TRUE(std::isfinite(v));
+    for (float v : buffer.left)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(EffectLanes, AllLanesPatternedGiveFiniteAudioAtEveryRate) {

@@ -31,8 +31,10 @@ float liveGain(int e, int first) {
 // Each repeat fades in over 80 samples and out over its last 80.
 float repeatGain(int P, int l) {
     float g = 1.0f;
-    if (P > l - 80) g = 1.0f - 0.0125f * static_cast<float>(P - l + 80);
-    if (P <= 80) g *= 0.0125f * static_cast<float>(P);
+    if (P > l - 80)
+        g = 1.0f - 0.0125f * static_cast<float>(P - l + 80);
+    if (P <= 80)
+        g *= 0.0125f * static_cast<float>(P);
     return g;
 }
 
@@ -41,18 +43,22 @@ struct LoopCase {
     int type;
     double tempo;  // tempo mode 1: one step is the run R
     int run;
-    int first;     // loopLength1
+    int first;  // loopLength1
     std::function<Read(int e)> read;
 };
 
-} // namespace
+}  // namespace
 
 TEST(LoopLane, BuiltInTypesPlaySampleExact) {
     const LoopCase cases[] = {
-        {"type 1", 1, 120.0, 22050, 11025, [](int e) { return Read{e - 11024, e - 11023, 11025}; }},
+        {"type 1", 1, 120.0, 22050, 11025,
+         [](int e) {
+             return Read{e - 11024, e - 11023, 11025};
+         }},
         {"type 15", 15, 165.375, 16000, 1000,
          [](int e) {
-             if (e > 15900) return Read{e - 999 - 14000, e - 999 - 14000 + 1, 1000};
+             if (e > 15900)
+                 return Read{e - 999 - 14000, e - 999 - 14000 + 1, 1000};
              const int p = (e - 999) % 1000;
              return Read{p, p + 1 == 1000 ? 0 : p + 1, 1000};
          }},
@@ -121,7 +127,8 @@ TEST(LoopLane, TiesLengthenTheRunByWholeSteps) {
     EXPECT_FALSE(drive.engine.laneActive[Engine::kLoop]);
     // Repeats in the third step, the input again in the fourth.
     EXPECT_NE(in.left[2 * 22050 + 5000], buffer.left[2 * 22050 + 5000]);
-    for (int i = 3 * 22050; i < 4 * 22050; ++i) ASSERT_EQ(in.left[i], buffer.left[i]) << i;
+    for (int i = 3 * 22050; i < 4 * 22050; ++i)
+        ASSERT_EQ(in.left[i], buffer.left[i]) << i;
 }
 
 TEST(LoopLane, ATiedRunStopsAtTheEndOfTheBar) {
@@ -136,7 +143,8 @@ TEST(LoopLane, ATiedRunStopsAtTheEndOfTheBar) {
     EXPECT_EQ(3 * 22050, drive.engine.loopRunLength);
     drive.render(buffer, 1000, true, 13 * 22050 + 10);
     EXPECT_FALSE(drive.engine.laneActive[Engine::kLoop]);
-    for (int i = 16 * 22050; i < 17 * 22050; ++i) ASSERT_EQ(in.left[i], buffer.left[i]) << i;
+    for (int i = 16 * 22050; i < 17 * 22050; ++i)
+        ASSERT_EQ(in.left[i], buffer.left[i]) << i;
 }
 
 TEST(LoopLane, ASixteenStepRunOutlastingSixteenIntegerStepsStaysInItsBuffers) {
@@ -152,7 +160,8 @@ TEST(LoopLane, ASixteenStepRunOutlastingSixteenIntegerStepsStaysInItsBuffers) {
     EXPECT_EQ(run, drive.engine.loopElapsed);  // captured to the end
     EXPECT_FALSE(drive.engine.capturing);
     drive.render(buffer, 512, true, static_cast<std::size_t>(run));
-    for (float v : buffer.left) ASSERT_TRUE(std::isfinite(v));
+    for (float v : buffer.left)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(LoopLane, UserSlotsRunTheLooper) {
@@ -169,7 +178,10 @@ TEST(LoopLane, UserSlotsRunTheLooper) {
 }
 
 TEST(LoopLane, RandomStepsResolveByTheStepRandomMode) {
-    struct Case { float mode; bool plays; };
+    struct Case {
+        float mode;
+        bool plays;
+    };
     for (const Case c : {Case{3.0f, true}, Case{1.0f, true}, Case{9.0f, false}, Case{-4.0f, false}}) {
         EngineDriver drive;
         drive.engine.randomSettings[Engine::kFirstStepRandomSetting + Engine::kLoop].store(c.mode);
@@ -198,7 +210,8 @@ TEST(LoopLane, AStopEndsTheRunOnceTheLanesHaveFadedOut) {
     drive.setSteps(Engine::kLoop, {12, 26, 26, 26});
     testsupport::StereoBuffer buffer(4 * kStep);
     for (std::size_t i = 0; i < buffer.size(); ++i)
-        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        buffer.left[i] = buffer.right[i] =
+            kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
     const testsupport::StereoBuffer input = buffer;
     const std::size_t stopAt = kStep + 3000;
     drive.render(buffer, 64, true, 0, stopAt);
@@ -208,7 +221,8 @@ TEST(LoopLane, AStopEndsTheRunOnceTheLanesHaveFadedOut) {
     drive.engine.doFadeIn(false);
     drive.render(buffer, 64, false, stopAt + 64, stopAt + 2064);
     EXPECT_FALSE(drive.engine.laneActive[Engine::kLoop]);
-    for (std::size_t i = stopAt + 32; i < stopAt + 2064; ++i) ASSERT_NEAR(input.left[i], buffer.left[i], 1e-6) << i;
+    for (std::size_t i = stopAt + 32; i < stopAt + 2064; ++i)
+        ASSERT_NEAR(input.left[i], buffer.left[i], 1e-6) << i;
     drive.render(buffer, 64, true, stopAt + 2064);
 
     const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;

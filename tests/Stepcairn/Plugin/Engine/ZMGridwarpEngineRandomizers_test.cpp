@@ -29,27 +29,43 @@ const char* const kLaneNames[Engine::kNumLanes] = {"Slice", "Loop", "Envelope", 
 
 std::string text(const ZMStepPattern& steps) {
     std::ostringstream out;
-    for (int v : steps) out << v << ' ';
+    for (int v : steps)
+        out << v << ' ';
     return out.str();
 }
 
-bool onBeat(int k) { return k % 4 == 0; }
+bool onBeat(int k) {
+    return k % 4 == 0;
+}
 
 bool inTable(const float* table, std::size_t size, int v) {
     return std::find(table, table + size, static_cast<float>(v)) != table + size;
 }
 template <std::size_t N>
-bool inTable(const float (&table)[N], int v) { return inTable(table, N, v); }
+bool inTable(const float (&table)[N], int v) {
+    return inTable(table, N, v);
+}
 
-bool in(int v, int low, int high) { return v >= low && v <= high; }
-bool filterMotion(int v) { return in(v, 1, 10) || in(v, 16, 20); }
-bool fx1Motion(int v) { return in(v, 5, 9) || in(v, 16, 20); }
-bool fx2Motion(int v) { return in(v, 5, 20); }
-bool envelopeMotion(int v) { return in(v, 1, 15) || v == 20; }
+bool in(int v, int low, int high) {
+    return v >= low && v <= high;
+}
+bool filterMotion(int v) {
+    return in(v, 1, 10) || in(v, 16, 20);
+}
+bool fx1Motion(int v) {
+    return in(v, 5, 9) || in(v, 16, 20);
+}
+bool fx2Motion(int v) {
+    return in(v, 5, 20);
+}
+bool envelopeMotion(int v) {
+    return in(v, 1, 15) || v == 20;
+}
 
 struct RandomizerTest : ::testing::Test {
     void SetUp() override {
-        for (int lane = 0; lane < Engine::kNumLanes; ++lane) setTrackMode(lane, lane == Engine::kLoop ? 3.0f : 0.0f);
+        for (int lane = 0; lane < Engine::kNumLanes; ++lane)
+            setTrackMode(lane, lane == Engine::kLoop ? 3.0f : 0.0f);
     }
 
     void setTrackMode(int lane, float mode) {
@@ -61,26 +77,41 @@ struct RandomizerTest : ::testing::Test {
     }
     ZMStepPattern row(int lane) const {
         ZMStepPattern steps{};
-        for (int k = 0; k < 16; ++k) steps[k] = static_cast<int>(engine.stepLists[lane].getValue(0, k));
+        for (int k = 0; k < 16; ++k)
+            steps[k] = static_cast<int>(engine.stepLists[lane].getValue(0, k));
         return steps;
     }
     Rows rows() const {
         Rows all{};
-        for (int lane = 0; lane < Engine::kNumLanes; ++lane) all[lane] = row(lane);
+        for (int lane = 0; lane < Engine::kNumLanes; ++lane)
+            all[lane] = row(lane);
         return all;
     }
     void fill(float value) {
         for (ZMListLine& list : engine.stepLists)
-            for (int k = 0; k < 16; ++k) list.setValue(0, k, value);
+            for (int k = 0; k < 16; ++k)
+                list.setValue(0, k, value);
     }
     void randomizeLane(int lane) {
         switch (lane) {
-        case Engine::kSlice: engine.randomizeSlice(); break;
-        case Engine::kLoop: engine.randomizeLoop(); break;
-        case Engine::kEnvelope: engine.randomizeEnvelope(); break;
-        case Engine::kFilter: engine.randomizeFilter(); break;
-        case Engine::kFX1: engine.randomizeCustom1(); break;
-        default: engine.randomizeCustom2(); break;
+        case Engine::kSlice:
+            engine.randomizeSlice();
+            break;
+        case Engine::kLoop:
+            engine.randomizeLoop();
+            break;
+        case Engine::kEnvelope:
+            engine.randomizeEnvelope();
+            break;
+        case Engine::kFilter:
+            engine.randomizeFilter();
+            break;
+        case Engine::kFX1:
+            engine.randomizeCustom1();
+            break;
+        default:
+            engine.randomizeCustom2();
+            break;
         }
     }
     // Runs action from draw position start; answers the draws it took.
@@ -97,37 +128,76 @@ struct RandomizerTest : ::testing::Test {
 // Whether value v may stand on step k of a lane's pattern for the lane's
 // track-random mode (a mode past the list: the fill for other modes).
 bool trackValueAllowed(int lane, int mode, int k, int v) {
-    if (v == 0) return true;
+    if (v == 0)
+        return true;
     if (lane == Engine::kSlice) {
         switch (mode) {
         case 0:
-        case 1: return in(v, 1, 16);
-        case 2: return v < k && v != 13;  // slices recorded before the step
-        case 3: return inTable(s_UnStraightSlices, v);
-        case 4: return inTable(k % 2 ? s_UnStraightSlices : s_StraightSlices, v);
-        default: return false;
+        case 1:
+            return in(v, 1, 16);
+        case 2:
+            return v < k && v != 13;  // slices recorded before the step
+        case 3:
+            return inTable(s_UnStraightSlices, v);
+        case 4:
+            return inTable(k % 2 ? s_UnStraightSlices : s_StraightSlices, v);
+        default:
+            return false;
         }
     }
     const bool fx2 = lane == Engine::kFX2;
     switch (lane * 10 + mode) {
-    case 10: case 11: case 20: case 21: case 30: case 31: case 40: case 41: case 50: case 51:
+    case 10:
+    case 11:
+    case 20:
+    case 21:
+    case 30:
+    case 31:
+    case 40:
+    case 41:
+    case 50:
+    case 51:
         return in(v, 1, 20) && !(lane == Engine::kEnvelope && mode == 0 && v == 16);
-    case 12: case 13: return inTable(s_SmartLoops, v);
-    case 14: return in(v, 16, 20);
-    case 15: return onBeat(k) ? in(v, 1, 10) : in(v, 1, 20);
-    case 16: case 44: case 54: return (k > 0 && v == kTie) || in(v, 21, 24);
-    case 22: return inTable(s_SmartEnvs, v);
-    case 23: return inTable(s_AttackEnvs, v);
-    case 24: case 37: case 45: case 55: return in(v, 1, 24);
-    case 25: return in(v, 21, 24);
-    case 32: return in(v, 11, 20) || (k > 0 && v == kTie);
-    case 33: return in(v, 1, 5);
-    case 34: return in(v, 6, 10);
-    case 35: return filterMotion(v) || (k > 0 && v == kTie);
-    case 36: return onBeat(k) ? in(v, 1, 10) : in(v, 1, 20);
-    case 42: case 52: return (fx2 ? fx2Motion(v) : fx1Motion(v)) || (k > 0 && v == kTie);
-    case 43: case 53: return in(v, 1, 20) || (k > 0 && v == kTie);
-    default: return mode >= kListSizes[lane] && in(v, 1, 19);
+    case 12:
+    case 13:
+        return inTable(s_SmartLoops, v);
+    case 14:
+        return in(v, 16, 20);
+    case 15:
+        return onBeat(k) ? in(v, 1, 10) : in(v, 1, 20);
+    case 16:
+    case 44:
+    case 54:
+        return (k > 0 && v == kTie) || in(v, 21, 24);
+    case 22:
+        return inTable(s_SmartEnvs, v);
+    case 23:
+        return inTable(s_AttackEnvs, v);
+    case 24:
+    case 37:
+    case 45:
+    case 55:
+        return in(v, 1, 24);
+    case 25:
+        return in(v, 21, 24);
+    case 32:
+        return in(v, 11, 20) || (k > 0 && v == kTie);
+    case 33:
+        return in(v, 1, 5);
+    case 34:
+        return in(v, 6, 10);
+    case 35:
+        return filterMotion(v) || (k > 0 && v == kTie);
+    case 36:
+        return onBeat(k) ? in(v, 1, 10) : in(v, 1, 20);
+    case 42:
+    case 52:
+        return (fx2 ? fx2Motion(v) : fx1Motion(v)) || (k > 0 && v == kTie);
+    case 43:
+    case 53:
+        return in(v, 1, 20) || (k > 0 && v == kTie);
+    default:
+        return mode >= kListSizes[lane] && in(v, 1, 19);
     }
 }
 
@@ -137,43 +207,61 @@ void checkTrackPattern(int lane, int mode, const ZMStepPattern& s, const std::st
         EXPECT_TRUE(trackValueAllowed(lane, mode, k, s[k])) << where << " step " << k << ": " << text(s);
     const bool selectAll = mode == 0;
     const bool selectHalf = mode == 1;
-    if (selectAll) { EXPECT_TRUE(s[0] != 0 && std::count(s.begin(), s.end(), s[0]) == 16) << where << text(s); }
+    if (selectAll) {
+        EXPECT_TRUE(s[0] != 0 && std::count(s.begin(), s.end(), s[0]) == 16) << where << text(s);
+    }
     if (selectHalf) {
-        for (int v : s) EXPECT_TRUE(v == 0 || v == *std::max_element(s.begin(), s.end())) << where << text(s);
+        for (int v : s)
+            EXPECT_TRUE(v == 0 || v == *std::max_element(s.begin(), s.end())) << where << text(s);
     }
     const bool tied = (lane == Engine::kLoop && mode == 6) || (lane == Engine::kFilter && mode == 5)
                       || ((lane == Engine::kFX1 || lane == Engine::kFX2) && (mode == 2 || mode == 4));
-    if (tied) { EXPECT_NE(0, s[0]) << where << text(s); }
-    if (lane == Engine::kSlice && mode == 2) { EXPECT_EQ(0, s[15]) << where << text(s); }
+    if (tied) {
+        EXPECT_NE(0, s[0]) << where << text(s);
+    }
+    if (lane == Engine::kSlice && mode == 2) {
+        EXPECT_EQ(0, s[15]) << where << text(s);
+    }
     if (lane == Engine::kLoop && mode == 3) {
         const int odd = s[1] != 0 ? 1 : 0;
-        for (int k = 0; k < 16; ++k) EXPECT_EQ(k % 2 == odd, s[k] != 0) << where << text(s);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(k % 2 == odd, s[k] != 0) << where << text(s);
     }
     // Tie runs: after a value that may carry one, never longer than allowed.
     const bool talk = lane == Engine::kFilter && mode == 2;
     const bool smartFX = (lane == Engine::kFX1 || lane == Engine::kFX2) && mode == 3;
     if (talk || smartFX) {
         for (int k = 0; k < 16; ++k) {
-            if (s[k] == 0 || s[k] == kTie) continue;
+            if (s[k] == 0 || s[k] == kTie)
+                continue;
             int ties = 0;
-            while (k + 1 + ties < 16 && s[k + 1 + ties] == kTie) ++ties;
+            while (k + 1 + ties < 16 && s[k + 1 + ties] == kTie)
+                ++ties;
             if (talk) {
                 EXPECT_LE(ties, s[k] >= 15 ? 2 : 0) << where << text(s);
             } else {
                 EXPECT_LE(ties, 3) << where << text(s);
-                if (ties > 0) { EXPECT_TRUE(lane == Engine::kFX2 ? fx2Motion(s[k]) : fx1Motion(s[k])) << where; }
+                if (ties > 0) {
+                    EXPECT_TRUE(lane == Engine::kFX2 ? fx2Motion(s[k]) : fx1Motion(s[k])) << where;
+                }
             }
-            if (k == 14) { EXPECT_LE(ties, 1) << where << text(s); }
+            if (k == 14) {
+                EXPECT_LE(ties, 1) << where << text(s);
+            }
         }
         EXPECT_NE(kTie, s[0]) << where;
     }
 }
 
-} // namespace
+}  // namespace
 
 // Patterns worked out by hand from the first entries of the random table.
 TEST_F(RandomizerTest, PatternsFromDrawPositionZero) {
-    struct Expected { int lane; int first; std::vector<int> values; };
+    struct Expected {
+        int lane;
+        int first;
+        std::vector<int> values;
+    };
     struct Case {
         const char* name;
         std::function<void()> act;
@@ -188,19 +276,22 @@ TEST_F(RandomizerTest, PatternsFromDrawPositionZero) {
                              setTrackMode(lane, 0.0f);  // "SELECT100"
                              randomizeLane(lane);
                          },
-                         1, {{lane, 0, ones}}});
+                         1,
+                         {{lane, 0, ones}}});
     cases.push_back({"Loop ON/OFF",
                      [this] {
                          setTrackMode(Engine::kLoop, 3.0f);
                          engine.randomizeLoop();
                      },
-                     9, {{Engine::kLoop, 0, {11, 0, 12, 0, 6, 0, 12, 0, 17, 0, 12, 0, 13, 0, 16, 0}}}});
+                     9,
+                     {{Engine::kLoop, 0, {11, 0, 12, 0, 6, 0, 12, 0, 17, 0, 12, 0, 13, 0, 16, 0}}}});
     cases.push_back({"Filter TALK",
                      [this] {
                          setTrackMode(Engine::kFilter, 2.0f);
                          engine.randomizeFilter();
                      },
-                     15, {{Engine::kFilter, 0, {11, 14, 16, 15, 26, 26, 15, 26, 18, 26, 19, 26, 26, 14, 15, 26}}}});
+                     15,
+                     {{Engine::kFilter, 0, {11, 14, 16, 15, 26, 26, 15, 26, 18, 26, 19, 26, 26, 14, 15, 26}}}});
     cases.push_back({"polyphonic TIELAND",
                      [this] {
                          setMainMode(4.0f, false);
@@ -247,14 +338,15 @@ TEST_F(RandomizerTest, TieLandTiesFollowOnlyPlacedValues) {
         int nextValue;          // step of the lane's next value, 16 when none
     };
     const Placed placed[] = {
-        {Engine::kFX1, 2, 20, 4},      {Engine::kFX1, 4, 32, 5},     {Engine::kFX1, 5, 39, 16},
-        {Engine::kLoop, 7, 48, 9},     {Engine::kFilter, 8, 57, 11}, {Engine::kLoop, 9, 62, 14},
-        {Engine::kFX2, 10, 73, 12},    {Engine::kFilter, 11, 78, 16}, {Engine::kFX2, 12, 87, 16},
+        {Engine::kFX1, 2, 20, 4},    {Engine::kFX1, 4, 32, 5},      {Engine::kFX1, 5, 39, 16},
+        {Engine::kLoop, 7, 48, 9},   {Engine::kFilter, 8, 57, 11},  {Engine::kLoop, 9, 62, 14},
+        {Engine::kFX2, 10, 73, 12},  {Engine::kFilter, 11, 78, 16}, {Engine::kFX2, 12, 87, 16},
         {Engine::kLoop, 14, 95, 16},
     };
     int values = 0;
     for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
-        for (int v : r[lane]) values += v != 0 && v != kTie;
+        for (int v : r[lane])
+            values += v != 0 && v != kTie;
     EXPECT_EQ(static_cast<int>(std::size(placed)), values);
     for (const Placed& p : placed) {
         const ZMStepPattern& s = r[p.lane];
@@ -263,13 +355,17 @@ TEST_F(RandomizerTest, TieLandTiesFollowOnlyPlacedValues) {
         ASSERT_NE(kTie, s[p.step]) << where;
         const int n = static_cast<int>(s_RandVals[p.tieDraw] * 3.5f);
         const int run = std::min({n + 1, std::max(14 - p.step, 0), p.nextValue - p.step - 1});
-        for (int k = p.step + 1; k <= p.step + run; ++k) EXPECT_EQ(kTie, s[k]) << where;
-        if (p.step + run + 1 < 16) { EXPECT_NE(kTie, s[p.step + run + 1]) << where; }
+        for (int k = p.step + 1; k <= p.step + run; ++k)
+            EXPECT_EQ(kTie, s[k]) << where;
+        if (p.step + run + 1 < 16) {
+            EXPECT_NE(kTie, s[p.step + run + 1]) << where;
+        }
     }
     // Steps 1 to 14 hold offs, where the drawn chances left them.
     bool off = false;
     for (int lane = Engine::kLoop; lane < Engine::kNumLanes; ++lane)
-        for (int k = 1; k <= 14; ++k) off = off || r[lane][k] == 0;
+        for (int k = 1; k <= 14; ++k)
+            off = off || r[lane][k] == 0;
     EXPECT_TRUE(off);
 }
 
@@ -279,12 +375,12 @@ TEST_F(RandomizerTest, TieLandTiesFollowOnlyPlacedValues) {
 TEST_F(RandomizerTest, EveryLaneModeFromEveryPosition) {
     // Draws taken by the modes with a fixed count, per lane; -1 varies.
     const int fixedDraws[Engine::kNumLanes][9] = {
-        {1, 17, -1, -1, 2, 0},               // Slice, mode 5 past the list draws nothing
-        {1, 17, 16, 9, 16, -1, -1, -1},      // Loop
-        {-1, 17, 16, 16, -1, -1, -1},        // Envelope
-        {1, 17, -1, 16, 16, -1, -1, 16, -1}, // Filter
-        {1, 17, -1, -1, -1, 16, -1},         // FX1
-        {1, 17, -1, -1, -1, 16, -1},         // FX2
+        {1, 17, -1, -1, 2, 0},                // Slice, mode 5 past the list draws nothing
+        {1, 17, 16, 9, 16, -1, -1, -1},       // Loop
+        {-1, 17, 16, 16, -1, -1, -1},         // Envelope
+        {1, 17, -1, 16, 16, -1, -1, 16, -1},  // Filter
+        {1, 17, -1, -1, -1, 16, -1},          // FX1
+        {1, 17, -1, -1, -1, 16, -1},          // FX2
     };
     for (int lane = 0; lane < Engine::kNumLanes; ++lane) {
         for (int mode = 0; mode <= kListSizes[lane]; ++mode) {
@@ -301,12 +397,15 @@ TEST_F(RandomizerTest, EveryLaneModeFromEveryPosition) {
                 ASSERT_EQ(draws, drawsOf(start + 512, [&] { randomizeLane(lane); })) << where;
                 ASSERT_EQ(first[lane], row(lane)) << where;
                 for (int other = 0; other < Engine::kNumLanes; ++other)
-                    if (other != lane) { ASSERT_EQ(markerRow, row(other)); }
+                    if (other != lane) {
+                        ASSERT_EQ(markerRow, row(other));
+                    }
                 if (fixedDraws[lane][mode] >= 0) {
                     ASSERT_EQ(static_cast<std::uint32_t>(fixedDraws[lane][mode]), draws) << where;
                 }
                 checkTrackPattern(lane, mode, first[lane], where);
-                if (::testing::Test::HasFailure()) return;
+                if (::testing::Test::HasFailure())
+                    return;
             }
         }
     }
@@ -337,7 +436,8 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
 
                 auto lanesWithValue = [&](int k, bool countTies) {
                     int n = 0;
-                    for (const ZMStepPattern& s : r) n += s[k] != 0 && (countTies || s[k] != kTie);
+                    for (const ZMStepPattern& s : r)
+                        n += s[k] != 0 && (countTies || s[k] != kTie);
                     return n;
                 };
                 auto lane = [&](int l) { return r[l]; };
@@ -350,7 +450,9 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
                         EXPECT_TRUE(v[1] == 0 || inTable(s_SmartEnvs, v[1])) << where;
                         EXPECT_TRUE(v[2] == 0 || inTable(s_SmartFilter, v[2])) << where;
                         EXPECT_TRUE(in(v[3], 0, 10) && in(v[4], 0, 10)) << where;
-                        if (mono) { EXPECT_LE(lanesWithValue(k, true), 1) << where; }
+                        if (mono) {
+                            EXPECT_LE(lanesWithValue(k, true), 1) << where;
+                        }
                     }
                     break;
                 case 1:  // "SPACE"
@@ -358,7 +460,8 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
                         for (int v : r[l])
                             EXPECT_TRUE(l >= Engine::kFX1 ? in(v, 0, 5) : v == 0) << where << " lane " << l;
                     if (mono) {
-                        for (int k = 0; k < 16; ++k) EXPECT_LE(lanesWithValue(k, true), 1) << where;
+                        for (int k = 0; k < 16; ++k)
+                            EXPECT_LE(lanesWithValue(k, true), 1) << where;
                     }
                     break;
                 case 2:  // "SINGLE": one kept value per lane
@@ -370,36 +473,47 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
                     if (mono) {
                         for (int k = 0; k < 16; ++k) {
                             EXPECT_LE(lanesWithValue(k, true), 1) << where;
-                            if (!onBeat(k)) { EXPECT_EQ(1, lanesWithValue(k, true)) << where; }
+                            if (!onBeat(k)) {
+                                EXPECT_EQ(1, lanesWithValue(k, true)) << where;
+                            }
                         }
                     }
                     break;
                 case 3:  // "RANDOLF"
                     for (int l = 0; l < Engine::kNumLanes; ++l)
-                        for (int v : r[l]) EXPECT_TRUE(v == 0 || v == (l == Engine::kSlice ? 17 : 25)) << where;
+                        for (int v : r[l])
+                            EXPECT_TRUE(v == 0 || v == (l == Engine::kSlice ? 17 : 25)) << where;
                     if (mono) {
-                        for (int k = 0; k < 16; ++k) EXPECT_LE(lanesWithValue(k, true), 1) << where;
+                        for (int k = 0; k < 16; ++k)
+                            EXPECT_LE(lanesWithValue(k, true), 1) << where;
                     }
                     break;
                 case 4:  // "TIELAND"
                     EXPECT_EQ(ZMStepPattern{}, r[Engine::kSlice]) << where;
                     for (int l = 1; l < Engine::kNumLanes; ++l) {
-                        const std::function<bool(int)> valid[] = {
-                            [](int) { return false; },
-                            [](int v) { return in(v, 1, 20); },
-                            envelopeMotion, filterMotion, fx1Motion, fx2Motion};
+                        const std::function<bool(int)> valid[] = {[](int) { return false; },
+                                                                  [](int v) { return in(v, 1, 20); },
+                                                                  envelopeMotion,
+                                                                  filterMotion,
+                                                                  fx1Motion,
+                                                                  fx2Motion};
                         for (int k = 0; k < 16; ++k) {
                             const int v = r[l][k];
                             EXPECT_TRUE(v == 0 || v == kTie || valid[l](v)) << where << " lane " << l;
-                            if (!mono && k == 15) { EXPECT_NE(kTie, v) << where; }
+                            if (!mono && k == 15) {
+                                EXPECT_NE(kTie, v) << where;
+                            }
                             // A tie continues a value or a tie, never an off step.
-                            if (!mono && v == kTie) { EXPECT_TRUE(k > 0 && r[l][k - 1] != 0) << where << " lane " << l; }
+                            if (!mono && v == kTie) {
+                                EXPECT_TRUE(k > 0 && r[l][k - 1] != 0) << where << " lane " << l;
+                            }
                         }
                     }
                     if (mono) {
                         for (int k = 0; k < 16; ++k) {
                             EXPECT_EQ(1, lanesWithValue(k, true)) << where << " step " << k;
-                            for (const ZMStepPattern& s : r) EXPECT_TRUE(k > 0 || s[0] != kTie) << where;
+                            for (const ZMStepPattern& s : r)
+                                EXPECT_TRUE(k > 0 || s[0] != kTie) << where;
                         }
                     }
                     break;
@@ -408,7 +522,8 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
                         for (int k = 0; k < 16; ++k)
                             EXPECT_TRUE(trackValueAllowed(l, trackModes[l], k, r[l][k])) << where << " lane " << l;
                     if (mono) {
-                        for (int k = 0; k < 16; ++k) EXPECT_LE(lanesWithValue(k, false), 1) << where;
+                        for (int k = 0; k < 16; ++k)
+                            EXPECT_LE(lanesWithValue(k, false), 1) << where;
                     }
                     break;
                 default:  // past the list: everything off after the five kept draws
@@ -416,7 +531,8 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
                     EXPECT_EQ(Rows{}, r) << where;
                     break;
                 }
-                if (::testing::Test::HasFailure()) return;
+                if (::testing::Test::HasFailure())
+                    return;
             }
         }
     }
@@ -428,10 +544,12 @@ TEST_F(RandomizerTest, EveryMainModeFromEveryPosition) {
 TEST_F(RandomizerTest, TrackRandomRunsTheLaneRandomisersInItsOrder) {
     const int order[] = {Engine::kSlice, Engine::kLoop, Engine::kFilter, Engine::kEnvelope, Engine::kFX1, Engine::kFX2};
     for (const float modes : {2.0f, 5.0f}) {
-        for (int lane = 0; lane < Engine::kNumLanes; ++lane) setTrackMode(lane, modes);
+        for (int lane = 0; lane < Engine::kNumLanes; ++lane)
+            setTrackMode(lane, modes);
         const std::uint32_t start = 77;
         s_RandIndex.store(start + 5);
-        for (int lane : order) randomizeLane(lane);
+        for (int lane : order)
+            randomizeLane(lane);
         const Rows lanes = rows();
         const std::uint32_t laneDraws = s_RandIndex.load() - start;
 
@@ -448,9 +566,11 @@ TEST_F(RandomizerTest, TrackRandomRunsTheLaneRandomisersInItsOrder) {
             const int first = static_cast<int>(s_RandVals[(start + laneDraws + k) & 511] * 5.9f);
             for (int j = 0; j < Engine::kNumLanes; ++j) {
                 const int keeper = (first + j) % Engine::kNumLanes;
-                if (lanes[keeper][k] == 0 || lanes[keeper][k] == kTie) continue;
+                if (lanes[keeper][k] == 0 || lanes[keeper][k] == kTie)
+                    continue;
                 for (int l = 0; l < Engine::kNumLanes; ++l)
-                    if (l != keeper) expected[l][k] = 0;
+                    if (l != keeper)
+                        expected[l][k] = 0;
                 break;
             }
         }
@@ -471,7 +591,7 @@ TEST_F(RandomizerTest, ThresholdsOverTheWholeTable) {
     auto fails = [](std::function<bool(float)> f) { return [f](float r) { return !f(r); }; };
     struct Case {
         const char* name;
-        int lane;       // track mode of this lane, or -1: main mode
+        int lane;  // track mode of this lane, or -1: main mode
         float mode;
         bool mono;
         int checkLane;  // the cell counted
@@ -499,7 +619,10 @@ TEST_F(RandomizerTest, ThresholdsOverTheWholeTable) {
         {"mono SINGLE", -1, 2, true, -1, 0, fails(below(0.4f))},
         {"mono RANDOLF", -1, 3, true, -1, 0, above(0.2f)},
         {"mono TIELAND Filter", -1, 4, true, Engine::kFilter, 0,
-         [](float r) { const int c = static_cast<int>(r * 7.95f); return c == 0 || c == 4 || c == 6 || c == 7; }},
+         [](float r) {
+             const int c = static_cast<int>(r * 7.95f);
+             return c == 0 || c == 4 || c == 6 || c == 7;
+         }},
         {"mono TIELAND FX1", -1, 4, true, Engine::kFX1, 0, [](float r) { return static_cast<int>(r * 7.95f) == 5; }},
     };
     for (const Case& c : cases) {
@@ -518,7 +641,8 @@ TEST_F(RandomizerTest, ThresholdsOverTheWholeTable) {
             const Rows r = rows();
             bool any = false;
             for (int l = 0; l < Engine::kNumLanes; ++l)
-                if (c.checkLane < 0 || l == c.checkLane) any |= r[l][c.step] != 0;
+                if (c.checkLane < 0 || l == c.checkLane)
+                    any |= r[l][c.step] != 0;
             written += any;
         }
         EXPECT_EQ(entries(c.writes), written) << c.name;
@@ -557,12 +681,16 @@ TEST_F(RandomizerTest, ModesOutsideTheLists) {
 // A stored mode that is not finite is its field's default; a finite one
 // beyond the int range is a mode outside the list.
 TEST_F(RandomizerTest, ModesThatAreNotNumbersOrTooLarge) {
-    struct Case { int lane; float mode; float sameAs; };
+    struct Case {
+        int lane;
+        float mode;
+        float sameAs;
+    };
     const Case cases[] = {
-        {Engine::kSlice, kNaN, 0.0f},   {Engine::kSlice, kInf, 0.0f},  {Engine::kSlice, 1e30f, 9.0f},
-        {Engine::kSlice, -1e30f, 9.0f}, {Engine::kLoop, kNaN, 3.0f},   {Engine::kLoop, -kInf, 3.0f},
-        {Engine::kLoop, 1e30f, 9.0f},   {Engine::kLoop, 3e9f, 9.0f},   {Engine::kEnvelope, kNaN, 0.0f},
-        {Engine::kFilter, 1e30f, 9.0f}, {Engine::kFX1, kNaN, 0.0f},    {Engine::kFX2, -1e30f, 9.0f},
+        {Engine::kSlice, kNaN, 0.0f},   {Engine::kSlice, kInf, 0.0f}, {Engine::kSlice, 1e30f, 9.0f},
+        {Engine::kSlice, -1e30f, 9.0f}, {Engine::kLoop, kNaN, 3.0f},  {Engine::kLoop, -kInf, 3.0f},
+        {Engine::kLoop, 1e30f, 9.0f},   {Engine::kLoop, 3e9f, 9.0f},  {Engine::kEnvelope, kNaN, 0.0f},
+        {Engine::kFilter, 1e30f, 9.0f}, {Engine::kFX1, kNaN, 0.0f},   {Engine::kFX2, -1e30f, 9.0f},
         {Engine::kFilter, -0.5f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -575,8 +703,12 @@ TEST_F(RandomizerTest, ModesThatAreNotNumbersOrTooLarge) {
         EXPECT_EQ(expected, row(c.lane)) << c.lane << " " << c.mode;
     }
 
-    struct MainCase { float mode; float sameAs; };
-    for (const MainCase c : {MainCase{kNaN, 0.0f}, MainCase{kInf, 0.0f}, MainCase{1e30f, 6.0f}, MainCase{-1e30f, 6.0f}}) {
+    struct MainCase {
+        float mode;
+        float sameAs;
+    };
+    for (const MainCase c :
+         {MainCase{kNaN, 0.0f}, MainCase{kInf, 0.0f}, MainCase{1e30f, 6.0f}, MainCase{-1e30f, 6.0f}}) {
         for (bool mono : {false, true}) {
             setMainMode(c.sameAs, mono);
             const std::uint32_t draws = drawsOf(200, [&] { engine.allRand(); });
@@ -605,7 +737,10 @@ TEST_F(RandomizerTest, AllInitTurnsEveryRowOffWithoutDrawing) {
 }
 
 TEST(MotionDraws, EachTakesOneDrawOfItsGenerator) {
-    struct Case { float (*draw)(); int (*generator)(float); };
+    struct Case {
+        float (*draw)();
+        int (*generator)(float);
+    };
     const Case cases[] = {{getFilterMotionRnd, rndFilterMotion},
                           {getFX1MotionRnd, rndFX1Motion},
                           {getFX2MotionRnd, rndFX2Motion},

@@ -29,11 +29,12 @@ StereoBuffer dc(std::size_t frames, float level) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SliceLane, EverySliceOneStepReproducesStepZeroOutsideItsFades) {
     EngineDriver drive;
-    for (int c = 0; c < 16; ++c) drive.setStep(Engine::kSlice, c, 1.0f);
+    for (int c = 0; c < 16; ++c)
+        drive.setStep(Engine::kSlice, c, 1.0f);
     auto buffer = testsupport::makeNoise(kBar, 5);
     const auto input = buffer;
     drive.render(buffer, 512);
@@ -109,7 +110,8 @@ TEST(SliceLane, SixteenThenRandomCountsAsAContinuation) {
     EXPECT_EQ(0, drive.engine.sliceEndFade);
     drive.render(buffer, 512, true, kBar + 10);
     // The end of slice 16 (bar 1's step 15) plays unfaded.
-    for (int e = kStep - 40; e < kStep; ++e) EXPECT_EQ(input.left[15 * kStep + e], buffer.left[kBar + e]) << e;
+    for (int e = kStep - 40; e < kStep; ++e)
+        EXPECT_EQ(input.left[15 * kStep + e], buffer.left[kBar + e]) << e;
 }
 
 TEST(SliceLane, RandomSlicesResolveByTheStepRandomMode) {
@@ -128,10 +130,12 @@ TEST(SliceLane, RandomSlicesResolveByTheStepRandomMode) {
 
 TEST(SliceLane, AStoppedTransportNeitherRecordsNorPlays) {
     EngineDriver drive;
-    for (int c = 0; c < 16; ++c) drive.setStep(Engine::kSlice, c, 1.0f);
+    for (int c = 0; c < 16; ++c)
+        drive.setStep(Engine::kSlice, c, 1.0f);
     auto bar = testsupport::makeNoise(kBar, 2);
     drive.render(bar, 1024);
-    const std::vector<float> picture(std::begin(drive.engine.slicePeakDisplay), std::end(drive.engine.slicePeakDisplay));
+    const std::vector<float> picture(std::begin(drive.engine.slicePeakDisplay),
+                                     std::end(drive.engine.slicePeakDisplay));
     const std::vector<float> ring(drive.engine.sliceRingLeft.begin(), drive.engine.sliceRingLeft.end());
     EXPECT_GT(*std::max_element(picture.begin(), picture.end()), 0.1f);
 
@@ -194,7 +198,8 @@ TEST(SliceLane, ARecordingPausedByTheTransportReplaysWithoutAClick) {
     drive.setStep(Engine::kSlice, 0, 2.0f);
     StereoBuffer buffer(kBar + kStep + kPause);
     for (std::size_t i = 0; i < buffer.size(); ++i)
-        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        buffer.left[i] = buffer.right[i] =
+            kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
     const std::size_t stopAt = kStep + 5000;
     drive.render(buffer, 256, true, 0, stopAt);
     drive.render(buffer, 256, false, stopAt, stopAt + kPause);
@@ -209,7 +214,8 @@ TEST(SliceLane, ARecordingPausedByTheTransportReplaysWithoutAClick) {
     }
     // Away from the join the slice is the recording itself.
     const std::size_t join = from + 5000;
-    EXPECT_NEAR(buffer.left[join - 100], kAmp * std::sin(2.0 * pi * 220.0 * static_cast<double>(kStep + 4900) / 44100.0), 1e-6);
+    EXPECT_NEAR(buffer.left[join - 100],
+                kAmp * std::sin(2.0 * pi * 220.0 * static_cast<double>(kStep + 4900) / 44100.0), 1e-6);
     EXPECT_EQ(0.0f, buffer.left[join - 1]);
     EXPECT_EQ(0.0f, buffer.left[join]);
 }
@@ -227,7 +233,8 @@ TEST(SliceLane, ASliceOfTheStepBeingRecordedPlaysOnUnderAStopsFadeOut) {
         drive.setSteps(Engine::kSlice, {1});
         StereoBuffer buffer(5400);
         for (std::size_t i = 0; i < buffer.size(); ++i)
-            buffer.left[i] = buffer.right[i] = 0.5f * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+            buffer.left[i] = buffer.right[i] =
+                0.5f * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
         const StereoBuffer input = buffer;
         drive.render(buffer, 256, true, 0, 5000);
         drive.engine.doFadeOut();
@@ -253,11 +260,13 @@ TEST(SliceLane, StepsAFewSamplesShortLeaveNoOldSamplesInTheRing) {
     const double pi = std::acos(-1.0);
     EngineDriver drive(44100.0f, 130.0, 1.0f);
     ZMListLine* list = drive.engine.getListLineDCO(Engine::kSlice);
-    for (int c = 0; c < 16; ++c) list->setValue(0, static_cast<unsigned long>(c), static_cast<float>(c + 1));
+    for (int c = 0; c < 16; ++c)
+        list->setValue(0, static_cast<unsigned long>(c), static_cast<float>(c + 1));
     const auto bar = static_cast<std::size_t>(16.0 * drive.ctx.info.samplesPerStep);
     StereoBuffer buffer(2 * bar);
     for (std::size_t i = 0; i < buffer.size(); ++i)
-        buffer.left[i] = buffer.right[i] = kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
+        buffer.left[i] = buffer.right[i] =
+            kAmp * static_cast<float>(std::sin(2.0 * pi * 220.0 * static_cast<double>(i) / 44100.0));
     drive.render(buffer, 100);
     const double limit = 2.0 * kAmp * std::sin(pi * 220.0 / 44100.0) + 2.0 * kAmp / 32.0;
     for (std::size_t i = 100; i < buffer.size(); ++i)

@@ -14,7 +14,9 @@ using Engine = ZMGridwarpEngine;
 
 namespace {
 
-int truncOf(double x) { return static_cast<int>(x); }
+int truncOf(double x) {
+    return static_cast<int>(x);
+}
 
 template <std::size_t N>
 int pick(const float (&table)[N], double r) {
@@ -29,18 +31,36 @@ struct Row {
     std::function<int(double r)> expected;
 };
 
-float slice7(Engine& e) { return e.getStepRndSlice(7); }
-float loopRnd(Engine& e) { return e.getStepRndLoop(); }
-float envRnd(Engine& e) { return e.getStepRndEnv(); }
-float filterRnd(Engine& e) { return e.getStepRndFilter(); }
-float fx1Rnd(Engine& e) { return e.getStepRndFX1(); }
-float fx2Rnd(Engine& e) { return e.getStepRndFX2(); }
+float slice7(Engine& e) {
+    return e.getStepRndSlice(7);
+}
+float loopRnd(Engine& e) {
+    return e.getStepRndLoop();
+}
+float envRnd(Engine& e) {
+    return e.getStepRndEnv();
+}
+float filterRnd(Engine& e) {
+    return e.getStepRndFilter();
+}
+float fx1Rnd(Engine& e) {
+    return e.getStepRndFX1();
+}
+float fx2Rnd(Engine& e) {
+    return e.getStepRndFX2();
+}
 
-int anyIncludingUser(double r) { return truncOf(r * 23.9 + 1); }
-int anyPreset(double r) { return truncOf(r * 19.9 + 1); }
-int userSlot(double r) { return truncOf(r * 3.9 + 21); }
+int anyIncludingUser(double r) {
+    return truncOf(r * 23.9 + 1);
+}
+int anyPreset(double r) {
+    return truncOf(r * 19.9 + 1);
+}
+int userSlot(double r) {
+    return truncOf(r * 3.9 + 21);
+}
 
-} // namespace
+}  // namespace
 
 TEST(StepRandom, EveryModeGivesItsValueFromOneDraw) {
     using L = Engine::Lane;
@@ -148,7 +168,10 @@ TEST(StepRandom, ModesThatAreNotNumbersAreAny) {
 TEST(StepRandom, TheEnvelopeModesFromPositionTwo) {
     testsupport::EffectContext ctx;
     Engine engine(ctx.info, nullptr);
-    struct Case { float mode; float value; };
+    struct Case {
+        float mode;
+        float value;
+    };
     for (const Case c : {Case{3, 9}, Case{4, 7}, Case{5, 8}}) {
         engine.randomSettings[Engine::kFirstStepRandomSetting + Engine::kEnvelope].store(c.mode);
         s_RandIndex.store(2);

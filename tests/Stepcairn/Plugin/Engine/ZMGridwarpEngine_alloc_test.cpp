@@ -20,7 +20,7 @@ VstIntPtr timeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&s_time) : 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(EngineAlloc, SteadyProcessingWithAllLanesPatternedAllocatesNothing) {
     testsupport::UniClientEnvironment env;
@@ -48,7 +48,8 @@ TEST(EngineAlloc, SteadyProcessingWithAllLanesPatternedAllocatesNothing) {
     double position = 512.0;
     for (int i = 0; i < 2 * 16 * 16000 / 512; ++i) {
         s_time.ppqPos = position / client->systemInfo.samplesPerBeat;
-        if (i == 300) engine.restartAtNextStep = true;
+        if (i == 300)
+            engine.restartAtNextStep = true;
         if (i == 400) {
             client->AutoSoloUser = 1;
             engine.customViewLane.store(0);
@@ -58,5 +59,6 @@ TEST(EngineAlloc, SteadyProcessingWithAllLanesPatternedAllocatesNothing) {
         position += 512.0;
     }
     EXPECT_EQ(0, guard.count());
-    for (float v : block.left()) ASSERT_TRUE(std::isfinite(v));
+    for (float v : block.left())
+        ASSERT_TRUE(std::isfinite(v));
 }

@@ -35,7 +35,7 @@ public:
     double seenStep = 0.0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ZMGridwarpEngine, AFreshEngineHasOnlyTheSliceLaneAndPlainLists) {
     EffectContext ctx;  // 44.1 kHz, 120 BPM: 22050 samples per step
@@ -48,7 +48,8 @@ TEST(ZMGridwarpEngine, AFreshEngineHasOnlyTheSliceLaneAndPlainLists) {
         EXPECT_TRUE(list->sizeLocked);
         EXPECT_EQ(lane == 0 ? 17.0f : 26.0f, list->listSize) << lane;
         EXPECT_EQ(lane == 1 ? 0.5f : 0.0f, list->randomProbability) << lane;
-        for (unsigned long c = 0; c < 16; ++c) EXPECT_EQ(0.0f, list->getValue(0, c));
+        for (unsigned long c = 0; c < 16; ++c)
+            EXPECT_EQ(0.0f, list->getValue(0, c));
         // Registered for the grid operations, in lane order.
         ASSERT_EQ(6u, ctx.info.initModules.size());
         EXPECT_EQ(static_cast<ZMInitInterface*>(engine.getListLineDCO(lane)), ctx.info.initModules[lane]);
@@ -70,7 +71,8 @@ TEST(ZMGridwarpEngine, AFreshEngineHasOnlyTheSliceLaneAndPlainLists) {
         EXPECT_EQ(k == 2 ? 3.0f : 0.0f, engine.randomSettings[k].load()) << k;
     int order[6];
     engine.getLaneOrder(order);
-    for (int p = 0; p < 6; ++p) EXPECT_EQ(p, order[p]);
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(p, order[p]);
     EXPECT_EQ(512u, engine.workLeft.size());
     EXPECT_EQ(512u, engine.workRight.size());
     EXPECT_EQ(352808, engine.sliceRingSize);
@@ -92,11 +94,16 @@ TEST(ZMGridwarpEngine, TheListsLeaveTheModuleListWithTheEngine) {
 
 TEST(ZMGridwarpEngine, TempoModesSetFactorStepLengthAndBuffers) {
     // At 120 BPM, 44.1 kHz.
-    struct Case { float mode; float storedMode; float factor; int samplesPerStep; };
-    const Case cases[] = {{0, 0, 0.5f, 44100}, {1, 1, 1.0f, 22050}, {2, 2, 2.0f, 11025}, {3, 3, 3.0f, 7350},
-                          {4, 4, 0.75f, 29400}, {3.9f, 3.9f, 3.0f, 7350}, {-1, 0, 0.5f, 44100},
-                          {5, 4, 0.75f, 29400}, {kNaN, 1, 1.0f, 22050}, {kInf, 1, 1.0f, 22050},
-                          {-kInf, 1, 1.0f, 22050}};
+    struct Case {
+        float mode;
+        float storedMode;
+        float factor;
+        int samplesPerStep;
+    };
+    const Case cases[] = {{0, 0, 0.5f, 44100},    {1, 1, 1.0f, 22050},    {2, 2, 2.0f, 11025},
+                          {3, 3, 3.0f, 7350},     {4, 4, 0.75f, 29400},   {3.9f, 3.9f, 3.0f, 7350},
+                          {-1, 0, 0.5f, 44100},   {5, 4, 0.75f, 29400},   {kNaN, 1, 1.0f, 22050},
+                          {kInf, 1, 1.0f, 22050}, {-kInf, 1, 1.0f, 22050}};
     for (const Case& c : cases) {
         EffectContext ctx;
         TempoProbe probe(ctx.info, ctx.info);
@@ -201,14 +208,20 @@ TEST(ZMGridwarpEngine, OnlyPermutationsBecomeTheLaneOrder) {
         EXPECT_FALSE(engine.setLaneOrder(order));
         int now[6];
         engine.getLaneOrder(now);
-        for (int p = 0; p < 6; ++p) EXPECT_EQ(kept[p], now[p]);
+        for (int p = 0; p < 6; ++p)
+            EXPECT_EQ(kept[p], now[p]);
     }
 }
 
 TEST(ZMGridwarpEngine, RunningTimeIsTheLongestRunFromThreeSamplesOn) {
-    struct Case { int sliceLeft; int loopLeft; bool loopActive; int expected; };
-    const Case cases[] = {{2, 0, false, 0}, {3, 0, false, 3}, {0, 2, true, 0}, {100, 250, true, 250},
-                          {100, 250, false, 100}, {-5, -7, true, 0}};
+    struct Case {
+        int sliceLeft;
+        int loopLeft;
+        bool loopActive;
+        int expected;
+    };
+    const Case cases[] = {{2, 0, false, 0},      {3, 0, false, 3},       {0, 2, true, 0},
+                          {100, 250, true, 250}, {100, 250, false, 100}, {-5, -7, true, 0}};
     for (const Case& c : cases) {
         EffectContext ctx;
         Engine engine(ctx.info, nullptr);
@@ -227,7 +240,10 @@ TEST(ZMGridwarpEngine, TheFadeOutCountsItsRampDownAgainstProcessedSamples) {
     EffectContext ctx;
     Engine engine(ctx.info, nullptr);
     float l[128] = {}, r[128] = {};
-    struct Step { int process; int fadeOut; };
+    struct Step {
+        int process;
+        int fadeOut;
+    };
     // Each step processes samples, then asks again.
     const Step steps[] = {{0, 32}, {20, 12}, {0, 12}, {11, 1}, {20, 0}, {100, 0}};
     for (const Step& s : steps) {
@@ -316,7 +332,8 @@ TEST(ZMGridwarpEngine, UserSlotsAreAddressedByLaneAndSlot) {
         for (int slot = 0; slot < 4; ++slot) {
             const ZM_SLM_SPECIAL* s = engine.getUserSlot(lane, slot);
             ASSERT_NE(nullptr, s);
-            for (const ZM_SLM_SPECIAL* other : seen) EXPECT_NE(other, s);
+            for (const ZM_SLM_SPECIAL* other : seen)
+                EXPECT_NE(other, s);
             seen.push_back(s);
         }
     }
@@ -410,7 +427,8 @@ TEST(ZMGridwarpEngine, AnFXLaneOffStepKeepsRingingTailsInTheChainUntilTheyEnd) {
     // The tail sounds in the off steps, then dies away and the lane leaves.
     drive.render(buffer, 512, true, 5600, 12000);
     double tail = 0.0;
-    for (std::size_t i = 6000; i < 12000; ++i) tail += std::fabs(buffer.left[i]);
+    for (std::size_t i = 6000; i < 12000; ++i)
+        tail += std::fabs(buffer.left[i]);
     EXPECT_GT(tail, 1.0);
     drive.render(buffer, 512, true, 12000);
     EXPECT_FALSE(engine.laneActive[Engine::kFX2]);

@@ -38,18 +38,32 @@ TEST(RandomModeNames, TrackStepAndMainNamesInOrder) {
 
     // FX1 and FX2 share the last list.
     const int lists[] = {0, 1, 2, 3, 4, 4};
-    for (int lane = 0; lane < 6; ++lane) EXPECT_EQ(lists[lane], rndNameListOf(lane)) << lane;
+    for (int lane = 0; lane < 6; ++lane)
+        EXPECT_EQ(lists[lane], rndNameListOf(lane)) << lane;
 }
 
 TEST(RandomModeNames, StoredModesReadSafely) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    struct Case { float setting; int defaultMode; int mode; };
-    const Case cases[] = {
-        {0.0f, 3, 0},           {2.99f, 0, 2},          {-0.9f, 0, 0},          {-1.5f, 0, -1},
-        {kNaN, 3, 3},           {kInf, 0, 0},           {-kInf, 3, 3},          {1e30f, 3, kRndModeOutsideLists},
-        {-1e30f, 0, kRndModeOutsideLists},              {2147483648.0f, 0, kRndModeOutsideLists},
-        {2147483520.0f, 0, 2147483520},                 {-2147483648.0f, 0, kRndModeOutsideLists},
+    struct Case {
+        float setting;
+        int defaultMode;
+        int mode;
     };
-    for (const Case& c : cases) EXPECT_EQ(c.mode, randomModeOf(c.setting, c.defaultMode)) << c.setting;
+    const Case cases[] = {
+        {0.0f, 3, 0},
+        {2.99f, 0, 2},
+        {-0.9f, 0, 0},
+        {-1.5f, 0, -1},
+        {kNaN, 3, 3},
+        {kInf, 0, 0},
+        {-kInf, 3, 3},
+        {1e30f, 3, kRndModeOutsideLists},
+        {-1e30f, 0, kRndModeOutsideLists},
+        {2147483648.0f, 0, kRndModeOutsideLists},
+        {2147483520.0f, 0, 2147483520},
+        {-2147483648.0f, 0, kRndModeOutsideLists},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mode, randomModeOf(c.setting, c.defaultMode)) << c.setting;
 }

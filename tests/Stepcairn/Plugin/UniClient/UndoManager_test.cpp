@@ -13,7 +13,9 @@ namespace {
 class LoggingCommand : public ZMCommandBase {
 public:
     LoggingCommand(std::vector<std::string>& log, std::string name, bool reInit = false)
-        : log(log), name(std::move(name)), reInit(reInit) {}
+        : log(log),
+          name(std::move(name)),
+          reInit(reInit) {}
     ~LoggingCommand() override { log.push_back("delete " + name); }
 
     bool undo(ZMUniClient*) override {
@@ -47,12 +49,13 @@ struct UndoListTest : ::testing::Test {
     }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (std::size_t i = 0; i < list.getNumCommands(); ++i) result.push_back(list.getCommand(i)->getName());
+        for (std::size_t i = 0; i < list.getNumCommands(); ++i)
+            result.push_back(list.getCommand(i)->getName());
         return result;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(UndoListTest, APushAfterUndoingDiscardsTheUndoneCommandsNewestFirst) {
     push("A");
@@ -80,7 +83,13 @@ TEST_F(UndoListTest, UndoAndRedoMoveTheCursorAndAskNeedReInitAfterTheStep) {
     EXPECT_TRUE(log.empty());
 
     enum Op { Undo, Redo };
-    struct Case { Op op; bool done; bool reInit; std::uint32_t cursor; std::vector<std::string> calls; };
+    struct Case {
+        Op op;
+        bool done;
+        bool reInit;
+        std::uint32_t cursor;
+        std::vector<std::string> calls;
+    };
     const Case cases[] = {
         {Undo, true, false, 1, {"undo B", "needReInit B"}},
         {Undo, true, true, 0, {"undo A", "needReInit A"}},
@@ -122,7 +131,8 @@ TEST_F(UndoListTest, ARefusedStepKeepsTheCursor) {
 TEST_F(UndoListTest, ClearingAndDestructionDeleteNewestFirst) {
     {
         UndoManager owner;
-        for (const char* name : {"A", "B", "C"}) owner.addCommand(new LoggingCommand(log, name));
+        for (const char* name : {"A", "B", "C"})
+            owner.addCommand(new LoggingCommand(log, name));
         owner.undo(nullptr);
         log.clear();
     }

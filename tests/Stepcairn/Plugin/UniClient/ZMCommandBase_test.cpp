@@ -68,7 +68,8 @@ ListPicture picture(const ZMMidiPrgList& list) {
         const ZMChunk* chunk = list.getChunk(i);
         const std::uint32_t* words = chunk->getWords();
         std::vector<std::uint32_t> kept;
-        if (words) kept.assign(words, words + list.getWordCount(i));
+        if (words)
+            kept.assign(words, words + list.getWordCount(i));
         p.slots.emplace_back(list.getName(i), std::move(kept));
     }
     return p;
@@ -115,13 +116,15 @@ struct CommandTest : ::testing::Test {
         std::atomic<bool> inside{false}, released{false};
         probe.onHandshake = [&] {
             inside = true;
-            while (!released) std::this_thread::yield();
+            while (!released)
+                std::this_thread::yield();
         };
         int sleeps = 0;
         client->setLockSleep([](void* count) { ++*static_cast<int*>(count); }, &sleeps);
         testsupport::BlockBuffers block(64);
         std::thread audio([&] { block.process(*client); });
-        while (!inside) std::this_thread::yield();
+        while (!inside)
+            std::this_thread::yield();
         fn();
         released = true;
         audio.join();
@@ -130,12 +133,16 @@ struct CommandTest : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CommandTest, EachKindHasItsNameAndReInitFlag) {
     ZM_SLM_SPECIAL slot;
     float value = 0.0f;
-    struct Case { std::unique_ptr<ZMCommandBase> command; const char* name; bool reInit; };
+    struct Case {
+        std::unique_ptr<ZMCommandBase> command;
+        const char* name;
+        bool reInit;
+    };
     Case cases[] = {
         {std::make_unique<ZMCommandRememberChunk>(client.get()), "Full Chunk", true},
         {std::make_unique<ZMCommandRememberPrgList>(client.get()), "PrgList", true},
@@ -233,7 +240,12 @@ TEST_F(CommandTest, AProgramListSnapshotThatDoesNotReadLeavesTheListAndTheCursor
     const std::uint32_t slot2Count = 5 + 1 + 2 + 2 + 1 + 2;
     ASSERT_EQ(8u, good->getWords()[slot2Count]);
 
-    struct Case { const char* what; std::uint32_t keep; std::uint32_t at; std::uint32_t word; };
+    struct Case {
+        const char* what;
+        std::uint32_t keep;
+        std::uint32_t at;
+        std::uint32_t word;
+    };
     const Case cases[] = {
         {"newer tag", words, 5, 1010102},
         {"count past the end", words, slot2Count, 100000},
@@ -257,7 +269,10 @@ TEST_F(CommandTest, AProgramListSnapshotThatDoesNotReadLeavesTheListAndTheCursor
 }
 
 TEST_F(CommandTest, UserSlotUndoAndRedoCopyTheWholeRecord) {
-    struct Case { int lane; int slot; };
+    struct Case {
+        int lane;
+        int slot;
+    };
     const Case cases[] = {{0, 0}, {2, 3}, {3, 1}, {4, 2}};
     for (const Case& c : cases) {
         ZM_SLM_SPECIAL* slot = client->engine.getUserSlot(c.lane, c.slot);
@@ -289,7 +304,11 @@ TEST_F(CommandTest, TempoModeUndoRestoresTheModeWithEverythingDerivedFromIt) {
     ASSERT_TRUE(client->setTempoMode(3.0f));
     ASSERT_EQ(7350, client->systemInfo.samplesPerStepInt);
 
-    struct Case { bool undoStep; float mode; int step; };
+    struct Case {
+        bool undoStep;
+        float mode;
+        int step;
+    };
     const Case cases[] = {{true, 1.0f, 22050}, {false, 3.0f, 7350}, {true, 1.0f, 22050}};
     for (const Case& c : cases) {
         probe.notices = 0;
@@ -335,7 +354,8 @@ TEST_F(CommandTest, ARemoteParameterCommandCoversAWholeDrag) {
         client->setParameter(index, 0.3f);
         auto* command = new ZMCommandParameterRemote(client.get(), index);
         push(command);  // at the start of the drag
-        for (float v : {0.4f, 0.55f, 0.7f}) client->setParameter(index, v);
+        for (float v : {0.4f, 0.55f, 0.7f})
+            client->setParameter(index, v);
         EXPECT_EQ(-1.0f, command->afterValue);
 
         ASSERT_TRUE(undo());
@@ -367,10 +387,11 @@ std::vector<std::uint32_t> statePicture(ZMUniClient& client) {
 
 // Learns count more controller assignments.
 void learnControllers(ZMUniClient& client, int count) {
-    for (int i = 0; i < count; ++i) client.controllerLists[i % ZMUniClient::kNumLearnLists].push_back(16 + i % 100);
+    for (int i = 0; i < count; ++i)
+        client.controllerLists[i % ZMUniClient::kNumLearnLists].push_back(16 + i % 100);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(CommandTest, FullChunkUndoRestoresStateAndProgramWithoutAProgramChange) {
     client->setProgramVar(5);
@@ -428,7 +449,8 @@ TEST_F(CommandTest, FullChunkSnapshotsFollowAGrowingState) {
     EXPECT_EQ(grown, statePicture(*client));
     EXPECT_EQ(3104u, [&] {
         std::size_t n = 0;
-        for (const auto& l : client->controllerLists) n += l.size();
+        for (const auto& l : client->controllerLists)
+            n += l.size();
         return n;
     }());
 

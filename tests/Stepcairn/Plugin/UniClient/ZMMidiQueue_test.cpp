@@ -10,18 +10,21 @@ namespace {
 // (relative delay, data1) of every queued event, in order.
 std::vector<std::pair<int, int>> contents(const ZMMidiQueue& queue) {
     std::vector<std::pair<int, int>> out;
-    for (std::size_t i = 0; i < queue.size(); ++i) out.emplace_back(queue.at(i).delay, queue.at(i).data1);
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        out.emplace_back(queue.at(i).delay, queue.at(i).data1);
     return out;
 }
 
-void add(ZMMidiQueue& queue, int offset, int tag) { queue.addEvent(ZMUserEvent(offset, kZMMidiNoteOn, tag, 100)); }
+void add(ZMMidiQueue& queue, int offset, int tag) {
+    queue.addEvent(ZMUserEvent(offset, kZMMidiNoteOn, tag, 100));
+}
 
-} // namespace
+}  // namespace
 
 TEST(ZMMidiQueue, KeepsTimeOrderWithDelaysRelativeToTheEventBefore) {
     struct Case {
-        std::vector<std::pair<int, int>> added;  // (absolute offset, tag) in arrival order
-        std::vector<std::pair<int, int>> queued; // (relative delay, tag)
+        std::vector<std::pair<int, int>> added;   // (absolute offset, tag) in arrival order
+        std::vector<std::pair<int, int>> queued;  // (relative delay, tag)
     };
     const Case cases[] = {
         {{{100, 1}}, {{100, 1}}},
@@ -37,7 +40,8 @@ TEST(ZMMidiQueue, KeepsTimeOrderWithDelaysRelativeToTheEventBefore) {
     };
     for (const Case& c : cases) {
         ZMMidiQueue queue;
-        for (auto [offset, tag] : c.added) add(queue, offset, tag);
+        for (auto [offset, tag] : c.added)
+            add(queue, offset, tag);
         EXPECT_EQ(c.queued, contents(queue));
     }
 }
@@ -68,7 +72,8 @@ TEST(ZMMidiQueue, ReservesRoomForABlockOfEventsAndGrowsBeyondIt) {
     EXPECT_TRUE(queue.empty());
     EXPECT_GE(queue.capacity(), 256u);
     const std::size_t room = queue.capacity();
-    for (int i = 0; i < 300; ++i) add(queue, i, i);
+    for (int i = 0; i < 300; ++i)
+        add(queue, i, i);
     EXPECT_EQ(300u, queue.size());
     EXPECT_GT(queue.capacity(), room);
     for (int i = 0; i < 300; ++i) {
@@ -93,14 +98,13 @@ TEST(ZMMidiQueue, TakenOutEventsMakeRoomWithoutGrowing) {
 }
 
 TEST(ZMMidiQueue, ElapsedSamplesMakeEarlierEventsDueInOrder) {
-    struct Case { int elapsed; std::vector<std::pair<int, int>> queued; };
+    struct Case {
+        int elapsed;
+        std::vector<std::pair<int, int>> queued;
+    };
     const Case cases[] = {
-        {0, {{100, 1}, {200, 2}, {0, 3}}},
-        {-5, {{100, 1}, {200, 2}, {0, 3}}},
-        {40, {{60, 1}, {200, 2}, {0, 3}}},
-        {100, {{0, 1}, {200, 2}, {0, 3}}},
-        {220, {{0, 1}, {80, 2}, {0, 3}}},
-        {300, {{0, 1}, {0, 2}, {0, 3}}},
+        {0, {{100, 1}, {200, 2}, {0, 3}}}, {-5, {{100, 1}, {200, 2}, {0, 3}}}, {40, {{60, 1}, {200, 2}, {0, 3}}},
+        {100, {{0, 1}, {200, 2}, {0, 3}}}, {220, {{0, 1}, {80, 2}, {0, 3}}},   {300, {{0, 1}, {0, 2}, {0, 3}}},
         {1000, {{0, 1}, {0, 2}, {0, 3}}},
     };
     for (const Case& c : cases) {
@@ -124,7 +128,8 @@ TEST(ZMMidiQueue, EventsKeepTheirRecord) {
     EXPECT_EQ(kZMMidiController, taken.code);
     EXPECT_EQ(20, taken.data1);
     EXPECT_EQ(64, taken.data2);
-    for (int word : taken.reserved) EXPECT_EQ(0, word);
+    for (int word : taken.reserved)
+        EXPECT_EQ(0, word);
     queue.addEvent(e);
     queue.clear();
     EXPECT_TRUE(queue.empty());

@@ -17,7 +17,7 @@ VstIntPtr timeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&s_time) : 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UniClientAudioAlloc, SteadyProcessingAllocatesNothing) {
     testsupport::UniClientEnvironment env;
@@ -31,11 +31,16 @@ TEST(UniClientAudioAlloc, SteadyProcessingAllocatesNothing) {
     for (int i = 0; i < 40; ++i) {
         for (int e = 0; e < 16; ++e)
             client->eventQueue.addEvent(ZMUserEvent(e * 37, kZMMidiController, e, 64));
-        if (i == 10) client->pendingSlot = 2;                  // a slot fade and load
-        if (i == 20) s_time.flags = 0;                         // host stop and fade-in again
-        if (i == 25) s_time.flags = kVstTransportPlaying;
-        if (i == 30) s_time.tempo = 140.0;                     // shorter steps: the buffers keep their room
-        if (i == 35) s_time.ppqPos = -0.01;                    // pre-roll
+        if (i == 10)
+            client->pendingSlot = 2;  // a slot fade and load
+        if (i == 20)
+            s_time.flags = 0;  // host stop and fade-in again
+        if (i == 25)
+            s_time.flags = kVstTransportPlaying;
+        if (i == 30)
+            s_time.tempo = 140.0;  // shorter steps: the buffers keep their room
+        if (i == 35)
+            s_time.ppqPos = -0.01;  // pre-roll
         (i % 2 ? inPlace : block).process(*client);
         s_time.ppqPos = 1.0 + i;
     }

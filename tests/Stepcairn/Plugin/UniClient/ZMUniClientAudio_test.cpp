@@ -76,18 +76,23 @@ void expectScaled(const BlockBuffers& b, int from, int to, float factor, bool bo
 }
 
 void expectInputUntouched(const BlockBuffers& b) {
-    if (b.inPlace) return;
+    if (b.inPlace)
+        return;
     EXPECT_EQ(b.dryL, b.inL);
     EXPECT_EQ(b.dryR, b.inR);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(AudioTest, HostTempoIsFollowedWithinItsRangeAndOnlyWhenItChanges) {
     TempoProbe probe(*client);
     BlockBuffers block(64);
-    struct Case { double tempo; double expected; int notices; };
-    const Case cases[] = {{44.9, 120.0, 0}, {500.0, 120.0, 0}, {45.0, 45.0, 1}, {45.0, 45.0, 1},
+    struct Case {
+        double tempo;
+        double expected;
+        int notices;
+    };
+    const Case cases[] = {{44.9, 120.0, 0},  {500.0, 120.0, 0}, {45.0, 45.0, 1},  {45.0, 45.0, 1},
                           {499.9, 499.9, 2}, {NAN, 499.9, 2},   {120.0, 120.0, 3}};
     for (const Case& c : cases) {
         time.tempo = c.tempo;
@@ -106,12 +111,17 @@ TEST_F(AudioTest, HostTempoIsFollowedWithinItsRangeAndOnlyWhenItChanges) {
     EXPECT_EQ(ringBefore, probe.seenRing);
     EXPECT_EQ(16 * static_cast<int>(step) + 8, client->engine.sliceRingSize);
     EXPECT_EQ(0, probe.rateNotices);
-    for (const auto& request : env.host.requestsOf(audioMasterGetTime)) EXPECT_EQ(7682, request.value);
+    for (const auto& request : env.host.requestsOf(audioMasterGetTime))
+        EXPECT_EQ(7682, request.value);
 }
 
 TEST_F(AudioTest, TheStretchBeforePositionZeroPassesDry) {
     // 120 BPM at 44100 Hz: 22050 samples per quarter note.
-    struct Case { double position; int dry; bool inPlace; };
+    struct Case {
+        double position;
+        int dry;
+        bool inPlace;
+    };
     const Case cases[] = {{-0.5, 512, false}, {-0.5, 512, true}, {-0.01, 220, false},
                           {-0.01, 220, true}, {0.0, 0, false},   {-512.0 / 22050.0, 512, false}};
     for (const Case& c : cases) {
@@ -191,16 +201,22 @@ TEST_F(AudioTest, TheMainThreadWaitsForABlockThatPassedTheLockTestLate) {
     std::atomic<bool> audioHeld{false}, lockRaised{false}, blockDone{false};
     probe.onHandshake = [&] {
         audioHeld = true;
-        while (!lockRaised) std::this_thread::yield();
+        while (!lockRaised)
+            std::this_thread::yield();
     };
-    struct Wait { std::atomic<bool>* lockRaised; std::atomic<bool>* blockDone; int sleeps; };
+    struct Wait {
+        std::atomic<bool>* lockRaised;
+        std::atomic<bool>* blockDone;
+        int sleeps;
+    };
     Wait wait{&lockRaised, &blockDone, 0};
     client->setLockSleep(
         [](void* context) {
             auto* w = static_cast<Wait*>(context);
             ++w->sleeps;
             *w->lockRaised = true;  // the lock flag is up: let the block go on
-            while (!*w->blockDone) std::this_thread::yield();
+            while (!*w->blockDone)
+                std::this_thread::yield();
         },
         &wait);
 
@@ -209,7 +225,8 @@ TEST_F(AudioTest, TheMainThreadWaitsForABlockThatPassedTheLockTestLate) {
         block.process(*client);
         blockDone = true;
     });
-    while (!audioHeld) std::this_thread::yield();
+    while (!audioHeld)
+        std::this_thread::yield();
     const bool locked = client->lockAudio();
     audio.join();
 
@@ -233,7 +250,12 @@ TEST_F(AudioTest, NestedLocksHoldUntilTheOutermostUnlock) {
 }
 
 TEST_F(AudioTest, EventsCutTheBlockIntoPieces) {
-    struct Case { std::vector<int> offsets; std::vector<int> pieces; std::vector<std::size_t> before; int left; };
+    struct Case {
+        std::vector<int> offsets;
+        std::vector<int> pieces;
+        std::vector<std::size_t> before;
+        int left;
+    };
     const Case cases[] = {
         {{}, {512}, {}, -1},
         {{100}, {100, 412}, {1}, -1},
@@ -245,12 +267,14 @@ TEST_F(AudioTest, EventsCutTheBlockIntoPieces) {
     for (const Case& c : cases) {
         client->eventQueue.clear();
         BlockProbe probe(*client);
-        for (std::size_t i = 0; i < c.offsets.size(); ++i) queue(c.offsets[i], static_cast<int>(i));
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            queue(c.offsets[i], static_cast<int>(i));
         BlockBuffers block(512);
         block.process(*client);
         EXPECT_EQ(c.pieces, probe.pieceSizes());
         EXPECT_EQ(c.before, probe.piecesBeforeEvent);
-        for (std::size_t i = 0; i < probe.events.size(); ++i) EXPECT_EQ(static_cast<int>(i), probe.events[i].data1);
+        for (std::size_t i = 0; i < probe.events.size(); ++i)
+            EXPECT_EQ(static_cast<int>(i), probe.events[i].data1);
         if (c.left < 0) {
             EXPECT_TRUE(client->eventQueue.empty());
         } else {
@@ -281,7 +305,8 @@ TEST_F(AudioTest, TheRightOutputIsCopiedOnlyFromARightInput) {
     block.inputs[1] = nullptr;
     block.process(*client);
     expectScaled(block, 0, 64, 2.0f, false);  // left processed from the input
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(2.0f * BlockBuffers::kMarker, block.outR[i]) << i;
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(2.0f * BlockBuffers::kMarker, block.outR[i]) << i;
 }
 
 TEST_F(AudioTest, ALongerBlockGrowsAllFourBuffersAndRunsInOneCall) {
@@ -373,7 +398,9 @@ TEST_F(AudioTest, TheInternalClockAdvancesByTheProcessedSamples) {
 }
 
 TEST_F(AudioTest, APendingSlotLoadsWhenTheLanesHaveFadedOut) {
-    struct Case { bool restart; };
+    struct Case {
+        bool restart;
+    };
     for (const Case c : {Case{false}, Case{true}}) {
         SCOPED_TRACE(c.restart);
         client->hostSync = 0.0f;
@@ -399,7 +426,8 @@ TEST_F(AudioTest, APendingSlotLoadsWhenTheLanesHaveFadedOut) {
         // The lanes were faded in at once after the load.
         EXPECT_TRUE(probe.pieces[0].lanesBypassed);
         EXPECT_FALSE(probe.pieces[1].lanesBypassed);
-        for (const ZMDryWetMixer& mixer : client->engine.laneMixers) EXPECT_EQ(0, mixer.getRampCount());
+        for (const ZMDryWetMixer& mixer : client->engine.laneMixers)
+            EXPECT_EQ(0, mixer.getRampCount());
     }
 }
 
@@ -424,8 +452,10 @@ TEST_F(AudioTest, SuspendFillsEveryRegisteredBuffer) {
     client->memoryManager.addMemory(half, sizeof half, 0.5f);
     client->memoryManager.addMemory(cleared, sizeof cleared, 0.0f);
     client->suspend();
-    for (float v : half) EXPECT_EQ(0.5f, v);
-    for (float v : cleared) EXPECT_EQ(0.0f, v);
+    for (float v : half)
+        EXPECT_EQ(0.5f, v);
+    for (float v : cleared)
+        EXPECT_EQ(0.0f, v);
 
     // While a block cannot be held off nothing is touched.
     half[0] = 9.0f;
@@ -459,7 +489,8 @@ TEST_F(AudioTest, WithBypassTheEngineRunsAndTheOutputIsTheInputAfterTheRamp) {
     BlockProbe probe(*client);
     // Set from the audio thread (a learned MIDI control): at once.
     probe.onPiece = [&](std::size_t i) {
-        if (i == 0) client->setParameter(1, 1.0f);
+        if (i == 0)
+            client->setParameter(1, 1.0f);
     };
     queue(100, 1);
     BlockBuffers block(512);
@@ -483,9 +514,16 @@ TEST_F(AudioTest, WithBypassTheEngineRunsAndTheOutputIsTheInputAfterTheRamp) {
 }
 
 TEST_F(AudioTest, SetSampleRateUpdatesRatesStepsAndBuffersUnderTheLock) {
-    struct Case { float rate; float systemRate; int step; };
-    const Case cases[] = {{48000.0f, 48000.0f, 24000}, {8000.0f, 48000.0f, 24000}, {44100.0f, 44100.0f, 22050},
-                          {200000.0f, 44100.0f, 22050}, {196000.0f, 196000.0f, 98000}};
+    struct Case {
+        float rate;
+        float systemRate;
+        int step;
+    };
+    const Case cases[] = {{48000.0f, 48000.0f, 24000},
+                          {8000.0f, 48000.0f, 24000},
+                          {44100.0f, 44100.0f, 22050},
+                          {200000.0f, 44100.0f, 22050},
+                          {196000.0f, 196000.0f, 98000}};
     TempoProbe probe(*client);
     int notices = 0;
     for (const Case& c : cases) {
@@ -564,7 +602,8 @@ TEST(AudioIdle, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
         c->hostSync = 0.0f;
         const auto steps = [c](int lane, std::initializer_list<float> values) {
             unsigned long column = 0;
-            for (float v : values) c->engine.getListLineDCO(lane)->setValue(0, column++, v);
+            for (float v : values)
+                c->engine.getListLineDCO(lane)->setValue(0, column++, v);
         };
         steps(ZMGridwarpEngine::kSlice, {1, 2, 0, 3});
         steps(ZMGridwarpEngine::kFX1, {1, 26, 0});  // a DELAY preset
@@ -580,8 +619,9 @@ TEST(AudioIdle, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
             ASSERT_EQ(0, std::memcmp(one.outL.data(), other.outL.data(), one.outL.size() * sizeof(float))) << b;
             ASSERT_EQ(0, std::memcmp(one.outR.data(), other.outR.data(), one.outR.size() * sizeof(float))) << b;
         }
-        skipped = skipped || (fast->engine.fxLaneIdle(ZMGridwarpEngine::kFX1)
-                              && fast->engine.fxLaneIdle(ZMGridwarpEngine::kFX2));
+        skipped =
+            skipped
+            || (fast->engine.fxLaneIdle(ZMGridwarpEngine::kFX1) && fast->engine.fxLaneIdle(ZMGridwarpEngine::kFX2));
     };
     const auto both = [&](int index, float value) {
         fast->setParameter(index, value);

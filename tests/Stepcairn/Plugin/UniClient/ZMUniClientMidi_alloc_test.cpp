@@ -19,7 +19,7 @@ VstIntPtr timeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&s_time) : 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UniClientMidiAlloc, PlayingLearnedMidiAllocatesNothing) {
     // Full host lists of notes, controllers, pressure, bend and program
@@ -43,7 +43,8 @@ TEST(UniClientMidiAlloc, PlayingLearnedMidiAllocatesNothing) {
         midi.push_back(midiEvent(kVstMaxEvents - 1 - i, statuses[i % 7], firsts[i % 7], 64 + i % 60));
     VstEvents list{};
     list.numEvents = kVstMaxEvents;
-    for (int i = 0; i < kVstMaxEvents; ++i) list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    for (int i = 0; i < kVstMaxEvents; ++i)
+        list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
 
     testsupport::AllocationGuard guard;
     for (int i = 0; i < 8; ++i) {

@@ -37,16 +37,19 @@ public:
     int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) override {
         int slot = -1;
         for (int i = 0; i < 128; ++i)
-            if (client.programList.getChunk(i) == &chunk) slot = i;
+            if (client.programList.getChunk(i) == &chunk)
+                slot = i;
         loads.push_back({slot, fromHost, quiet, fromMidi, client.engine.lastStep, client.pendingSlot});
-        if (tempoModeAfterLoad >= 0.0f) client.engine.tempoMode = tempoModeAfterLoad;
+        if (tempoModeAfterLoad >= 0.0f)
+            client.engine.tempoMode = tempoModeAfterLoad;
         return 1;
     }
     bool save(ZMChunk&, bool) override { return false; }
 
     std::vector<int> slots() const {
         std::vector<int> s;
-        for (const Load& l : loads) s.push_back(l.slot);
+        for (const Load& l : loads)
+            s.push_back(l.slot);
         return s;
     }
 
@@ -68,7 +71,8 @@ struct MidiTest : ::testing::Test {
     void send(std::vector<VstMidiEvent> midi) {
         VstEvents list{};
         list.numEvents = static_cast<VstInt32>(midi.size());
-        for (std::size_t i = 0; i < midi.size(); ++i) list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        for (std::size_t i = 0; i < midi.size(); ++i)
+            list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
         EXPECT_EQ(1, client->processEvents(&list));
     }
     // Applies one event directly.
@@ -88,7 +92,8 @@ struct MidiTest : ::testing::Test {
     }
     std::vector<ZMUserEvent> queued() const {
         std::vector<ZMUserEvent> events;
-        for (std::size_t i = 0; i < client->eventQueue.size(); ++i) events.push_back(client->eventQueue.at(i));
+        for (std::size_t i = 0; i < client->eventQueue.size(); ++i)
+            events.push_back(client->eventQueue.at(i));
         return events;
     }
     ZMUniClientEditor& editor() { return *client->getUniEditor(); }
@@ -98,10 +103,14 @@ struct MidiTest : ::testing::Test {
     VstTimeInfo time{};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MidiTest, MessagesBecomeQueuedEventsOrAreDropped) {
-    struct Case { int status, d1, d2; int code; int q1, q2; };
+    struct Case {
+        int status, d1, d2;
+        int code;
+        int q1, q2;
+    };
     const Case cases[] = {
         {0x90, 60, 100, kZMMidiNoteOn, 60, 100},
         {0x93, 60, 0, kZMMidiNoteOff, 60, 0},  // velocity 0 is a note off
@@ -138,9 +147,15 @@ TEST_F(MidiTest, MessagesBecomeQueuedEventsOrAreDropped) {
 
 TEST_F(MidiTest, EditingTheListsOrSwitchingProgramChangesOffDropsTheirMessages) {
     const std::vector<int> statuses = {0x90, 0xB0, 0xC0, 0xD0, 0xE0};
-    struct Case { bool editing; float programChanges; std::vector<int> codes; };
+    struct Case {
+        bool editing;
+        float programChanges;
+        std::vector<int> codes;
+    };
     const Case cases[] = {
-        {false, 1.0f, {kZMMidiNoteOn, kZMMidiController, kZMMidiProgramChange, kZMMidiChannelPressure, kZMMidiPitchBend}},
+        {false,
+         1.0f,
+         {kZMMidiNoteOn, kZMMidiController, kZMMidiProgramChange, kZMMidiChannelPressure, kZMMidiPitchBend}},
         {false, 0.0f, {kZMMidiNoteOn, kZMMidiController, kZMMidiChannelPressure, kZMMidiPitchBend}},
         {true, 1.0f, {kZMMidiNoteOn, kZMMidiPitchBend}},
     };
@@ -149,10 +164,12 @@ TEST_F(MidiTest, EditingTheListsOrSwitchingProgramChangesOffDropsTheirMessages) 
         client->listsBeingEdited = c.editing;
         client->programChanges = c.programChanges;
         std::vector<VstMidiEvent> midi;
-        for (int s : statuses) midi.push_back(midiEvent(0, s, 1, 1));
+        for (int s : statuses)
+            midi.push_back(midiEvent(0, s, 1, 1));
         send(midi);
         std::vector<int> codes;
-        for (const ZMUserEvent& e : queued()) codes.push_back(e.code);
+        for (const ZMUserEvent& e : queued())
+            codes.push_back(e.code);
         EXPECT_EQ(c.codes, codes);
     }
     client->listsBeingEdited = false;
@@ -162,11 +179,12 @@ TEST_F(MidiTest, EventsAreQueuedInTimeOrderAndSameOffsetsKeepArrivalOrder) {
     VstMidiEvent other{};
     other.type = 6;  // not MIDI
     std::vector<VstMidiEvent> midi = {midiEvent(300, 0x90, 1, 1), midiEvent(100, 0x90, 2, 1),
-                                      midiEvent(100, 0x90, 3, 1), other, midiEvent(0, 0x90, 4, 1),
-                                      midiEvent(300, 0x90, 5, 1)};
+                                      midiEvent(100, 0x90, 3, 1), other,
+                                      midiEvent(0, 0x90, 4, 1),   midiEvent(300, 0x90, 5, 1)};
     VstEvents list{};
     list.numEvents = static_cast<VstInt32>(midi.size()) + 1;  // one null entry
-    for (std::size_t i = 0; i < midi.size(); ++i) list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    for (std::size_t i = 0; i < midi.size(); ++i)
+        list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     client->processEvents(&list);
     std::vector<int> order, delays;
     for (const ZMUserEvent& e : queued()) {
@@ -184,7 +202,11 @@ TEST_F(MidiTest, LearnedNotesControllersAndPressureSetTheirParameters) {
     client->controllerLists[20] = {31};
     client->pressureList = {32};
     client->setParameter(30, 0.0f);  // as the all-notes-off case leaves it
-    struct Case { std::vector<VstMidiEvent> midi; int parameter; float value; };
+    struct Case {
+        std::vector<VstMidiEvent> midi;
+        int parameter;
+        float value;
+    };
     const Case cases[] = {
         {{midiEvent(0, 0x90, 60, 127)}, 40, 0.9921875f},
         {{midiEvent(0, 0x80, 60, 127)}, 40, 0.0f},
@@ -205,8 +227,10 @@ TEST_F(MidiTest, LearnedNotesControllersAndPressureSetTheirParameters) {
 
 TEST_F(MidiTest, ALearnMovesTheTargetAndAppliesTheValueAtOnce) {
     const auto prepare = [&] {
-        for (auto& l : client->noteLists) l.clear();
-        for (auto& l : client->controllerLists) l.clear();
+        for (auto& l : client->noteLists)
+            l.clear();
+        for (auto& l : client->controllerLists)
+            l.clear();
         client->pressureList.clear();
         client->noteLists[5] = {7, 9, 7};
         client->noteLists[6] = {7};
@@ -279,7 +303,10 @@ TEST_F(MidiTest, ALearnMovesTheTargetAndAppliesTheValueAtOnce) {
 }
 
 TEST_F(MidiTest, PitchBendCoversMinusOneToOne) {
-    struct Case { int msb; float bend; };
+    struct Case {
+        int msb;
+        float bend;
+    };
     for (const Case c : {Case{0, -1.0f}, Case{32, -0.5f}, Case{64, 0.0f}, Case{127, 1.0f}}) {
         apply(kZMMidiPitchBend, 0, c.msb);
         EXPECT_FLOAT_EQ(c.bend, client->systemInfo.pitchBend) << c.msb;
@@ -294,12 +321,14 @@ TEST_F(MidiTest, DataBytesOutsideTheirRangeTouchNothingOutOfRange) {
     client->noteLists[127] = {50};
     client->controllerLists[0] = {51};
     client->midiLearnTarget = -1;
-    struct Case { int code, d1, d2; int parameter; float value; };
+    struct Case {
+        int code, d1, d2;
+        int parameter;
+        float value;
+    };
     const Case cases[] = {
-        {kZMMidiNoteOn, 200, 300, 50, 0.9921875f},
-        {kZMMidiNoteOff, 1000, 0, 50, 0.0f},
-        {kZMMidiController, -5, 200, 51, 1.0f},
-        {kZMMidiController, std::numeric_limits<int>::min(), -9, 51, 0.0f},
+        {kZMMidiNoteOn, 200, 300, 50, 0.9921875f},  {kZMMidiNoteOff, 1000, 0, 50, 0.0f},
+        {kZMMidiController, -5, 200, 51, 1.0f},     {kZMMidiController, std::numeric_limits<int>::min(), -9, 51, 0.0f},
         {kZMMidiChannelPressure, 400, 0, -1, 0.0f},
     };
     for (const Case& c : cases) {
@@ -311,21 +340,23 @@ TEST_F(MidiTest, DataBytesOutsideTheirRangeTouchNothingOutOfRange) {
     apply(kZMMidiProgramChange, 200);
     apply(kZMMidiProgramChange, -3);
     EXPECT_EQ((std::vector<int>{127}), recorder.slots());  // program 200 is slot 127; -3 is slot 0 (empty)
-    apply(999, 1, 1);  // unknown codes do nothing
+    apply(999, 1, 1);                                      // unknown codes do nothing
 }
 
 TEST_F(MidiTest, NotesSelectSlotsByTheOctaveOffset) {
     StateRecorder recorder(*client);
-    for (int slot : {0, 12, 36, 127}) fillSlot(slot);
-    struct Case { float offset; int note; int slot; bool loads; };
+    for (int slot : {0, 12, 36, 127})
+        fillSlot(slot);
+    struct Case {
+        float offset;
+        int note;
+        int slot;
+        bool loads;
+    };
     const Case cases[] = {
-        {2.0f, 24, 0, true},
-        {2.0f, 36, 12, true},
-        {2.0f, 23, -1, false},
-        {0.0f, 12, 12, true},
-        {1.0f, 48, 36, true},
-        {NAN, 36, 12, true},        // not a number: the default 2.0
-        {20.0f, 127, 43, false},    // at most 7 octaves: slot 43, empty
+        {2.0f, 24, 0, true},     {2.0f, 36, 12, true}, {2.0f, 23, -1, false},
+        {0.0f, 12, 12, true},    {1.0f, 48, 36, true}, {NAN, 36, 12, true},  // not a number: the default 2.0
+        {20.0f, 127, 43, false},                                             // at most 7 octaves: slot 43, empty
         {-1.0f, 127, 127, true},
     };
     for (const Case& c : cases) {
@@ -348,16 +379,19 @@ TEST_F(MidiTest, NotesSelectSlotsByTheOctaveOffset) {
 TEST_F(MidiTest, SlotSelectionFollowsStoreKeyStateAndProgramChanges) {
     StateRecorder recorder(*client);
     fillSlot(5, "Chorus");
-    struct Case { bool storeKey; float programChanges; int slot; int stored; std::vector<int> loads; };
+    struct Case {
+        bool storeKey;
+        float programChanges;
+        int slot;
+        int stored;
+        std::vector<int> loads;
+    };
     const Case cases[] = {
-        {false, 1.0f, 5, -1, {5}},
-        {false, 1.0f, 6, -1, {}},     // no state in the slot
-        {false, 0.0f, 5, -1, {}},     // program changes off
-        {false, 1.0f, -2, -1, {}},
-        {false, 1.0f, 128, -1, {}},
-        {true, 1.0f, 5, 5, {}},       // store key: the editor stores, nothing loads
-        {true, 0.0f, 9, 9, {}},
-        {true, 1.0f, -1, -1, {}},     // only slots 0 to 127 go to the editor
+        {false, 1.0f, 5, -1, {5}}, {false, 1.0f, 6, -1, {}},  // no state in the slot
+        {false, 0.0f, 5, -1, {}},                             // program changes off
+        {false, 1.0f, -2, -1, {}}, {false, 1.0f, 128, -1, {}},
+        {true, 1.0f, 5, 5, {}},                               // store key: the editor stores, nothing loads
+        {true, 0.0f, 9, 9, {}},    {true, 1.0f, -1, -1, {}},  // only slots 0 to 127 go to the editor
         {true, 1.0f, 128, -1, {}},
     };
     for (const Case& c : cases) {
@@ -404,16 +438,37 @@ TEST_F(MidiTest, ThePlayRemoteNoteStartsAndStopsTheInternalClock) {
     client->hostSync = 0.0f;
     client->clockPosition = 3.5;
     client->engine.lastStep = 9;
-    struct Step { int code; int note; bool running; double position; int held; };
-    struct Case { int remote; int retrig; std::vector<Step> steps; };
+    struct Step {
+        int code;
+        int note;
+        bool running;
+        double position;
+        int held;
+    };
+    struct Case {
+        int remote;
+        int retrig;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
         // -1: any note; a running clock is not restarted without retrigger.
-        {-1, 0, {{kZMMidiNoteOn, 40, true, 0.0, 40}, {kZMMidiNoteOn, 41, true, 2.0, 41},
-                 {kZMMidiNoteOff, 40, true, 2.0, 41}, {kZMMidiNoteOff, 41, false, 2.0, -1}}},
-        {-1, 1, {{kZMMidiNoteOn, 40, true, 0.0, 40}, {kZMMidiNoteOn, 41, true, 0.0, 41},
-                 {kZMMidiNoteOff, 41, false, 2.0, -1}}},
-        {60, 0, {{kZMMidiNoteOn, 61, false, 2.0, -1}, {kZMMidiNoteOn, 60, true, 0.0, 60},
-                 {kZMMidiNoteOff, 61, true, 2.0, 60}, {kZMMidiNoteOff, 60, false, 2.0, -1}}},
+        {-1,
+         0,
+         {{kZMMidiNoteOn, 40, true, 0.0, 40},
+          {kZMMidiNoteOn, 41, true, 2.0, 41},
+          {kZMMidiNoteOff, 40, true, 2.0, 41},
+          {kZMMidiNoteOff, 41, false, 2.0, -1}}},
+        {-1,
+         1,
+         {{kZMMidiNoteOn, 40, true, 0.0, 40},
+          {kZMMidiNoteOn, 41, true, 0.0, 41},
+          {kZMMidiNoteOff, 41, false, 2.0, -1}}},
+        {60,
+         0,
+         {{kZMMidiNoteOn, 61, false, 2.0, -1},
+          {kZMMidiNoteOn, 60, true, 0.0, 60},
+          {kZMMidiNoteOff, 61, true, 2.0, 60},
+          {kZMMidiNoteOff, 60, false, 2.0, -1}}},
         {-2, 0, {{kZMMidiNoteOn, 60, false, 2.0, -1}}},  // waiting to be learned: no note
     };
     for (const Case& c : cases) {
@@ -481,11 +536,13 @@ TEST_F(MidiTest, ClearRemoteGivesUpWhileABlockStaysInProcess) {
     std::atomic<bool> inBlock{false}, returned{false};
     probe.onPiece = [&](std::size_t) {
         inBlock = true;
-        while (!returned) std::this_thread::yield();
+        while (!returned)
+            std::this_thread::yield();
     };
     BlockBuffers held(64);
     std::thread audio([&] { held.process(*client); });
-    while (!inBlock) std::this_thread::yield();
+    while (!inBlock)
+        std::this_thread::yield();
     const bool cleared = client->clearRemote(9);
     returned = true;
     audio.join();
@@ -522,7 +579,8 @@ TEST_F(MidiTest, AProgramChangeDuringARunningFadeLoadsAtItsEnd) {
     EXPECT_EQ(-1, client->pendingSlot);
     EXPECT_TRUE(probe.pieces[1].lanesBypassed);
     EXPECT_FALSE(probe.pieces[2].lanesBypassed);
-    for (const ZMDryWetMixer& mixer : client->engine.laneMixers) EXPECT_EQ(0, mixer.getRampCount());
+    for (const ZMDryWetMixer& mixer : client->engine.laneMixers)
+        EXPECT_EQ(0, mixer.getRampCount());
 
     // Lanes already out: the slot loads at once and they come back at once.
     client->engine.doFadeOut();
@@ -548,7 +606,11 @@ TEST_F(MidiTest, AProgramChangeMeetingASaveLoadsAtTheFirstBlockAfterIt) {
     fillSlot(3, "Three");
     // Host sync loads within the sequence; the internal clock with
     // RetrigManualClock loads with the lanes out, already out or fading.
-    struct Case { float hostSync; int retrig; bool lanesOut; };
+    struct Case {
+        float hostSync;
+        int retrig;
+        bool lanesOut;
+    };
     const Case cases[] = {{1.0f, 0, false}, {0.0f, 1, true}, {0.0f, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hostSync + c.retrig * 2 + c.lanesOut * 4);
@@ -596,12 +658,19 @@ TEST_F(MidiTest, ALoadWithinARunMarksTheRestartAndKeepsTheStep) {
     StateRecorder recorder(*client);
     fillSlot(4);
     client->systemInfo.tempoFactor = 2.0f;
-    struct Case { int left; int lastStep; int ignoresTempo; float modeAfter; int step; bool restart; };
+    struct Case {
+        int left;
+        int lastStep;
+        int ignoresTempo;
+        float modeAfter;
+        int step;
+        bool restart;
+    };
     const Case cases[] = {
-        {900, 5, 1, -1.0f, 3, true},   // trunc(2 x 9.6) mod 16 = 3
-        {900, 5, 0, -1.0f, 5, true},   // tempo mode unchanged: the step stays
-        {900, 5, 0, 2.0f, 3, true},    // tempo mode changed by the load
-        {2, 5, 1, -1.0f, 5, false},    // fewer than 3 samples left: between runs
+        {900, 5, 1, -1.0f, 3, true},  // trunc(2 x 9.6) mod 16 = 3
+        {900, 5, 0, -1.0f, 5, true},  // tempo mode unchanged: the step stays
+        {900, 5, 0, 2.0f, 3, true},   // tempo mode changed by the load
+        {2, 5, 1, -1.0f, 5, false},   // fewer than 3 samples left: between runs
         {900, -1, 1, -1.0f, -1, false},
     };
     for (const Case& c : cases) {
@@ -657,12 +726,14 @@ TEST_F(MidiTest, AllNotesOffAndARefusedSlotStateDoNothing) {
 TEST_F(MidiTest, ANewInstanceHasAnEmptyRemoteManagerAndProgramList) {
     EXPECT_TRUE(client->remoteManager.getListeners().empty());
     EXPECT_EQ(nullptr, client->remoteManager.learnSlot);
-    for (int c = 0; c < 128; ++c) EXPECT_TRUE(client->remoteManager.getControllerList(c).empty());
+    for (int c = 0; c < 128; ++c)
+        EXPECT_TRUE(client->remoteManager.getControllerList(c).empty());
     EXPECT_FALSE(client->remoteManager.editInProgress.load());
     EXPECT_FALSE(client->remoteManager.audioBusy.load());
     EXPECT_FALSE(client->remoteManager.abort.load());
     EXPECT_EQ("Default", client->programList.listName);
-    for (int slot = 0; slot < 128; ++slot) EXPECT_FALSE(client->programList.hasPrg(slot));
+    for (int slot = 0; slot < 128; ++slot)
+        EXPECT_FALSE(client->programList.hasPrg(slot));
     EXPECT_EQ(-1, client->slotProgramName.load());
 }
 
@@ -670,7 +741,8 @@ TEST_F(MidiTest, ListsSentWithoutBlocksBetweenThemApplyInOrderAndNeverPileUp) {
     // A host that bypasses the plug-in keeps sending MIDI but no blocks.
     client->noteLists[60] = {40};
     std::vector<VstMidiEvent> full;
-    for (int i = 0; i < 256; ++i) full.push_back(midiEvent(i % 64, 0x90, 61, 100));
+    for (int i = 0; i < 256; ++i)
+        full.push_back(midiEvent(i % 64, 0x90, 61, 100));
     for (int list = 0; list < 8; ++list) {
         send(full);
         EXPECT_EQ(256u, client->eventQueue.size());

@@ -46,13 +46,17 @@ std::map<std::string, std::string> defaultsBelow(const std::string& content) {
 }
 
 void expectValues(const std::map<std::string, std::string>& values) {
-    for (const auto& [key, value] : values) EXPECT_EQ(value, text(key.c_str())) << key;
+    for (const auto& [key, value] : values)
+        EXPECT_EQ(value, text(key.c_str())) << key;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZMUniClientOptions, FirstUseWritesTheDefaults) {
-    struct Case { const char* contentPath; std::string folder; };
+    struct Case {
+        const char* contentPath;
+        std::string folder;
+    };
     const Case cases[] = {{"/c", "/c/"}, {"/c/", "/c/"}, {nullptr, ""}, {"", ""}};
     for (const Case& c : cases) {
         ScopedUserFolders folders;
@@ -113,13 +117,13 @@ TEST(ZMUniClientOptions, ASecondRunLeavesTheStoreUntouched) {
     ZMRegistry("Stepcairn").setkeyvalue("AutoSoloUser", 1);
 
     const std::string file = folders.storeFile(kStore);
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(0, ::stat(file.c_str(), &before));
     const auto bytes = testsupport::readFileBytes(file);
 
     ZMUniClientOptions second;
     doUniClientRegistry(second);
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(0, ::stat(file.c_str(), &after));
     EXPECT_EQ(before.st_ino, after.st_ino) << "the store was rewritten";
     EXPECT_EQ(bytes, testsupport::readFileBytes(file));
@@ -130,7 +134,10 @@ TEST(ZMUniClientOptions, ASecondRunLeavesTheStoreUntouched) {
 }
 
 TEST(ZMUniClientOptions, FirstUseOneRewritesEveryDefault) {
-    struct Case { int firstUse; bool rewrites; };
+    struct Case {
+        int firstUse;
+        bool rewrites;
+    };
     const Case cases[] = {{1, true}, {0, true}, {-5, true}, {2, false}, {7, false}};
     for (const Case& c : cases) {
         ScopedUserFolders folders;
@@ -165,21 +172,25 @@ TEST(ZMUniClientOptions, InstallPathIsWrittenWheneverMissing) {
 
 TEST(ZMUniClientOptions, ReadBack) {
     // firstuse 2 keeps the stored options as they are.
-    struct Case { const char* key; const char* stored; float programChanges; int retrig; int autoSolo; };
+    struct Case {
+        const char* key;
+        const char* stored;
+        float programChanges;
+        int retrig;
+        int autoSolo;
+    };
     const Case cases[] = {
-        {"ignorePrgChange", nullptr, 0.0f, 0, 0},
-        {"ignorePrgChange", "0", 1.0f, 0, 0},
-        {"ignorePrgChange", "1", 0.0f, 0, 0},
-        {"ignorePrgChange", "5", 1.0f, 0, 0},
-        {"ignorePrgChange", "yes", 0.0f, 0, 0},
-        {"RetrigManualClock", "1", 0.0f, 1, 0},
+        {"ignorePrgChange", nullptr, 0.0f, 0, 0}, {"ignorePrgChange", "0", 1.0f, 0, 0},
+        {"ignorePrgChange", "1", 0.0f, 0, 0},     {"ignorePrgChange", "5", 1.0f, 0, 0},
+        {"ignorePrgChange", "yes", 0.0f, 0, 0},   {"RetrigManualClock", "1", 0.0f, 1, 0},
         {"AutoSoloUser", "1", 0.0f, 0, 1},
     };
     for (const Case& c : cases) {
         ScopedUserFolders folders;
         ZMRegistry registry("Stepcairn");
         registry.setkeyvalue("firstuse", 2);
-        if (c.stored) registry.setkeyvalue(c.key, c.stored);
+        if (c.stored)
+            registry.setkeyvalue(c.key, c.stored);
         ZMUniClientOptions options;
         options.programChanges = 0.5f;
         doUniClientRegistry(options);

@@ -45,20 +45,25 @@ struct ParameterTest : ::testing::Test {
     testsupport::UniClientPtr client;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ParameterTest, NamesLabelsAndDisplays) {
-    const char* fixed[] = {"StartStop", "Bypass",   "Mix",     "MainRandom", "SliceRandom", "LoopRandom",
-                           "EnvRandom", "FilterRandom", "FX1Random", "FX2Random", "MixSlice", "MixLoop",
-                           "MixEnv",    "MixFilter", "MixFX1",  "MixFX2"};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(fixed[i], name(i)) << i;
-    struct Case { VstInt32 index; const char* name; };
-    const Case cases[] = {{16, "LoopU1P1"},   {20, "LoopU1P5"}, {21, "LoopU2P1"}, {35, "LoopU4P5"},
-                          {36, "EnvU1P1"},    {41, "EnvU2P1"},  {56, "FilterU1P1"}, {75, "FilterU4P5"},
-                          {76, "FX1U1P1"},    {96, "FX2U1P1"},  {115, "FX2U4P5"}, {116, "unused"},
-                          {1000, "unused"},   {-1, "unused"}};
-    for (const Case& c : cases) EXPECT_EQ(c.name, name(c.index)) << c.index;
-    for (VstInt32 i = -1; i <= 117; ++i) EXPECT_EQ(name(i), label(i)) << i;
+    const char* fixed[] = {"StartStop", "Bypass",       "Mix",       "MainRandom", "SliceRandom", "LoopRandom",
+                           "EnvRandom", "FilterRandom", "FX1Random", "FX2Random",  "MixSlice",    "MixLoop",
+                           "MixEnv",    "MixFilter",    "MixFX1",    "MixFX2"};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(fixed[i], name(i)) << i;
+    struct Case {
+        VstInt32 index;
+        const char* name;
+    };
+    const Case cases[] = {{16, "LoopU1P1"}, {20, "LoopU1P5"},   {21, "LoopU2P1"},   {35, "LoopU4P5"}, {36, "EnvU1P1"},
+                          {41, "EnvU2P1"},  {56, "FilterU1P1"}, {75, "FilterU4P5"}, {76, "FX1U1P1"},  {96, "FX2U1P1"},
+                          {115, "FX2U4P5"}, {116, "unused"},    {1000, "unused"},   {-1, "unused"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.name, name(c.index)) << c.index;
+    for (VstInt32 i = -1; i <= 117; ++i)
+        EXPECT_EQ(name(i), label(i)) << i;
 
     EXPECT_EQ("1.000000", display(2));
     client->setParameter(2, 0.5f);
@@ -108,8 +113,12 @@ TEST_F(ParameterTest, EditsAskTheHostOnlyForHostParameters) {
 }
 
 TEST_F(ParameterTest, ValuesAreStoredWithinTheirRange) {
-    struct Case { VstInt32 index; float set; float read; };
-    const Case cases[] = {{2, 0.25f, 0.25f}, {2, 1.5f, 1.0f}, {2, -3.0f, 0.0f}, {2, NAN, 0.0f},
+    struct Case {
+        VstInt32 index;
+        float set;
+        float read;
+    };
+    const Case cases[] = {{2, 0.25f, 0.25f}, {2, 1.5f, 1.0f},  {2, -3.0f, 0.0f},  {2, NAN, 0.0f},
                           {12, 0.7f, 0.7f},  {60, 0.3f, 0.3f}, {116, 0.5f, 0.0f}, {-1, 0.5f, 0.0f}};
     for (const Case& c : cases) {
         client->setParameter(c.index, c.set);
@@ -123,9 +132,12 @@ TEST_F(ParameterTest, ValuesAreStoredWithinTheirRange) {
 
 TEST_F(ParameterTest, RandomisersFireOnRisingEdgesOnly) {
     for (VstInt32 index = ZMUniClient::kFirstRandomiser; index <= ZMUniClient::kLastRandomiser; ++index) {
-        struct Step { float value; int count; };
-        const Step steps[] = {{1.0f, 1}, {1.0f, 1}, {0.0f, 1}, {1.0f, 2}, {0.5f, 2}, {0.5f, 2},
-                              {0.4f, 2}, {0.6f, 3}, {0.9f, 3}};
+        struct Step {
+            float value;
+            int count;
+        };
+        const Step steps[] = {{1.0f, 1}, {1.0f, 1}, {0.0f, 1}, {1.0f, 2}, {0.5f, 2},
+                              {0.5f, 2}, {0.4f, 2}, {0.6f, 3}, {0.9f, 3}};
         const int base = client->randomizeCount;
         for (const Step& s : steps) {
             client->setParameter(index, s.value);
@@ -144,12 +156,14 @@ TEST_F(ParameterTest, RandomisersRewriteTheEngineRows) {
     auto rows = [&] {
         Rows all(ZMGridwarpEngine::kNumLanes, std::vector<float>(16));
         for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
-            for (unsigned long k = 0; k < 16; ++k) all[lane][k] = engine.stepLists[lane].getValue(0, k);
+            for (unsigned long k = 0; k < 16; ++k)
+                all[lane][k] = engine.stepLists[lane].getValue(0, k);
         return all;
     };
     auto fill = [&] {
         for (ZMListLine& list : engine.stepLists)
-            for (unsigned long k = 0; k < 16; ++k) list.setValue(0, k, 7.0f);
+            for (unsigned long k = 0; k < 16; ++k)
+                list.setValue(0, k, 7.0f);
     };
     // The same calls made on the engine directly, from the same draw position.
     auto expectedAfter = [&](void (ZMGridwarpEngine::*call)()) {
@@ -164,7 +178,11 @@ TEST_F(ParameterTest, RandomisersRewriteTheEngineRows) {
     for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
         engine.randomSettings[ZMGridwarpEngine::kFirstTrackRandomSetting + lane].store(trackModes[lane]);
 
-    struct Case { VstInt32 index; void (ZMGridwarpEngine::*call)(); int lane; };
+    struct Case {
+        VstInt32 index;
+        void (ZMGridwarpEngine::*call)();
+        int lane;
+    };
     const Case cases[] = {{5, &ZMGridwarpEngine::randomizeLoop, ZMGridwarpEngine::kLoop},
                           {7, &ZMGridwarpEngine::randomizeFilter, ZMGridwarpEngine::kFilter},
                           {3, &ZMGridwarpEngine::allRand, -1}};
@@ -212,7 +230,8 @@ TEST_F(ParameterTest, BypassAndMixReachTheMainMixer) {
     BlockBuffers next(64);
     next.process(*client);
     EXPECT_EQ(0.3f, client->mainMixer.getTargetGains()[2]);
-    for (int i = 0; i < 64; ++i) EXPECT_NEAR(next.dryL[i], next.outL[i], 1e-6f);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR(next.dryL[i], next.outL[i], 1e-6f);
 }
 
 TEST_F(ParameterTest, LaneLevelsReachTheLaneMixers) {
@@ -229,7 +248,8 @@ TEST_F(ParameterTest, LaneLevelsReachTheLaneMixers) {
 TEST_F(ParameterTest, MotionStartsReachTheirUserSlot) {
     std::vector<ZM_SLM_SPECIAL> before;
     for (int lane = 0; lane < ZMGridwarpEngine::kNumSlotLanes; ++lane)
-        for (int s = 0; s < ZMGridwarpEngine::kNumUserSlots; ++s) before.push_back(*client->engine.getUserSlot(lane, s));
+        for (int s = 0; s < ZMGridwarpEngine::kNumUserSlots; ++s)
+            before.push_back(*client->engine.getUserSlot(lane, s));
     // Every one of the 100 parameters writes exactly its own motion.
     for (VstInt32 index = 16; index < ZMUniClient::kNumParams; ++index) {
         const int k = index - 16;
@@ -238,7 +258,12 @@ TEST_F(ParameterTest, MotionStartsReachTheirUserSlot) {
         const ZM_SLM_SPECIAL& slot = *client->engine.getUserSlot(k / 20, (k % 20) / 5);
         EXPECT_EQ(value, slot.motions[k % 5].startValue) << index;
     }
-    struct Case { VstInt32 index; int lane; int slot; int motion; };
+    struct Case {
+        VstInt32 index;
+        int lane;
+        int slot;
+        int motion;
+    };
     for (const Case c : {Case{41, 1, 1, 0}, Case{115, 4, 3, 4}, Case{16, 0, 0, 0}, Case{75, 2, 3, 4}}) {
         client->setParameter(c.index, 0.875f);
         EXPECT_EQ(0.875f, client->engine.getUserSlot(c.lane, c.slot)->motions[c.motion].startValue) << c.index;
@@ -248,7 +273,8 @@ TEST_F(ParameterTest, MotionStartsReachTheirUserSlot) {
         for (int s = 0; s < ZMGridwarpEngine::kNumUserSlots; ++s) {
             const ZM_SLM_SPECIAL& old = before[static_cast<std::size_t>(lane * 4 + s)];
             ZM_SLM_SPECIAL slot = *client->engine.getUserSlot(lane, s);
-            for (int m = 0; m < ZM_SLM_SPECIAL::kNumMotions; ++m) slot.motions[m].startValue = old.motions[m].startValue;
+            for (int m = 0; m < ZM_SLM_SPECIAL::kNumMotions; ++m)
+                slot.motions[m].startValue = old.motions[m].startValue;
             EXPECT_EQ(old, slot) << lane << " " << s;
         }
     }
@@ -291,7 +317,8 @@ TEST_F(ParameterTest, StartStopDrivesTheInternalClockOnlyWithoutHostSync) {
 
     // Set from the audio thread it acts within the block.
     probe.onPiece = [&](std::size_t i) {
-        if (i == probe.pieces.size() - 1) client->setParameter(0, 1.0f);
+        if (i == probe.pieces.size() - 1)
+            client->setParameter(0, 1.0f);
     };
     const std::size_t before = probe.pieces.size();
     block.process(*client);

@@ -36,18 +36,23 @@ public:
 
     int load(ZMChunk& chunk, bool fromHost, bool quiet, bool fromMidi) override {
         loads.push_back({fromHost, quiet, fromMidi, client.lockFlag.load()});
-        if (!chunk.readHeader(quiet)) return 0;
-        for (int i = 0; i < 4; ++i) chunk.getInt();
+        if (!chunk.readHeader(quiet))
+            return 0;
+        for (int i = 0; i < 4; ++i)
+            chunk.getInt();
         const int value = chunk.getInt();
-        if (chunk.hasOverrun() || refuse) return 0;
+        if (chunk.hasOverrun() || refuse)
+            return 0;
         marker = value;
         return 1;
     }
     bool save(ZMChunk& chunk, bool hostForm) override {
-        if (hostForm) return false;
+        if (hostForm)
+            return false;
         chunk.beginCountPass();
         write(chunk);
-        if (!chunk.beginWritePass()) return false;
+        if (!chunk.beginWritePass())
+            return false;
         write(chunk);
         return true;
     }
@@ -60,7 +65,8 @@ public:
 private:
     void write(ZMChunk& chunk) {
         chunk.writeHeader();
-        for (int word : {5, 15, 0, kMagic, marker}) chunk.addInt(word);
+        for (int word : {5, 15, 0, kMagic, marker})
+            chunk.addInt(word);
         chunk.addString(client.programName.c_str());
         chunk.addInt(0);
     }
@@ -69,7 +75,8 @@ private:
 // Names of the entries of a folder, sorted.
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -87,15 +94,34 @@ struct PresetFile {
         preset.marker = marker;
         return preset;
     }
-    PresetFile& format(std::int32_t id) { formatId = id; return *this; }
-    PresetFile& version(std::int32_t v) { presetVersion = v; return *this; }
-    PresetFile& claiming(std::uint32_t w) { word0 = w; return *this; }
-    PresetFile& length(std::size_t w) { words = w; return *this; }
+    PresetFile& format(std::int32_t id) {
+        formatId = id;
+        return *this;
+    }
+    PresetFile& version(std::int32_t v) {
+        presetVersion = v;
+        return *this;
+    }
+    PresetFile& claiming(std::uint32_t w) {
+        word0 = w;
+        return *this;
+    }
+    PresetFile& length(std::size_t w) {
+        words = w;
+        return *this;
+    }
 
     Words build() const {
-        Words w = {0u, static_cast<std::uint32_t>(presetVersion), std::bit_cast<std::uint32_t>(120.0f),
-                   std::bit_cast<std::uint32_t>(44100.0f), static_cast<std::uint32_t>(formatId),
-                   5u, 15u, 0u, static_cast<std::uint32_t>(kMagic), static_cast<std::uint32_t>(marker)};
+        Words w = {0u,
+                   static_cast<std::uint32_t>(presetVersion),
+                   std::bit_cast<std::uint32_t>(120.0f),
+                   std::bit_cast<std::uint32_t>(44100.0f),
+                   static_cast<std::uint32_t>(formatId),
+                   5u,
+                   15u,
+                   0u,
+                   static_cast<std::uint32_t>(kMagic),
+                   static_cast<std::uint32_t>(marker)};
         w.resize(words, 0u);
         w[0] = word0.value_or(static_cast<std::uint32_t>(words));
         return w;
@@ -140,7 +166,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---- Construction
 
@@ -411,7 +437,7 @@ void giveAState(ZMUniClient& client, float mix) {
     client.controllerLists[7] = {2};
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PresetTest, APresetRoundTripsTheFileFormState) {
     writePreset("Drums/Hat.zmS", PresetFile::with(2));
@@ -635,9 +661,11 @@ namespace {
 class ProgramTest : public PresetTest {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 3; ++i) writePreset("A/A" + std::to_string(i) + ".zmS", PresetFile::with(10 + i));
+        for (int i = 0; i < 3; ++i)
+            writePreset("A/A" + std::to_string(i) + ".zmS", PresetFile::with(10 + i));
         std::filesystem::create_directories(path("B"));
-        for (int i = 0; i < 2; ++i) writePreset("C/C" + std::to_string(i) + ".zmS", PresetFile::with(30 + i));
+        for (int i = 0; i < 2; ++i)
+            writePreset("C/C" + std::to_string(i) + ".zmS", PresetFile::with(30 + i));
         client = makeUniClient();
         state.emplace(*client);
     }
@@ -657,14 +685,14 @@ protected:
     std::optional<FakeState> state;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ProgramTest, ProgramNumbersWalkThroughTheBanks) {
     struct Case {
         int bank, program;  // before
         int request;
         int newBank, newProgram;
-        int marker;         // loaded preset; 0 none
+        int marker;  // loaded preset; 0 none
     };
     const Case cases[] = {
         {0, 0, 2, 0, 2, 12},   // within the bank
@@ -679,8 +707,8 @@ TEST_F(ProgramTest, ProgramNumbersWalkThroughTheBanks) {
     for (const Case& c : cases) {
         start(c.bank, c.program);
         client->setProgram(c.request);
-        const std::string what = std::to_string(c.bank) + "/" + std::to_string(c.program) + " -> " +
-                                 std::to_string(c.request);
+        const std::string what =
+            std::to_string(c.bank) + "/" + std::to_string(c.program) + " -> " + std::to_string(c.request);
         EXPECT_EQ(c.newBank, client->currentBank) << what;
         EXPECT_EQ(c.newProgram, client->getProgram()) << what;
         EXPECT_EQ(c.marker, state->marker) << what;
@@ -745,8 +773,8 @@ TEST_F(ProgramTest, ProgramNamesComeFromTheCurrentBank) {
         int program;
         const char* name;
     };
-    for (const Case& c : {Case{0, "Current"}, Case{-1, "Current"}, Case{1, "A1"}, Case{2, "A2"},
-                          Case{3, "empty"}, Case{-2, "empty"}}) {
+    for (const Case& c :
+         {Case{0, "Current"}, Case{-1, "Current"}, Case{1, "A1"}, Case{2, "A2"}, Case{3, "empty"}, Case{-2, "empty"}}) {
         client->setProgramVar(c.program);
         client->getProgramName(name);
         EXPECT_STREQ(c.name, name) << c.program;

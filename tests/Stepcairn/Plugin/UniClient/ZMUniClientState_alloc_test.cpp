@@ -15,7 +15,7 @@ VstIntPtr stateTimeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, f
     return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&s_stateTime) : 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UniClientStateAlloc, AProgramSlotLoadInABlockAllocatesNothing) {
     testsupport::UniClientEnvironment env;

@@ -27,8 +27,12 @@ using Words = std::vector<std::uint32_t>;
 
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-std::uint32_t word(int i) { return static_cast<std::uint32_t>(i); }
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+std::uint32_t word(int i) {
+    return static_cast<std::uint32_t>(i);
+}
 
 // The words one writer appends (both passes, without a header).
 Words sectionWords(const std::function<void(ZMChunk&)>& writer) {
@@ -38,7 +42,8 @@ Words sectionWords(const std::function<void(ZMChunk&)>& writer) {
     EXPECT_TRUE(chunk.beginWritePass());
     chunk.setCursor(0);
     writer(chunk);
-    if (!chunk.getWords()) return {};
+    if (!chunk.getWords())
+        return {};
     return Words(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
 }
 
@@ -49,7 +54,8 @@ Words textWords(const std::string& text) {
 Words hostWords(ZMUniClient& client) {
     void* data = nullptr;
     const VstInt32 bytes = client.getChunk(&data, false);
-    if (bytes <= 0 || !data) return {};
+    if (bytes <= 0 || !data)
+        return {};
     const auto* w = static_cast<const std::uint32_t*>(data);
     return Words(w, w + bytes / 4);
 }
@@ -61,7 +67,8 @@ Words savedWords(ZMUniClient& client, bool hostForm) {
 }
 
 int restore(ZMUniClient& client, Words words, std::size_t bytes = SIZE_MAX) {
-    if (bytes == SIZE_MAX) bytes = words.size() * 4;
+    if (bytes == SIZE_MAX)
+        bytes = words.size() * 4;
     return client.setChunk(words.data(), static_cast<VstInt32>(bytes), false);
 }
 
@@ -135,18 +142,23 @@ Words craft(ZMUniClient& source, const Craft& s, Where* where = nullptr) {
         c.addFloat(s.bypass);
         c.addFloat(s.hostSync);
         at.octave = c.getCursor();
-        if (s.version >= 11) c.addFloat(s.octave);
-        if (s.version <= 8) c.addInt(12345);
+        if (s.version >= 11)
+            c.addFloat(s.octave);
+        if (s.version <= 8)
+            c.addInt(12345);
         at.name = c.getCursor();
         c.addString(s.name.c_str());
         c.addInt(s.hostForm ? 1 : 0);
         at.list = c.getCursor();
         if (s.hostForm) {
             source.programList.write(c);
-            if (s.version >= 12) c.addInt(s.program);
+            if (s.version >= 12)
+                c.addInt(s.program);
             if (s.version >= 14)
-                for (int o : s.options) c.addInt(o);
-            if (s.version >= 15) c.addFloat(s.programChanges);
+                for (int o : s.options)
+                    c.addInt(o);
+            if (s.version >= 15)
+                c.addFloat(s.programChanges);
         }
         at.map = c.getCursor();
         if (s.version >= 10) {
@@ -168,7 +180,8 @@ Words craft(ZMUniClient& source, const Craft& s, Where* where = nullptr) {
     pass(chunk);
     EXPECT_TRUE(chunk.beginWritePass());
     pass(chunk);
-    if (where) *where = at;
+    if (where)
+        *where = at;
     return Words(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
 }
 
@@ -187,7 +200,7 @@ struct StateTest : ::testing::Test {
     VstTimeInfo time{};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StateTest, TheChunkHoldsItsWordsInOrder) {
     const Words engine = sectionWords([&](ZMChunk& c) { source->engine.write(c); });
@@ -257,16 +270,15 @@ TEST_F(StateTest, AHostRestoreReproducesTheStateAndAFileLoadKeepsWhatOnlyTheHost
 }
 
 TEST_F(StateTest, ClientVersionsGateTheirFields) {
-    struct Case { int version; bool loads, octave, program, options, programChanges, map; };
+    struct Case {
+        int version;
+        bool loads, octave, program, options, programChanges, map;
+    };
     const Case cases[] = {
-        {7, false, false, false, false, false, false},
-        {8, true, false, false, false, false, false},
-        {9, true, false, false, false, false, false},
-        {10, true, false, false, false, false, true},
-        {11, true, true, false, false, false, true},
-        {12, true, true, true, false, false, true},
-        {14, true, true, true, true, false, true},
-        {15, true, true, true, true, true, true},
+        {7, false, false, false, false, false, false}, {8, true, false, false, false, false, false},
+        {9, true, false, false, false, false, false},  {10, true, false, false, false, false, true},
+        {11, true, true, false, false, false, true},   {12, true, true, true, false, false, true},
+        {14, true, true, true, true, false, true},     {15, true, true, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -296,8 +308,12 @@ TEST_F(StateTest, ClientVersionsGateTheirFields) {
 
 TEST_F(StateTest, ReadValuesAreBroughtIntoRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { float mix, octave, hostSync; int mixMode, program;
-                  float wantMix, wantOctave, wantSync; int wantMode, wantProgram; };
+    struct Case {
+        float mix, octave, hostSync;
+        int mixMode, program;
+        float wantMix, wantOctave, wantSync;
+        int wantMode, wantProgram;
+    };
     const Case cases[] = {
         // A mix outside 0 to 1 is skipped; bypass and mode still apply.
         {1.5f, 3.0f, 0.5f, 2, 9, 1.0f, 3.0f, 1.0f, 2, 9},
@@ -328,12 +344,17 @@ TEST_F(StateTest, ReadValuesAreBroughtIntoRange) {
 }
 
 TEST_F(StateTest, TheControllerMapFollowsCCRecallLockAndItsVersion) {
-    struct Case { int lock; bool fromHost; int mapVersion; bool replaced; };
+    struct Case {
+        int lock;
+        bool fromHost;
+        int mapVersion;
+        bool replaced;
+    };
     const Case cases[] = {
         {1, false, 100, false},  // a preset keeps the learned map under the lock
         {1, true, 100, true},    // a host restore replaces it
         {0, false, 100, true},
-        {0, true, 101, false},   // a newer map changes nothing
+        {0, true, 101, false},  // a newer map changes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lock << c.fromHost << c.mapVersion);
@@ -371,7 +392,12 @@ TEST_F(StateTest, RefusedStatesAreReportedAndChangeNothing) {
     unchanged();
 
     // Messages: a wrong engine magic and a foreign format, unless quiet.
-    struct Message { int magic; std::int32_t format; bool quiet; std::vector<std::string> texts; };
+    struct Message {
+        int magic;
+        std::int32_t format;
+        bool quiet;
+        std::vector<std::string> texts;
+    };
     const Message messages[] = {
         {4711, 26101977, false, {"Wrong Preset Format!"}},
         {4711, 26101977, true, {}},
@@ -394,7 +420,8 @@ TEST_F(StateTest, RefusedStatesAreReportedAndChangeNothing) {
     const Words full = hostWords(*source);
     for (std::size_t n = 1; n < full.size(); ++n) {
         ASSERT_EQ(0, restore(*client, full, n * 4)) << n;
-        if (n % 50 == 0 || n + 3 > full.size()) unchanged();
+        if (n % 50 == 0 || n + 3 > full.size())
+            unchanged();
     }
     EXPECT_EQ(0, restore(*client, full, full.size() * 4 - 1));
     unchanged();
@@ -404,19 +431,21 @@ TEST_F(StateTest, RefusedStatesAreReportedAndChangeNothing) {
     Where at;
     const Words crafted = craft(*source, Craft{}, &at);
     const std::uint32_t listName = at.list + 1;
-    const std::uint32_t slot4 = listName + static_cast<std::uint32_t>(textWords(source->programList.listName).size()) + 4;
+    const std::uint32_t slot4 =
+        listName + static_cast<std::uint32_t>(textWords(source->programList.listName).size()) + 4;
     const std::uint32_t slot4Count = slot4 + 1 + static_cast<std::uint32_t>(textWords("Four").size());
     ASSERT_EQ(1u, crafted[slot4]);
     ASSERT_EQ(7u, crafted[slot4Count]);
-    struct Damage { std::uint32_t at; std::uint32_t value; };
+    struct Damage {
+        std::uint32_t at;
+        std::uint32_t value;
+    };
     const Damage damages[] = {
-        {slot4Count, 0x7FFFFFFFu},
-        {slot4Count, 0xFFFFFFFFu},
-        {slot4 + 1, 0x7FFFFFFFu},           // slot name
-        {listName, 0x7FFFFFF0u},            // list name
-        {at.name, 0x7FFFFFFFu},             // program name
-        {at.list, 1010102u},                // a newer list tag
-        {at.map + 8, 0x7FFFFFFFu},          // map: the controller end mark lost
+        {slot4Count, 0x7FFFFFFFu}, {slot4Count, 0xFFFFFFFFu}, {slot4 + 1, 0x7FFFFFFFu},  // slot name
+        {listName, 0x7FFFFFF0u},                                                         // list name
+        {at.name, 0x7FFFFFFFu},                                                          // program name
+        {at.list, 1010102u},                                                             // a newer list tag
+        {at.map + 8, 0x7FFFFFFFu},  // map: the controller end mark lost
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.at);
@@ -450,7 +479,11 @@ TEST_F(StateTest, AProgramSlotLoadTakesEngineAndMixOnly) {
     slot.resize(9 + engine.size() + 5);
     slot[0] = static_cast<std::uint32_t>(slot.size());
 
-    struct Case { int ignoresMix; float mix; int mode; };
+    struct Case {
+        int ignoresMix;
+        float mix;
+        int mode;
+    };
     const Case cases[] = {{1, 1.0f, 0}, {0, 0.25f, 3}};  // MIDIIgnoresMix keeps the new instance's 1.0
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ignoresMix);
@@ -528,7 +561,8 @@ TEST_F(StateTest, LoadsTakeTheValuesInForceAndAskTheHostToReadThemAgain) {
         auto target = makeUniClient();
         env.host.requests.clear();
         c.load(*target);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         EXPECT_FLOAT_EQ(0.35f, target->getParameter(41));
         EXPECT_FLOAT_EQ(0.3f, target->getParameter(12));
         EXPECT_EQ(target->mainMixer.getMix(), target->getParameter(2));
@@ -536,7 +570,8 @@ TEST_F(StateTest, LoadsTakeTheValuesInForceAndAskTheHostToReadThemAgain) {
             EXPECT_EQ(target->engine.laneMixers[lane].getMix(), target->getParameter(10 + lane));
         for (int p = ZMUniClient::kFirstMotionStart; p < ZMUniClient::kNumParams; ++p) {
             const int k = p - ZMUniClient::kFirstMotionStart;
-            EXPECT_EQ(target->engine.getUserSlot(k / 20, k % 20 / 5)->motions[k % 5].startValue, target->getParameter(p))
+            EXPECT_EQ(target->engine.getUserSlot(k / 20, k % 20 / 5)->motions[k % 5].startValue,
+                      target->getParameter(p))
                 << p;
         }
 
@@ -609,7 +644,8 @@ struct SaveAgainstSlotLoadTest : StateTest {
         buffers.process(c);
     }
     static void waitForLoadEnd(void* c) {
-        while (static_cast<ZMUniClient*>(c)->slotLoadApplying.load()) std::this_thread::yield();
+        while (static_cast<ZMUniClient*>(c)->slotLoadApplying.load())
+            std::this_thread::yield();
     }
 
     UniClientPtr twin;
@@ -643,7 +679,8 @@ TEST_F(SaveAgainstSlotLoadTest, ASaveThatStartsDuringALoadWaitsForItsEnd) {
         explicit HoldInLoad(ZMUniClient& c) : c(c) {}
         void slotLoad(int) override {
             inLoad.store(true);
-            while (!c.stateReading.load()) std::this_thread::yield();
+            while (!c.stateReading.load())
+                std::this_thread::yield();
         }
         ZMUniClient& c;
         std::atomic<bool> inLoad{false};
@@ -654,7 +691,8 @@ TEST_F(SaveAgainstSlotLoadTest, ASaveThatStartsDuringALoadWaitsForItsEnd) {
     client->setLockSleep(&waitForLoadEnd, client.get());
     programChange(*client);
     std::thread audio([&] { block(*client); });
-    while (!probe.inLoad.load()) std::this_thread::yield();
+    while (!probe.inLoad.load())
+        std::this_thread::yield();
     const Words saved = savedWords(*client, false);
     audio.join();
     client->setProbe(nullptr);

@@ -57,7 +57,7 @@ public:
     std::vector<std::string> calls;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(UniClientTest, ANewInstanceReportsItsIdentity) {
     auto client = makeUniClient();
@@ -73,11 +73,14 @@ TEST_F(UniClientTest, ANewInstanceReportsItsIdentity) {
     for (VstInt32 flag : {effFlagsHasEditor, effFlagsCanReplacing, effFlagsProgramChunks})
         EXPECT_EQ(flag, e.flags & flag) << flag;
 
-    struct Case { VstInt32 opcode; std::string text; };
-    const Case texts[] = {{effGetEffectName, "Stepcairn"},
-                          {effGetProductString, "Stepcairn"},
-                          {effGetVendorString, "Orvane Audio"}};
-    for (const Case& c : texts) EXPECT_EQ(c.text, query(*client, c.opcode)) << c.opcode;
+    struct Case {
+        VstInt32 opcode;
+        std::string text;
+    };
+    const Case texts[] = {
+        {effGetEffectName, "Stepcairn"}, {effGetProductString, "Stepcairn"}, {effGetVendorString, "Orvane Audio"}};
+    for (const Case& c : texts)
+        EXPECT_EQ(c.text, query(*client, c.opcode)) << c.opcode;
     char name[kVstStringBufferSize];
     EXPECT_TRUE(client->getEffectName(name));
     EXPECT_STREQ("Stepcairn", name);
@@ -95,12 +98,16 @@ TEST_F(UniClientTest, ANewInstanceReportsItsIdentity) {
 TEST_F(UniClientTest, CanDoAnswersFromItsTable) {
     auto client = makeUniClient();
     AEffect* e = client->getAeffect();
-    struct Case { const char* text; VstInt32 answer; };
+    struct Case {
+        const char* text;
+        VstInt32 answer;
+    };
     const Case cases[] = {
-        {"receiveVstEvents", 1},       {"receiveVstMidiEvent", 1}, {"plugAsSend", 1},
-        {"supportsViewDpiScaling", 1}, {"LiveWithoutToolbar", -1}, {"sendVstEvents", -1},
-        {"sendVstTimeInfo", -1},       {"offline", 0},             {"receivevstevents", 0},
-        {"", 0},
+        {"receiveVstEvents", 1},    {"receiveVstMidiEvent", 1},
+        {"plugAsSend", 1},          {"supportsViewDpiScaling", 1},
+        {"LiveWithoutToolbar", -1}, {"sendVstEvents", -1},
+        {"sendVstTimeInfo", -1},    {"offline", 0},
+        {"receivevstevents", 0},    {"", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.answer, client->canDo(c.text)) << c.text;
@@ -163,11 +170,13 @@ TEST_F(UniClientTest, ConstructionLeavesTheDocumentedRatesBuffersAndValues) {
     for (int v : {client->currentBank, client->loadCounter, client->randomizeCount, client->getProgram()})
         EXPECT_EQ(0, v);
     for (bool flag : {client->clockRunning, client->restartAfterLoad, client->storeKeyHeld, client->redrawRequested,
-                      client->lastLoadFromMidi, client->underOwnHost, client->inProcess.load(),
-                      client->lockFlag.load(), client->listsBeingEdited.load()})
+                      client->lastLoadFromMidi, client->underOwnHost, client->inProcess.load(), client->lockFlag.load(),
+                      client->listsBeingEdited.load()})
         EXPECT_FALSE(flag);
-    for (const auto& list : client->noteLists) EXPECT_TRUE(list.empty());
-    for (const auto& list : client->controllerLists) EXPECT_TRUE(list.empty());
+    for (const auto& list : client->noteLists)
+        EXPECT_TRUE(list.empty());
+    for (const auto& list : client->controllerLists)
+        EXPECT_TRUE(list.empty());
     EXPECT_TRUE(client->pressureList.empty());
     EXPECT_EQ(0.0, client->clockPosition);
     EXPECT_TRUE(env.messages.messages.empty());
@@ -198,7 +207,11 @@ TEST_F(UniClientTest, ConstructionWritesFirstUseDefaultsAndReadsTheOptions) {
 }
 
 TEST_F(UniClientTest, TheHostVendorIsKnownBeforeTheProgramsAreDeclared) {
-    struct Case { std::optional<std::string> vendor; int hostVendor; bool ownHost; };
+    struct Case {
+        std::optional<std::string> vendor;
+        int hostVendor;
+        bool ownHost;
+    };
     const Case cases[] = {{"Orvane Audio", kZMHostOwn, true},
                           {"Steinberg", kZMHostSteinberg, false},
                           {std::nullopt, kZMHostOther, false}};
@@ -219,9 +232,8 @@ TEST_F(UniClientTest, TheHostVendorIsKnownBeforeTheProgramsAreDeclared) {
 TEST_F(UniClientTest, ACallbackThatIsNotThereYetGivesVendorZero) {
     // Under a host wrapper the instance is registered only after
     // construction: every request of the constructor is answered 0.
-    auto client = makeUniClient(false, [](AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
-        return 0;
-    });
+    auto client =
+        makeUniClient(false, [](AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) -> VstIntPtr { return 0; });
     EXPECT_EQ(kZMHostOther, client->hostVendor);
     EXPECT_FALSE(client->underOwnHost);
     EXPECT_FALSE(client->updateDisplay());
@@ -237,7 +249,10 @@ TEST_F(UniClientTest, HostRequestsFollowTheFlagsAndTheGate) {
     client->updateParameterNames();
     EXPECT_FALSE(env.host.saw(audioMasterZMUpdateParameterNames));
 
-    struct DisplayCase { VstIntPtr answer; bool result; };
+    struct DisplayCase {
+        VstIntPtr answer;
+        bool result;
+    };
     for (const DisplayCase c : {DisplayCase{0, false}, DisplayCase{1, true}}) {
         env.host.answers[audioMasterUpdateDisplay] = c.answer;
         EXPECT_EQ(c.result, client->updateDisplay());
@@ -315,9 +330,12 @@ TEST_F(UniClientTest, TheObjectLivesOn32ByteBoundariesAndIsFreedThroughItsBases)
         ZMUniClient* client = new ZMUniClient(&testsupport::RecordingHost::callback, 0, false);
         ASSERT_NE(nullptr, client);
         EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(client) % 32);
-        if (via == 0) delete static_cast<AudioEffect*>(client);
-        if (via == 1) delete static_cast<ZMPluginBase*>(client);
-        if (via == 2) delete client;
+        if (via == 0)
+            delete static_cast<AudioEffect*>(client);
+        if (via == 1)
+            delete static_cast<ZMPluginBase*>(client);
+        if (via == 2)
+            delete client;
     }
 }
 
@@ -344,7 +362,7 @@ struct TeardownLog {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(UniClientTest, TheEditorGoesFirstThenTheMembersInReverseOrder) {
     ZMUniClient* client = new ZMUniClient(&testsupport::RecordingHost::callback, 0, false);
@@ -365,8 +383,8 @@ TEST_F(UniClientTest, TheEditorGoesFirstThenTheMembersInReverseOrder) {
                                         "remote manager", "engine", "system information"}),
               log.steps);
     EXPECT_TRUE(log.viewsClearedAtEditor);
-    EXPECT_EQ(0u, log.timersAtEditor);            // the timer stopped with the editor
-    EXPECT_EQ(1024u, log.engineBufferAtEditor);   // while the engine was still whole
+    EXPECT_EQ(0u, log.timersAtEditor);           // the timer stopped with the editor
+    EXPECT_EQ(1024u, log.engineBufferAtEditor);  // while the engine was still whole
     EXPECT_EQ(0, env.loop.runFor(100000));
 }
 
@@ -374,14 +392,16 @@ TEST_F(UniClientTest, SetBlockSizeGrowsOrResizesAllFourBuffers) {
     auto client = makeUniClient();
     ZMArray<float>* buffers[] = {&client->workBufferLeft, &client->workBufferRight, &client->engine.workLeft,
                                  &client->engine.workRight};
-    struct Case { VstInt32 request; VstInt32 blockSize; unsigned long size; unsigned long capacity; };
+    struct Case {
+        VstInt32 request;
+        VstInt32 blockSize;
+        unsigned long size;
+        unsigned long capacity;
+    };
     const Case cases[] = {
-        {2048, 2048, 2048, 2048},
-        {256, 256, 256, 2048},
-        {0, 256, 256, 2048},    // ignored
-        {-7, 256, 256, 2048},   // ignored
-        {2048, 2048, 2048, 2048},
-        {4096, 4096, 4096, 4096},
+        {2048, 2048, 2048, 2048}, {256, 256, 256, 2048},    {0, 256, 256, 2048},  // ignored
+        {-7, 256, 256, 2048},                                                     // ignored
+        {2048, 2048, 2048, 2048}, {4096, 4096, 4096, 4096},
     };
     for (const Case& c : cases) {
         client->setBlockSize(c.request);
@@ -428,7 +448,8 @@ TEST_F(UniClientTest, TheLockWaitsForTheBlockInProgress) {
     ASSERT_TRUE(client->beginAudioProcess());
     // The "audio thread" finishes its block once it sees the lock raised.
     std::thread audio([&] {
-        while (!client->lockFlag.load()) std::this_thread::yield();
+        while (!client->lockFlag.load())
+            std::this_thread::yield();
         client->endAudioProcess();
     });
     EXPECT_TRUE(client->lockAudio());
@@ -505,7 +526,10 @@ TEST_F(UniClientTest, SmallOperations) {
     EXPECT_EQ(17, client->getProgram());
     EXPECT_EQ(0, client->offlineNotify(nullptr, 0, true));
 
-    struct Case { float value; const char* text; };
+    struct Case {
+        float value;
+        const char* text;
+    };
     const Case cases[] = {{0.5f, "50.00 "}, {0.0f, "0.00 "}, {1.0f, "100.00 "}, {0.12345f, "12.35 "}};
     for (const Case& c : cases) {
         char text[kVstStringBufferSize];
