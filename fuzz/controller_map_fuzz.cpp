@@ -1,6 +1,7 @@
 // MIDI controller maps, as the state chunk and controller-map files carry
-// them (read from a chunk and from a ".zmm" file on disk). A refused map leaves the learned lists as they were; an accepted one
-// drives parameters from notes and controllers without a fault.
+// them (read from a chunk and from a ".zmm" file on disk). A refused map
+// leaves the learned lists as they were; an accepted one drives parameters
+// from notes and controllers without a fault.
 #include "Platform/VST2/VstEvents.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "fuzz/FuzzSupport.h"

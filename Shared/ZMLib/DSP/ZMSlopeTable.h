@@ -1,8 +1,9 @@
 #pragma once
 // Slope curves: 128 curves of 129 points in 0..1. Curves 0 to 63 bend the
 // ramp i / 128 by a sine segment of growing strength; curve k from 64 on is
-// 1 - curve (127 - k) point by point; point 128 of every curve is 127/128. Built once by the library's static initialiser (ZMSlopeTableInit
-// in the library statics) and freed at process exit.
+// 1 - curve (127 - k) point by point; point 128 of every curve is 127/128.
+// Built once by the library's static initialiser (ZMSlopeTableInit in the
+// library statics) and freed at process exit.
 //
 // Threads: init and deinit on the main thread (the static initialiser);
 // the curves are read-only afterwards and may be read from any thread.
