@@ -102,6 +102,17 @@ inline __m128 clipBounded4(__m128 v) {
 }
 #endif
 
+// The clipper on four values within +-24, as the sample loop runs it: one
+// 4-lane vector where the build has SSE2, else the scalar clipper four times.
+inline void clipBoundedFour(const float m[4], float z[4]) {
+#if defined(__SSE2__)
+    _mm_storeu_ps(z, clipBounded4(_mm_loadu_ps(m)));
+#else
+    for (int k = 0; k < 4; ++k)
+        z[k] = clipBounded(m[k]);
+#endif
+}
+
 }  // namespace
 
 float ZMModelAmpASLM::fastExp(float v) {
@@ -120,6 +131,10 @@ float ZMModelAmpASLM::clip(float v) {
     else if (x > kClipLimit)
         x = kClipLimit;
     return clipBounded(x);
+}
+
+void ZMModelAmpASLM::clipFour(const float in[4], float out[4]) {
+    clipBoundedFour(in, out);
 }
 
 ZMModelAmpASLM::ZMModelAmpASLM(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
@@ -233,14 +248,9 @@ void ZMModelAmpASLM::blockprocessWet(float* left, float* right, int count) {
         s.driven[0] = x0;
 
         // The clipper on the four oversampled values as one 4-lane vector.
+        alignas(16) const float m[4] = {m0, m1, m2, m3};
         alignas(16) float z[4];
-#if defined(__SSE2__)
-        _mm_store_ps(z, clipBounded4(_mm_setr_ps(m0, m1, m2, m3)));
-#else
-        const float m[4] = {m0, m1, m2, m3};
-        for (int k = 0; k < 4; ++k)
-            z[k] = clipBounded(m[k]);
-#endif
+        clipBoundedFour(m, z);
         const float z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3];
 
         // Decimation: a symmetric 15-tap filter over this and the previous

@@ -63,6 +63,10 @@ public:
     // [any] The asymmetric clipper: (E(v) - E(-P)) / (E(v) + 1 / E(v)) with P =
     // v (1 + E(-0.75 sqrt |v|)); v is held within +-30 (NaN counts as 0).
     static float clip(float v);
+    // [any] The clipper on four values at once, as the sample loop runs it (one
+    // 4-lane vector where the build has SSE2); every value must lie within +-24,
+    // where it gives what clip gives.
+    static void clipFour(const float in[4], float out[4]);
 
     // [audio] Read access for owners and tests.
     double getDriveTarget() const { return drive.target; }

@@ -521,8 +521,8 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         // Every distance of the run at least m + 2 samples and inside the
         // line (a distance moves by at most a small fraction of a sample
         // from the straight line between its ends; NaN fails).
-        bool apart = true;
-        for (int b = 0; b < 4; ++b) {
+        bool apart = !sampleBySample;
+        for (int b = 0; b < 4 && apart; ++b) {
             const __m128 end = _mm_add_ps(current[b], _mm_mul_ps(step[b], _mm_set1_ps(static_cast<float>(m))));
             const __m128 low = _mm_min_ps(current[b], end);
             const __m128 high = _mm_max_ps(current[b], end);

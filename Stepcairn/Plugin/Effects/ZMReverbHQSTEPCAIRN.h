@@ -150,6 +150,12 @@ public:
     // returns to AVX if the processor has it. Tests compare the two.
     void useAvx(bool on);
     bool usesAvx() const { return avxPath; }
+    // [audio] The staged runs (all reads of a run, the recursion, then all
+    // writes) apply only while every lane reads further back than the run is
+    // long; otherwise a run goes one sample at a time. True forces every run
+    // onto the sample-by-sample form, which the staged form must match: tests
+    // hold one to the other.
+    void runSampleBySample(bool on) { sampleBySample = on; }
 
 private:
     // A 25 ms glide of a parameter (Reverb Time, Reflectivity).
@@ -267,6 +273,7 @@ private:
     float feedbackVec[2][kLanes] = {};
 
     bool avxPath = false;
+    bool sampleBySample = false;
 
     alignas(16) float wetL[kChunk] = {};
     alignas(16) float wetR[kChunk] = {};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -92,6 +93,20 @@ TEST(ZMModelAmpASLM, ClipperCurve) {
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Amp2::clip(c.v), c.y, c.tolerance) << c.v;
+}
+
+// The sample loop clips four oversampled values as one vector: it must give
+// the scalar clipper's values over the whole range the drive allows.
+TEST(ZMModelAmpASLM, FourLaneClipperMatchesTheScalarClipper) {
+    float worst = 0.0f;
+    for (int i = -24000; i <= 24000; i += 4) {
+        const float in[4] = {i * 0.001f, (i + 1) * 0.001f, (i + 2) * 0.001f, (i + 3) * 0.001f};
+        float out[4];
+        Amp2::clipFour(in, out);
+        for (int k = 0; k < 4; ++k)
+            worst = std::max(worst, std::fabs(out[k] - Amp2::clip(in[k])));
+    }
+    EXPECT_LE(worst, 1e-6f);
 }
 
 TEST(ZMModelAmpASLM, DriveAndOutputLevel) {

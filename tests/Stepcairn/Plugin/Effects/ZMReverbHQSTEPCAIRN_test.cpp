@@ -406,28 +406,49 @@ TEST(ZMReverbHQ, SampleRateChangeKeepsTheDistancesInsideTheLines) {
     EXPECT_GT(testsupport::rms(noise.left), 0.0);
 }
 
-// The processing runs with AVX where the processor has it; the x86-64
-// baseline form must give the very same samples. Two reverbs, one kept on
-// the baseline, play the same randomised blocks (lengths 0 to 700),
-// parameter and option changes, feed ends and restarts, prepares, and input
-// with silence, denormals, NaN, infinities and huge values, at three rates.
-TEST(ZMReverbHQ, BaselineAndAvxPathsGiveTheSameSamples) {
+// Two forms of the processing must give the very same samples: AVX where
+// the processor has it against the x86-64 baseline, and the staged runs
+// against the sample-by-sample form they stand in for. Two reverbs play the
+// same randomised blocks (lengths 0 to 700), parameter and option changes,
+// feed ends and restarts, prepares, and input with silence, denormals, NaN,
+// infinities and huge values, at three rates.
+struct ReverbForms {
+    const char* name;
+    void (*setA)(ZMReverbHQSTEPCAIRN&);
+    void (*setB)(ZMReverbHQSTEPCAIRN&);
+};
+
+class ZMReverbHQForms : public ::testing::TestWithParam<ReverbForms> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ZMReverbHQForms,
+    ::testing::Values(ReverbForms{"AvxAgainstBaseline", [](ZMReverbHQSTEPCAIRN&) {},
+                                  [](ZMReverbHQSTEPCAIRN& r) { r.useAvx(false); }},
+                      ReverbForms{"StagedAgainstSampleBySample", [](ZMReverbHQSTEPCAIRN& r) { r.useAvx(false); },
+                                  [](ZMReverbHQSTEPCAIRN& r) {
+                                      r.useAvx(false);
+                                      r.runSampleBySample(true);
+                                  }}),
+    [](const ::testing::TestParamInfo<ReverbForms>& info) { return std::string(info.param.name); });
+
+TEST_P(ZMReverbHQForms, GiveTheSameSamples) {
+    const ReverbForms& forms = GetParam();
     {
         EffectContext ctx;
         ZMReverbHQSTEPCAIRN probe(6, ctx.info, nullptr);
-        if (!probe.usesAvx())
+        forms.setA(probe);
+        if (std::string(forms.name) == "AvxAgainstBaseline" && !probe.usesAvx())
             GTEST_SKIP() << "no AVX on this processor: only the baseline form runs";
-        probe.useAvx(false);
-        EXPECT_FALSE(probe.usesAvx());
     }
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
     for (float rate : {44100.0f, 12000.0f, 96000.0f}) {
         EffectContext ctxA(rate);
         EffectContext ctxB(rate);
-        ZMReverbHQSTEPCAIRN avx(6, ctxA.info, nullptr);
-        ZMReverbHQSTEPCAIRN baseline(6, ctxB.info, nullptr);
-        baseline.useAvx(false);
+        ZMReverbHQSTEPCAIRN a(6, ctxA.info, nullptr);
+        ZMReverbHQSTEPCAIRN b(6, ctxB.info, nullptr);
+        forms.setA(a);
+        forms.setB(b);
         std::mt19937 rng(static_cast<unsigned>(rate));
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         std::vector<float> la(700), ra(700), lb(700), rb(700);
@@ -436,22 +457,22 @@ TEST(ZMReverbHQ, BaselineAndAvxPathsGiveTheSameSamples) {
             if (event < 0.2f) {
                 const unsigned p = rng() % 5;
                 const float v = rng() % 40 == 0 ? kNaN : 1.4f * unit(rng) - 0.2f;
-                avx.setParameter(p, v);
-                baseline.setParameter(p, v);
+                a.setParameter(p, v);
+                b.setParameter(p, v);
             } else if (event < 0.25f) {
                 const int index = 3 + static_cast<int>(rng() % 2);
                 const int v = static_cast<int>(rng() % 10) - 1;
-                avx.setAttribute(index, v);
-                baseline.setAttribute(index, v);
+                a.setAttribute(index, v);
+                b.setAttribute(index, v);
             } else if (event < 0.27f) {
-                avx.endFeed();
-                baseline.endFeed();
+                a.endFeed();
+                b.endFeed();
             } else if (event < 0.29f) {
-                avx.startFeed();
-                baseline.startFeed();
+                a.startFeed();
+                b.startFeed();
             } else if (event < 0.295f) {
-                avx.prepare();
-                baseline.prepare();
+                a.prepare();
+                b.prepare();
             }
             const int n = rng() % 20 == 0
                               ? 0
@@ -472,8 +493,8 @@ TEST(ZMReverbHQ, BaselineAndAvxPathsGiveTheSameSamples) {
                 la[i] = lb[i] = x;
                 ra[i] = rb[i] = y;
             }
-            avx.blockprocessWet(la.data(), ra.data(), n);
-            baseline.blockprocessWet(lb.data(), rb.data(), n);
+            a.blockprocessWet(la.data(), ra.data(), n);
+            b.blockprocessWet(lb.data(), rb.data(), n);
             const auto frames = static_cast<std::size_t>(n);
             ASSERT_TRUE(testsupport::sameSamples(std::span(la).first(frames), std::span(lb).first(frames)))
                 << rate << " block " << block;
