@@ -354,11 +354,15 @@ void ZMDirectFilter::blockprocessReal(float* left, float* right, int count) {
 }
 
 void ZMDirectFilter::blockprocessRealFinite(float* left, float* right, int count) {
-    if (count <= 0 || !left || !right || left == right || (type != 0 && type != 2)) {
+    if (count <= 0 || !left || !right || left == right || (type == 3 && !combReady())
+        || (type != 0 && type != 2 && type != 3)) {
         process<true>(left, right, count);
         return;
     }
-    processSvfPair(left, right, count);
+    if (type == 3)
+        processCombPair(left, right, count);
+    else
+        processSvfPair(left, right, count);
     flushTinyStates();
 }
 
@@ -492,6 +496,73 @@ void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
         _mm_store_ps(v[2], stage[k].high);
         for (int ch = 0; ch < 2; ++ch)
             *states[k][ch] = SvfState{v[0][ch], v[1][ch], v[2][ch]};
+    }
+}
+
+void ZMDirectFilter::processCombPair(float* left, float* right, int count) {
+    // The stereo comb of process, left and right in the two low lanes: the
+    // left channel writes at the write position, the right one at the
+    // position after it, and both read at the same place.
+    float* bufL = combBuffer[0]->data();
+    float* bufR = combBuffer[1]->data();
+    const unsigned length = combLength;
+    const float limit = combDelayLimit();
+    const __m128 fb = _mm_set1_ps(combFeedback);
+    const __m128 lpA = _mm_set1_ps(combLpA);
+    const __m128 lpB = _mm_set1_ps(combLpB);
+    const __m128 lpE = _mm_set1_ps(combLpE);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 minusOne = _mm_set1_ps(-1.0f);
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 out = _mm_setr_ps(comb[0].out, comb[1].out, 0.0f, 0.0f);
+    __m128 vPrev = _mm_setr_ps(comb[0].vPrev, comb[1].vPrev, 0.0f, 0.0f);
+    float a = coeffA;
+    const float aInc = coeffAInc;
+    unsigned pos = combWritePos;
+    if (pos >= length)
+        pos = 0;
+    for (int i = 0; i < count; ++i) {
+        a += aInc;
+        a = std::clamp(a, 0.0f, limit);
+
+        // clampInput in both lanes: max and min keep their second operand
+        // for a NaN, as the comparisons there do.
+        const __m128 x =
+            _mm_min_ps(_mm_max_ps(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)), minusOne), one);
+        const __m128 u = _mm_add_ps(x, _mm_mul_ps(fb, out));
+        const __m128 shaped = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(_mm_and_ps(u, absMask), quarter)), u);
+        _mm_store_ss(bufL + pos, shaped);
+        int read = static_cast<int>(static_cast<float>(pos) - a);
+        if (read < 0)
+            read += static_cast<int>(length);
+        const unsigned r = static_cast<unsigned>(read);
+        ++pos;
+        if (pos >= length)
+            pos = 0;
+        _mm_store_ss(bufR + pos, _mm_shuffle_ps(shaped, shaped, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128 rv = _mm_unpacklo_ps(_mm_load_ss(bufL + r), _mm_load_ss(bufR + r));
+        const __m128 v = _mm_mul_ps(_mm_sub_ps(rv, _mm_mul_ps(lpB, vPrev)), lpA);
+        out = _mm_mul_ps(_mm_add_ps(v, vPrev), lpE);
+        vPrev = v;
+        _mm_store_ss(left + i, out);
+        _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    coeffA = a;
+    combWritePos = pos;
+    alignas(16) float o[4];
+    alignas(16) float p[4];
+    _mm_store_ps(o, out);
+    _mm_store_ps(p, vPrev);
+    for (int ch = 0; ch < 2; ++ch) {
+        CombState& c = comb[ch];
+        c = CombState{p[ch], p[ch], o[ch]};
+        // As in process: a channel whose loop state went beyond kHugeState
+        // (or is not finite) is cleared with its buffer.
+        if (std::fabs(c.vPrev) <= kHugeState && std::fabs(c.out) <= kHugeState)
+            continue;
+        std::memset(ch == 0 ? bufL : bufR, 0, length * sizeof(float));
+        c = CombState{};
     }
 }
 

@@ -80,8 +80,8 @@ public:
     // [audio] Filters a stereo block in place with the current type.
     void blockprocessReal(float* left, float* right, int count);
     // [audio] blockprocessReal on two distinct blocks of finite samples, with
-    // types 0 and 2 running left and right side by side: the same output (a NaN
-    // in the input may come out with another sign).
+    // types 0, 2 and 3 running left and right side by side: the same output (a
+    // NaN in the input may come out with another sign).
     void blockprocessRealFinite(float* left, float* right, int count);
     // [audio] The same on one channel with the left state; the comb does not
     // clamp its input here.
@@ -158,6 +158,9 @@ private:
     void process(float* left, float* right, int count);
     // Types 0 and 2 on two distinct blocks, left and right side by side.
     void processSvfPair(float* left, float* right, int count);
+    // Type 3 (stereo, buffers ready) on two distinct blocks, left and right
+    // side by side.
+    void processCombPair(float* left, float* right, int count);
 
     ZMSystemInfo* sysinfo = nullptr;
     const ZMFilterTable* dampingTable = &s121FILTER2;

@@ -340,12 +340,25 @@ void ZMPitchDelayQSTEPCAIRN::loadChunk(const float* left, const float* right, in
     float* cr = chunkR + chunkPos;
     std::memcpy(cl, left, sizeof(float) * static_cast<unsigned>(count));
     std::memcpy(cr, right, sizeof(float) * static_cast<unsigned>(count));
-    feedFilter.blockprocessReal(cl, cr, count);
+    // The chunk's two halves are distinct, so the filter may run left and
+    // right side by side. A NaN in the input may leave it with another sign,
+    // but a chunk value that is not finite never reaches the lines.
+    feedFilter.blockprocessRealFinite(cl, cr, count);
+    // The crossfade ramp in a register (the chunk could alias it for the
+    // compiler), left and right side by side: the same sums and products as
+    // one advance() a sample.
+    double g = filterFade.current;
+    const double step = filterFade.step;
+    if (step == 0.0 && g == 1.0)
+        return;  // a gain of exactly 1 gives every sample back (a NaN may come back quiet)
     for (int k = 0; k < count; ++k) {
-        const double g = filterFade.advance();
-        cl[k] = static_cast<float>(cl[k] * g);
-        cr[k] = static_cast<float>(cr[k] * g);
+        g += step;
+        const __m128d in = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(cl + k), _mm_load_ss(cr + k)));
+        const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(in, _mm_set1_pd(g)));
+        _mm_store_ss(cl + k, out);
+        _mm_store_ss(cr + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
+    filterFade.current = g;
 }
 
 double ZMPitchDelayQSTEPCAIRN::pitchStep() const {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -441,10 +442,11 @@ TEST(ZMDirectFilter, CombBuffersAreRegisteredAndLeaveWithTheFilter) {
     EXPECT_EQ(before, ctx.memory.getNumEntries());
 }
 
-// The finite-input entry runs the state-variable types left and right side
-// by side; every type must give the very samples of blockprocessReal,
-// through gliding cutoffs, uneven blocks, near-overflowing input and
-// denormal-range input.
+// The finite-input entry runs the state-variable types and the comb left and
+// right side by side; every type must give the very samples of
+// blockprocessReal, through gliding cutoffs, uneven blocks, near-overflowing
+// input and denormal-range input, and the comb (which clamps its input) also
+// through NaN and infinite input.
 TEST(ZMDirectFilter, FiniteEntryGivesTheSamplesOfBlockprocessReal) {
     for (int type = 0; type <= 4; ++type) {
         EffectContext ctx;
@@ -456,6 +458,12 @@ TEST(ZMDirectFilter, FiniteEntryGivesTheSamplesOfBlockprocessReal) {
         for (std::size_t i = 5000; i < 5400; ++i) {
             a.left[i] *= 3e38f;
             a.right[i] *= 1e-38f;
+        }
+        if (type == 3) {
+            a.left[7000] = std::numeric_limits<float>::quiet_NaN();
+            a.right[7001] = -std::numeric_limits<float>::quiet_NaN();
+            a.left[7002] = std::numeric_limits<float>::infinity();
+            a.right[7003] = -std::numeric_limits<float>::infinity();
         }
         StereoBuffer b = a;
         const int blocks[] = {1, 32, 7, 100, 3, 256, 33};
