@@ -6,6 +6,7 @@
 // column. Drawn with cairo on an image (see Platform/VSTGUI/Cairo/).
 #include "Platform/VSTGUI/CBaseObject.h"
 #include "Platform/VSTGUI/CFontDesc.h"
+#include "Platform/VSTGUI/CGraphicsPath.h"
 #include "Platform/VSTGUI/VSTGUIGeometry.h"
 
 #include <memory>
@@ -70,6 +71,16 @@ public:
     // endAngle, in degrees clockwise from the 3 o'clock direction; filled as a
     // pie slice.
     void drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style = kDrawStroked);
+    // [main] A new path (the caller forgets it) around r with corners of the
+    // radius: it starts at (left + radius, top), runs along the top edge,
+    // down the right side, back along the bottom edge and up the left side.
+    // The bottom corners are quadratic curves (control point at the corner,
+    // ends the radius away from it); the top corners too when roundFirstEdge
+    // is set, square otherwise. The path is not closed.
+    CGraphicsPath* roundedRect(const CRect& r, double radius, bool roundFirstEdge);
+    // [main] Fills (fill colour) and/or strokes (frame colour, line width and
+    // style) a path, moved by the offset.
+    void drawGraphicsPath(const CGraphicsPath* path, CDrawStyle style = kDrawStroked);
     // [main] Clears rect (within the clip) to fully transparent.
     void clearRect(const CRect& rect);
 

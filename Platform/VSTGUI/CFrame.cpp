@@ -1,12 +1,16 @@
 #include "Platform/VSTGUI/CFrame.h"
 
+#include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/VSTGUI/CDrawContext.h"
 
 #include <algorithm>
 
 namespace VSTGUI {
 
-CFrame::CFrame(const CRect& size, VSTGUIEditorInterface* editor) : CViewContainer(size), editor(editor) {
+CFrame::CFrame(const CRect& size, VSTGUIEditorInterface* editor, void* systemWindowController)
+    : CViewContainer(size),
+      editor(editor),
+      systemWindowController(systemWindowController) {
     parentFrame = this;
 }
 
@@ -243,6 +247,16 @@ void CFrame::draw(CDrawContext* context) {
     }
     drawChildren(context, whole);
     setDirty(false);
+}
+
+}  // namespace VSTGUI
+
+namespace VSTGUI {
+
+void CFrame::openWeblink(const char* address) {
+    if (address != nullptr && *address != '\0') {
+        OSDocumentOpen::open(address);
+    }
 }
 
 }  // namespace VSTGUI

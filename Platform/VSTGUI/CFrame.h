@@ -47,8 +47,9 @@ enum CCursorType { kCursorDefault = 0, kCursorHSize = 2, kCursorHand = 9 };
 
 class CFrame : public CViewContainer {
 public:
-    // [main] The editor is not owned; it may be null.
-    CFrame(const CRect& size, VSTGUIEditorInterface* editor = nullptr);
+    // [main] The editor and the window controller are not owned; either may
+    // be null.
+    CFrame(const CRect& size, VSTGUIEditorInterface* editor = nullptr, void* systemWindowController = nullptr);
     // [main] Detaches the platform view and releases every view.
     ~CFrame() override;
 
@@ -114,6 +115,29 @@ public:
     // [main] Draws every visible view.
     void draw(CDrawContext* context) override;
 
+    // [main] Nothing: there is no manual to open.
+    void openManual(const char* name) { (void)name; }
+    // [main] Opens the address with the platform's document opener (the
+    // user's browser), as one argument no shell interprets; nothing for an
+    // empty or missing address.
+    void openWeblink(const char* address);
+    // [main] Nothing: files need no access grant here.
+    void accessSecurityScopedResource(unsigned char* data, unsigned size, bool start) {
+        (void)data;
+        (void)size;
+        (void)start;
+    }
+    // [main] True when a media decoder registered itself.
+    bool AVFrameworkAvailable() const { return mediaDecoderRegistered; }
+    // [main] Called by a media decoder when it starts up (false when it goes).
+    static void setMediaDecoderRegistered(bool state) { mediaDecoderRegistered = state; }
+    // [main]
+    bool isZoomSupported(bool unused) const {
+        (void)unused;
+        return true;
+    }
+    void* getSystemWindowController() const { return systemWindowController; }
+
 protected:
     CFrame* frameForChildren() const override { return const_cast<CFrame*>(this); }
     void advanceFocus(bool backwards);
@@ -123,6 +147,17 @@ protected:
     CView* focusView = nullptr;
     CView* modalView = nullptr;
     bool textBaseline = false;
+    void* systemWindowController;
+    static inline bool mediaDecoderRegistered = false;
 };
+
+// Whether the plug-in runs as an Audio Unit (false: it never does here). The
+// host view's teardown tells an Audio Unit host only when it is set.
+inline bool s_isAudioUnit = false;
+// [main] Sets s_isAudioUnit; the second argument is not used.
+inline void setZMConfiguration(bool isAudioUnit, bool unused) {
+    (void)unused;
+    s_isAudioUnit = isAudioUnit;
+}
 
 }  // namespace VSTGUI

@@ -347,3 +347,77 @@ CColor COffscreenContext::getPixel(CCoord x, CCoord y) {
 }
 
 }  // namespace VSTGUI
+
+namespace VSTGUI {
+
+CGraphicsPath* CDrawContext::roundedRect(const CRect& r, double radius, bool roundFirstEdge) {
+    auto* path = new CGraphicsPath;
+    const double x = static_cast<double>(r.left), y = static_cast<double>(r.top);
+    const double right = static_cast<double>(r.right), bottom = static_cast<double>(r.bottom);
+    path->moveTo(x + radius, y);
+    if (roundFirstEdge) {
+        path->lineTo(right - radius, y);
+        path->quadTo(right, y, right, y + radius);
+    } else {
+        path->lineTo(right, y);
+    }
+    path->lineTo(right, bottom - radius);
+    path->quadTo(right, bottom, right - radius, bottom);
+    path->lineTo(x + radius, bottom);
+    path->quadTo(x, bottom, x, bottom - radius);
+    if (roundFirstEdge) {
+        path->lineTo(x, y + radius);
+        path->quadTo(x, y, x + radius, y);
+    } else {
+        path->lineTo(x, y);
+    }
+    return path;
+}
+
+void CDrawContext::drawGraphicsPath(const CGraphicsPath* path, CDrawStyle style) {
+    if (path == nullptr || path->getElements().empty()) {
+        return;
+    }
+    beginDrawing();
+    cairo_t* cr = surfaceData->cr;
+    {
+        ScopedCairoState state(cr, clipRect);
+        const double ox = static_cast<double>(offset.x), oy = static_cast<double>(offset.y);
+        double lastX = 0, lastY = 0;
+        for (const CGraphicsPath::Element& e : path->getElements()) {
+            switch (e.kind) {
+            case CGraphicsPath::Element::kMoveTo:
+                cairo_move_to(cr, e.x + ox, e.y + oy);
+                break;
+            case CGraphicsPath::Element::kLineTo:
+                cairo_line_to(cr, e.x + ox, e.y + oy);
+                break;
+            case CGraphicsPath::Element::kQuadTo:
+                // The quadratic curve as the cubic of the same shape.
+                cairo_get_current_point(cr, &lastX, &lastY);
+                cairo_curve_to(cr, lastX + 2.0 / 3.0 * (e.controlX + ox - lastX),
+                               lastY + 2.0 / 3.0 * (e.controlY + oy - lastY), e.x + ox + 2.0 / 3.0 * (e.controlX - e.x),
+                               e.y + oy + 2.0 / 3.0 * (e.controlY - e.y), e.x + ox, e.y + oy);
+                break;
+            case CGraphicsPath::Element::kClose:
+                cairo_close_path(cr);
+                break;
+            }
+        }
+        if (style != kDrawStroked) {
+            setSource(cr, fillColor);
+            if (style == kDrawFilledAndStroked) {
+                cairo_fill_preserve(cr);
+            } else {
+                cairo_fill(cr);
+            }
+        }
+        if (style != kDrawFilled) {
+            applyStroke(cr, frameColor, lineWidth, lineStyle, dashLengths);
+            cairo_stroke(cr);
+        }
+    }
+    endDrawing();
+}
+
+}  // namespace VSTGUI

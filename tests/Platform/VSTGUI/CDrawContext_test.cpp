@@ -118,3 +118,65 @@ TEST(DrawContextSize, AMeasuringContextNeedsNoWindowAndHasAtLeastOnePixel) {
 }
 
 }  // namespace
+
+namespace {
+
+using Element = CGraphicsPath::Element;
+
+// The end points of a path's elements.
+std::vector<std::pair<double, double>> ends(const CGraphicsPath& p) {
+    std::vector<std::pair<double, double>> out;
+    for (const Element& e : p.getElements()) {
+        out.emplace_back(e.x, e.y);
+    }
+    return out;
+}
+
+TEST(RoundedRect, TracesTheRectWithQuadraticCornersAndSquareFirstCornersWhenAsked) {
+    CDrawContext c(nullptr, 1, 1);
+    const CRect r(10, 20, 110, 70);
+
+    CGraphicsPath* plain = c.roundedRect(r, 0, true);
+    std::vector<std::pair<double, double>> corners;
+    for (const auto& p : ends(*plain)) {
+        if (corners.empty() || corners.back() != p) {
+            corners.push_back(p);
+        }
+    }
+    EXPECT_EQ((std::vector<std::pair<double, double>>{{10, 20}, {110, 20}, {110, 70}, {10, 70}, {10, 20}}), corners);
+    plain->forget();
+
+    CGraphicsPath* square = c.roundedRect(r, 5, false);
+    const std::vector<Element> expected = {
+        {Element::kMoveTo, 15, 20},           {Element::kLineTo, 110, 20}, {Element::kLineTo, 110, 65},
+        {Element::kQuadTo, 105, 70, 110, 70}, {Element::kLineTo, 15, 70},  {Element::kQuadTo, 10, 65, 10, 70},
+        {Element::kLineTo, 10, 20},
+    };
+    EXPECT_EQ(expected, square->getElements());
+    square->forget();
+
+    CGraphicsPath* round = c.roundedRect(r, 5, true);
+    const std::vector<Element>& e = round->getElements();
+    ASSERT_EQ(9u, e.size());
+    EXPECT_EQ((Element{Element::kQuadTo, 110, 25, 110, 20}), e[2]);
+    EXPECT_EQ((Element{Element::kQuadTo, 15, 20, 10, 20}), e[8]);  // back at the start, not closed
+    for (const Element& el : e) {
+        EXPECT_NE(Element::kClose, el.kind);
+    }
+    round->forget();
+}
+
+TEST(RoundedRect, DrawsFilledInsideItsRectWithTheCornersCut) {
+    COffscreenContext c(nullptr, 30, 30, kBlack, true);
+    c.setFillColor(kRed);
+    CGraphicsPath* p = c.roundedRect(CRect(5, 5, 25, 25), 6, true);
+    c.drawGraphicsPath(p, kDrawFilled);
+    p->forget();
+    EXPECT_EQ(kRed, c.getPixel(15, 15));
+    EXPECT_EQ(kRed, c.getPixel(15, 5));
+    EXPECT_EQ(kBlack, c.getPixel(5, 5));  // a rounded corner
+    EXPECT_EQ(kBlack, c.getPixel(24, 24));
+    EXPECT_EQ(kBlack, c.getPixel(25, 15));
+}
+
+}  // namespace

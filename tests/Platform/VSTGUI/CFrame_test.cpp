@@ -3,6 +3,7 @@
 #include "Platform/VSTGUI/CFrame.h"
 #include "Platform/VSTGUI/Headless/HeadlessFrameView.h"
 
+#include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/VST2/AudioEffectX.h"
 #include "tests/support/RecordingHost.h"
 
@@ -242,6 +243,35 @@ TEST(AEffGUIEditor, ControlGesturesReachThePluginOnlyForParameterIndices) {
     frame->beginEdit(9999);
     EXPECT_EQ((std::vector<std::string>{"begin 12", "end 12", "begin 9999"}), effect.log);
     frame->forget();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CFrameServices, WeblinksGoToTheDocumentOpenerAndTheQueriesAnswerAsFixed) {
+    OSDocumentOpen::clearRequests();
+    int controller = 0;
+    CFrame* frame = new CFrame(CRect(0, 0, 10, 10), nullptr, &controller);
+    frame->openWeblink("https://example.org/a b;c");
+    frame->openWeblink("");
+    frame->openWeblink(nullptr);
+    frame->openManual("Manual");
+    EXPECT_EQ((std::vector<std::string>{"https://example.org/a b;c"}), OSDocumentOpen::requests());
+    OSDocumentOpen::clearRequests();
+    EXPECT_FALSE(frame->AVFrameworkAvailable());  // no media decoder registered itself
+    CFrame::setMediaDecoderRegistered(true);
+    EXPECT_TRUE(frame->AVFrameworkAvailable());
+    CFrame::setMediaDecoderRegistered(false);
+    EXPECT_TRUE(frame->isZoomSupported(false));
+    EXPECT_EQ(&controller, frame->getSystemWindowController());
+    frame->forget();
+
+    EXPECT_FALSE(s_isAudioUnit);
+    setZMConfiguration(true, false);
+    EXPECT_TRUE(s_isAudioUnit);
+    setZMConfiguration(false, true);
+    EXPECT_FALSE(s_isAudioUnit);
 }
 
 }  // namespace
