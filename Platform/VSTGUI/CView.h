@@ -7,6 +7,7 @@
 
 namespace VSTGUI {
 
+class CDragContainer;
 class CDrawContext;
 class CFrame;
 
@@ -41,6 +42,26 @@ public:
     // [main] Keys: 1 when used, -1 to hand the key back.
     virtual long onKeyDown(VstKeyCode& key);
     virtual long onKeyUp(VstKeyCode& key);
+
+    // [main] Dragging over the view, the point in the parent's coordinates:
+    // onDrop answers whether the drop was taken (false here).
+    virtual bool onDrop(CDragContainer* drag, const CPoint& where) {
+        (void)drag;
+        (void)where;
+        return false;
+    }
+    virtual void onDragEnter(CDragContainer* drag, const CPoint& where) {
+        (void)drag;
+        (void)where;
+    }
+    virtual void onDragLeave(CDragContainer* drag, const CPoint& where) {
+        (void)drag;
+        (void)where;
+    }
+    virtual void onDragMove(CDragContainer* drag, const CPoint& where) {
+        (void)drag;
+        (void)where;
+    }
 
     // [main] True when a click at where belongs to this view: the point lies
     // in the mouseable area (edges excluded) and the view is visible and

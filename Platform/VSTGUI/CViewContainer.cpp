@@ -41,6 +41,9 @@ bool CViewContainer::removeView(CView* view) {
     if (mouseDownView == view) {
         mouseDownView = nullptr;
     }
+    if (dragChild == view) {
+        dragChild = nullptr;
+    }
     children.erase(std::find(children.begin(), children.end(), view));
     view->setParents(nullptr, nullptr);
     return true;
@@ -154,6 +157,49 @@ bool CViewContainer::onWheel(const CPoint& where, const float& distance, const l
     const CPoint local = toLocal(where);
     CView* view = getViewAt(local);
     return view != nullptr && view->onWheel(local, distance, buttons);
+}
+
+bool CViewContainer::onDrop(CDragContainer* drag, const CPoint& where) {
+    CView* child = dragChild;
+    dragChild = nullptr;
+    return child != nullptr && child->onDrop(drag, toLocal(where));
+}
+
+void CViewContainer::onDragEnter(CDragContainer* drag, const CPoint& where) {
+    const CPoint local = toLocal(where);
+    CView* target = getViewAt(local);
+    if (dragChild != nullptr && dragChild != target) {
+        dragChild->onDragLeave(drag, local);
+    }
+    dragChild = target;
+    if (target != nullptr) {
+        target->onDragEnter(drag, local);
+    }
+}
+
+void CViewContainer::onDragLeave(CDragContainer* drag, const CPoint& where) {
+    if (dragChild != nullptr) {
+        dragChild->onDragLeave(drag, toLocal(where));
+    }
+    dragChild = nullptr;
+}
+
+void CViewContainer::onDragMove(CDragContainer* drag, const CPoint& where) {
+    const CPoint local = toLocal(where);
+    CView* target = getViewAt(local);
+    if (target == dragChild) {
+        if (target != nullptr) {
+            target->onDragMove(drag, local);
+        }
+        return;
+    }
+    if (dragChild != nullptr) {
+        dragChild->onDragLeave(drag, local);
+    }
+    dragChild = target;
+    if (target != nullptr) {
+        target->onDragEnter(drag, local);
+    }
 }
 
 bool CViewContainer::isDirty() const {

@@ -42,6 +42,13 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const long& buttons) override;
+    // [main] A drag goes to the topmost visible child whose hitTest answers
+    // at the point: entering and leaving children as the point moves, the
+    // drop to the child the drag is over.
+    bool onDrop(CDragContainer* drag, const CPoint& where) override;
+    void onDragEnter(CDragContainer* drag, const CPoint& where) override;
+    void onDragLeave(CDragContainer* drag, const CPoint& where) override;
+    void onDragMove(CDragContainer* drag, const CPoint& where) override;
     bool isDirty() const override;
     bool attached(CView* parent) override;
     bool removed(CView* parent) override;
@@ -57,6 +64,7 @@ protected:
 
     std::vector<CView*> children;
     CView* mouseDownView = nullptr;
+    CView* dragChild = nullptr;
     CColor backgroundColor = kTransparentCColor;
 };
 

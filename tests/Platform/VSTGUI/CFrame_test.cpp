@@ -1,5 +1,6 @@
 #include "Platform/VSTGUI/AEffGUIEditor.h"
 #include "Platform/VSTGUI/CControl.h"
+#include "Platform/VSTGUI/CDragContainer.h"
 #include "Platform/VSTGUI/CFrame.h"
 #include "Platform/VSTGUI/Headless/HeadlessFrameView.h"
 
@@ -272,6 +273,57 @@ TEST(CFrameServices, WeblinksGoToTheDocumentOpenerAndTheQueriesAnswerAsFixed) {
     EXPECT_TRUE(s_isAudioUnit);
     setZMConfiguration(false, true);
     EXPECT_FALSE(s_isAudioUnit);
+}
+
+}  // namespace
+
+namespace {
+
+// A view that logs the drag events it receives.
+class DragView : public CView {
+public:
+    DragView(const CRect& r, std::string name, std::vector<std::string>& log)
+        : CView(r),
+          name(std::move(name)),
+          log(log) {}
+    void onDragEnter(CDragContainer*, const CPoint& p) override { log.push_back(name + " enter " + at(p)); }
+    void onDragLeave(CDragContainer*, const CPoint&) override { log.push_back(name + " leave"); }
+    void onDragMove(CDragContainer*, const CPoint& p) override { log.push_back(name + " move " + at(p)); }
+    bool onDrop(CDragContainer* drag, const CPoint&) override {
+        long size = 0, type = 0;
+        const char* data = static_cast<const char*>(drag->first(size, type));
+        log.push_back(name + " drop " + std::string(data, static_cast<size_t>(size)));
+        return true;
+    }
+    static std::string at(const CPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+    std::string name;
+    std::vector<std::string>& log;
+};
+
+TEST(CViewContainerDrag, ADragEntersMovesLeavesAndDropsOnTheChildUnderThePoint) {
+    std::vector<std::string> log;
+    auto* box = new CViewContainer(CRect(100, 0, 200, 50));
+    box->addView(new DragView(CRect(0, 0, 50, 50), "a", log));
+    box->addView(new DragView(CRect(50, 0, 100, 50), "b", log));
+    CDragContainer* drag = new CDragContainer;
+    drag->addItem(CDragContainer::kFile, "/tmp/x.zmS");
+    box->onDragEnter(drag, CPoint(110, 10));
+    box->onDragMove(drag, CPoint(120, 10));
+    box->onDragMove(drag, CPoint(170, 10));
+    box->onDragMove(drag, CPoint(250, 10));  // outside every child
+    box->onDragMove(drag, CPoint(160, 5));
+    EXPECT_TRUE(box->onDrop(drag, CPoint(160, 5)));
+    EXPECT_FALSE(box->onDrop(drag, CPoint(160, 5)));  // the drop ended the drag
+    EXPECT_EQ((std::vector<std::string>{"a enter 10,10", "a move 20,10", "a leave", "b enter 70,10", "b leave",
+                                        "b enter 60,5", "b drop /tmp/x.zmS"}),
+              log);
+    long size = 0, type = 0;
+    EXPECT_NE(nullptr, drag->first(size, type));
+    EXPECT_EQ(CDragContainer::kFile, type);
+    EXPECT_EQ(nullptr, drag->next(size, type));
+    EXPECT_EQ(CDragContainer::kError, drag->getType(1));
+    drag->forget();
+    box->forget();
 }
 
 }  // namespace
