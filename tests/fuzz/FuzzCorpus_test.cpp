@@ -13,6 +13,8 @@
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "tests/support/EngineDriver.h"
+#include "tests/support/KitPictures.h"
+#include "tests/support/PicturePixels.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -210,6 +212,21 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
             instance->getChunk(&chunk);
             seeds["state_chunk"]["fresh"] = Bytes(chunk.begin(), chunk.end());
         }
+    }
+
+    // Tiny pictures of every format the GUI kit reads, a PNG cut short and a
+    // BMP claiming a huge size.
+    {
+        using testsupport::PictureFormat;
+        const auto pixels = testsupport::picturePixels(5, 4, 3);
+        seeds["kit_image"]["tiny.png"] = testsupport::encodePicture(PictureFormat::Png, 4, 3, pixels);
+        seeds["kit_image"]["tiny24.bmp"] = testsupport::encodePicture(PictureFormat::Bmp24, 4, 3, pixels);
+        seeds["kit_image"]["tiny32.bmp"] = testsupport::encodePicture(PictureFormat::Bmp32, 4, 3, pixels);
+        seeds["kit_image"]["tiny.jpg"] = testsupport::encodePicture(PictureFormat::Jpeg, 4, 3, pixels);
+        Bytes cut = testsupport::encodePicture(PictureFormat::Png, 40, 40, testsupport::picturePixels(6, 40, 40));
+        cut.resize(100);
+        seeds["kit_image"]["cut.png"] = cut;
+        seeds["kit_image"]["huge.bmp"] = testsupport::bmpHeaderClaiming(100000, 100000);
     }
     return seeds;
 }

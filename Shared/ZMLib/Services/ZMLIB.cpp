@@ -5,9 +5,15 @@
 
 #include <cstdlib>
 
-std::string ZMLIB::version;
+std::string ZMLIB::version = "0.0.0.0";
 std::int32_t ZMLIB::presetversion = 0;
 std::string ZMLIB::applicationName = "undefined";
+bool ZMLIB::multiscroll = true;
+
+int ZMLIB::getApplicationId(std::string name) {
+    (void)name;
+    return 0;
+}
 
 void ZMLIB::init(ZMAppData& data, int libVersion, bool kitVersionOk) {
     version = data.version;
