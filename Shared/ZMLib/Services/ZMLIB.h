@@ -12,7 +12,7 @@
 namespace VSTGUI {
 struct CColor;
 struct CRect;
-} // namespace VSTGUI
+}  // namespace VSTGUI
 
 // Entries of the shared colour table that widgets draw with (scroll bars,
 // buttons, table views name the ones they read). A value outside 0 to 14
