@@ -52,16 +52,6 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::uint32_t readWord(const unsigned char* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-void writeWord(unsigned char* p, std::uint32_t w) {
-    std::memcpy(p, &w, 4);
-}
-
 // A cairo picture of rows of R, G, B, A bytes (not premultiplied); null when
 // cairo cannot make it. hasAlpha tells whether any pixel is not opaque.
 cairo_surface_t* surfaceFromRGBA(const unsigned char* rgba, int w, int h, bool& hasAlpha) {

@@ -20,17 +20,6 @@ void setSource(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-// Cairo's pixel memory holds native 32-bit words A, R, G, B (high to low).
-std::uint32_t readWord(const unsigned char* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-void writeWord(unsigned char* p, std::uint32_t w) {
-    std::memcpy(p, &w, 4);
-}
-
 }  // namespace
 
 // Draws with the context's clip and a fresh state; restores on leaving.

@@ -4,7 +4,22 @@
 // caches.
 #include <cairo.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace VSTGUI {
+
+// [any] Cairo's pixel memory holds native 32-bit words A, R, G, B (high to
+// low); these read and write one at any byte address.
+inline std::uint32_t readWord(const unsigned char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+inline void writeWord(unsigned char* p, std::uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
 
 struct DrawSurface {
     cairo_surface_t* image = nullptr;
