@@ -11,6 +11,8 @@
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Presets/ZMCompressedData.h"
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
+#include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Shared/ZMLib/Zones/ZMFloatZone.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/KitPictures.h"
@@ -227,6 +229,23 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         cut.resize(100);
         seeds["kit_image"]["cut.png"] = cut;
         seeds["kit_image"]["huge.bmp"] = testsupport::bmpHeaderClaiming(100000, 100000);
+    }
+
+    // Zone lists as a handler saves them: two zones, and a random layout
+    // drawn from a fixed seed.
+    {
+        ZMFloatZoneHandler zones(nullptr, 0, false);
+        for (auto [low, high] : {std::pair{3, 7}, std::pair{20, 30}}) {
+            ZMZone* zone = zones.createZone(0);
+            zone->setHiLoKey(low, high);
+            zones.addZone(zone);
+        }
+        seeds["zone_handler"]["two_zones"] = written([&](ZMChunk& c) { zones.write(c); });
+        const std::int32_t seed = ZMLIB::randStart;
+        ZMLIB::randStart = 1977;
+        zones.randomize(128);
+        ZMLIB::randStart = seed;
+        seeds["zone_handler"]["random_layout"] = written([&](ZMChunk& c) { zones.write(c); });
     }
     return seeds;
 }
