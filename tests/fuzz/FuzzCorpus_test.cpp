@@ -5,6 +5,7 @@
 // STEPCAIRN_WRITE_FUZZ_CORPUS=1 in the environment it writes them instead.
 #include "Host/AAXHostCollection.h"
 #include "Host/AAXHostInstance.h"
+#include "Platform/VST2/VstEvents.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Grid/ZMListLine.h"
@@ -246,6 +247,42 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         zones.randomize(128);
         ZMLIB::randStart = seed;
         seeds["zone_handler"]["random_layout"] = written([&](ZMChunk& c) { zones.write(c); });
+    // MIDI recordings: eight bytes per event (status, two data bytes, a pad
+    // byte and the position as a float), a chord with a controller, a held
+    // note and an event past the end.
+    {
+        auto record = [](Bytes& bytes, int status, int d1, int d2, float position) {
+            bytes.insert(bytes.end(), {static_cast<unsigned char>(status), static_cast<unsigned char>(d1),
+                                       static_cast<unsigned char>(d2), 0});
+            unsigned char p[4];
+            std::memcpy(p, &position, 4);
+            bytes.insert(bytes.end(), p, p + 4);
+        };
+        Bytes take;
+        record(take, 0x90, 60, 100, 0.0f);
+        record(take, 0x90, 64, 90, 0.0f);
+        record(take, 0xB0, 7, 100, 0.5f);
+        record(take, 0x80, 60, 0, 1.0f);
+        record(take, 0x99, 36, 120, 2.25f);
+        record(take, 0xC1, 5, 0, 3.0f);
+        record(take, 0x90, 67, 80, 100.0f);
+        seeds["midi_file_writer"]["take"] = take;
+    }
+    // A block of MIDI events for the output driver: the count word, then
+    // 32-byte event records (type 1 for MIDI) with their status and data.
+    {
+        Bytes block{4, 0, 0, 0};
+        const int messages[4][3] = {{0x90, 60, 100}, {0xC2, 5, 0}, {0xF8, 0, 0}, {0xE0, 0, 64}};
+        for (const auto& m : messages) {
+            VstMidiEvent e{};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof(VstMidiEvent);
+            for (int i = 0; i < 3; ++i)
+                e.midiData[i] = static_cast<char>(m[i]);
+            const auto* raw = reinterpret_cast<const unsigned char*>(&e);
+            block.insert(block.end(), raw, raw + sizeof e);
+        }
+        seeds["midi_out"]["four_events"] = block;
     }
     return seeds;
 }

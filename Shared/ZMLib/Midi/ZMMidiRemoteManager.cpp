@@ -26,7 +26,7 @@ void ZMMidiRemoteManager::removeListener(ZMMidiRemotableParameter* parameter) {
         const auto found = std::find(list.begin(), list.end(), parameter);
         if (found != list.end()) {
             editInProgress.store(true);
-            waitForAudio();
+            waitForAudio(kNoLimit);  // the parameter is going away: never give up
             list.erase(found);
             editInProgress.store(false);
         }
@@ -34,12 +34,15 @@ void ZMMidiRemoteManager::removeListener(ZMMidiRemotableParameter* parameter) {
     ZMInformerBase::removeListener(parameter);
 }
 
-void ZMMidiRemoteManager::midiParameterAssignmentChanged(ZMMidiRemotableParameter* parameter, int oldController,
+bool ZMMidiRemoteManager::midiParameterAssignmentChanged(ZMMidiRemotableParameter* parameter, int oldController,
                                                          int newController) {
     if (!parameter)
-        return;
+        return false;
     editInProgress.store(true);
-    waitForAudio();
+    if (!waitForAudio(kMaxWaits)) {
+        editInProgress.store(false);
+        return false;
+    }
     if (validController(oldController)) {
         auto& list = controllerLists[oldController];
         const auto found = std::find(list.begin(), list.end(), parameter);
@@ -49,6 +52,11 @@ void ZMMidiRemoteManager::midiParameterAssignmentChanged(ZMMidiRemotableParamete
     if (validController(newController))
         controllerLists[newController].push_back(parameter);
     editInProgress.store(false);
+    return true;
+}
+
+bool ZMMidiRemoteManager::removeBinding(ZMMidiRemotableParameter* parameter, int controller) {
+    return midiParameterAssignmentChanged(parameter, controller, -1);
 }
 
 const std::vector<ZMMidiRemotableParameter*>& ZMMidiRemoteManager::getControllerList(int controller) const {
@@ -61,11 +69,14 @@ void ZMMidiRemoteManager::setSleep(Sleep sleepArg, void* context) {
     sleepContext = context;
 }
 
-void ZMMidiRemoteManager::waitForAudio() {
-    while (audioBusy.load() && !abort.load()) {
+bool ZMMidiRemoteManager::waitForAudio(int limit) {
+    for (int sleeps = 0; audioBusy.load() && !abort.load(); ++sleeps) {
+        if (limit != kNoLimit && sleeps >= limit)
+            return false;
         if (sleep)
             sleep(sleepContext);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
 }

@@ -12,22 +12,17 @@
 //
 // Threads: edits on the main thread; the flags are atomics that the audio
 // thread may read and write.
+#include "Shared/ZMLib/Midi/ZMMidiRemotableParameter.h"
 #include "Shared/ZMLib/Services/ZMInformerBase.h"
 
 #include <atomic>
 #include <vector>
 
-// A parameter that a MIDI controller can drive.
-class ZMMidiRemotableParameter {
-public:
-    virtual ~ZMMidiRemotableParameter() = default;
-    // The controller number assigned to the parameter, 0 to 127; -1 none.
-    int midiController = -1;
-};
-
 class ZMMidiRemoteManager : public ZMInformerBase<ZMMidiRemotableParameter> {
 public:
     static constexpr int kNumControllers = 128;
+    // Sleeps of 1 ms after which an edit of the controller lists gives up.
+    static constexpr int kMaxWaits = 500;
 
     // [main] Empty lists, no learn slot, all flags clear.
     ZMMidiRemoteManager();
@@ -41,10 +36,15 @@ public:
     // removes it from the listener list.
     void removeListener(ZMMidiRemotableParameter* parameter) override;
     // [main] Moves the parameter between controller lists: with edit in
-    // progress set and after waitForAudio, removes its first registration from
-    // controller oldController's list and appends it to newController's list
-    // (-1 or any number outside 0 to 127: none).
-    void midiParameterAssignmentChanged(ZMMidiRemotableParameter* parameter, int oldController, int newController);
+    // progress set and after waiting for the audio thread, removes its first
+    // registration from controller oldController's list and appends it to
+    // newController's list (-1 or any number outside 0 to 127: none). False,
+    // changing nothing, when audio busy stayed set for kMaxWaits sleeps.
+    bool midiParameterAssignmentChanged(ZMMidiRemotableParameter* parameter, int oldController, int newController);
+    // [main] Removes the parameter's first registration from controller's list
+    // under the same handshake (-1: nothing to remove); false, changing
+    // nothing, when the wait gave up.
+    bool removeBinding(ZMMidiRemotableParameter* parameter, int controller);
 
     // [audio, main] The audio thread while it has audio busy set. The
     // parameters driven by a controller (0 to 127; others: an empty list).
@@ -61,8 +61,11 @@ public:
     std::atomic<bool> abort{false};
 
 private:
-    // Sleeps in 1 ms steps while audio busy is set and abort is not.
-    void waitForAudio();
+    // Sleeps in 1 ms steps while audio busy is set and abort is not; with a
+    // limit, at most that many sleeps. False when audio busy is still set
+    // (and abort clear) at the end.
+    bool waitForAudio(int limit);
+    static constexpr int kNoLimit = -1;
     static bool validController(int controller) { return controller >= 0 && controller < kNumControllers; }
 
     std::vector<ZMMidiRemotableParameter*> controllerLists[kNumControllers];
