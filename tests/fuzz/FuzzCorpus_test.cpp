@@ -10,7 +10,11 @@
 #include "Shared/ZMLib/Grid/ZMListLine.h"
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Presets/ZMCompressedData.h"
+#include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "Shared/ZMLib/PresetDatabase/ZMChunkNKS.h"
+#include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
+#include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/KitPictures.h"
@@ -227,6 +231,40 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         cut.resize(100);
         seeds["kit_image"]["cut.png"] = cut;
         seeds["kit_image"]["huge.bmp"] = testsupport::bmpHeaderClaiming(100000, 100000);
+    }
+
+    // Preset databases (one bank of one preset each, so that no listing
+    // order enters the bytes) and an NKS file, as the preset index writes
+    // them.
+    {
+        char saved[512] = {};
+        const bool hadRoot = getkeyvalue("presetpath0", saved);
+        const std::int32_t seed = ZMLIB::randStart;
+        const std::pair<const char*, const Bytes*> trees[] = {{"legacy", &plainPreset}, {"described", &preset}};
+        for (const auto& [name, bytes] : trees) {
+            const std::string root = folder + "/presets_" + name + "/";
+            std::filesystem::create_directories(root + "Bass");
+            testsupport::writeFileBytes(root + "Bass/Acid.zmS", *bytes);
+            setkeyvalue("presetpath0", root.c_str());
+            ZMLIB::randStart = 645637;
+            ZMPresetStorage storage;
+            storage.createDatabaseFile();
+            seeds["preset_database"][name] = testsupport::readFileBytes(root + "db.zm");
+        }
+        ZMLIB::randStart = seed;
+        setkeyvalue("presetpath0", hadRoot ? saved : "");
+
+        const unsigned char state[5] = {1, 2, 3, 4, 5};
+        ZMChunkNKS nks(state, 5, 0x5A4D5343);
+        nks.info = {"Orvane Audio", "Acid",        "A squelch",          "Orvane",        "FX",
+                    "4f2a",         {"Stepcairn"}, {{"Bass", {"Acid"}}}, {"Tempo-synced"}};
+        zmnks::ParameterAssignment mix;
+        mix.id = 2;
+        mix.name = "Mix";
+        mix.section = "Main";
+        nks.parameters = {mix};
+        EXPECT_TRUE(nks.writeNKS((folder + "/Acid.nksf").c_str()));
+        seeds["nks_file"]["acid"] = testsupport::readFileBytes(folder + "/Acid.nksf");
     }
     return seeds;
 }
