@@ -241,3 +241,22 @@ TEST_F(PresetDatabaseTest, AThreeBankTreeInListingOrder) {
     g__storage = &direct;
     EXPECT_TRUE(std::is_sorted(direct.result.begin(), direct.result.end(), &ZMPresetStorage::sortAlphaUp_));
 }
+
+TEST_F(PresetDatabaseTest, ADamagedRecordEndsReadingAndKeepsTheRecordsBefore) {
+    const Words good = record("Pad.zmS", "Bass", "Ann", {"A", "", "", ""}, 2);
+    Words negative = record("Lead.zmS", "Keys", "Bob", {"B", "", "", ""}, 1);
+    negative[1] = 0xFFFFFFFFu;  // a count of -1
+    Words past = record("Lead.zmS", "Keys", "Bob", {"B", "", "", ""}, 1);
+    past[1] = 4000;
+    for (const Words& damaged : {negative, past}) {
+        Words words = header({good, damaged});
+        words.pop_back();  // no end marker either
+        tree.write("db.zm", words);
+        ZMPresetStorage s;
+        s.readDatabaseFile();
+        ASSERT_EQ(1u, s.presetCount);
+        EXPECT_EQ("Pad.zmS", s.presets[0].legacyName);
+        EXPECT_EQ("Pad", s.presets[0].fileName);
+        EXPECT_EQ(2, s.presets[0].rating);
+    }
+}
