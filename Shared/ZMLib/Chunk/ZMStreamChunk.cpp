@@ -287,11 +287,11 @@ bool ZMStreamChunk::WriteToFile(const char* path, bool withDescription) {
     return true;
 }
 
-bool ZMStreamChunk::LoadFromFile(const char* path) {
+bool ZMStreamChunk::LoadFromFile(const char* path, bool quiet) {
     closeCurrent();
     if (!usablePath(path) || !openForRead(path))
         return false;
-    if (!readHeader(false))
+    if (!readHeader(quiet))
         return false;
     return formatId_ == kFormatPlain;
 }

@@ -55,9 +55,10 @@ public:
     bool WriteToFile(const char* path, bool withDescription);
 
     // [main] Opens path for reading and reads its header; an unknown format id
-    // shows "\t This is no valid %s format!". True only for 26101977 (a
-    // 26101978 file is refused silently).
-    bool LoadFromFile(const char* path);
+    // shows "\t This is no valid %s format!" unless quiet. True only for
+    // 26101977 (a 26101978 file is refused silently); the header read stays in
+    // getFormatId() and the file stays open for reading.
+    bool LoadFromFile(const char* path, bool quiet = false);
 
     // [main] Ends a write: patches word 0 with the length in words and replaces
     // the target. True only when the file now holds everything written; false

@@ -82,7 +82,13 @@ bool ZMPresetDescription::buildPath(const char* key, char* out, std::size_t capa
     char root[kZMPreferenceTextSize] = {};
     if (!getkeyvalue(key, root))
         root[0] = '\0';
-    return copyWhole(std::string(root) + folder + fileName, out, capacity);
+    std::string path = root;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += folder;
+    if (!folder.empty() && folder.back() != '/')
+        path += '/';
+    return copyWhole(path + fileName, out, capacity);
 }
 
 bool ZMPresetDescription::createFilePathWithoutExtension(char* out, std::size_t capacity) const {

@@ -12,6 +12,7 @@
 // there is no folder.
 // The file name and the info text are never stored.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class ZMChunk;
@@ -40,8 +41,9 @@ public:
     // that owns the chunk.
     bool getFromChunk(ZMChunk& chunk, bool keepCase);
 
-    // [main] out = preference "presetpath0" (a folder path ending in "/") +
-    // folder + file name. capacity is out's size in bytes. False when out is
+    // [main] out = preference "presetpath0" + folder + file name, with a '/'
+    // after the root and after a folder that are not empty and end without
+    // one. capacity is out's size in bytes. False when out is
     // null or the path does not fit (out then holds the empty text when
     // capacity > 0).
     bool createFilePathWithoutExtension(char* out, std::size_t capacity) const;
@@ -90,6 +92,9 @@ public:
     std::string text3;
     std::string tag;
     int rating;
+    // Position in the preset browser's storage; -1 outside one. Copied with
+    // the record, never stored in chunks.
+    std::int32_t storageIndex = -1;
 
 private:
     bool buildPath(const char* key, char* out, std::size_t capacity) const;

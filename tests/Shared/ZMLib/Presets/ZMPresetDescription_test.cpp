@@ -245,4 +245,14 @@ TEST(ZMPresetDescription, PathsComeFromTheRootPreferences) {
         EXPECT_EQ(c.exists, d.getFinalPath(out, c.extension)) << c.name;
         EXPECT_EQ(c.path, std::string(out)) << c.name;
     }
+
+    // A root or bank folder stored without its '/' gets one.
+    ASSERT_TRUE(setkeyvalue("presetpath0", dir.path().c_str()));
+    d.folder = "Drums";
+    d.fileName = "Kick";
+    EXPECT_TRUE(d.getFinalPath(out, "zmS"));
+    EXPECT_EQ(root + "Drums/Kick.zmS", std::string(out));
+    d.folder = "";
+    ASSERT_TRUE(d.createFilePathWithoutExtension(out));
+    EXPECT_EQ(root + "Kick", std::string(out));
 }
