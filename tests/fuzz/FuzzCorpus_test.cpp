@@ -250,107 +250,108 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         zones.randomize(128);
         ZMLIB::randStart = seed;
         seeds["zone_handler"]["random_layout"] = written([&](ZMChunk& c) { zones.write(c); });
-        // MIDI recordings: eight bytes per event (status, two data bytes, a pad
-        // byte and the position as a float), a chord with a controller, a held
-        // note and an event past the end.
-        {
-            auto record = [](Bytes& bytes, int status, int d1, int d2, float position) {
-                bytes.insert(bytes.end(), {static_cast<unsigned char>(status), static_cast<unsigned char>(d1),
-                                           static_cast<unsigned char>(d2), 0});
-                unsigned char p[4];
-                std::memcpy(p, &position, 4);
-                bytes.insert(bytes.end(), p, p + 4);
-            };
-            Bytes take;
-            record(take, 0x90, 60, 100, 0.0f);
-            record(take, 0x90, 64, 90, 0.0f);
-            record(take, 0xB0, 7, 100, 0.5f);
-            record(take, 0x80, 60, 0, 1.0f);
-            record(take, 0x99, 36, 120, 2.25f);
-            record(take, 0xC1, 5, 0, 3.0f);
-            record(take, 0x90, 67, 80, 100.0f);
-            seeds["midi_file_writer"]["take"] = take;
+    }
+    // MIDI recordings: eight bytes per event (status, two data bytes, a pad
+    // byte and the position as a float), a chord with a controller, a held
+    // note and an event past the end.
+    {
+        auto record = [](Bytes& bytes, int status, int d1, int d2, float position) {
+            bytes.insert(bytes.end(), {static_cast<unsigned char>(status), static_cast<unsigned char>(d1),
+                                       static_cast<unsigned char>(d2), 0});
+            unsigned char p[4];
+            std::memcpy(p, &position, 4);
+            bytes.insert(bytes.end(), p, p + 4);
+        };
+        Bytes take;
+        record(take, 0x90, 60, 100, 0.0f);
+        record(take, 0x90, 64, 90, 0.0f);
+        record(take, 0xB0, 7, 100, 0.5f);
+        record(take, 0x80, 60, 0, 1.0f);
+        record(take, 0x99, 36, 120, 2.25f);
+        record(take, 0xC1, 5, 0, 3.0f);
+        record(take, 0x90, 67, 80, 100.0f);
+        seeds["midi_file_writer"]["take"] = take;
+    }
+    // A block of MIDI events for the output driver: the count word, then
+    // 32-byte event records (type 1 for MIDI) with their status and data.
+    {
+        Bytes block{4, 0, 0, 0};
+        const int messages[4][3] = {{0x90, 60, 100}, {0xC2, 5, 0}, {0xF8, 0, 0}, {0xE0, 0, 64}};
+        for (const auto& m : messages) {
+            VstMidiEvent e{};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof(VstMidiEvent);
+            for (int i = 0; i < 3; ++i)
+                e.midiData[i] = static_cast<char>(m[i]);
+            const auto* raw = reinterpret_cast<const unsigned char*>(&e);
+            block.insert(block.end(), raw, raw + sizeof e);
         }
-        // A block of MIDI events for the output driver: the count word, then
-        // 32-byte event records (type 1 for MIDI) with their status and data.
-        {
-            Bytes block{4, 0, 0, 0};
-            const int messages[4][3] = {{0x90, 60, 100}, {0xC2, 5, 0}, {0xF8, 0, 0}, {0xE0, 0, 64}};
-            for (const auto& m : messages) {
-                VstMidiEvent e{};
-                e.type = kVstMidiType;
-                e.byteSize = sizeof(VstMidiEvent);
-                for (int i = 0; i < 3; ++i)
-                    e.midiData[i] = static_cast<char>(m[i]);
-                const auto* raw = reinterpret_cast<const unsigned char*>(&e);
-                block.insert(block.end(), raw, raw + sizeof e);
-            }
-            seeds["midi_out"]["four_events"] = block;
-            // Preset databases (one bank of one preset each, so that no listing
-            // order enters the bytes) and an NKS file, as the preset index writes
-            // them.
-            {
-                char saved[512] = {};
-                const bool hadRoot = getkeyvalue("presetpath0", saved);
-                const std::int32_t seed = ZMLIB::randStart;
-                const std::pair<const char*, const Bytes*> trees[] = {{"legacy", &plainPreset}, {"described", &preset}};
-                for (const auto& [name, bytes] : trees) {
-                    const std::string root = folder + "/presets_" + name + "/";
-                    std::filesystem::create_directories(root + "Bass");
-                    testsupport::writeFileBytes(root + "Bass/Acid.zmS", *bytes);
-                    setkeyvalue("presetpath0", root.c_str());
-                    ZMLIB::randStart = 645637;
-                    ZMPresetStorage storage;
-                    storage.createDatabaseFile();
-                    seeds["preset_database"][name] = testsupport::readFileBytes(root + "db.zm");
-                }
-                ZMLIB::randStart = seed;
-                setkeyvalue("presetpath0", hadRoot ? saved : "");
-
-                const unsigned char state[5] = {1, 2, 3, 4, 5};
-                ZMChunkNKS nks(state, 5, 0x5A4D5343);
-                nks.info = {"Orvane Audio", "Acid",        "A squelch",          "Orvane",        "FX",
-                            "4f2a",         {"Stepcairn"}, {{"Bass", {"Acid"}}}, {"Tempo-synced"}};
-                zmnks::ParameterAssignment mix;
-                mix.id = 2;
-                mix.name = "Mix";
-                mix.section = "Main";
-                nks.parameters = {mix};
-                EXPECT_TRUE(nks.writeNKS((folder + "/Acid.nksf").c_str()));
-                seeds["nks_file"]["acid"] = testsupport::readFileBytes(folder + "/Acid.nksf");
-            }
-            return seeds;
+        seeds["midi_out"]["four_events"] = block;
+    }
+    // Preset databases (one bank of one preset each, so that no listing
+    // order enters the bytes) and an NKS file, as the preset index writes
+    // them.
+    {
+        char saved[512] = {};
+        const bool hadRoot = getkeyvalue("presetpath0", saved);
+        const std::int32_t seed = ZMLIB::randStart;
+        const std::pair<const char*, const Bytes*> trees[] = {{"legacy", &plainPreset}, {"described", &preset}};
+        for (const auto& [name, bytes] : trees) {
+            const std::string root = folder + "/presets_" + name + "/";
+            std::filesystem::create_directories(root + "Bass");
+            testsupport::writeFileBytes(root + "Bass/Acid.zmS", *bytes);
+            setkeyvalue("presetpath0", root.c_str());
+            ZMLIB::randStart = 645637;
+            ZMPresetStorage storage;
+            storage.createDatabaseFile();
+            seeds["preset_database"][name] = testsupport::readFileBytes(root + "db.zm");
         }
+        ZMLIB::randStart = seed;
+        setkeyvalue("presetpath0", hadRoot ? saved : "");
 
-        TEST(FuzzCorpus, CheckedInSeedsAreWhatTheProjectWrites) {
-            const auto seeds = makeSeeds();
-            const std::filesystem::path root = std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz" / "corpus";
-            const bool writeThem = std::getenv("STEPCAIRN_WRITE_FUZZ_CORPUS") != nullptr;
-            for (const auto& [target, files] : seeds) {
-                // Every target has a corpus and every corpus a target.
-                EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz"
-                                                    / (target + "_fuzz.cpp")))
-                    << target;
-                for (const auto& [name, bytes] : files) {
-                    const std::filesystem::path path = root / target / name;
-                    if (writeThem) {
-                        std::filesystem::create_directories(path.parent_path());
-                        testsupport::writeFileBytes(path.string(), bytes);
-                        continue;
-                    }
-                    ASSERT_TRUE(std::filesystem::exists(path))
-                        << path << " is missing; STEPCAIRN_WRITE_FUZZ_CORPUS=1 writes the corpus";
-                    EXPECT_EQ(testsupport::readFileBytes(path.string()), bytes)
-                        << path << " differs from what the project writes now (a changed format?); "
-                        << "STEPCAIRN_WRITE_FUZZ_CORPUS=1 writes the corpus anew";
-                }
+        const unsigned char state[5] = {1, 2, 3, 4, 5};
+        ZMChunkNKS nks(state, 5, 0x5A4D5343);
+        nks.info = {"Orvane Audio", "Acid",        "A squelch",          "Orvane",        "FX",
+                    "4f2a",         {"Stepcairn"}, {{"Bass", {"Acid"}}}, {"Tempo-synced"}};
+        zmnks::ParameterAssignment mix;
+        mix.id = 2;
+        mix.name = "Mix";
+        mix.section = "Main";
+        nks.parameters = {mix};
+        EXPECT_TRUE(nks.writeNKS((folder + "/Acid.nksf").c_str()));
+        seeds["nks_file"]["acid"] = testsupport::readFileBytes(folder + "/Acid.nksf");
+    }
+    return seeds;
+}
+
+TEST(FuzzCorpus, CheckedInSeedsAreWhatTheProjectWrites) {
+    const auto seeds = makeSeeds();
+    const std::filesystem::path root = std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz" / "corpus";
+    const bool writeThem = std::getenv("STEPCAIRN_WRITE_FUZZ_CORPUS") != nullptr;
+    for (const auto& [target, files] : seeds) {
+        // Every target has a corpus and every corpus a target.
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz" / (target + "_fuzz.cpp")))
+            << target;
+        for (const auto& [name, bytes] : files) {
+            const std::filesystem::path path = root / target / name;
+            if (writeThem) {
+                std::filesystem::create_directories(path.parent_path());
+                testsupport::writeFileBytes(path.string(), bytes);
+                continue;
             }
-            for (const auto& entry :
-                 std::filesystem::directory_iterator(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz"))
-                if (entry.path().filename().string().ends_with("_fuzz.cpp")) {
-                    const std::string target = entry.path().filename().string();
-                    EXPECT_TRUE(seeds.count(target.substr(0, target.size() - 9)) == 1) << target << " has no seeds";
-                }
+            ASSERT_TRUE(std::filesystem::exists(path))
+                << path << " is missing; STEPCAIRN_WRITE_FUZZ_CORPUS=1 writes the corpus";
+            EXPECT_EQ(testsupport::readFileBytes(path.string()), bytes)
+                << path << " differs from what the project writes now (a changed format?); "
+                << "STEPCAIRN_WRITE_FUZZ_CORPUS=1 writes the corpus anew";
         }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(STEPCAIRN_SOURCE_DIR) / "fuzz"))
+        if (entry.path().filename().string().ends_with("_fuzz.cpp")) {
+            const std::string target = entry.path().filename().string();
+            EXPECT_TRUE(seeds.count(target.substr(0, target.size() - 9)) == 1) << target << " has no seeds";
+        }
+}
 
-    }  // namespace
+}  // namespace
