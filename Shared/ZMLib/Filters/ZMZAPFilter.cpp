@@ -254,8 +254,12 @@ void ZMZAPFilter::setParameter(unsigned index, float value) {
         cutTarget = v;
         break;
     case 1:
-        resonance = v;
-        setRows();
+        // An owner re-sends every parameter on every tick: an unchanged
+        // resonance would recompute the same rows.
+        if (v != resonance) {
+            resonance = v;
+            setRows();
+        }
         break;
     case 2:
         type = truncate(std::min(10.0f * v + 0.001f, 9.0f));
@@ -529,44 +533,98 @@ void ZMZAPFilter::run(float* left, float* right, int count, Kernel kernel) {
     lastOut[1] = yR;
 }
 
+namespace {
+
+using Section = ZMZAPFilter::Section;
+using Hold = ZMZAPFilter::Hold;
+
+// Single-mode kernel of the section types 0 to 5: one section or two in
+// series, on the gain-scaled or the dry input.
+template <Tap T, bool FourPole, bool Scaled>
+auto singlePoles(Section* s) {
+    return [s](float xL, float xR, float gL, float gR, float& yL, float& yR) {
+        const float inL = Scaled ? gL : xL;
+        const float inR = Scaled ? gR : xR;
+        if constexpr (FourPole) {
+            yL = fourPole<T>(s[0], s[1], 0, inL);
+            yR = fourPole<T>(s[0], s[1], 1, inR);
+        } else {
+            yL = twoPole<T>(s[0], 0, inL);
+            yR = twoPole<T>(s[0], 1, inR);
+        }
+    };
+}
+
+// Single-mode held types: the hold stage, then the section on the held
+// samples.
+template <Tap T>
+auto singleHeld(Section* s, Hold& h) {
+    return [s, &h](float xL, float xR, float, float, float& yL, float& yR) {
+        const int whole = holdPhase(h.phase[0], h.increment);
+        holdChannel(h, 0, whole, xL);
+        holdChannel(h, 1, whole, xR);
+        yL = twoPole<T>(s[0], 0, h.held[0]);
+        yR = twoPole<T>(s[0], 1, h.held[1]);
+    };
+}
+
+// Formant-mode sums of the section types 0 to 5: branch A (sections 0, or
+// 0 and 1) plus branch B (section 1, or 2 and 3).
+template <Tap T, bool FourPole>
+auto formantPoles(Section* s) {
+    return [s](float xL, float xR, float& sL, float& sR) {
+        if constexpr (FourPole) {
+            sL = fourPole<T>(s[0], s[1], 0, xL) + fourPole<T>(s[2], s[3], 0, xL);
+            sR = fourPole<T>(s[0], s[1], 1, xR) + fourPole<T>(s[2], s[3], 1, xR);
+        } else {
+            sL = twoPole<T>(s[0], 0, xL) + twoPole<T>(s[1], 0, xL);
+            sR = twoPole<T>(s[0], 1, xR) + twoPole<T>(s[1], 1, xR);
+        }
+    };
+}
+
+// Formant-mode held types: once held at the first stage's changes (both
+// channels together), twice held at each channel's second-stage changes;
+// the section at formant A filters the once-held, the one at formant B the
+// twice-held samples.
+template <Tap T>
+auto formantHeld(Section* s, Hold* h) {
+    return [s, h](float xL, float xR, float& sL, float& sR) {
+        const int first = holdPhase(h[0].phase[0], h[0].increment);
+        if (first != h[0].lastWhole[0]) {
+            h[0].lastWhole[0] = first;
+            h[0].held[0] = xL;
+            h[0].held[1] = xR;
+        }
+        for (int c = 0; c < 2; ++c)
+            holdChannel(h[1], c, holdPhase(h[1].phase[c], h[1].increment), h[0].held[c]);
+        sL = twoPole<T>(s[0], 0, h[0].held[0]) + twoPole<T>(s[1], 0, h[1].held[0]);
+        sR = twoPole<T>(s[0], 1, h[0].held[1]) + twoPole<T>(s[1], 1, h[1].held[1]);
+    };
+}
+
+}  // namespace
+
 void ZMZAPFilter::runSingle(float* left, float* right, int count) {
     Section* s = sections[kSingle][type < 0 || type >= kNumTypes ? 0 : type];
     switch (type) {
     case 0:
-        run<true>(left, right, count, [s](float, float, float gL, float gR, float& yL, float& yR) {
-            yL = twoPole<kHigh>(s[0], 0, gL);
-            yR = twoPole<kHigh>(s[0], 1, gR);
-        });
+        run<true>(left, right, count, singlePoles<kHigh, false, true>(s));
         break;
     case 1:
-        run<true>(left, right, count, [s](float, float, float gL, float gR, float& yL, float& yR) {
-            yL = fourPole<kHigh>(s[0], s[1], 0, gL);
-            yR = fourPole<kHigh>(s[0], s[1], 1, gR);
-        });
+        run<true>(left, right, count, singlePoles<kHigh, true, true>(s));
         break;
     case 2:
-        run<true>(left, right, count, [s](float, float, float gL, float gR, float& yL, float& yR) {
-            yL = twoPole<kBand>(s[0], 0, gL);
-            yR = twoPole<kBand>(s[0], 1, gR);
-        });
+        run<true>(left, right, count, singlePoles<kBand, false, true>(s));
         break;
     case 3:
-        run<true>(left, right, count, [s](float, float, float gL, float gR, float& yL, float& yR) {
-            yL = fourPole<kBand>(s[0], s[1], 0, gL);
-            yR = fourPole<kBand>(s[0], s[1], 1, gR);
-        });
+        run<true>(left, right, count, singlePoles<kBand, true, true>(s));
         break;
     case 4:
-        run<true>(left, right, count, [s](float xL, float xR, float, float, float& yL, float& yR) {
-            yL = twoPole<kLow>(s[0], 0, xL);
-            yR = twoPole<kLow>(s[0], 1, xR);
-        });
+        run<true>(left, right, count, singlePoles<kLow, false, false>(s));
         break;
     case 5:
-        run<true>(left, right, count, [s](float xL, float xR, float, float, float& yL, float& yR) {
-            yL = fourPole<kLow>(s[0], s[1], 0, xL);
-            yR = fourPole<kLow>(s[0], s[1], 1, xR);
-        });
+        run<true>(left, right, count, singlePoles<kLow, true, false>(s));
         break;
     case kCombType: {
         const CombConstants cc{combFeedback, loopK, loopNorm, loopKm1, singleLength};
@@ -583,29 +641,11 @@ void ZMZAPFilter::runSingle(float* left, float* right, int count) {
         });
         break;
     case 8:
-    case 9: {
-        Hold& h = holds[kSingle][type - 8][0];
-        auto held = [s, &h](float xL, float xR) {
-            const int whole = holdPhase(h.phase[0], h.increment);
-            holdChannel(h, 0, whole, xL);
-            holdChannel(h, 1, whole, xR);
-            svf(s[0], 0, h.held[0]);
-            svf(s[0], 1, h.held[1]);
-        };
-        if (type == 8)
-            run<true>(left, right, count, [s, held](float xL, float xR, float, float, float& yL, float& yR) {
-                held(xL, xR);
-                yL = tap<kBand>(s[0], 0);
-                yR = tap<kBand>(s[0], 1);
-            });
-        else
-            run<true>(left, right, count, [s, held](float xL, float xR, float, float, float& yL, float& yR) {
-                held(xL, xR);
-                yL = tap<kLow>(s[0], 0);
-                yR = tap<kLow>(s[0], 1);
-            });
+        run<true>(left, right, count, singleHeld<kBand>(s, holds[kSingle][0][0]));
         break;
-    }
+    case 9:
+        run<true>(left, right, count, singleHeld<kLow>(s, holds[kSingle][1][0]));
+        break;
     default:  // no type: the last filtered pair, only the ramps move
         run<true>(left, right, count, [](float, float, float, float, float&, float&) {});
         break;
@@ -625,40 +665,22 @@ void ZMZAPFilter::runFormant(float* left, float* right, int count) {
     };
     switch (type) {
     case 0:
-        run<false>(left, right, count, scaled([s](float xL, float xR, float& sL, float& sR) {
-                       sL = twoPole<kHigh>(s[0], 0, xL) + twoPole<kHigh>(s[1], 0, xL);
-                       sR = twoPole<kHigh>(s[0], 1, xR) + twoPole<kHigh>(s[1], 1, xR);
-                   }));
+        run<false>(left, right, count, scaled(formantPoles<kHigh, false>(s)));
         break;
     case 1:
-        run<false>(left, right, count, scaled([s](float xL, float xR, float& sL, float& sR) {
-                       sL = fourPole<kHigh>(s[0], s[1], 0, xL) + fourPole<kHigh>(s[2], s[3], 0, xL);
-                       sR = fourPole<kHigh>(s[0], s[1], 1, xR) + fourPole<kHigh>(s[2], s[3], 1, xR);
-                   }));
+        run<false>(left, right, count, scaled(formantPoles<kHigh, true>(s)));
         break;
     case 2:
-        run<false>(left, right, count, scaled([s](float xL, float xR, float& sL, float& sR) {
-                       sL = twoPole<kBand>(s[0], 0, xL) + twoPole<kBand>(s[1], 0, xL);
-                       sR = twoPole<kBand>(s[0], 1, xR) + twoPole<kBand>(s[1], 1, xR);
-                   }));
+        run<false>(left, right, count, scaled(formantPoles<kBand, false>(s)));
         break;
     case 3:
-        run<false>(left, right, count, scaled([s](float xL, float xR, float& sL, float& sR) {
-                       sL = fourPole<kBand>(s[0], s[1], 0, xL) + fourPole<kBand>(s[2], s[3], 0, xL);
-                       sR = fourPole<kBand>(s[0], s[1], 1, xR) + fourPole<kBand>(s[2], s[3], 1, xR);
-                   }));
+        run<false>(left, right, count, scaled(formantPoles<kBand, true>(s)));
         break;
     case 4:
-        run<false>(left, right, count, scaled([s](float xL, float xR, float& sL, float& sR) {
-                       sL = twoPole<kLow>(s[0], 0, xL) + twoPole<kLow>(s[1], 0, xL);
-                       sR = twoPole<kLow>(s[0], 1, xR) + twoPole<kLow>(s[1], 1, xR);
-                   }));
+        run<false>(left, right, count, scaled(formantPoles<kLow, false>(s)));
         break;
     case 5:
-        run<false>(left, right, count, scaled([s](float xL, float xR, float& sL, float& sR) {
-                       sL = fourPole<kLow>(s[0], s[1], 0, xL) + fourPole<kLow>(s[2], s[3], 0, xL);
-                       sR = fourPole<kLow>(s[0], s[1], 1, xR) + fourPole<kLow>(s[2], s[3], 1, xR);
-                   }));
+        run<false>(left, right, count, scaled(formantPoles<kLow, true>(s)));
         break;
     case kCombType: {
         const CombConstants cc{combFeedback, loopK, loopNorm, loopKm1, formantLength};
@@ -682,38 +704,11 @@ void ZMZAPFilter::runFormant(float* left, float* right, int count) {
                    }));
         break;
     case 8:
-    case 9: {
-        Hold* h = holds[kFormant][type - 8];
-        // Once held at the first stage's changes (both channels together),
-        // twice held at each channel's second-stage changes.
-        auto held = [s, h](float xL, float xR) {
-            const int first = holdPhase(h[0].phase[0], h[0].increment);
-            if (first != h[0].lastWhole[0]) {
-                h[0].lastWhole[0] = first;
-                h[0].held[0] = xL;
-                h[0].held[1] = xR;
-            }
-            for (int c = 0; c < 2; ++c)
-                holdChannel(h[1], c, holdPhase(h[1].phase[c], h[1].increment), h[0].held[c]);
-            for (int c = 0; c < 2; ++c) {
-                svf(s[0], c, h[0].held[c]);
-                svf(s[1], c, h[1].held[c]);
-            }
-        };
-        if (type == 8)
-            run<false>(left, right, count, scaled([s, held](float xL, float xR, float& sL, float& sR) {
-                           held(xL, xR);
-                           sL = tap<kBand>(s[0], 0) + tap<kBand>(s[1], 0);
-                           sR = tap<kBand>(s[0], 1) + tap<kBand>(s[1], 1);
-                       }));
-        else
-            run<false>(left, right, count, scaled([s, held](float xL, float xR, float& sL, float& sR) {
-                           held(xL, xR);
-                           sL = tap<kLow>(s[0], 0) + tap<kLow>(s[1], 0);
-                           sR = tap<kLow>(s[0], 1) + tap<kLow>(s[1], 1);
-                       }));
+        run<false>(left, right, count, scaled(formantHeld<kBand>(s, holds[kFormant][0])));
         break;
-    }
+    case 9:
+        run<false>(left, right, count, scaled(formantHeld<kLow>(s, holds[kFormant][1])));
+        break;
     default:  // no type: the last formant sums, scaled
         run<false>(left, right, count, [sums](float, float, float, float, float& yL, float& yR) {
             yL = 0.7f * sums[0];

@@ -180,7 +180,7 @@ private:
     int type = 1;
     int mode = 0;
     float cutTarget = 0.0f;
-    float resonance = 1.0f;
+    float resonance = -1.0f;  // none yet: the constructor's first setParameter computes the rows
     float mixTarget = 1.0f;
     float mixCurrent = 0.0f;
     float mixStep = 0.0f;
