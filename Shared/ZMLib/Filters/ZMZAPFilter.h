@@ -79,8 +79,8 @@ public:
 
     // A stereo feedback comb with a loop low-pass.
     struct Comb {
-        // Both lines registered with the manager (cleared with every other
-        // DSP state) and 16-byte aligned; sized by onSRATEChange.
+        // [main] Both lines registered with the manager (cleared with every
+        // other DSP state) and 16-byte aligned; sized by onSRATEChange.
         explicit Comb(ZMMemoryManager* manager) : left(manager, true, true), right(manager, true, true) {}
         ZMArray<float> left;
         ZMArray<float> right;
