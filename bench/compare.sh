@@ -54,6 +54,8 @@ REVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1
 REVERB|MDA Ambience|http://drobilla.net/plugins/mda/Ambience|1
 FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
+ZAP_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+ZAP_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 DISTORTION|MDA Overdrive|http://drobilla.net/plugins/mda/Overdrive|1
 DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2'
 

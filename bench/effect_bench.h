@@ -29,6 +29,9 @@
 // STEPCAIRN_EFFECT_BENCH registers a further variant at blocks 32 and 512
 // on noise at 44.1 kHz.
 //
+// EffectBenchOptions::form times a library module in the Block calling form
+// (blockprocess, clock on the module's control period: 32 here).
+//
 // The factory returns a std::unique_ptr to the module with its parameters
 // set; the driver sends these values at every tick (a MovingParams module
 // turns them into moving values). The whole timing loop is one run
@@ -62,6 +65,10 @@
 
 struct EffectBenchOptions {
     long restartEvery = 0;  // samples per run; 0: one run for the whole benchmark
+    // How the driver calls the module: Wet (blockprocessWet every 32 samples,
+    // the FX bank's modules) or Block (blockprocess on the module's control
+    // period, library modules that mix themselves).
+    testsupport::EffectCallForm form = testsupport::EffectCallForm::Wet;
 };
 
 // Noise frames the input is read from, cycling.
@@ -188,7 +195,7 @@ void runEffectBench(benchmark::State& state, Factory make, EffectBenchOptions op
     const float rate = state.range(2) > 0 ? static_cast<float>(state.range(2)) : 44100.0f;
     testsupport::EffectContext ctx(rate, 120.0);
     std::unique_ptr<ZMEffect> module = make(ctx.info);
-    testsupport::EffectDriver driver(*module);
+    testsupport::EffectDriver driver(*module, options.form);
     const int hostBlock = static_cast<int>(state.range(0));
     const bool silence = state.range(1) != 0;
     EffectBenchSource source(silence, hostBlock);

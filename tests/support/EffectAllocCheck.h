@@ -4,7 +4,9 @@
 // through every option of every attribute (and one value on each side
 // outside its list): parameter changes, run starts (continuing and not),
 // blocks with every parameter moving at every control tick, extra clock
-// ticks and value texts; returns the number of allocations seen.
+// ticks and value texts; returns the number of allocations seen. In the
+// Block calling form (library modules) the driver calls blockprocess on the
+// module's control period, and the mix moves through setdrywet as well.
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/EffectContext.h"
@@ -18,10 +20,11 @@
 
 namespace testsupport {
 
-inline long countAllocationsWhileDriven(const std::function<std::unique_ptr<ZMEffect>(ZMSystemInfo&)>& make) {
+inline long countAllocationsWhileDriven(const std::function<std::unique_ptr<ZMEffect>(ZMSystemInfo&)>& make,
+                                        EffectCallForm form = EffectCallForm::Wet) {
     EffectContext ctx;
     std::unique_ptr<ZMEffect> module = make(ctx.info);
-    EffectDriver driver(*module);
+    EffectDriver driver(*module, form);
     driver.setTickHook([](long tick, std::vector<float>& params) {
         for (size_t p = 0; p < params.size(); ++p)
             params[p] = static_cast<float>((tick * 7 + static_cast<long>(p) * 3) % 11) / 10.0f;
@@ -42,6 +45,8 @@ inline long countAllocationsWhileDriven(const std::function<std::unique_ptr<ZMEf
             module->setAttribute(a, option);
             for (unsigned p = 0; p < module->numParams; ++p)
                 module->setParameter(p, 0.3f * static_cast<float>(option + 1));
+            if (form == EffectCallForm::Block)
+                module->setdrywet(0.5f * static_cast<float>(option + 1));
             driver.start(1024, option % 2 == 0);
             driver.processBuffer(noise, 100);
             module->clock();

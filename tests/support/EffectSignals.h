@@ -1,11 +1,12 @@
 #pragma once
-// Test signals for effect modules: seeded stereo noise, sine, impulse and an
-// index ramp, as stereo buffers. Everything is deterministic (the noise has
+// Test signals for effect modules: seeded stereo noise, sine, impulse, an
+// index ramp and a burst of bad values, as stereo buffers. Everything is deterministic (the noise has
 // its own generator, the same on every machine). Header-only, so that the
 // benchmark programs share it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -79,6 +80,21 @@ inline StereoBuffer makeIndexRamp(std::size_t frames) {
     for (std::size_t i = 0; i < frames; ++i) {
         b.left[i] = static_cast<float>(i + 1);
         b.right[i] = -static_cast<float>(i + 1);
+    }
+    return b;
+}
+
+// Full-scale noise with bad values scattered over it: NaN, both infinities
+// and +-1e30, every 89 samples from sample 50 on, the right channel one
+// sample after the left and two places further in that list.
+inline StereoBuffer makeBadBurst(std::size_t frames, std::uint32_t seed) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {nan, inf, -inf, 1e30f, -1e30f};
+    StereoBuffer b = makeNoise(frames, seed, 1.0f);
+    for (std::size_t i = 50, k = 0; i + 1 < b.size(); i += 89, ++k) {
+        b.left[i] = bad[k % 5];
+        b.right[i + 1] = bad[(k + 2) % 5];
     }
     return b;
 }

@@ -94,11 +94,12 @@ inline std::vector<SweepCase> makeSweepCases(const EffectFactory& make, int seed
 
 // Builds a fresh module at 44.1 kHz and 120 BPM, applies the case (the
 // parameters, then the attributes), starts a run and processes input in
-// host blocks of 64; returns the output.
-inline StereoBuffer runSweepCase(const EffectFactory& make, const SweepCase& c, StereoBuffer input) {
+// host blocks of 64 in the given calling form; returns the output.
+inline StereoBuffer runSweepCase(const EffectFactory& make, const SweepCase& c, StereoBuffer input,
+                                 EffectCallForm form = EffectCallForm::Wet) {
     EffectContext ctx;
     std::unique_ptr<ZMEffect> module = make(ctx.info);
-    EffectDriver driver(*module);
+    EffectDriver driver(*module, form);
     for (unsigned p = 0; p < c.params.size(); ++p)
         driver.setParameter(p, c.params[p]);
     for (const auto& [index, option] : c.attributes)
@@ -147,7 +148,8 @@ inline std::vector<std::vector<float>> sweepParameterSets(unsigned numParams, in
 // Plays the module through every option of the given attributes (and one
 // past each list), each with all parameters at 0, 0.5 and 1: a new run per
 // setting over `input` (copied into `work`, which must be as long), in host
-// blocks of 64. Allocates nothing itself, so allocation tests can wrap it.
+// blocks of 64, in the driver's calling form. Allocates nothing itself, so
+// allocation tests can wrap it.
 inline void playEveryOption(ZMEffect& effect, EffectDriver& driver, const std::vector<AttributeList>& lists,
                             const StereoBuffer& input, StereoBuffer& work) {
     for (const AttributeList& a : lists) {

@@ -6,7 +6,8 @@
 // attributes also the three constant settings). checkSweepGroup plays every
 // case of a group on a fresh module: one second of full-scale noise must
 // stay finite, and silence from the run start must give exact silence.
-// Header-only.
+// The calling form (EffectCallForm) is the driver's: Wet for the FX bank's
+// modules, Block for library modules that mix themselves. Header-only.
 //
 //   class MySweep : public ::testing::TestWithParam<int> {};
 //   TEST_P(MySweep, FiniteAndSilent) { testsupport::checkSweepGroup(make, GetParam()); }
@@ -47,14 +48,15 @@ inline std::vector<SweepCase> sweepGroup(const EffectFactory& make, int group, i
     return cases;
 }
 
-inline void checkSweepGroup(const EffectFactory& make, int group, int seeds = 20) {
+inline void checkSweepGroup(const EffectFactory& make, int group, int seeds = 20,
+                            EffectCallForm form = EffectCallForm::Wet) {
     const std::vector<SweepCase> cases = sweepGroup(make, group, seeds);
     ASSERT_FALSE(cases.empty()) << "group " << group;
     std::uint32_t seed = 100 + static_cast<std::uint32_t>(group + 1);
     for (const SweepCase& c : cases) {
-        const StereoBuffer loud = runSweepCase(make, c, makeNoise(44100, ++seed, 1.0f));
+        const StereoBuffer loud = runSweepCase(make, c, makeNoise(44100, ++seed, 1.0f), form);
         EXPECT_TRUE(allFinite(loud)) << c.label;
-        const StereoBuffer quiet = runSweepCase(make, c, StereoBuffer(11025));
+        const StereoBuffer quiet = runSweepCase(make, c, StereoBuffer(11025), form);
         EXPECT_EQ(peak(quiet.left), 0.0) << c.label;
         EXPECT_EQ(peak(quiet.right), 0.0) << c.label;
     }

@@ -1,6 +1,8 @@
 #include "tests/support/EffectDriver.h"
 
 #include "tests/support/EffectContext.h"
+#include "tests/support/EffectSweep.h"
+#include "tests/support/FilterResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,12 @@
 
 namespace {
 
+using testsupport::EffectCallForm;
 using testsupport::EffectContext;
 using testsupport::EffectDriver;
 
-// Logs every call the driver makes; its wet signal is the input doubled.
+// Logs every call the driver makes; its wet signal is the input doubled,
+// its mixed signal (blockprocess) the input tripled.
 class ProbeEffect : public ZMEffect {
 public:
     explicit ProbeEffect(ZMSystemInfo& info) : ZMEffect(1, 3, info, nullptr) {}
@@ -28,6 +32,13 @@ public:
             right[i] *= 2.0f;
         }
     }
+    void blockprocess(float* left, float* right, int count) override {
+        log.push_back("block " + std::to_string(count));
+        for (int i = 0; i < count; ++i) {
+            left[i] *= 3.0f;
+            right[i] *= 3.0f;
+        }
+    }
     void setParameter(unsigned index, float value) override {
         ZMEffect::setParameter(index, value);
         log.push_back("set " + std::to_string(index) + " " + std::to_string(value));
@@ -41,19 +52,21 @@ std::string setLine(unsigned i, float v) {
     return "set " + std::to_string(i) + " " + std::to_string(v);
 }
 
-// What an effect run does for total samples fed in host blocks: blocks end at
-// every host-block end and every multiple of 32; after each multiple of 32
-// every parameter is sent, then clock.
-std::vector<std::string> expectedLog(long total, int hostBlock, const std::vector<float>& params) {
+// What a driver does for total samples fed in host blocks: blocks (named
+// by the call, "wet" or "block") end at every host-block end and every
+// multiple of the control period; after each multiple every parameter is
+// sent, then clock.
+std::vector<std::string> expectedLog(long total, int hostBlock, const std::vector<float>& params,
+                                     const std::string& call = "wet", long period = 32) {
     std::vector<std::string> log = {"prepare " + std::to_string(total)};
     long pos = 0;
     while (pos < total) {
         const long hostEnd = std::min(total, (pos / hostBlock + 1) * hostBlock);
-        const long gridEnd = (pos / 32 + 1) * 32;
+        const long gridEnd = (pos / period + 1) * period;
         const long end = std::min(hostEnd, gridEnd);
-        log.push_back("wet " + std::to_string(end - pos));
+        log.push_back(call + " " + std::to_string(end - pos));
         pos = end;
-        if (pos % 32 == 0) {
+        if (pos % period == 0) {
             for (unsigned i = 0; i < params.size(); ++i)
                 log.push_back(setLine(i, params[i]));
             log.push_back("clock");
@@ -119,4 +132,51 @@ TEST(EffectDriver, TickHookChangesTheValuesSent) {
     EXPECT_EQ(probe.log[1], "wet 32");
     EXPECT_EQ(probe.log.back(), "wet 8");
     EXPECT_EQ(driver.ticks(), 1);
+}
+
+// The Block form ticks on the module's own control period: 32 in an
+// EffectContext, 200 in a system information nobody set up; the module's
+// mixed signal comes back in place.
+TEST(EffectDriver, BlockFormTicksOnTheModulesControlPeriod) {
+    for (bool fresh : {false, true}) {
+        EffectContext ctx;
+        QXSystemInfo freshInfo(nullptr, &ctx.memory, &ctx.tempoClients);
+        ZMSystemInfo& info = fresh ? static_cast<ZMSystemInfo&>(freshInfo) : ctx.info;
+        const long period = fresh ? 200 : 32;
+        for (int hostBlock : {1, 31, 200, 512}) {
+            SCOPED_TRACE(std::to_string(period) + " / " + std::to_string(hostBlock));
+            const long total = 3 * period + 17;
+            ProbeEffect probe(info);
+            EffectDriver driver(probe, EffectCallForm::Block);
+            EXPECT_EQ(driver.controlRate(), period);
+            driver.setParameter(1, 0.5f);
+            probe.log.clear();
+            driver.start(static_cast<double>(total));
+            auto buffer = testsupport::makeIndexRamp(static_cast<size_t>(total));
+            driver.processBuffer(buffer, hostBlock);
+
+            EXPECT_EQ(probe.log, expectedLog(total, hostBlock, {0.0f, 0.5f, 0.0f}, "block", period));
+            EXPECT_EQ(driver.ticks(), 3);
+            for (size_t i = 0; i < buffer.size(); ++i)
+                ASSERT_EQ(buffer.left[i], 3.0f * static_cast<float>(i + 1)) << i;
+        }
+    }
+}
+
+// The sweep runner and the frequency sweep play a module in the form asked
+// for: the probe's mixed signal is three times the input, its wet signal
+// twice.
+TEST(EffectDriver, SweepsTakeTheCallingForm) {
+    const testsupport::EffectFactory make = [](ZMSystemInfo& info) { return std::make_unique<ProbeEffect>(info); };
+    testsupport::SweepCase c;
+    c.params = {0.5f, 0.5f, 0.5f};
+    for (auto [form, gain] : {std::pair{EffectCallForm::Wet, 2.0f}, std::pair{EffectCallForm::Block, 3.0f}}) {
+        const auto out = testsupport::runSweepCase(make, c, testsupport::makeIndexRamp(100), form);
+        EXPECT_EQ(out.left[99], gain * 100.0f);
+        const auto db = testsupport::sineGains(make, {1000.0, 5000.0}, form);
+        for (const auto& g : db) {
+            EXPECT_NEAR(g.left, testsupport::toDb(gain), 0.01);
+            EXPECT_NEAR(g.right, testsupport::toDb(gain), 0.01);
+        }
+    }
 }

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -25,24 +24,11 @@ using testsupport::StereoBuffer;
 
 constexpr std::size_t kSecond = 44100;
 
-// The input with bad values scattered over its first quarter second.
-StereoBuffer burst(std::uint32_t seed) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = {nan, inf, -inf, 1e30f, -1e30f};
-    StereoBuffer b = testsupport::makeNoise(kSecond / 4, seed, 1.0f);
-    for (std::size_t i = 50, k = 0; i + 1 < b.size(); i += 89, ++k) {
-        b.left[i] = bad[k % 5];
-        b.right[i + 1] = bad[(k + 2) % 5];
-    }
-    return b;
-}
-
 // Burst, two seconds of noise, then half a second that must be finite.
 bool recovers(ZMEffect& module, std::uint32_t seed) {
     EffectDriver driver(module);
     driver.start(static_cast<double>(3 * kSecond));
-    StereoBuffer b = burst(seed);
+    StereoBuffer b = testsupport::makeBadBurst(kSecond / 4, seed);
     driver.processBuffer(b, 512);
     StereoBuffer noise = testsupport::makeNoise(2 * kSecond, seed + 1);
     driver.processBuffer(noise, 512);
