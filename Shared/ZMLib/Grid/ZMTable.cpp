@@ -654,7 +654,8 @@ void ZMTable::writeMorphChunk(ZMChunk& chunk, ZMMorphChunk& morph) {
         return;
     const std::size_t n = std::min<std::size_t>(block.values.size(), size);
     for (std::size_t i = 0; i < n; ++i)
-        morph.addValue(block.absolute ? relativeIn(block.values[i], block.minimum, block.maximum) : block.values[i]);
+        morph.addValue(block.absolute ? relativeIn(block.values[i], block.minimum, block.maximum)
+                                      : clip01(block.values[i]));
 }
 
 void ZMTable::readMorphChunk(ZMMorphChunk& morph) {

@@ -124,7 +124,7 @@ public:
     // [main] Entry k gets setValueRelative(k, value k).
     void readMorphChunk(ZMMorphChunk& morph) override;
     // [main] Collects a stored table block's values, relative, into morph: an
-    // older block's values as they are (at most one per entry of this table),
+    // older block's values limited to 0 ... 1 (at most one per entry of this table),
     // a tagged block's absolute values made relative with its own range. The
     // chunk's cursor moves past the block; a damaged block adds nothing.
     void writeMorphChunk(ZMChunk& chunk, ZMMorphChunk& morph) override;
