@@ -24,6 +24,10 @@ thread_local char t_threadMark;
 // The step of a no-repeat nudge.
 constexpr float kNudge = 0.0001f;
 
+// Float positions at or above this lie outside every table; below it they
+// convert to an index safely.
+constexpr float kMaxPosition = static_cast<float>(ZMTable::kMaxEntries) + 1.0f;
+
 float relativeIn(float v, float minimum, float maximum) {
     return clip01((v - minimum) / std::fabs(maximum - minimum));
 }
@@ -264,8 +268,9 @@ float ZMTable::interpolated(float position) const {
 
 float ZMTable::getValue(float position) {
     if (!(flags.load(std::memory_order_relaxed) & kTableInterpolate)) {
-        // Truncation towards zero: positions above -1 reach entry 0.
-        if (!(position > -1.0f && position < static_cast<float>(size)))
+        // Truncation towards zero: positions above -1 reach entry 0. The
+        // size is compared inside the entry read's bracket.
+        if (!(position > -1.0f && position < kMaxPosition))
             return 0.0f;
         return getValue(static_cast<unsigned long>(position < 0.0f ? 0.0f : position));
     }
@@ -313,9 +318,7 @@ void ZMTable::setValue(float value) {
 }
 
 void ZMTable::setValueFloat(float value) {
-    if (!(writePos > -1.0f && writePos < static_cast<float>(size)))
-        return;
-    if (!enterRead())
+    if (!(writePos > -1.0f && writePos < kMaxPosition) || !enterRead())
         return;
     const auto i = static_cast<std::uint64_t>(writePos < 0.0f ? 0.0f : writePos);
     if (i < size) {
@@ -331,9 +334,7 @@ void ZMTable::setValueInteger(float value) {
 }
 
 float ZMTable::getValueRelative(float position) const {
-    if (!(position >= 0.0f && position < static_cast<float>(size)))
-        return 0.0f;
-    if (!enterRead())
+    if (!(position >= 0.0f) || !enterRead())
         return 0.0f;
     const bool interpolate = (flags.load(std::memory_order_relaxed) & kTableInterpolate) != 0;
     const float v = relative(interpolated(interpolate ? position : std::trunc(position)));
@@ -375,7 +376,7 @@ void ZMTable::setValueRelative(unsigned long index, float r) {
 }
 
 void ZMTable::setValueRelative(float position, float r) {
-    if (!(position > -1.0f && position < static_cast<float>(size)))
+    if (!(position > -1.0f && position < kMaxPosition))
         return;
     setValueRelative(static_cast<unsigned long>(position < 0.0f ? 0.0f : position), r);
 }

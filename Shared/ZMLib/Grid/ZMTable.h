@@ -33,15 +33,16 @@
 class ZMSystemInfo;
 class ZMMorphChunk;
 
-// Bits of the table's flag word.
+// Bits of the table's flag word. Those without a comment are display
+// options of the table editor.
 enum ZMTableFlags : std::uint32_t {
-    kTableBusy = 0x1,           // a resize or bulk rewrite runs
-    kTableDrawLock = 0x2,       // an editor draws or drags
-    kTableInterpolate = 0x8,    // getValue(float) interpolates
-    kTableBeatGrid = 0x10,      // editor display bits from here on,
-    kTableLayoutToggle = 0x20,  // except kTableNoRepeat,
-    kTableTopStrip = 0x40,      // kTableInteger and
-    kTableLoopStrip = 0x80,     // kTableRegisterMemory
+    kTableBusy = 0x1,         // a resize or bulk rewrite runs
+    kTableDrawLock = 0x2,     // an editor draws or drags
+    kTableInterpolate = 0x8,  // getValue(float) interpolates
+    kTableBeatGrid = 0x10,
+    kTableLayoutToggle = 0x20,
+    kTableTopStrip = 0x40,
+    kTableLoopStrip = 0x80,
     kTableSeparators = 0x100,
     kTableStems = 0x200,
     kTableBipolar = 0x400,

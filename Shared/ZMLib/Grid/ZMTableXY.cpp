@@ -458,19 +458,21 @@ void ZMTableXY::copy(unsigned long from, unsigned long to) {
         clone->setPosY(getCurrentLayer());
 }
 
-void ZMTableXY::paste(unsigned long first, unsigned long end) {
+bool ZMTableXY::pasteCopiedLayer(std::int64_t id) {
     ZMTable* current = getCurrentTable();
-    if (!current)
-        return;
-    if (copyId == kNoCopyId) {
+    if (current && id == kNoCopyId) {
         if (ZMTable* copied = getLayer(static_cast<unsigned long>(copiedLayer)); copied && copied != current)
             copyEntries(*current, *copied, 0, 0, 0, 0);
-        return;
     }
+    return !current || id == kNoCopyId;
+}
+
+void ZMTableXY::paste(unsigned long first, unsigned long end) {
+    if (pasteCopiedLayer(copyId))
+        return;
     auto* clone = dynamic_cast<ZMTableXY*>(s_tableCopyHelper.findCopy(copyId));
-    ZMTable* source = clone ? clone->getCurrentTable() : nullptr;
-    if (source)
-        copyEntries(*current, *source, first, end, static_cast<unsigned long>(clone->copiedFrom),
+    if (ZMTable* source = clone ? clone->getCurrentTable() : nullptr)
+        copyEntries(*getCurrentTable(), *source, first, end, static_cast<unsigned long>(clone->copiedFrom),
                     static_cast<unsigned long>(clone->copiedTo));
 }
 
@@ -482,14 +484,8 @@ void ZMTableXY::doDimensionalCopy(unsigned long from, unsigned long to) {
 }
 
 void ZMTableXY::doDimensionalPaste(unsigned long first, unsigned long end) {
-    ZMTable* current = getCurrentTable();
-    if (!current)
+    if (pasteCopiedLayer(dimensionalCopyId))
         return;
-    if (dimensionalCopyId == kNoCopyId) {
-        if (ZMTable* copied = getLayer(static_cast<unsigned long>(copiedLayer)); copied && copied != current)
-            copyEntries(*current, *copied, 0, 0, 0, 0);
-        return;
-    }
     auto* clone = dynamic_cast<ZMTableXY*>(s_tableDimensionalCopyHelper.findDimensionalCopy(dimensionalCopyId));
     const std::uint64_t g = layerGroupSize;
     if (!clone || g == 0)

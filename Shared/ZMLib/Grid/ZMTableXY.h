@@ -164,6 +164,9 @@ private:
     static void copyEntries(ZMTable& destination, ZMTable& source, unsigned long first, unsigned long end,
                             unsigned long from, unsigned long to);
     ZMTable* layerOrFirst(unsigned long y) const;
+    // A paste without a clipboard id: the current layer takes the layer
+    // copied last. True when the paste is settled (also without layers).
+    bool pasteCopiedLayer(std::int64_t id);
 
     std::vector<ZMTable*> layers;  // replaced only under the grid's busy flag
     std::atomic<float> posY{0.0f};

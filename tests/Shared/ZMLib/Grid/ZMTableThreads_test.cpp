@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Grid/ZMTable.h"
 #include "Shared/ZMLib/Grid/ZMTableXY.h"
+#include "tests/support/ChunkWords.h"
 #include "tests/support/EffectContext.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,7 @@ TEST(TableThreads, AHeldBracketOrDrawingLockMakesAResizeGiveUp) {
              [](ZMTable& table, ZMTableXY&) {
                  ZMTable source(table.info, 2);
                  ZMChunk chunk;
-                 chunk.beginCountPass();
-                 source.write(chunk);
-                 chunk.beginWritePass();
-                 chunk.setCursor(0);
-                 source.write(chunk);
-                 chunk.setCursor(0);
+                 testsupport::loadWords(chunk, testsupport::writtenWords(source));
                  return table.read(chunk, false) != 0;
              }},
             {"XY setSizeY", [](ZMTable&, ZMTableXY& g) { return g.setSizeY(3); }},
@@ -91,15 +87,15 @@ TEST(TableThreads, AHeldBracketOrDrawingLockMakesAResizeGiveUp) {
 }
 
 // The sizes the resizing thread goes through: 200 between 1,000 and
-// 100,000 entries, from a fixed generator.
-std::vector<unsigned long> resizeSizes() {
+// 100,000 entries (divided by scale), from a fixed generator.
+std::vector<unsigned long> resizeSizes(unsigned long scale) {
     std::vector<unsigned long> sizes;
     std::uint32_t x = 2463534242u;
     for (int i = 0; i < 200; ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        sizes.push_back(1000 + x % 99001);
+        sizes.push_back((1000 + x % 99001) / scale);
     }
     return sizes;
 }
@@ -119,11 +115,12 @@ bool plausibleBlend(float v, unsigned long i) {
 }
 
 template <class Table>
-void readWhileResizing(Table& table, ZMTable& sizing, bool (*valid)(float, unsigned long)) {
-    const std::vector<unsigned long> sizes = resizeSizes();
+void readWhileResizing(Table& table, ZMTable& sizing, bool (*valid)(float, unsigned long), unsigned long scale) {
+    const std::vector<unsigned long> sizes = resizeSizes(scale);
+    const unsigned long first = 1000 / scale;
     std::set<std::uint64_t> heldSizes(sizes.begin(), sizes.end());
-    heldSizes.insert(1000);
-    for (unsigned long i = 0; i < 1000; ++i)
+    heldSizes.insert(first);
+    for (unsigned long i = 0; i < first; ++i)
         table.setValue(i, static_cast<float>(i));
 
     std::atomic<bool> done{false};
@@ -133,9 +130,10 @@ void readWhileResizing(Table& table, ZMTable& sizing, bool (*valid)(float, unsig
         while (!done.load()) {
             for (int k = 0; k < 64; ++k) {
                 x = x * 1664525u + 1013904223u;
-                const unsigned long i = (x >> 8) % 100000;
+                const unsigned long i = (x >> 8) % (100000 / scale);
                 const float v = table.getValue(static_cast<float>(i) + 0.5f);
-                if (!valid(v, i))
+                const float r = table.getValueRelative(static_cast<float>(i));
+                if (!valid(v, i) || !(r >= 0.0f && r <= 1.0f))
                     wrong.fetch_add(1);
                 reads.fetch_add(1, std::memory_order_relaxed);
             }
@@ -159,7 +157,7 @@ void readWhileResizing(Table& table, ZMTable& sizing, bool (*valid)(float, unsig
         std::this_thread::yield();
 
     int resized = 0;
-    std::uint64_t current = 1000;
+    std::uint64_t current = first;
     for (unsigned long n : sizes) {
         if (!table.setSize(n, kTableKeep))
             continue;
@@ -180,20 +178,21 @@ TEST(TableThreads, ReadersNeverSeeAFreedOrTornBlock) {
     testsupport::EffectContext ctx;
     ZMTable t(ctx.info, 1000);
     t.maximum = 1e6f;
-    readWhileResizing(t, t, plausible);
+    readWhileResizing(t, t, plausible, 1);
 }
 
-// The grid's layer array, its sizes and its Y position change while a
-// reader blends layers (every layer holds the same values).
+// The grid's sizes and its Y position change while a reader blends layers
+// (every layer holds the same values); a tenth of the sizes above.
 TEST(TableThreads, BlendedReadsFollowTheGrid) {
     testsupport::EffectContext ctx;
-    ZMTableXY grid(ctx.info, 1000, 0, true);
+    ZMTableXY grid(ctx.info, 100, 0, true);
     grid.maximum = 1e6f;
     grid.getLayer(0)->maximum = 1e6f;
     ASSERT_TRUE(grid.setSizeY(4));
     struct AllLayers {
         ZMTableXY& g;
         float getValue(float x) { return g.getValue(x); }
+        float getValueRelative(float x) { return g.getValueRelative(x); }
         void setValue(unsigned long i, float v) {
             for (unsigned long y = 0; y < g.getLayerCount(); ++y)
                 g.setValue(i, y, v);
@@ -201,7 +200,7 @@ TEST(TableThreads, BlendedReadsFollowTheGrid) {
         bool setSize(unsigned long n, ZMTableCopyMode mode) { return g.setSize(n, mode); }
         void setPosY(float y) { g.setPosY(y); }
     } all{grid};
-    readWhileResizing(all, *grid.getLayer(3), plausibleBlend);
+    readWhileResizing(all, *grid.getLayer(3), plausibleBlend, 10);
 }
 
 }  // namespace

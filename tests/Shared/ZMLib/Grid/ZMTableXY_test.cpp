@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
+#include "tests/support/ChunkWords.h"
 #include "tests/support/EffectContext.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,9 @@
 
 namespace {
 
-std::uint32_t word(int v) {
-    return static_cast<std::uint32_t>(v);
-}
-
-std::uint32_t word(float v) {
-    return std::bit_cast<std::uint32_t>(v);
-}
+using testsupport::loadWords;
+using testsupport::word;
+using testsupport::writtenWords;
 
 // A text as ZMChunk::addString stores it: length, bytes padded to words.
 void addText(std::vector<std::uint32_t>& words, const std::string& text) {
@@ -29,20 +26,6 @@ void addText(std::vector<std::uint32_t>& words, const std::string& text) {
     std::vector<std::uint32_t> padded((text.size() + 3) / 4, 0);
     std::memcpy(padded.data(), text.data(), text.size());
     words.insert(words.end(), padded.begin(), padded.end());
-}
-
-std::vector<std::uint32_t> writtenWords(ZMChunkableClass& object) {
-    ZMChunk chunk;
-    chunk.beginCountPass();
-    object.write(chunk);
-    EXPECT_TRUE(chunk.beginWritePass());
-    chunk.setCursor(0);
-    object.write(chunk);
-    return std::vector<std::uint32_t>(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
-}
-
-void load(ZMChunk& chunk, const std::vector<std::uint32_t>& words) {
-    ASSERT_TRUE(chunk.assignCopy(words.data(), words.size() * 4));
 }
 
 std::vector<float> layerValues(const ZMTableXY& grid, unsigned long y) {
@@ -173,7 +156,7 @@ TEST_F(TableXYTest, BlocksRoundTripOrFitTheReadMode) {
     {
         ZMTableXY copy(ctx.info, 9, 0, true);
         ZMChunk chunk;
-        load(chunk, words);
+        loadWords(chunk, words);
         ASSERT_EQ(1, copy.read(chunk, false));
         EXPECT_EQ(snapshotOf(grid), snapshotOf(copy));
     }
@@ -182,7 +165,7 @@ TEST_F(TableXYTest, BlocksRoundTripOrFitTheReadMode) {
         ZMTableXY copy(ctx.info, 2, 0, true);
         copy.readMode = 2;
         ZMChunk chunk;
-        load(chunk, words);
+        loadWords(chunk, words);
         ASSERT_EQ(1, copy.read(chunk, false));
         EXPECT_EQ(2u, copy.size);
         EXPECT_EQ(1u, copy.getLayerCount());
@@ -205,7 +188,7 @@ TEST_F(TableXYTest, ResamplingAveragesOrRepeats) {
         ZMTableXY copy(ctx.info, c.into, 0, true);
         copy.readMode = 1;
         ZMChunk chunk;
-        load(chunk, writtenWords(source));
+        loadWords(chunk, writtenWords(source));
         ASSERT_EQ(1, copy.read(chunk, false));
         EXPECT_EQ(c.expected, layerValues(copy, 0)) << c.stored << " into " << c.into;
     }
@@ -220,7 +203,7 @@ TEST_F(TableXYTest, OlderVersionsHoldRelativeValues) {
         ZMTableXY g(ctx.info, 4, 0, true);
         g.name = "Before";
         ZMChunk chunk;
-        load(chunk, words);
+        loadWords(chunk, words);
         ASSERT_EQ(1, g.read(chunk, false)) << version;
         EXPECT_EQ(version == 1001 ? "Old" : "Default", g.name);
         EXPECT_EQ((std::vector<float>{6, 10}), layerValues(g, 0)) << version;
@@ -234,7 +217,7 @@ TEST_F(TableXYTest, PlainTableBlocks) {
     {
         const Snapshot before = snapshotOf(grid);
         ZMChunk chunk;
-        load(chunk, {0x3ECCCCCDu, word(1.0f), word(0.0f), word(2), word(0.5f), word(0.5f)});
+        loadWords(chunk, {0x3ECCCCCDu, word(1.0f), word(0.0f), word(2), word(0.5f), word(0.5f)});
         EXPECT_EQ(1, grid.read(chunk, false));
         EXPECT_EQ(0u, chunk.wordsLeft());
         EXPECT_EQ(before, snapshotOf(grid));
@@ -245,7 +228,7 @@ TEST_F(TableXYTest, PlainTableBlocks) {
     for (unsigned long i = 0; i < 3; ++i)
         table.setValue(i, 40.0f + static_cast<float>(i));
     ZMChunk chunk;
-    load(chunk, writtenWords(table));
+    loadWords(chunk, writtenWords(table));
     ASSERT_EQ(1, grid.read(chunk, false));
     for (unsigned long y = 0; y < 3; ++y)
         EXPECT_EQ(3u, grid.getLayer(y)->size);
@@ -275,7 +258,7 @@ TEST_F(TableXYTest, DamagedBlocksAreRefusedAndChangeNothing) {
                 g.setValue(0ul, 0.5f);
                 const Snapshot before = snapshotOf(g);
                 ZMChunk chunk;
-                load(chunk, block);
+                loadWords(chunk, block);
                 EXPECT_EQ(0, g.read(chunk, skip)) << block.size() << " words, mode " << mode;
                 EXPECT_EQ(before, snapshotOf(g));
             }

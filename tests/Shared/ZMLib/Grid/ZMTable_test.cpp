@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
 #include "Shared/ZMLib/Services/ZMRandom.h"
+#include "tests/support/ChunkWords.h"
 #include "tests/support/EffectContext.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@
 
 namespace {
 
+using testsupport::loadWords;
+using testsupport::word;
+using testsupport::writtenWords;
+
 // Entries 0 ... size, the wrap copy last.
 std::vector<float> entries(const ZMTable& t) {
     if (!t.buffer)
@@ -27,28 +32,6 @@ std::vector<float> entries(const ZMTable& t) {
 void fill(ZMTable& t, const std::vector<float>& values) {
     for (unsigned long i = 0; i < values.size(); ++i)
         t.setValue(i, values[i]);
-}
-
-std::uint32_t word(int v) {
-    return static_cast<std::uint32_t>(v);
-}
-
-std::uint32_t word(float v) {
-    return std::bit_cast<std::uint32_t>(v);
-}
-
-void load(ZMChunk& chunk, const std::vector<std::uint32_t>& words) {
-    ASSERT_TRUE(chunk.assignCopy(words.data(), words.size() * 4));
-}
-
-std::vector<std::uint32_t> writtenWords(ZMChunkableClass& object) {
-    ZMChunk chunk;
-    chunk.beginCountPass();
-    object.write(chunk);
-    EXPECT_TRUE(chunk.beginWritePass());
-    chunk.setCursor(0);
-    object.write(chunk);
-    return std::vector<std::uint32_t>(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
 }
 
 // Everything a reader of a block could change.
@@ -397,7 +380,7 @@ TEST_F(TableTest, BlocksRoundTripExactlyWhateverTheRange) {
         for (unsigned long i = 0; i < 7; ++i)
             source.setValue(i, r.minimum + (r.maximum - r.minimum) * static_cast<float>(i) / 7.3f);
         ZMChunk chunk;
-        load(chunk, writtenWords(source));
+        loadWords(chunk, writtenWords(source));
         ZMTable copy(ctx.info, 2);
         ASSERT_EQ(1, copy.read(chunk, false));
         EXPECT_EQ(snapshotOf(source), snapshotOf(copy)) << r.minimum << " ... " << r.maximum;
@@ -406,12 +389,12 @@ TEST_F(TableTest, BlocksRoundTripExactlyWhateverTheRange) {
 
 TEST_F(TableTest, UntaggedBlocksHoldRelativeValues) {
     ZMChunk chunk;
-    load(chunk, {word(2.0f), word(10.0f), word(2.0f), word(3), word(0.0f), word(0.5f), word(1.0f)});
+    loadWords(chunk, {word(2.0f), word(10.0f), word(2.0f), word(3), word(0.0f), word(0.5f), word(1.0f)});
     ZMTable t(ctx.info, 8);
     ASSERT_EQ(1, t.read(chunk, false));
     EXPECT_EQ((std::vector<float>{2, 6, 10, 2}), entries(t));
     // A tagged block of version 0 holds relative values too.
-    load(chunk, {word(2.0f), word(10.0f), word(2.0f), word(-3456378), word(0), word(2), word(0.25f), word(1.0f)});
+    loadWords(chunk, {word(2.0f), word(10.0f), word(2.0f), word(-3456378), word(0), word(2), word(0.25f), word(1.0f)});
     ASSERT_EQ(1, t.read(chunk, false));
     EXPECT_EQ((std::vector<float>{4, 10, 4}), entries(t));
 }
@@ -421,7 +404,7 @@ TEST_F(TableTest, SkipConsumesTheBlockAndChangesNothing) {
     source.maximum = 3.0f;
     fill(source, {1, 2, 3, 2, 1});
     ZMChunk chunk;
-    load(chunk, writtenWords(source));
+    loadWords(chunk, writtenWords(source));
     ZMTable t(ctx.info, 2);
     const Snapshot before = snapshotOf(t);
     ASSERT_EQ(1, t.read(chunk, true));
@@ -451,7 +434,7 @@ TEST_F(TableTest, DamagedBlocksAreRefusedAndChangeNothing) {
             const Snapshot before = snapshotOf(t);
             ZMChunk chunk;
             if (!block.empty())
-                load(chunk, block);
+                loadWords(chunk, block);
             EXPECT_EQ(0, t.read(chunk, skip)) << block.size() << " words, skip " << skip;
             EXPECT_EQ(before, snapshotOf(t));
         }
@@ -460,8 +443,8 @@ TEST_F(TableTest, DamagedBlocksAreRefusedAndChangeNothing) {
 
 TEST_F(TableTest, NonFiniteEntriesBecomeTheDefault) {
     ZMChunk chunk;
-    load(chunk, {word(0.75f), word(1.0f), word(0.0f), word(-3456378), word(1), word(2),
-                 word(std::numeric_limits<float>::quiet_NaN()), word(-std::numeric_limits<float>::infinity())});
+    loadWords(chunk, {word(0.75f), word(1.0f), word(0.0f), word(-3456378), word(1), word(2),
+                      word(std::numeric_limits<float>::quiet_NaN()), word(-std::numeric_limits<float>::infinity())});
     ZMTable t(ctx.info, 4);
     ASSERT_EQ(1, t.read(chunk, false));
     EXPECT_EQ((std::vector<float>{0.75f, 0.75f, 0.75f}), entries(t));
@@ -491,21 +474,21 @@ TEST_F(TableTest, MorphChunksCarryRelativeValues) {
     t.maximum = 10.0f;
     // An older block: one relative value per entry of the table.
     ZMChunk chunk;
-    load(chunk, {word(2.0f), word(10.0f), word(2.0f), word(4), word(0.0f), word(0.5f), word(1.0f), word(0.25f)});
+    loadWords(chunk, {word(2.0f), word(10.0f), word(2.0f), word(4), word(0.0f), word(0.5f), word(1.0f), word(0.25f)});
     ZMMorphChunk morph;
     t.writeMorphChunk(chunk, morph);
     EXPECT_EQ((std::vector<float>{0.0f, 0.5f, 1.0f}), morph.values);
     EXPECT_EQ(0u, chunk.wordsLeft());
     // A tagged block: its absolute values made relative with its own range.
-    load(chunk, {word(0.0f), word(20.0f), word(10.0f), word(-3456378), word(1), word(3), word(15.0f), word(10.0f),
-                 word(20.0f)});
+    loadWords(chunk, {word(0.0f), word(20.0f), word(10.0f), word(-3456378), word(1), word(3), word(15.0f), word(10.0f),
+                      word(20.0f)});
     morph.clear();
     t.writeMorphChunk(chunk, morph);
     EXPECT_EQ((std::vector<float>{0.5f, 0.0f, 1.0f}), morph.values);
     t.readMorphChunk(morph);
     EXPECT_EQ((std::vector<float>{6, 2, 10, 6}), entries(t));
     // A damaged block adds nothing.
-    load(chunk, {word(0.0f), word(1.0f), word(0.0f), word(9)});
+    loadWords(chunk, {word(0.0f), word(1.0f), word(0.0f), word(9)});
     morph.clear();
     t.writeMorphChunk(chunk, morph);
     EXPECT_TRUE(morph.values.empty());
