@@ -9,6 +9,8 @@
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Grid/ZMListLine.h"
+#include "Shared/ZMLib/Grid/ZMTable.h"
+#include "Shared/ZMLib/Grid/ZMTableXY.h"
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Presets/ZMCompressedData.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
@@ -18,6 +20,7 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Zones/ZMFloatZone.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
+#include "tests/support/EffectContext.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/KitPictures.h"
 #include "tests/support/PicturePixels.h"
@@ -143,6 +146,29 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
             for (unsigned long col = 0; col < 8; ++col)
                 grid.setValue(r, col, static_cast<float>((r + col) % 5));
         seeds["list_line"]["grid"] = written([&](ZMChunk& c) { grid.write(c); });
+    }
+
+    // Value tables and XY tables: a table on its own range, an empty one, a
+    // grid of three layers, and a plain table block as a grid reads it too.
+    {
+        testsupport::EffectContext ctx;
+        ZMTable table(ctx.info, 8);
+        table.minimum = 2.0f;
+        table.maximum = 10.0f;
+        for (unsigned long i = 0; i < 8; ++i)
+            table.setValue(i, 2.0f + static_cast<float>(i));
+        seeds["value_table"]["table"] = written([&](ZMChunk& c) { table.write(c); });
+        ZMTable empty(ctx.info, 0);
+        seeds["value_table"]["empty"] = written([&](ZMChunk& c) { empty.write(c); });
+        ZMTableXY grid(ctx.info, 8, 0, true);
+        grid.maximum = 100.0f;
+        grid.setSizeY(3);
+        for (unsigned long y = 0; y < 3; ++y)
+            for (unsigned long x = 0; x < 8; ++x)
+                grid.setValue(x, y, static_cast<float>(10 * y + x));
+        grid.setPresetName("Three layers");
+        seeds["xy_table"]["grid"] = written([&](ZMChunk& c) { grid.write(c); });
+        seeds["xy_table"]["plain_table"] = seeds["value_table"]["table"];
     }
 
     // User-slot records: the patterned engine's slots of one lane, then an

@@ -32,3 +32,8 @@ ZMCopyHelper s_slicerDimensionalCopyHelper;
 // Clipboards of the step lists.
 ZMCopyHelper s_listlineDimensionalCopyHelper;
 ZMCopyHelper s_listlinetableCopyHelper;
+
+// Clipboards of the XY tables and the value tables' copy slot.
+ZMCopyHelper s_tableCopyHelper;
+ZMCopyHelper s_tableDimensionalCopyHelper;
+ZMTable* copytable = nullptr;

@@ -23,3 +23,10 @@ extern ZMSlopeTableInit s_SlopeTableInit;
 // Clipboards of the step lists.
 extern ZMCopyHelper s_listlineDimensionalCopyHelper;
 extern ZMCopyHelper s_listlinetableCopyHelper;
+
+// Clipboards of the XY tables, and the value tables' copy slot: the table
+// copied last (a table empties it when it is destroyed).
+class ZMTable;
+extern ZMCopyHelper s_tableCopyHelper;
+extern ZMCopyHelper s_tableDimensionalCopyHelper;
+extern ZMTable* copytable;
