@@ -4,6 +4,7 @@
 // run loop and a host callback), scratch files, chunks made from the input,
 // and the check that stops the run on a broken promise.
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
+#include "tests/support/ChunkWords.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <cstddef>
@@ -27,18 +28,7 @@ std::string writeScratchFile(const std::string& name, const std::uint8_t* data, 
 void fillChunk(ZMChunk& chunk, const std::uint8_t* data, std::size_t size);
 
 // The words another writer's write() appends, by the two-pass write.
-template <class Writer>
-std::vector<std::uint32_t> writtenWords(Writer&& write) {
-    ZMChunk chunk;
-    chunk.beginCountPass();
-    write(chunk);
-    if (!chunk.beginWritePass())
-        return {};
-    chunk.setCursor(0);
-    write(chunk);
-    const std::uint32_t* words = chunk.getWords();
-    return std::vector<std::uint32_t>(words, words + chunk.getBlockWords());
-}
+using testsupport::writtenWords;
 
 // Stops the process with the message when the condition does not hold: the
 // fuzzer reports it as a crash and keeps the input.

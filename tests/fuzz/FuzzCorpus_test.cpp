@@ -8,6 +8,10 @@
 #include "Platform/VST2/VstEvents.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
+#include "Shared/ZMLib/Grid/ZMBtnLine.h"
+#include "Shared/ZMLib/Grid/ZMDataMatrixMonoFloat.h"
+#include "Shared/ZMLib/Grid/ZMDataMatrixPolyFloat.h"
+#include "Shared/ZMLib/Grid/ZMGlideTable.h"
 #include "Shared/ZMLib/Grid/ZMListLine.h"
 #include "Shared/ZMLib/Grid/ZMTable.h"
 #include "Shared/ZMLib/Grid/ZMTableXY.h"
@@ -169,6 +173,46 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         grid.setPresetName("Three layers");
         seeds["xy_table"]["grid"] = written([&](ZMChunk& c) { grid.write(c); });
         seeds["xy_table"]["plain_table"] = seeds["value_table"]["table"];
+    }
+
+    // Editor grid models: a layered poly matrix and a mono one, a glide table
+    // of two rows, a step line of multi-state buttons and a grid of switches.
+    {
+        ZMDataMatrixPolyFloat poly(nullptr);
+        poly.init(4, 2, 2, 3);
+        for (std::uint64_t layer = 0; layer < 2; ++layer) {
+            poly.currentLayer = layer;
+            for (unsigned long x = 0; x < 4; ++x)
+                for (unsigned long y = 0; y < 2; ++y)
+                    poly.setValue(x, y, static_cast<int>((x + y + layer) % 3));
+        }
+        seeds["data_matrix"]["poly"] = written([&](ZMChunk& c) { poly.write(c); });
+        ZMDataMatrixMonoFloat mono(nullptr);
+        mono.init(8, 4, 1, 5);
+        seeds["data_matrix"]["mono"] = written([&](ZMChunk& c) { mono.write(c); });
+
+        ZMGlideTable glide(nullptr);
+        glide.init(8, 2);
+        glide.maxValue = 4.0f;
+        for (std::uint64_t row = 0; row < 2; ++row)
+            for (std::uint64_t step = 0; step < 8; ++step) {
+                glide.setValue(row, step, static_cast<float>((step + row) % 5) * 0.5f);
+                glide.setGlide(row, step, (step + row) % 3 == 0);
+            }
+        seeds["glide_table"]["two_rows"] = written([&](ZMChunk& c) { glide.write(c); });
+
+        ZMBtnLine steps(nullptr);
+        steps.init(16, 1);
+        steps.maxValue = 3.0f;
+        for (std::uint64_t col = 0; col < 16; ++col)
+            steps.setValue(0, col, static_cast<float>(col % 4));
+        seeds["btn_line"]["steps"] = written([&](ZMChunk& c) { steps.write(c); });
+        ZMBtnLine switches(nullptr);
+        switches.init(8, 3);
+        for (std::uint64_t row = 0; row < 3; ++row)
+            for (std::uint64_t col = 0; col < 8; ++col)
+                switches.setValue(row, col, static_cast<float>((col + row) % 2));
+        seeds["btn_line"]["switches"] = written([&](ZMChunk& c) { switches.write(c); });
     }
 
     // User-slot records: the patterned engine's slots of one lane, then an

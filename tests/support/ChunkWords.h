@@ -1,39 +1,66 @@
 #pragma once
-// Chunk words for the tests of chunk readers: the words an object's write()
-// appends (by the two-pass write), a chunk holding given words, and the
-// word of an int or a float. Header-only.
+// Saved blocks as plain words, for the tests of chunk readers and writers:
+// the word of an int or a float, what a writer appends (by the two-pass
+// write), a chunk holding given words, and the cuts of a block after each of
+// its words. Header-only.
+//
+//   auto words = testsupport::writtenWords([&](ZMChunk& c) { model.write(c); });
+//   ZMChunk chunk;
+//   testsupport::loadWords(chunk, words);
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Chunk/ZMChunkableClass.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
 namespace testsupport {
 
-inline std::uint32_t word(int v) {
-    return static_cast<std::uint32_t>(v);
+using Words = std::vector<std::uint32_t>;
+
+inline std::uint32_t word(int value) {
+    return static_cast<std::uint32_t>(value);
 }
 
-inline std::uint32_t word(float v) {
-    return std::bit_cast<std::uint32_t>(v);
+inline std::uint32_t word(float value) {
+    return std::bit_cast<std::uint32_t>(value);
 }
 
-inline std::vector<std::uint32_t> writtenWords(ZMChunkableClass& object) {
+// The words write appends to an empty chunk.
+template <class Write>
+requires std::invocable<Write&, ZMChunk&> Words writtenWords(Write&& write) {
     ZMChunk chunk;
     chunk.beginCountPass();
-    object.write(chunk);
-    EXPECT_TRUE(chunk.beginWritePass());
+    write(chunk);
+    if (!chunk.beginWritePass())
+        return {};
     chunk.setCursor(0);
-    object.write(chunk);
-    return std::vector<std::uint32_t>(chunk.getWords(), chunk.getWords() + chunk.getBlockWords());
+    write(chunk);
+    const std::uint32_t* words = chunk.getWords();
+    return Words(words, words + chunk.getBlockWords());
 }
 
-// Replaces the chunk's block by a copy of the words, cursor 0.
-inline void loadWords(ZMChunk& chunk, const std::vector<std::uint32_t>& words) {
-    ASSERT_TRUE(chunk.assignCopy(words.data(), words.size() * 4));
+// The words a saved object's write() appends.
+inline Words writtenWords(ZMChunkableClass& object) {
+    return writtenWords([&](ZMChunk& c) { object.write(c); });
+}
+
+// The chunk holds a copy of the words, cursor 0, no overrun. False when it
+// cannot be allocated.
+inline bool loadWords(ZMChunk& chunk, const Words& words) {
+    chunk.clearOverrun();
+    if (words.empty()) {
+        chunk.freeBlock();
+        chunk.setCursor(0);
+        return true;
+    }
+    return chunk.assignCopy(words.data(), words.size() * 4);
+}
+
+// The block without its last words: cut(words, k) keeps the first k.
+inline Words cut(const Words& words, std::size_t keep) {
+    return Words(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(keep < words.size() ? keep : words.size()));
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/Grid/ZMListLine.h"
 
+#include "Shared/ZMLib/Grid/ZMGridSupport.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
 #include "Shared/ZMLib/Services/ZMRandom.h"
@@ -23,33 +24,6 @@ float loadCell(const float& cell) {
 
 void storeCell(float& cell, float value) {
     std::atomic_ref<float>(cell).store(value, std::memory_order_relaxed);
-}
-
-// A stored value; anything that is not a number of the list becomes the
-// default.
-float sanitized(float value, float fallback) {
-    return std::isfinite(value) ? value : fallback;
-}
-
-// Truncation toward zero that stays defined for any float.
-int truncatedInt(float value) {
-    if (std::isnan(value))
-        return 0;
-    if (value <= -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    if (value >= 2147483648.0f)
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(value);
-}
-
-int clampedInt(unsigned long value) {
-    return value > static_cast<unsigned long>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                               : static_cast<int>(value);
-}
-
-// The value of a generator state from 0 to 0.5: x * 2^-33 + 0.25.
-float randQuarterSpan(std::int32_t x) {
-    return static_cast<float>(x) * 0x1p-33f + 0.25f;
 }
 
 }  // namespace
@@ -192,21 +166,11 @@ void ZMListLine::mutate() {
     float* row = editCells();
     if (!row)
         return;
-    std::int32_t x = ZMLIB::randStart;
-    const float size = listSize;
     for (unsigned long c = 0; c < columns; ++c) {
         const float v = loadCell(row[c]);
-        if (v == 0.0f)
-            continue;
-        x = zmRandNext(x);
-        float moved = v + randQuarterSpan(x) * (size - 1.0f);
-        if (moved >= size)
-            moved = 1.0f;
-        if (moved <= 0.0f)
-            moved = size - 1.0f;
-        storeCell(row[c], moved);
+        if (v != 0.0f)
+            storeCell(row[c], zmMutatedValue(v, listSize));
     }
-    ZMLIB::randStart = x;
 }
 
 void ZMListLine::incValue(unsigned long column) {
@@ -298,34 +262,13 @@ void ZMListLine::doDimensionalPaste(unsigned long first, unsigned long end) {
 void ZMListLine::pasteFrom(const ZMInitInterface* stored, unsigned long first, unsigned long end) {
     const auto* clone = dynamic_cast<const ZMListLine*>(stored);
     float* row = editCells();
-    if (!clone || !row)
+    const float* source = clone ? clone->rowPtr(clone->editRow) : nullptr;
+    if (!row || !source)
         return;
-    if (first == end) {
-        first = 0;
-        end = columns;
-    }
-    if (first >= end || end > columns)
-        return;
-    const float* source = clone->rowPtr(clone->editRow);
-    if (!source)
-        return;
-    unsigned long from = clone->copiedFrom;
-    unsigned long to = clone->copiedTo;
-    if (from == to) {
-        from = 0;
-        to = columns;
-    }
     // The source never passes the clone's own row (lists of different sizes
     // may share an id).
-    to = std::min(to, clone->columns);
-    if (from >= to)
-        return;
-    unsigned long d = from;
-    for (unsigned long c = first; c < end; ++c) {
-        storeCell(row[c], loadCell(source[d]));
-        if (++d >= to)
-            d = from;
-    }
+    zmRangePaste(first, end, columns, clone->copiedFrom, clone->copiedTo, clone->columns,
+                 [&](std::uint64_t d, std::uint64_t s) { storeCell(row[d], loadCell(source[s])); });
 }
 
 ZMInitInterface* ZMListLine::createClone() {
@@ -388,7 +331,7 @@ int ZMListLine::read(ZMChunk& chunk, bool skipValues) {
             return kReadRefused;
         for (unsigned long r = 0; r < newRows; ++r)
             for (unsigned long c = 0; c < newColumns; ++c)
-                fresh[r][c] = sanitized(chunk.getFloat(), defaultValue);
+                fresh[r][c] = zmFiniteOr(chunk.getFloat(), defaultValue);
         if (chunk.hasOverrun()) {
             freeRows(fresh);
             return kReadRefused;
@@ -422,7 +365,7 @@ int ZMListLine::read(ZMChunk& chunk, bool skipValues) {
         for (unsigned long c = 0; c < newColumns; ++c) {
             const float value = chunk.getFloat();
             if (r < keepRows && c < keepColumns)
-                scratch[std::size_t(r) * keepColumns + c] = sanitized(value, defaultValue);
+                scratch[std::size_t(r) * keepColumns + c] = zmFiniteOr(value, defaultValue);
         }
     }
     if (chunk.hasOverrun())
@@ -434,12 +377,8 @@ int ZMListLine::read(ZMChunk& chunk, bool skipValues) {
 }
 
 void ZMListLine::write(ZMChunk& chunk) {
-    chunk.addInt(kChunkTag);
-    chunk.addInt(kChunkVersion);
-    chunk.addInt(clampedInt(rows));
-    chunk.addInt(clampedInt(columns));
-    chunk.addInt(clampedInt(editRow));
-    chunk.addInt(truncatedInt(listSize));
+    zmWriteInts(chunk, {kChunkTag, kChunkVersion, zmClampedInt(rows), zmClampedInt(columns), zmClampedInt(editRow),
+                        zmTruncatedInt(listSize)});
     for (unsigned long r = 0; r < rows; ++r)
         for (unsigned long c = 0; c < columns; ++c)
             chunk.addFloat(getValue(r, c));

@@ -22,11 +22,14 @@ ZMSyncList s_loopSizeSync = createLoopSizeSyncList();
 // Slope curves: built after the tempo-division lists, freed at process exit.
 ZMSlopeTableInit s_SlopeTableInit;
 
-// Clipboards of data matrices, glide tables and the slice sampler.
+// Clipboards of data matrices, glide tables, button lines and the slice
+// sampler.
 ZMCopyHelper s_datamatrixDimensionalCopyHelper;
 ZMCopyHelper s_datamatrixCopyHelper;
 ZMCopyHelper s_glidetableDimensionalCopyHelper;
 ZMCopyHelper s_glidetabletableCopyHelper;
+ZMCopyHelper s_btnlineDimensionalCopyHelper;
+ZMCopyHelper s_btnlinetableCopyHelper;
 ZMCopyHelper s_slicerDimensionalCopyHelper;
 
 // Clipboards of the step lists.

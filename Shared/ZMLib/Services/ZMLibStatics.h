@@ -12,6 +12,8 @@ extern ZMCopyHelper s_datamatrixDimensionalCopyHelper;
 extern ZMCopyHelper s_datamatrixCopyHelper;
 extern ZMCopyHelper s_glidetableDimensionalCopyHelper;
 extern ZMCopyHelper s_glidetabletableCopyHelper;
+extern ZMCopyHelper s_btnlineDimensionalCopyHelper;
+extern ZMCopyHelper s_btnlinetableCopyHelper;
 extern ZMCopyHelper s_slicerDimensionalCopyHelper;
 
 // The tempo-division lists defined in ZMLibStatics.cpp are declared with
