@@ -68,7 +68,7 @@ public:
     // setData writes at most this many frames (1,024 bytes) per chunk.
     static constexpr std::uint32_t kWriteChunkFrames = 256;
     // The stream buffer of a file opened for reading.
-    static constexpr std::size_t kReadBufferBytes = 64 * 1024;
+    static constexpr std::size_t kReadBufferBytes = 128 * 1024;
 
     // [any] Every member zero or null.
     ZMAudioFileBase();
