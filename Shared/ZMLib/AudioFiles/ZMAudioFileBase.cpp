@@ -216,12 +216,12 @@ bool ZMAudioFileBase::readAt(std::uint64_t position, void* dest, std::size_t n) 
 
 bool ZMAudioFileBase::fitToFile(std::uint64_t offset, std::uint64_t bytes, std::uint64_t frames,
                                 std::uint32_t frameBytes) {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    const std::uint64_t size = openFileSize();
+    if (offset > size || offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         close();
         return false;
     }
-    const std::uint64_t size = openFileSize();
-    const std::uint64_t inFile = size > offset ? size - offset : 0;
+    const std::uint64_t inFile = size - offset;
     bytes = std::min({bytes, inFile, std::uint64_t{0xFFFFFFFFu}});
     if (frameBytes != 0)
         frames = std::min(frames, bytes / frameBytes);

@@ -187,8 +187,9 @@ protected:
     bool readAt(std::uint64_t position, void* dest, std::size_t n);
     // [main] For header readers: bounds what the header claimed by the file.
     // dataBytes becomes at most the bytes after dataOffset, frameCount at most
-    // the whole frames in them. False, with the file closed, when dataOffset
-    // does not fit the member.
+    // the whole frames in them. False, with the file closed, when the samples
+    // would start past the end of the file or dataOffset does not fit the
+    // member.
     bool fitToFile(std::uint64_t offset, std::uint64_t bytes, std::uint64_t frames, std::uint32_t frameBytes);
     // [main] For header writers: writes the header bytes at the start of the
     // open file and flushes them. False, with the file closed (the old one

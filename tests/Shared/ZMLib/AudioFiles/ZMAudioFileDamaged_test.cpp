@@ -118,6 +118,12 @@ TEST(ZMAudioFileDamaged, EachReadReturnsWithinTheFile) {
              .chunkClaiming("SSND", aiffSsndBody(zeros(16)), 0xFFFFFFFF)
              .bytes(),
          0},
+        {"AIFF samples starting past the end of the file", false,
+         AudioFileBuilder(AudioFileBuilder::Aiff)
+             .chunk("COMM", aiffCommBody(1, 5, 8, 44100))
+             .chunkClaiming("SSND", aiffSsndBody(zeros(5)), 0xFFFF)
+             .bytes(),
+         0},
         {"AIFF SSND body below its two fields", false,
          AudioFileBuilder(AudioFileBuilder::Aiff)
              .chunk("COMM", aiffCommBody(1, 0, 16, 44100))
