@@ -7,6 +7,8 @@
 #include "Host/AAXHostInstance.h"
 #include "Platform/VST2/VstEvents.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "Shared/ZMLib/AudioFiles/ZMAudioFileAIFF.h"
+#include "Shared/ZMLib/AudioFiles/ZMAudioFileWAV.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Grid/ZMBtnLine.h"
 #include "Shared/ZMLib/Grid/ZMDataMatrixMonoFloat.h"
@@ -24,6 +26,7 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Zones/ZMFloatZone.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
+#include "tests/support/AudioFileBuilder.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/KitPictures.h"
@@ -390,6 +393,35 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         nks.parameters = {mix};
         EXPECT_TRUE(nks.writeNKS((folder + "/Acid.nksf").c_str()));
         seeds["nks_file"]["acid"] = testsupport::readFileBytes(folder + "/Acid.nksf");
+    }
+
+    // Audio files: what the two writers write, and every sample layout as a
+    // WAV file, an AIFF file and a little-endian AIFF-C file.
+    {
+        std::vector<float> left(12), right(12);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = static_cast<float>(i) / 6.0f - 1.0f;
+            right[i] = -left[i];
+        }
+        float* channels[2] = {left.data(), right.data()};
+        ZMAudioFileWAV wav;
+        EXPECT_EQ(wav.writeFile((folder + "/written.wav").c_str(), 12, 44100, 0), 1);
+        EXPECT_TRUE(wav.setData(channels, 12, true));
+        seeds["audio_file"]["written.wav"] = testsupport::readFileBytes(folder + "/written.wav");
+        ZMAudioFileAIFF aiff;
+        EXPECT_EQ(aiff.writeFile((folder + "/written.aif").c_str(), 12, 48000, 0), 1);
+        EXPECT_TRUE(aiff.setData(channels, 12, true));
+        seeds["audio_file"]["written.aif"] = testsupport::readFileBytes(folder + "/written.aif");
+        using testsupport::ByteOrder;
+        for (const testsupport::SampleLayout& layout : testsupport::allSampleLayouts()) {
+            seeds["audio_file"][layout.name() + ".wav"] =
+                testsupport::wavFile(layout, testsupport::sampleBytes(layout, 5, ByteOrder::Little), 22050);
+            seeds["audio_file"][layout.name() + ".aif"] = testsupport::aiffFile(
+                layout, testsupport::sampleBytes(layout, 5, ByteOrder::Big), 22050, testsupport::AiffForm::Aiff);
+            if (!layout.isFloat)
+                seeds["audio_file"][layout.name() + "_sowt.aif"] = testsupport::aiffFile(
+                    layout, testsupport::sampleBytes(layout, 5, ByteOrder::Little), 22050, testsupport::AiffForm::Sowt);
+        }
     }
     return seeds;
 }
