@@ -11,7 +11,8 @@
 #      only the timed blocks are collected: see bench/effect_bench.h), into
 #      RESULTS/instructions.tsv;
 #   3. runs bench/compare.sh (the Debian LV2 peers on silence) into
-#      RESULTS/peers.tsv;
+#      RESULTS/peers.tsv, and bench/aubio_compare.sh (Debian's aubiopitch
+#      on the pitch analysis's signal), whose figure joins figures.tsv;
 #   4. prints one summary table (bench/summary.awk, with the figures and
 #      targets of bench/figures.txt).
 # valgrind is installed when missing (as root), as `make test` does with
@@ -95,6 +96,13 @@ if [ -z "$filter" ] || printf 'Module/DELAY/\nModule/PHASER/\nModule/REVERB/\nMo
     grep -Eq "$filter"; then
     echo "running the Debian peers (bench/compare.sh)" >&2
     sh "$here/compare.sh" "$build" "$results/peers.tsv" > "$results/compare.txt" 2>&1 || status=1
+fi
+
+# The pitch analysis's peer.
+if [ -z "$filter" ] || printf 'PitchAnalysis/YinAnalyse\n' | grep -Eq "$filter"; then
+    echo "running aubiopitch (bench/aubio_compare.sh)" >&2
+    sh "$here/aubio_compare.sh" "$build" "$results/aubio.tsv" > "$results/aubio.txt" 2>&1 || status=1
+    cat "$results/aubio.tsv" >> "$results/figures.tsv" 2>/dev/null
 fi
 
 # 4. The summary.

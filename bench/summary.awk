@@ -189,6 +189,10 @@ END {
         }
         t = target[i]
         st = v == "" ? "no figure" : verdict(v, t, sense[i])
+        # A peer that could not be run here (bench/aubio_compare.sh says why)
+        # is not a miss of ours.
+        if (v == "" && (bench[i] ~ /^Peer\// || bench2[i] ~ /^Peer\//))
+            st = "n/a (peer not run)"
         if (st == "MISS" || st == "no figure") misses++
         tt = t == "-" ? "-" : (sense[i] == "min" ? ">= " t : "<= " t)
         printf "%-62s %10s %6s %8s %s\n", label[i], v == "" ? "-" : sprintf("%.3g", v), u, tt, st

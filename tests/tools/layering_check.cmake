@@ -23,7 +23,8 @@ set(order
     "Stepcairn/Plugin/Effects"
     "Shared/ZMLib"
     "Platform")
-set(dsp_dirs Shared/ZMLib/DSP Shared/ZMLib/Effects Shared/ZMLib/Filters Stepcairn/Plugin/Effects Stepcairn/Plugin/Engine)
+set(dsp_dirs Shared/ZMLib/DSP Shared/ZMLib/Analysis Shared/ZMLib/Effects Shared/ZMLib/Filters Stepcairn/Plugin/Effects
+    Stepcairn/Plugin/Engine)
 set(dsp_forbidden Platform Host Shared/AAXWrapper Shared/AudioUnitWrapper Stepcairn/Plugin/Editor Shared/ZMLib/GUI)
 
 # Variable-name key of a relative path.

@@ -64,7 +64,9 @@ ZMSystemInfo::ZMSystemInfo(int blockSizeArg, ZMMemoryManager* memoryManagerArg, 
       randomLow(0.0f),
       randomHigh(1.0f),
       lastSliceIndex(-100.0f),
-      sliceLoaded(false) {
+      sliceLoaded(false),
+      yinPeriod(0.0f),
+      yinScore(0.0f) {
     const unsigned long n = blockSizeArg > 0 ? static_cast<unsigned long>(blockSizeArg) : 0;
     scratch = new float[n]();
     for (float*& buffer : alignedScratch) {

@@ -105,6 +105,10 @@ public:
     float lastSliceIndex;                       // slice count - 1 of the slice sampler, -100 until loaded
     std::vector<ZMInitInterface*> initModules;  // registered grid models (not owned)
     bool sliceLoaded;
+    // Last period (samples) and match score of the streaming pitch detector;
+    // 0 until it finds one. Only ZMYinPitchDetector writes them.
+    float yinPeriod;
+    float yinScore;
 
 private:
     // Values that depend on the sample rate alone (valid rates only).

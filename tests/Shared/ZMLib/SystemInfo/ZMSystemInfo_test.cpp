@@ -184,6 +184,8 @@ TEST(SystemInfo, ConstructionDefaults) {
     EXPECT_EQ(0.0f, a.randomLow);
     EXPECT_EQ(1.0f, a.randomHigh);
     EXPECT_FALSE(a.sliceLoaded);
+    EXPECT_EQ(0.0f, a.yinPeriod);
+    EXPECT_EQ(0.0f, a.yinScore);
     EXPECT_GT(a.creationTime, 0);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(0.0f, a.scratch[i]);
