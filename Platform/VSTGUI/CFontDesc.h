@@ -32,6 +32,9 @@ public:
     // [main] The PostScript name of the font file drawn with
     // ("DejaVuSans-Bold", ...), empty when no font is installed.
     std::string getPostScriptName() const;
+    // [main] The name of the font file drawn with, without folder and
+    // extension ("LiberationMono-Regular", ...), empty when none is installed.
+    std::string getFaceName() const;
     // [main] Metrics at the font's size, in pixels.
     double getAscent() const;
     double getDescent() const;

@@ -2,7 +2,8 @@
 # Host -> Shared/AAXWrapper -> Stepcairn/Plugin -> Shared/ZMLib -> Platform,
 # and inside the plug-in: the plug-in object and its editor -> the engine ->
 # the effects. A file may include headers of its own layer and of the layers
-# after it. DSP code stays free of host, editor, GUI and platform headers.
+# after it. DSP code stays free of host, editor, GUI and platform headers, and
+# the library outside Shared/ZMLib/GUI reaches none of the widgets.
 #
 # Both rules hold for everything a file reaches through its includes, not
 # only for what it names itself: each quoted include is resolved against the
@@ -26,6 +27,9 @@ set(order
 set(dsp_dirs Shared/ZMLib/DSP Shared/ZMLib/Analysis Shared/ZMLib/Effects Shared/ZMLib/Filters Stepcairn/Plugin/Effects
     Stepcairn/Plugin/Engine)
 set(dsp_forbidden Platform Host Shared/AAXWrapper Shared/AudioUnitWrapper Stepcairn/Plugin/Editor Shared/ZMLib/GUI)
+# The library's widgets are their own target (it links the drawing
+# libraries): the rest of the library reaches none of them.
+set(gui_dirs Shared/ZMLib/GUI)
 
 # Variable-name key of a relative path.
 function(path_key rel out)
@@ -131,6 +135,11 @@ foreach(i RANGE ${last})
       first_in("${f}" "${dsp_dirs}" dsp)
       if(dsp)
         expect_none("${f}" "${reached}" "${dsp_forbidden}" "not for DSP code")
+      endif()
+      first_in("${f}" "Shared/ZMLib" in_library)
+      first_in("${f}" "${gui_dirs}" in_widgets)
+      if(in_library AND NOT in_widgets)
+        expect_none("${f}" "${reached}" "${gui_dirs}" "the library outside its widgets links no drawing code")
       endif()
     endforeach()
   endforeach()

@@ -14,6 +14,8 @@ set(cases
     "clean_tree|PASS|Stepcairn/Plugin/UniClient/Client.cpp=Stepcairn/Plugin/Engine/Engine.h,Platform/VST2/Effect.h|Stepcairn/Plugin/Engine/Engine.h=Stepcairn/Plugin/Effects/Fx.h|Stepcairn/Plugin/Effects/Fx.h=Shared/ZMLib/DSP/Filter.h|Shared/ZMLib/DSP/Filter.h=Shared/ZMLib/Services/Util.h|Shared/ZMLib/Services/Util.h=|Platform/VST2/Effect.h="
     "dsp_reaches_platform_two_levels_down|FAIL|Stepcairn/Plugin/Effects/Fx.cpp=Shared/ZMLib/DSP/Filter.h|Shared/ZMLib/DSP/Filter.h=Shared/ZMLib/Services/Util.h|Shared/ZMLib/Services/Util.h=Platform/OS/Prefs.h|Platform/OS/Prefs.h="
     "dsp_includes_gui_not_yet_there|FAIL|Shared/ZMLib/DSP/Filter.cpp=Shared/ZMLib/GUI/Menus/Menu.h"
+    "widgets_reach_the_library|PASS|Shared/ZMLib/GUI/Core/Frame.cpp=Shared/ZMLib/Undo/Undo.h,Platform/VSTGUI/CFrame.h|Shared/ZMLib/Undo/Undo.h=|Platform/VSTGUI/CFrame.h="
+    "library_reaches_a_widget|FAIL|Shared/ZMLib/Services/Util.cpp=Shared/ZMLib/GUI/Core/Control.h|Shared/ZMLib/GUI/Core/Control.h="
     "engine_reaches_plugin_object|FAIL|Stepcairn/Plugin/Engine/Engine.cpp=Stepcairn/Plugin/Engine/Engine.h|Stepcairn/Plugin/Engine/Engine.h=Stepcairn/Plugin/UniClient/Client.h|Stepcairn/Plugin/UniClient/Client.h="
     "effects_reach_engine_tables|FAIL|Stepcairn/Plugin/Effects/Run.cpp=Stepcairn/Plugin/Effects/Run.h|Stepcairn/Plugin/Effects/Run.h=Stepcairn/Plugin/Engine/Tables.h|Stepcairn/Plugin/Engine/Tables.h="
     "library_reaches_up_through_a_relative_include|FAIL|Shared/ZMLib/Chunk/Chunk.cpp=Chunk.h|Shared/ZMLib/Chunk/Chunk.h=Host/Main.h|Host/Main.h="

@@ -42,6 +42,69 @@ std::vector<std::string>& resourceFolders() {
 
 std::atomic<long> overruns{0};
 
+// A JPEG's Huffman tables each list at most 256 codes: the decoder keeps the
+// code lengths of one table in 257 bytes and writes past them for a table
+// that claims more. Walks the marker segments as the decoder does (skipping
+// stray bytes between them, and the entropy-coded data after each scan) and
+// answers false for such a table; anything else is left to the decoder.
+// Files that are not JPEG pass.
+bool jpegTablesFit(const unsigned char* data, std::size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return true;
+    }
+    std::size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {
+            ++at;  // the decoder skips bytes until the next marker
+            continue;
+        }
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const std::size_t length = (static_cast<std::size_t>(data[at + 2]) << 8) | data[at + 3];
+        if (length < 2) {
+            return true;
+        }
+        if (marker == 0xC4) {
+            // Read as the decoder reads it: tables follow one another while
+            // the segment length lasts, bytes past the file reading as 0.
+            const auto byteAt = [&](std::size_t i) -> std::size_t { return i < size ? data[i] : 0; };
+            long left = static_cast<long>(length) - 2;
+            std::size_t table = at + 4;
+            while (left > 0) {
+                std::size_t codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i) {
+                    codes += byteAt(table + i);
+                }
+                if (codes > 256) {
+                    return false;
+                }
+                left -= static_cast<long>(17 + codes);
+                table += 17 + codes;
+            }
+        }
+        at = at + 2 + length;
+        if (marker == 0xDA) {
+            // Entropy-coded data: a 0xFF is followed by 0 (a stuffed byte) or
+            // a restart marker until the next real marker.
+            while (at + 1 < size
+                   && !(data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))) {
+                ++at;
+            }
+        }
+    }
+    return true;
+}
+
 bool sizeAccepted(long w, long h) {
     return w >= 1 && h >= 1 && w <= CBitmap::kMaxSide && h <= CBitmap::kMaxSide
            && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 <= CBitmap::kMaxBytes;
@@ -244,7 +307,7 @@ bool CBitmap::loadFromMemory(const unsigned char* data, std::size_t size) {
     }
     const int len = static_cast<int>(size);
     int w = 0, h = 0, channels = 0;
-    if (stbi_info_from_memory(data, len, &w, &h, &channels) == 0 || !sizeAccepted(w, h)) {
+    if (!jpegTablesFit(data, size) || stbi_info_from_memory(data, len, &w, &h, &channels) == 0 || !sizeAccepted(w, h)) {
         return false;
     }
     int dw = 0, dh = 0;

@@ -21,6 +21,7 @@ namespace {
 struct ResolvedFont {
     cairo_font_face_t* face = nullptr;  // null when no font file was found
     std::string postScriptName;
+    std::string faceName;  // the font file's name without folder and extension
 };
 
 struct FontCache {
@@ -65,6 +66,13 @@ ResolvedFont resolve(const std::string& family, bool bold, bool italic) {
         if (FcPatternGetString(match, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch) {
             resolved.postScriptName = reinterpret_cast<const char*>(ps);
         }
+        const std::string path = reinterpret_cast<const char*>(file);
+        const size_t slash = path.rfind('/');
+        std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) {
+            stem.resize(dot);
+        }
+        resolved.faceName = stem;
         FcPattern* fileOnly = FcPatternCreate();
         FcPatternAddString(fileOnly, FC_FILE, file);
         FcPatternAddInteger(fileOnly, FC_INDEX, index);
@@ -171,6 +179,10 @@ std::string CFontDesc::getFamily() const {
 
 std::string CFontDesc::getPostScriptName() const {
     return resolve(getFamily(), (style & kBoldFace) != 0, (style & kItalicFace) != 0).postScriptName;
+}
+
+std::string CFontDesc::getFaceName() const {
+    return resolve(getFamily(), (style & kBoldFace) != 0, (style & kItalicFace) != 0).faceName;
 }
 
 namespace {

@@ -12,22 +12,24 @@ TEST(CFontDesc, TheProductsFontNamesResolveToTheInstalledFonts) {
     struct Case {
         const char* name;
         int style;
+        const char* face;
         const char* postScript;
     };
     const Case cases[] = {
-        {"NettoOffc", kNormalFace, "DejaVuSans"},
-        {"NettoOffc", kBoldFace, "DejaVuSans-Bold"},
-        {"CourierNew", kNormalFace, "LiberationMono"},
-        {"ArialMT", kNormalFace, "LiberationSans"},
-        {"", kNormalFace, "DejaVuSans"},
-        {"NoSuchFamily", kNormalFace, "DejaVuSans"},
+        {"NettoOffc", kNormalFace, "DejaVuSans", "DejaVuSans"},
+        {"NettoOffc", kBoldFace, "DejaVuSans-Bold", "DejaVuSans-Bold"},
+        {"CourierNew", kNormalFace, "LiberationMono-Regular", "LiberationMono"},
+        {"ArialMT", kNormalFace, "LiberationSans-Regular", "LiberationSans"},
+        {"", kNormalFace, "DejaVuSans", "DejaVuSans"},
+        {"NoSuchFamily", kNormalFace, "DejaVuSans", "DejaVuSans"},
     };
     for (const Case& c : cases) {
         CFontDesc f(c.name, 10, c.style);
+        EXPECT_EQ(c.face, f.getFaceName()) << c.name << " " << c.style;
         EXPECT_EQ(c.postScript, f.getPostScriptName()) << c.name << " " << c.style;
     }
-    EXPECT_EQ("DejaVuSans", kNormalFont()->getPostScriptName());
-    EXPECT_EQ("DejaVuSans", kSystemFont()->getPostScriptName());
+    EXPECT_EQ("DejaVuSans", kNormalFont()->getFaceName());
+    EXPECT_EQ("DejaVuSans", kSystemFont()->getFaceName());
 }
 
 TEST(CFontDesc, WidthsAreWholePixelsAndLetterSpacingAddsToEveryCharacter) {

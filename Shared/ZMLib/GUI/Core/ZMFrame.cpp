@@ -1,0 +1,290 @@
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+
+#include "Platform/OS/OSRunLoop.h"
+#include "Shared/ZMLib/GUI/Core/ZMEditorBase.h"
+#include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
+
+#include <algorithm>
+
+ZMFrame::ZMFrame(const CRect& size, VSTGUIEditorInterface* editor, ZMPluginBase* effect)
+    : CFrame(size, editor),
+      frameClock(clockMilliseconds()),
+      frameEffect(effect) {}
+
+ZMFrame::~ZMFrame() {
+    for (int i = 0; i < 8 && modalControl != nullptr; ++i) {
+        modalControl->looseFocus();
+    }
+    modalControl = nullptr;
+}
+
+std::int64_t ZMFrame::clockMilliseconds() {
+    return OSRunLoop::main().clock().nowMicroseconds() / 1000;
+}
+
+ZMEditorBase* ZMFrame::getEditorBase() const {
+    return dynamic_cast<ZMEditorBase*>(editor);
+}
+
+int ZMFrame::getEditorExtraHeight() const {
+    const ZMEditorBase* base = getEditorBase();
+    return base != nullptr ? base->extraHeight : 0;
+}
+
+ZMSystemInfo* ZMFrame::getSystemInfo() {
+    ZMEditorBase* base = getEditorBase();
+    return base != nullptr ? base->getSystemInfo() : nullptr;
+}
+
+bool ZMFrame::isDirectChild(const CView* view) const {
+    return view != nullptr && view->isAttached() && isChild(view);
+}
+
+// ---- Idle.
+
+void ZMFrame::idle() {
+    frameClock = clockMilliseconds();
+    if (redrawAll) {
+        invalid();
+        redrawAll = false;
+    }
+    if (updateModalOnly && modalControl != nullptr) {
+        if (modalControl->isAttached()) {
+            modalControl->update(nullptr);
+        }
+    } else {
+        // By index: an update may show or close views.
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            auto* control = dynamic_cast<ZMControl*>(children[i]);
+            if (control == nullptr) {
+                continue;
+            }
+            const bool layer127 = control->layerMask != nullptr && ((control->layerMask[3] >> 31) & 1u) != 0;
+            if (layer127 && control->layerIndex != 100) {
+                continue;
+            }
+            control->update(nullptr);
+        }
+    }
+    if (isOpen()) {
+        invalidateDirtyViews();
+    }
+    if (modalControl != nullptr && !isDirectChild(modalControl)) {
+        modalControl->update(nullptr);
+    }
+}
+
+void ZMFrame::hideInfos() {
+    for (CView* view : children) {
+        if (auto* container = dynamic_cast<ZMViewContainer*>(view)) {
+            container->hideInfos();
+        }
+        if (auto* control = dynamic_cast<ZMControl*>(view)) {
+            control->hideInfo();
+        }
+    }
+}
+
+// ---- Drawing.
+
+void ZMFrame::draw(CDrawContext* context) {
+    ++drawCount;
+    ZMControl* modal = modalControl;
+    if (modal != nullptr && !isDirectChild(modal)) {
+        const bool shown = modal->visibleFlag;
+        modal->visibleFlag = false;
+        CFrame::draw(context);
+        modal->visibleFlag = shown;
+        modal->draw(context);
+        return;
+    }
+    CFrame::draw(context);
+}
+
+void ZMFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
+    ++drawCount;
+    if (updateRect.isEmpty()) {
+        return;
+    }
+    ZMControl* modal = modalControl;
+    if (modal != nullptr && !isDirectChild(modal) && modal->getViewSize().rectOverlap(updateRect)) {
+        const bool shown = modal->visibleFlag;
+        modal->visibleFlag = false;
+        CFrame::drawRect(context, updateRect);
+        modal->visibleFlag = shown;
+        modal->drawRect(context, updateRect);
+        return;
+    }
+    CFrame::drawRect(context, updateRect);
+}
+
+// ---- Mouse.
+
+CMouseEventResult ZMFrame::onMouseDown(CPoint& where, const long& buttons) {
+    if (ZMEditorBase* base = getEditorBase()) {
+        base->preMouseDown(where, buttons);
+    }
+    passThrough = 0;
+    ZMControl* modal = modalControl;
+    if (modal == nullptr) {
+        return CFrame::onMouseDown(where, buttons);
+    }
+    if (modal->controlType == kZMViewContainerControl) {
+        auto* container = static_cast<ZMViewContainer*>(modal);
+        const int mode = container->modalMode;
+        const bool insideView = container->getSizeDirect().pointInsideWithEdges(where);
+        const bool insideClose = container->getSizeForClose().pointInsideWithEdges(where);
+        if (mode == kZMModalCloseAndPass && !insideView) {
+            container->looseFocus();
+            return CFrame::onMouseDown(where, buttons);
+        }
+        if ((mode == kZMModalPassThrough || mode == kZMModalPassThroughClose) && !insideView) {
+            passThrough = 1;
+            return CFrame::onMouseDown(where, buttons);
+        }
+        if ((mode == kZMModalPassOutside || mode == kZMModalAskOnRelease) && !insideClose) {
+            return CFrame::onMouseDown(where, buttons);
+        }
+    }
+    return modal->onMouseDown(where, buttons);
+}
+
+CMouseEventResult ZMFrame::releaseToMouseDownView(CPoint& where, const long& buttons) {
+    CView* view = mouseDownView;
+    mouseDownView = nullptr;
+    if (view == nullptr) {
+        return kMouseEventNotHandled;
+    }
+    CPoint local(where.x - size.left, where.y - size.top);
+    view->onMouseUp(local, buttons);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult ZMFrame::onMouseUp(CPoint& where, const long& buttons) {
+    ZMControl* modal = modalControl;
+    if (modal == nullptr) {
+        return releaseToMouseDownView(where, buttons);
+    }
+    if (modal->controlType == kZMMenuHelperControl && modal->getPassMouseUp()) {
+        if (modal->onMouseUp(where, buttons) == kMouseEventNotHandled) {
+            modal->looseFocus();
+            return releaseToMouseDownView(where, buttons);
+        }
+        return modalControl == nullptr ? releaseToMouseDownView(where, buttons) : kMouseEventHandled;
+    }
+    if (modal->controlType != kZMViewContainerControl) {
+        return modal->onMouseUp(where, buttons);
+    }
+    auto* container = static_cast<ZMViewContainer*>(modal);
+    const int mode = container->modalMode;
+    if ((mode == kZMModalPassThrough || mode == kZMModalPassThroughClose) && passThrough != 0) {
+        return releaseToMouseDownView(where, buttons);
+    }
+    if (!container->getSizeForClose().pointInsideWithEdges(where) && mode == kZMModalAskOnRelease) {
+        if (container->looseFocusWanted()) {
+            return kMouseEventHandled;
+        }
+        return releaseToMouseDownView(where, buttons);
+    }
+    return container->onMouseUp(where, buttons);
+}
+
+CMouseEventResult ZMFrame::onMouseMoved(CPoint& where, const long& buttons) {
+    if (ZMEditorBase* base = getEditorBase()) {
+        base->preMouseMove(where, buttons);
+    }
+    if (modalControl == nullptr || passThrough != 0) {
+        return CFrame::onMouseMoved(where, buttons);
+    }
+    return modalControl->onMouseMoved(where, buttons);
+}
+
+bool ZMFrame::onWheel(const CPoint& where, const float& distance, const long& buttons) {
+    if (modalControl != nullptr) {
+        return modalControl->onWheel(where, distance, buttons);
+    }
+    return onWheel(where, kZMWheelAxisY, distance, buttons);
+}
+
+bool ZMFrame::onWheel(const CPoint& where, ZMWheelAxis axis, const float& distance, const long& buttons) {
+    (void)axis;
+    if (modalControl != nullptr) {
+        return modalControl->onWheel(where, distance, buttons);
+    }
+    if (mouseDownView != nullptr) {
+        return false;
+    }
+    CView* candidate = modalView != nullptr ? modalView : getViewAt(where, false);
+    // The top-level view the candidate belongs to: the search goes on below it.
+    auto topLevelIndex = [this](const CView* view) -> long {
+        for (const CView* v = view; v != nullptr; v = v->getParentView()) {
+            auto it = std::find(children.begin(), children.end(), v);
+            if (it != children.end()) {
+                return static_cast<long>(it - children.begin());
+            }
+        }
+        return -1;
+    };
+    bool answer = false;
+    while (candidate != nullptr) {
+        answer = candidate->onWheel(where, distance, buttons);
+        if (answer) {
+            return true;
+        }
+        CView* next = nullptr;
+        for (long i = topLevelIndex(candidate) - 1; i >= 0; --i) {
+            CView* view = children[static_cast<std::size_t>(i)];
+            if (view->isVisible() && view->getMouseEnabled() && view->getMouseableArea().pointInsideWithEdges(where)) {
+                next = view;
+                break;
+            }
+        }
+        candidate = next;
+    }
+    return answer;
+}
+
+CView* ZMFrame::getViewAt(const CPoint& where, bool deep) const {
+    (void)deep;
+    const CPoint local(where.x - size.left, where.y - size.top);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        CView* view = *it;
+        if (!view->getMouseableArea().pointInsideWithEdges(local) || !view->isVisible() || !view->getMouseEnabled()) {
+            continue;
+        }
+        if (auto* container = dynamic_cast<ZMViewContainer*>(view)) {
+            if (ZMControl* child = container->getViewAt(local)) {
+                return child;
+            }
+            continue;
+        }
+        return view;
+    }
+    return nullptr;
+}
+
+void ZMFrame::looseFocus() {
+    if (modalControl != nullptr) {
+        modalControl->looseFocus();
+        return;
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        children[i]->looseFocus();
+    }
+}
+
+bool ZMFrame::addView(CView* view) {
+    return CFrame::addView(view);
+}
+
+void ZMFrame::appendDirectly(CView* view) {
+    if (view == nullptr || isChild(view)) {
+        return;
+    }
+    children.push_back(view);
+    view->setParents(this, this);
+    if (isOpen() && !view->isAttached()) {
+        view->attached(this);
+        view->invalid();
+    }
+}
