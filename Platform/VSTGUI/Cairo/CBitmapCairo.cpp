@@ -42,6 +42,8 @@ std::vector<std::string>& resourceFolders() {
 
 std::atomic<long> overruns{0};
 
+CBitmap::ReadObserver readObserver = nullptr;
+
 bool sizeAccepted(long w, long h) {
     return w >= 1 && h >= 1 && w <= CBitmap::kMaxSide && h <= CBitmap::kMaxSide
            && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 <= CBitmap::kMaxBytes;
@@ -216,10 +218,17 @@ std::string CBitmap::findResource(const CResourceDescription& d) {
     return {};
 }
 
+void CBitmap::setReadObserver(ReadObserver observer) {
+    readObserver = observer;
+}
+
 bool CBitmap::loadFromResource(const CResourceDescription& d) {
     const std::string path = findResource(d);
     if (path.empty()) {
         return isLoaded();
+    }
+    if (readObserver != nullptr) {
+        readObserver(path);
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
