@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,25 +72,50 @@ std::set<std::string> folderNames(const std::string& folder) {
     return names;
 }
 
-// A picture of one set decoded through the kit, as premultiplied R, G, B, A.
-struct Decoded {
+// A picture of one set: a PNG decoded through the kit (premultiplied R, G,
+// B, A rows from the top), a BMP read as the file stores it (B, G, R, A rows
+// from the bottom), so that the large strips are checked without decoding.
+struct Picture {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    const std::uint8_t* at(int x, int y) const {
-        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4];
+    bool bmp = false;
+    std::vector<std::uint8_t> bytes;
+    std::size_t rowBytes() const { return static_cast<std::size_t>(width) * 4; }
+    // The stored bytes of rows first to first + count - 1, in one run.
+    const std::uint8_t* rows(int first, int count, std::size_t& length) const {
+        length = rowBytes() * static_cast<std::size_t>(count);
+        const int start = bmp ? height - first - count : first;
+        return bytes.data() + (bmp ? 54 : 0) + rowBytes() * static_cast<std::size_t>(start);
+    }
+    // R, G, B, A of one pixel.
+    std::array<std::uint8_t, 4> at(int x, int y) const {
+        std::size_t length = 0;
+        const std::uint8_t* p = rows(y, 1, length) + 4 * static_cast<std::size_t>(x);
+        if (bmp)
+            return {p[2], p[1], p[0], p[3]};
+        return {p[0], p[1], p[2], p[3]};
     }
 };
 
-Decoded decode(const std::string& folder, const ZMPictureInfo& info) {
+Picture load(const std::string& folder, const ZMPictureInfo& info) {
+    Picture d;
+    if (zmPictureIsBmp(info)) {
+        const FileHeader h = readHeader(folder + "/" + info.name);
+        d.bytes = testsupport::readFileBytes(folder + "/" + info.name);
+        d.bmp = true;
+        d.width = h.width;
+        d.height = h.height;
+        if (!h.bmp32Uncompressed || d.bytes.size() != 54 + d.rowBytes() * static_cast<std::size_t>(d.height))
+            d.width = d.height = 0;
+        return d;
+    }
     VSTGUI::CBitmap::setResourceFolders({folder});
     VSTGUI::CBitmap bitmap(VSTGUI::CResourceDescription(info.name), 0);
-    Decoded d;
     if (!bitmap.isLoaded())
         return d;
     d.width = static_cast<int>(bitmap.getWidth());
     d.height = static_cast<int>(bitmap.getHeight());
-    d.rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
-    bitmap.CopyRawData(d.rgba.data());
+    d.bytes.resize(d.rowBytes() * static_cast<std::size_t>(d.height));
+    bitmap.CopyRawData(d.bytes.data());
     return d;
 }
 
@@ -266,9 +292,9 @@ TEST(BitmapManifest, IdentifiablePixelsNameTheirPictureRowAndFrame) {
         int id, row, frame;
     } probes[] = {{1167, 950, 50}, {1253, 14128, 198}, {1342, 5995, 109}, {1000, 0, 0}, {1395, 461, 5}};
     for (const auto& p : probes) {
-        const Decoded d = decode(kIdentifiable, *zmPictureInfo(p.id));
+        const Picture d = load(kIdentifiable, *zmPictureInfo(p.id));
         ASSERT_GT(d.height, p.row) << p.id;
-        const std::uint8_t* px = d.at(d.width / 2, p.row);
+        const auto px = d.at(d.width / 2, p.row);
         const testsupport::PictureSpot spot = testsupport::decodePicturePixel({px[0], px[1], px[2]});
         EXPECT_EQ(index(p.id), spot.id);
         EXPECT_EQ(p.row, spot.row);
@@ -281,12 +307,12 @@ TEST(BitmapManifest, EveryIdentifiableRowNamesItselfAndOverlaysLetTheirInsideThr
     for (int i = 0; i < kZMPictureCount; ++i) {
         const int id = kZMFirstPictureId + i;
         const ZMPictureInfo& info = *zmPictureInfo(id);
-        const Decoded d = decode(kIdentifiable, info);
+        const Picture d = load(kIdentifiable, info);
         ASSERT_EQ(info.height, d.height) << info.name;
         const bool overlay = overlays.count(id) != 0;
         for (int y = 0; y < d.height; ++y) {
             for (int x : {0, d.width / 2, d.width - 1}) {
-                const std::uint8_t* px = d.at(x, y);
+                const auto px = d.at(x, y);
                 if (overlay && y != 0 && y != d.height - 1) {
                     ASSERT_EQ(0, px[3]) << info.name << " row " << y;
                     continue;
@@ -303,20 +329,21 @@ TEST(BitmapManifest, EveryIdentifiableRowNamesItselfAndOverlaysLetTheirInsideThr
 TEST(BitmapManifest, StyledPicturesHaveTwoColoursAndNeighbouringFramesDiffer) {
     for (int i = 0; i < kZMPictureCount; ++i) {
         const ZMPictureInfo& info = zmPictureTable()[i];
-        const Decoded d = decode(kStyled, info);
+        const Picture d = load(kStyled, info);
         ASSERT_EQ(info.width, d.width) << info.name;
         ASSERT_EQ(info.height, d.height) << info.name;
+        std::size_t length = 0;
+        const std::uint8_t* all = d.rows(0, d.height, length);
         bool twoColours = false;
-        for (std::size_t k = 4; k < d.rgba.size() && !twoColours; k += 4)
-            twoColours = std::memcmp(&d.rgba[k], &d.rgba[0], 4) != 0;
+        for (std::size_t k = 4; k < length && !twoColours; k += 4)
+            twoColours = std::memcmp(all + k, all, 4) != 0;
         EXPECT_TRUE(twoColours) << info.name;
-        const std::size_t frameBytes =
-            static_cast<std::size_t>(info.width) * 4 * static_cast<std::size_t>(std::min(info.pitch, info.height));
         for (int f = 1; f < info.frames; ++f) {
-            const std::size_t a = static_cast<std::size_t>(f - 1) * info.pitch * info.width * 4;
-            const std::size_t b = static_cast<std::size_t>(f) * info.pitch * info.width * 4;
-            const std::size_t n = std::min(frameBytes, d.rgba.size() - b);
-            EXPECT_NE(0, std::memcmp(&d.rgba[a], &d.rgba[b], n)) << info.name << " frames " << f - 1 << ", " << f;
+            const int count = std::min(info.pitch, info.height - f * info.pitch);
+            std::size_t n = 0;
+            const std::uint8_t* before = d.rows((f - 1) * info.pitch, count, n);
+            const std::uint8_t* after = d.rows(f * info.pitch, count, n);
+            EXPECT_NE(0, std::memcmp(before, after, n)) << info.name << " frames " << f - 1 << ", " << f;
         }
     }
 }
