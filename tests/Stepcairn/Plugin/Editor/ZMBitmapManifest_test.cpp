@@ -313,14 +313,15 @@ TEST(BitmapManifest, EveryIdentifiableRowNamesItselfAndOverlaysLetTheirInsideThr
         for (int y = 0; y < d.height; ++y) {
             for (int x : {0, d.width / 2, d.width - 1}) {
                 const auto px = d.at(x, y);
-                if (overlay && y != 0 && y != d.height - 1) {
-                    ASSERT_EQ(0, px[3]) << info.name << " row " << y;
-                    continue;
-                }
-                ASSERT_EQ(255, px[3]) << info.name << " row " << y;
-                ASSERT_FALSE(px[0] == 255 && px[1] == 255 && px[2] == 255) << info.name << " row " << y;
-                const testsupport::PictureSpot spot = testsupport::decodePicturePixel({px[0], px[1], px[2]});
-                ASSERT_EQ((testsupport::PictureSpot{i, y}), spot) << info.name << " x " << x;
+                const bool clear = overlay && y != 0 && y != d.height - 1;
+                const bool right = clear ? px[3] == 0
+                                         : px[3] == 255 && !(px[0] == 255 && px[1] == 255 && px[2] == 255)
+                                               && testsupport::decodePicturePixel({px[0], px[1], px[2]})
+                                                      == testsupport::PictureSpot{i, y};
+                // Checked without an assertion per pixel: the loop visits every row.
+                if (!right)
+                    FAIL() << info.name << " row " << y << " x " << x << ": " << int(px[0]) << ", " << int(px[1])
+                           << ", " << int(px[2]) << ", " << int(px[3]);
             }
         }
     }
