@@ -102,6 +102,11 @@ public:
     // [main] The path of the description's file, or empty when none exists.
     static std::string findResource(const CResourceDescription& description);
 
+    // [main] Called with the path of every picture file a bitmap goes on to
+    // read, before it is decoded (tests count the reads); null for none.
+    using ReadObserver = void (*)(const std::string& path);
+    static void setReadObserver(ReadObserver observer);
+
     // [any] Draws whose source rect reached past a picture's edges, counted
     // in builds with assertions (0 otherwise).
     static long overrunCount();

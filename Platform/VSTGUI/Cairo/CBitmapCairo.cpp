@@ -42,6 +42,8 @@ std::vector<std::string>& resourceFolders() {
 
 std::atomic<long> overruns{0};
 
+CBitmap::ReadObserver readObserver = nullptr;
+
 // A JPEG's Huffman tables each list at most 256 codes: the decoder keeps the
 // code lengths of one table in 257 bytes and writes past them for a table
 // that claims more. Walks the marker segments as the decoder does (skipping
@@ -279,10 +281,17 @@ std::string CBitmap::findResource(const CResourceDescription& d) {
     return {};
 }
 
+void CBitmap::setReadObserver(ReadObserver observer) {
+    readObserver = observer;
+}
+
 bool CBitmap::loadFromResource(const CResourceDescription& d) {
     const std::string path = findResource(d);
     if (path.empty()) {
         return isLoaded();
+    }
+    if (readObserver != nullptr) {
+        readObserver(path);
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {

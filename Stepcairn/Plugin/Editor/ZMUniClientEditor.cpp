@@ -1,9 +1,11 @@
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 
 #include "Platform/OS/OSDocumentOpen.h"
+#include "Platform/VSTGUI/CFrame.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+#include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <string>
@@ -18,21 +20,38 @@ ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
 
 ZMUniClientEditor::~ZMUniClientEditor() {
     timer.stop();
-    clearViews();
+    close();
     ZMNoteTeardown("editor");
 }
 
 bool ZMUniClientEditor::open(void* nativeView, void* unused) {
-    (void)nativeView;
     (void)unused;
-    return false;
+    if (frame)
+        return true;
+    // The reference is taken only here, with no frame yet, and dropped only
+    // where a frame is deleted: each window holds exactly one.
+    ZMBitmapFactory::addRef();
+    systemWindow = nativeView;
+    frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, kWidth, kHeight), nullptr, nativeView);
+    windowOpen = true;
+    return true;
 }
 
 void ZMUniClientEditor::close() {
-    clearViews();
     windowOpen = false;
+    clearViews();
+    if (frame) {
+        // The frame's views go first: some of them remember table bitmaps.
+        frame->forget();
+        frame = nullptr;
+        ZMBitmapFactory::release();
+    }
     redrawPending = false;
     systemWindow = nullptr;
+}
+
+VSTGUI::CBitmap* ZMUniClientEditor::getBmp(int id) const {
+    return ZMBitmapFactory::get(id);
 }
 
 void ZMUniClientEditor::idle() {

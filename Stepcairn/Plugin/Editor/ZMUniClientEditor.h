@@ -4,10 +4,11 @@
 // destruction, also while no window is open; the audio thread hands the
 // timer work through pendingRemoteStoreSlot and deferredLoadRequested.
 //
-// The window with its views comes with the graphical editor: until then open
-// makes no window, so the editor stays closed and update, idle, draw and the
-// about box do nothing. The flags that other code reads (text focus, file
-// dialog) work in full.
+// Open makes the window's frame and takes a reference on the shared picture
+// table (ZMBitmapFactory); close and destruction delete the frame and drop
+// that reference, so each open window holds exactly one. The frame has no
+// views yet: update, idle, draw and the about box draw nothing. The flags
+// that other code reads (text focus, file dialog) work in full.
 //
 // Threads: everything on the main thread except the two hand-over fields,
 // which the audio thread writes.
@@ -18,6 +19,11 @@
 #include <atomic>
 
 class ZMUniClient;
+
+namespace VSTGUI {
+class CBitmap;
+class CFrame;
+}  // namespace VSTGUI
 
 class ZMUniClientEditor : public AEffEditor, public ZMTimerReceiver {
 public:
@@ -31,10 +37,13 @@ public:
     // [main] Stops the timer and clears the views the system information holds.
     ~ZMUniClientEditor() override;
 
-    // [main] No window can be made: the editor stays closed; false.
+    // [main] With a frame already made, true and nothing else. Otherwise takes
+    // a reference on the picture table, makes the frame (1024 x 640) on the
+    // native view and opens; true.
     bool open(void* nativeView, void* unused = nullptr) override;
-    // [main] Clears the views the system information holds; the editor is
-    // closed afterwards.
+    // [main] Clears the views the system information holds; when a frame
+    // exists, deletes it and drops the picture table's reference. The editor
+    // is closed afterwards.
     void close() override;
     // [main]
     bool isOpen() const override { return windowOpen; }
@@ -71,6 +80,12 @@ public:
     // is caught and shown as "ZMUniClient crashed in onTimer()"; the timer goes on.
     void onTimer() override;
 
+    // [main] Picture number id (1000 to 1395) of the shared table; null for
+    // any other number and while no window holds the table.
+    VSTGUI::CBitmap* getBmp(int id) const;
+    // [main] The window's frame; null while closed.
+    VSTGUI::CFrame* getFrame() const { return frame; }
+
     // [main]
     ZMUniClient* getClient() const { return client; }
     const ZMGuiTimer& getTimer() const { return timer; }
@@ -97,6 +112,7 @@ private:
 
     ZMUniClient* client;
     ZMGuiTimer timer;
+    VSTGUI::CFrame* frame = nullptr;
     bool windowOpen = false;
     bool redrawPending = false;
 };

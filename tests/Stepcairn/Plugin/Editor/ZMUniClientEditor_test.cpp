@@ -2,6 +2,7 @@
 
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/OS/OSFilePanel.h"
+#include "Platform/VSTGUI/CFrame.h"
 #include "Shared/ZMLib/Files/ZMFileChooser.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
@@ -112,8 +113,6 @@ TEST_F(EditorTest, AFailingTimerStepIsReportedAndTheTimerGoesOn) {
 
 TEST_F(EditorTest, WithoutAWindowOpenUpdateIdleDrawAndAboutDoNothing) {
     ZMUniClientEditor* editor = client->getUniEditor();
-    int view = 0;
-    EXPECT_FALSE(editor->open(&view, nullptr));
     EXPECT_FALSE(editor->isOpen());
     EXPECT_EQ(nullptr, editor->getSystemWindow());
     editor->update();
@@ -127,6 +126,24 @@ TEST_F(EditorTest, WithoutAWindowOpenUpdateIdleDrawAndAboutDoNothing) {
     editor->close();
     EXPECT_FALSE(editor->isOpen());
     EXPECT_TRUE(OSDocumentOpen::requests().empty());
+    EXPECT_TRUE(env.messages.messages.empty());
+}
+
+TEST_F(EditorTest, OpenMakesTheFrameOnTheNativeViewAndCloseRemovesIt) {
+    ZMUniClientEditor* editor = client->getUniEditor();
+    int view = 0;
+    ASSERT_TRUE(editor->open(&view, nullptr));
+    EXPECT_TRUE(editor->isOpen());
+    EXPECT_EQ(&view, editor->getSystemWindow());
+    ASSERT_NE(nullptr, editor->getFrame());
+    EXPECT_EQ(VSTGUI::CRect(0, 0, 1024, 640), editor->getFrame()->getViewSize());
+    editor->update();
+    editor->idle();
+    env.loop.runFor(ms(50));
+    editor->close();
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(nullptr, editor->getFrame());
+    EXPECT_EQ(nullptr, editor->getSystemWindow());
     EXPECT_TRUE(env.messages.messages.empty());
 }
 

@@ -1,0 +1,865 @@
+// Draws the editor's pictures into a folder of the build tree:
+//
+//   picture_gen OUTDIR [ID...]
+//
+// writes OUTDIR/styled/ (the pictures users see), OUTDIR/identifiable/ (for
+// tests: every pixel names its picture and source row) and
+// OUTDIR/contact_sheet.png (the first, middle and last frame of every styled
+// picture, each read back through the GUI kit as a late bitmap), then
+// OUTDIR/stamp. Every row of the editor's picture table becomes one file of
+// the format its name gives and of its size. The same program always writes
+// the same bytes. Given picture numbers, it draws only those, into both sets,
+// and no contact sheet.
+//
+// Nothing here is a copy of another product's artwork: every picture is drawn
+// from simple shapes in the editor's lane colours on a dark panel.
+#include "Platform/VSTGUI/CBitmap.h"
+#include "Platform/VSTGUI/CDrawContext.h"
+#include "Platform/VSTGUI/Cairo/CairoSurface.h"
+#include "Stepcairn/Plugin/Editor/ZMBitmapManifest.h"
+#include "Stepcairn/Plugin/Engine/ZMEngineTables.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    double r, g, b;
+};
+
+constexpr Rgb hex(std::uint32_t c) {
+    return Rgb{((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0};
+}
+
+const Rgb kPanel = hex(0x1d1d1b);
+const Rgb kPanelDark = hex(0x131312);
+const Rgb kPanelDeep = hex(0x0c0c0b);
+const Rgb kRaised = hex(0x2a2a27);
+const Rgb kRim = hex(0x3c3c38);
+const Rgb kDim = hex(0x5a5a55);
+
+// Normal, hover and pressed colour of lane 0 Loop, 1 Envelope, 2 Filter,
+// 3 FX1, 4 FX2 and 5 Slice.
+Rgb laneColour(int lane, int state) {
+    const ZMLaneColours& c = kZMLaneColours[std::clamp(lane, 0, 5)];
+    const std::uint32_t v = state <= 0 ? c.normal : state == 1 ? c.hover : c.pressed;
+    return hex(v);
+}
+
+// The general colour (FX1's entry) where a picture names no lane.
+constexpr int kGeneralLane = 3;
+
+void setColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+void fillRect(cairo_t* cr, double x, double y, double w, double h, const Rgb& c, double alpha = 1.0) {
+    setColour(cr, c, alpha);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+}
+
+// One frame of a picture: its rect inside the picture and its index.
+struct Frame {
+    double x, y, w, h;
+    int index;
+    int count;
+    // 0 at the first frame, 1 at the last.
+    double position() const { return count > 1 ? static_cast<double>(index) / (count - 1) : 0.0; }
+};
+
+bool nameHas(const ZMPictureInfo& info, std::string_view word) {
+    return std::string_view(info.name).find(word) != std::string_view::npos;
+}
+
+// The lane a frame of a strip shows: the lane its name gives, otherwise one
+// lane per frame (six-frame strips start with the Slice lane, as their views
+// count "lane + 1"; twelve frames show each lane plain and hovered).
+int frameLane(const ZMPictureInfo& info, int frame) {
+    // "dco" strips hold one frame per lane whatever their name says.
+    if (std::optional<int> lane = zmPictureLane(info); lane && !nameHas(info, "dco"))
+        return *lane;
+    static constexpr int kSixLanes[] = {5, 0, 1, 2, 3, 4};
+    switch (info.frames) {
+    case 12:
+        return kSixLanes[(frame / 2) % 6];
+    case 6:
+    case 7:
+        return frame < 6 ? kSixLanes[frame] : 5;
+    case 2:
+        return 5;
+    case 1:
+        return kGeneralLane;
+    default:
+        return frame % 5;
+    }
+}
+
+// The colour state a strip frame stands for: hovered odd frames of a
+// twelve-frame strip, the pressed seventh frame of a seven-frame strip and
+// the second of two.
+int frameState(const ZMPictureInfo& info, int frame) {
+    if (info.frames == 12)
+        return frame % 2;
+    if (info.frames == 7 || info.frames == 2)
+        return frame == info.frames - 1 ? 2 : 0;
+    return 0;
+}
+
+// ---- looks -------------------------------------------------------------
+
+void drawPanel(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, f.y, 0, f.y + f.h);
+    cairo_pattern_add_color_stop_rgb(g, 0, kPanel.r, kPanel.g, kPanel.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, kPanelDark.r, kPanelDark.g, kPanelDark.b);
+    cairo_set_source(cr, g);
+    cairo_rectangle(cr, f.x, f.y, f.w, f.h);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_set_line_width(cr, 1);
+    setColour(cr, kRim);
+    cairo_rectangle(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1);
+    cairo_stroke(cr);
+    if (f.w == 1024 && f.h == 640) {
+        // The editor's areas: header strip, step grid with its six rows, footer.
+        fillRect(cr, 1, 1, 1022, 149, kPanelDeep);
+        fillRect(cr, 59, 253, 890, 310, kPanelDark);
+        setColour(cr, kRim);
+        for (int row = 0; row <= 6; ++row) {
+            cairo_move_to(cr, 59, 253.5 + 50 * row + (row == 6 ? -1 : 0));
+            cairo_rel_line_to(cr, 890, 0);
+        }
+        cairo_stroke(cr);
+        fillRect(cr, 1, 585, 1022, 54, kPanelDeep);
+        if (!nameHas(info, "about")) {
+            // A thin lane-coloured rule under the header.
+            for (int lane = 0; lane < 6; ++lane)
+                fillRect(cr, 1 + lane * 1022.0 / 6, 150, 1022.0 / 6, 2, laneColour(lane, 0));
+        }
+    }
+}
+
+void drawAbout(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    drawPanel(cr, info, f);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 72);
+    const char* name = "Stepcairn";
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, name, &ext);
+    cairo_move_to(cr, f.x + (f.w - ext.width) / 2 - ext.x_bearing, f.y + 250);
+    setColour(cr, laneColour(kGeneralLane, 0));
+    cairo_show_text(cr, name);
+}
+
+// Nine-slice pieces and tiled lines: the panel face with a light rim along
+// the sides the name gives.
+void drawTile(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
+    bool left = nameHas(info, "left"), right = nameHas(info, "right"), top = nameHas(info, "top"),
+         bottom = nameHas(info, "bottom");
+    if (!left && !right && !top && !bottom) {
+        if (f.h == 1)
+            left = right = f.w > 2;
+        else
+            top = true;
+        if (f.h == 1 && f.w <= 2)
+            left = true;
+    }
+    const Rgb rim = nameHas(info, "uds_") ? laneColour(frameLane(info, 0), 0) : kRim;
+    if (top)
+        fillRect(cr, f.x, f.y, f.w, 1, rim);
+    if (bottom)
+        fillRect(cr, f.x, f.y + f.h - 1, f.w, 1, rim);
+    if (left)
+        fillRect(cr, f.x, f.y, 1, f.h, rim);
+    if (right)
+        fillRect(cr, f.x + f.w - 1, f.y, 1, f.h, rim);
+    if (nameHas(info, "divider"))
+        fillRect(cr, f.x, f.y + 1, std::max(1.0, f.w - 2), 1, kDim);
+}
+
+// The colour of a button frame. Triggers run normal, hover, pressed; a toggle
+// strip runs off, on, off hovered, on hovered, off pressed, on pressed.
+Rgb buttonColour(int lane, int frame, bool toggle, bool& on) {
+    if (!toggle) {
+        // Frames past the third (the hover icons' spare frames) repeat the
+        // three states dimmed.
+        on = frame < 3;
+        return laneColour(lane, frame % 3);
+    }
+    on = frame % 2 == 1;
+    const int state = frame / 2;
+    if (on)
+        return laneColour(lane, state);
+    static const Rgb kOff[] = {kDim, hex(0x7a7a74), hex(0x9a9a92)};
+    return kOff[std::clamp(state, 0, 2)];
+}
+
+void drawGlyph(cairo_t* cr, const ZMPictureInfo& info, double cx, double cy, double size) {
+    if (nameHas(info, "arrowleft") || nameHas(info, "arrowright") || nameHas(info, "dropdown")) {
+        const bool leftArrow = nameHas(info, "arrowleft");
+        const bool down = nameHas(info, "dropdown");
+        if (down) {
+            cairo_move_to(cr, cx - size, cy - size / 2);
+            cairo_line_to(cr, cx + size, cy - size / 2);
+            cairo_line_to(cr, cx, cy + size / 2);
+        } else {
+            const double d = leftArrow ? -1 : 1;
+            cairo_move_to(cr, cx - d * size / 2, cy - size);
+            cairo_line_to(cr, cx + d * size / 2, cy);
+            cairo_line_to(cr, cx - d * size / 2, cy + size);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (nameHas(info, "_x_")) {
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, cx - size, cy - size);
+        cairo_line_to(cr, cx + size, cy + size);
+        cairo_move_to(cr, cx + size, cy - size);
+        cairo_line_to(cr, cx - size, cy + size);
+        cairo_stroke(cr);
+    } else if (nameHas(info, "play")) {
+        cairo_move_to(cr, cx - size / 2, cy - size);
+        cairo_line_to(cr, cx + size / 1.5, cy);
+        cairo_line_to(cr, cx - size / 2, cy + size);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else {
+        cairo_arc(cr, cx, cy, size / 1.5, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+    }
+}
+
+void drawButton(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool toggle) {
+    const int lane = zmPictureLane(info).value_or(kGeneralLane);
+    bool on = false;
+    const Rgb c = buttonColour(lane, f.index, toggle, on);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanelDark);
+    const double inset = std::min(f.w, f.h) >= 6 ? 1 : 0;
+    roundedRect(cr, f.x + inset, f.y + inset, f.w - 2 * inset, f.h - 2 * inset, std::min(f.w, f.h) / 4);
+    setColour(cr, c, on ? 0.28 : 0.12);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1);
+    setColour(cr, c);
+    cairo_stroke(cr);
+    setColour(cr, c);
+    drawGlyph(cr, info, f.x + f.w / 2, f.y + f.h / 2, std::max(1.5, std::min(f.w, f.h) / 4));
+}
+
+void drawKnob(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
+    const double cx = f.x + f.w / 2, cy = f.y + f.h / 2, r = std::min(f.w, f.h) / 2 - 3;
+    const double a0 = 0.75 * std::numbers::pi, span = 1.5 * std::numbers::pi;
+    const double a = a0 + span * f.position();
+    cairo_arc(cr, cx, cy, r * 0.72, 0, 2 * std::numbers::pi);
+    setColour(cr, kRaised);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, std::max(2.0, r * 0.16));
+    cairo_arc(cr, cx, cy, r, a0, a0 + span);
+    setColour(cr, kRim);
+    cairo_stroke(cr);
+    if (f.index > 0) {
+        cairo_arc(cr, cx, cy, r, a0, a);
+        setColour(cr, c);
+        cairo_stroke(cr);
+    }
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, cx + std::cos(a) * r * 0.2, cy + std::sin(a) * r * 0.2);
+    cairo_line_to(cr, cx + std::cos(a) * r * 0.68, cy + std::sin(a) * r * 0.68);
+    setColour(cr, laneColour(5, 0));
+    cairo_stroke(cr);
+}
+
+// Frame 0 stands for the top value; the cap moves down by one step a frame.
+void drawFaderV(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
+    const double capH = 6, margin = 3;
+    const double travel = f.h - 2 * margin - capH;
+    const double capY = f.y + margin + travel * f.position();
+    fillRect(cr, f.x + f.w / 2 - 1, f.y + margin, 2, f.h - 2 * margin, kRim);
+    fillRect(cr, f.x + f.w / 2 - 1, capY + capH, 2, f.y + f.h - margin - capY - capH, c, 0.8);
+    roundedRect(cr, f.x + 2, capY, f.w - 4, capH, 2);
+    setColour(cr, laneColour(5, 0));
+    cairo_fill(cr);
+    fillRect(cr, f.x + 4, capY + capH / 2 - 0.5, f.w - 8, 1, c);
+}
+
+// A level bar from the left up to the frame's value, with a cap at its end.
+void drawBar(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool withCap) {
+    const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanelDark);
+    const double margin = 1;
+    const double inner = f.w - 2 * margin;
+    fillRect(cr, f.x + margin, f.y + f.h / 2 - 1, inner, 2, kRim);
+    const double capW = withCap ? 3 : 0;
+    const double len = (inner - capW) * f.position();
+    fillRect(cr, f.x + margin, f.y + 2, len, f.h - 4, c, withCap ? 0.55 : 1.0);
+    if (withCap) {
+        const double capX = f.x + margin + len;
+        roundedRect(cr, capX, f.y + 1, 3, f.h - 2, 1);
+        setColour(cr, laneColour(5, 0));
+        cairo_fill(cr);
+    }
+}
+
+// Pip places of a die with n pips (1 to 8), in units of a third of its side.
+void drawPips(cairo_t* cr, int n, double x, double y, double side) {
+    static const std::vector<std::vector<std::pair<double, double>>> kPips = {
+        {{1, 1}},
+        {{0, 0}, {2, 2}},
+        {{0, 0}, {1, 1}, {2, 2}},
+        {{0, 0}, {2, 0}, {0, 2}, {2, 2}},
+        {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2}},
+        {{0, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {2, 2}},
+        {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {2, 2}},
+        {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}},
+    };
+    const auto& pips = kPips[std::clamp(n, 1, 8) - 1];
+    const double cell = side / 3, r = std::max(0.8, cell * 0.28);
+    for (const auto& [px, py] : pips) {
+        cairo_arc(cr, x + cell * (px + 0.5), y + cell * (py + 0.5), r, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+    }
+}
+
+int diceCount(const ZMPictureInfo& info) {
+    const char* at = std::strstr(info.name, "dice");
+    return at != nullptr && at[4] >= '1' && at[4] <= '8' ? at[4] - '0' : 1;
+}
+
+void drawDice(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const int lane = zmPictureLane(info).value_or(kGeneralLane);
+    // Three frames: normal, hover, pressed; five: the toggle layout's first five.
+    bool on = false;
+    const Rgb c = buttonColour(lane, f.index, info.frames != 3, on);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanelDark);
+    const double side = std::min(f.w, f.h) - 2;
+    const double x = f.x + (f.w - side) / 2, y = f.y + (f.h - side) / 2;
+    roundedRect(cr, x, y, side, side, side / 5);
+    setColour(cr, c, on ? 0.3 : 0.12);
+    cairo_fill_preserve(cr);
+    setColour(cr, c);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    drawPips(cr, diceCount(info), x + 1, y + 1, side - 2);
+}
+
+int curveNumber(const ZMPictureInfo& info) {
+    // "uds_motion_<lane>_NN_..."
+    std::string_view name(info.name);
+    const std::size_t at = name.find('_', std::string_view("uds_motion_").size());
+    if (at == std::string_view::npos || at + 2 >= name.size())
+        return 1;
+    return (name[at + 1] - '0') * 10 + (name[at + 2] - '0');
+}
+
+// Curve m drawn as the curve view reads it. A unipolar frame d (0 to 54)
+// rises d rows from the bottom row; frame 55 + e falls e rows from the top.
+// A bipolar frame of 110 rows holds the curve around row 54: frames 0 to 54
+// swing by k rows, frames 55 to 109 by k rows the other way.
+void drawCurve(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool bipolar) {
+    const int lane = zmPictureLane(info).value_or(kGeneralLane);
+    const int m = std::clamp(curveNumber(info), 1, 20);
+    const float* data = getMotionData(m - 1);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanelDeep);
+    setColour(cr, kPanelDark);
+    for (double gx = f.x + 8.5; gx < f.x + f.w; gx += 17) {
+        cairo_move_to(cr, gx, f.y);
+        cairo_line_to(cr, gx, f.y + f.h);
+    }
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    double base = 0, depth = 0;
+    if (bipolar) {
+        base = 54.5;
+        depth = f.index < 55 ? -f.index : (f.index - 55);
+    } else if (f.index < 55) {
+        base = 54.5;
+        depth = -f.index;
+    } else {
+        base = 0.5;
+        depth = f.index - 55;
+    }
+    const int points = static_cast<int>(f.w);
+    for (int i = 0; i < points; ++i) {
+        const double t = static_cast<double>(i) / (points - 1);
+        const int p = std::min(511, static_cast<int>(t * 511));
+        const double v = data != nullptr ? data[p] : t;
+        const double y = f.y + base + depth * v;
+        if (i == 0)
+            cairo_move_to(cr, f.x + i + 0.5, y);
+        else
+            cairo_line_to(cr, f.x + i + 0.5, y);
+    }
+    cairo_set_line_width(cr, 1.5);
+    setColour(cr, laneColour(lane, 0));
+    cairo_stroke(cr);
+}
+
+void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const Rgb c = laneColour(frameLane(info, f.index), frameState(info, f.index));
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
+    if (f.w < 6 || f.h < 6) {
+        // A line or a small block: the colour with a dark dash every sixth pixel.
+        fillRect(cr, f.x, f.y, f.w, f.h, c, 0.85);
+        for (double x = f.x + 5; x < f.x + f.w; x += 6)
+            fillRect(cr, x, f.y, 1, f.h, kPanelDeep);
+        if (f.w < 6)
+            fillRect(cr, f.x, f.y, 1, 1, kPanelDeep);
+        return;
+    }
+    roundedRect(cr, f.x + 1, f.y + 1, f.w - 2, f.h - 2, std::min(6.0, std::min(f.w, f.h) / 4));
+    setColour(cr, c, 0.16);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1);
+    setColour(cr, c);
+    cairo_stroke(cr);
+    if (nameHas(info, "pfeil")) {
+        setColour(cr, c);
+        cairo_move_to(cr, f.x + 4, f.y + 3);
+        cairo_line_to(cr, f.x + f.w - 4, f.y + f.h / 2);
+        cairo_line_to(cr, f.x + 4, f.y + f.h - 3);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+}
+
+// One mark per frame, told apart by a row of dots that counts the frame in
+// binary.
+void drawObjectStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), nameHas(info, "warning") ? 2 : 0);
+    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
+    roundedRect(cr, f.x + 2, f.y + 2, f.w - 4, f.h - 4, 5);
+    setColour(cr, c, 0.22);
+    cairo_fill_preserve(cr);
+    setColour(cr, c);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    const int value = f.index + 1;
+    for (int bit = 0; bit < 5; ++bit) {
+        const double x = f.x + 7 + bit * (f.w - 14) / 4, y = f.y + f.h / 2;
+        cairo_arc(cr, x, y, 2.2, 0, 2 * std::numbers::pi);
+        if (value & (1 << bit)) {
+            setColour(cr, c);
+            cairo_fill(cr);
+        } else {
+            setColour(cr, kRim);
+            cairo_fill(cr);
+        }
+    }
+}
+
+void drawOverlay(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    if (nameHas(info, "abdunklung")) {
+        // The darkening behind dialogs: darker towards the edges.
+        cairo_pattern_t* g = cairo_pattern_create_radial(f.x + f.w / 2, f.y + f.h / 2, 40, f.x + f.w / 2, f.y + f.h / 2,
+                                                         std::max(f.w, f.h) / 1.4);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.5);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.75);
+        cairo_set_source(cr, g);
+        cairo_rectangle(cr, f.x, f.y, f.w, f.h);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        return;
+    }
+    const Rgb c = laneColour(frameLane(info, f.index), 0);
+    if (nameHas(info, "scanlines")) {
+        for (double y = f.y + 1; y < f.y + f.h; y += 3)
+            fillRect(cr, f.x, y, f.w, 1, c, 0.12);
+        return;
+    }
+    if (nameHas(info, "wave_overlay")) {
+        for (int step = 0; step <= 16; ++step)
+            fillRect(cr, f.x + std::min(f.w - 1, std::floor(step * f.w / 16)), f.y, 1, f.h, kRim, 0.8);
+        fillRect(cr, f.x, f.y + f.h / 2, f.w, 1, kRim, 0.5);
+        return;
+    }
+    // A hover ring.
+    roundedRect(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1, 3);
+    setColour(cr, c);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void drawMarker(cairo_t* cr, const Frame& f) {
+    fillRect(cr, f.x, f.y, f.w, f.h, laneColour(5, 0));
+    fillRect(cr, f.x + f.w - 1, f.y, 1, f.h, laneColour(5, 2), 0.6);
+    fillRect(cr, f.x, f.y, f.w, 3, laneColour(kGeneralLane, 0));
+}
+
+void drawStyledFrame(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    cairo_save(cr);
+    cairo_rectangle(cr, f.x, f.y, f.w, f.h);
+    cairo_clip(cr);
+    switch (info.look) {
+    case ZMPictureLook::Panel:
+        drawPanel(cr, info, f);
+        break;
+    case ZMPictureLook::About:
+        drawAbout(cr, info, f);
+        break;
+    case ZMPictureLook::Tile:
+        drawTile(cr, info, f);
+        break;
+    case ZMPictureLook::Trigger:
+    case ZMPictureLook::Icon:
+        drawButton(cr, info, f, false);
+        break;
+    case ZMPictureLook::Toggle:
+        drawButton(cr, info, f, info.frames > 2);
+        break;
+    case ZMPictureLook::Knob:
+        drawKnob(cr, info, f);
+        break;
+    case ZMPictureLook::FaderV:
+        drawFaderV(cr, info, f);
+        break;
+    case ZMPictureLook::FaderH:
+        drawBar(cr, info, f, true);
+        break;
+    case ZMPictureLook::MiniFader:
+        drawBar(cr, info, f, false);
+        break;
+    case ZMPictureLook::Dice:
+        drawDice(cr, info, f);
+        break;
+    case ZMPictureLook::CurveUni:
+        drawCurve(cr, info, f, false);
+        break;
+    case ZMPictureLook::CurveBi:
+        drawCurve(cr, info, f, true);
+        break;
+    case ZMPictureLook::LaneStrip:
+        drawLaneStrip(cr, info, f);
+        break;
+    case ZMPictureLook::ObjectStrip:
+        drawObjectStrip(cr, info, f);
+        break;
+    case ZMPictureLook::Overlay:
+        drawOverlay(cr, info, f);
+        break;
+    case ZMPictureLook::Marker:
+        drawMarker(cr, f);
+        break;
+    }
+    cairo_restore(cr);
+}
+
+// ---- files -------------------------------------------------------------
+
+bool writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+void put16(unsigned char*& o, std::uint32_t v) {
+    *o++ = v & 0xFF;
+    *o++ = (v >> 8) & 0xFF;
+}
+
+void put32(unsigned char*& o, std::uint32_t v) {
+    put16(o, v & 0xFFFF);
+    put16(o, v >> 16);
+}
+
+// An uncompressed 32-bit BMP written row by row: rows go bottom-up, each
+// pixel B, G, R, A. The caller hands rows from the bottom of the picture up.
+class BmpWriter {
+public:
+    BmpWriter(const fs::path& path, int width, int height)
+        : out(path, std::ios::binary | std::ios::trunc),
+          row(static_cast<std::size_t>(width) * 4) {
+        const std::uint32_t pixelBytes = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4;
+        unsigned char header[54];
+        unsigned char* o = header;
+        *o++ = 'B';
+        *o++ = 'M';
+        put32(o, 54 + pixelBytes);
+        put32(o, 0);
+        put32(o, 54);
+        put32(o, 40);
+        put32(o, static_cast<std::uint32_t>(width));
+        put32(o, static_cast<std::uint32_t>(height));  // positive: bottom-up
+        put16(o, 1);
+        put16(o, 32);
+        put32(o, 0);  // no compression
+        put32(o, pixelBytes);
+        put32(o, 2835);  // 72 dpi
+        put32(o, 2835);
+        put32(o, 0);
+        put32(o, 0);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    // The row to fill next, width x 4 bytes.
+    unsigned char* next() { return row.data(); }
+    void put() { out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size())); }
+    bool close() {
+        out.close();
+        return static_cast<bool>(out);
+    }
+
+private:
+    std::ofstream out;
+    std::vector<unsigned char> row;
+};
+
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool writePng(const fs::path& path, cairo_surface_t* s) {
+    std::vector<unsigned char> bytes;
+    return cairo_surface_write_to_png_stream(s, appendPng, &bytes) == CAIRO_STATUS_SUCCESS && writeBytes(path, bytes);
+}
+
+// A cairo picture as a BMP: its words are B, G, R, A bytes in memory
+// (premultiplied), which is the BMP's order once alpha is taken out.
+bool writeBmp(const fs::path& path, cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    BmpWriter file(path, w, h);
+    for (int y = h - 1; y >= 0; --y) {
+        const unsigned char* in = data + static_cast<std::size_t>(y) * stride;
+        unsigned char* o = file.next();
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, in + 4 * x, 4);
+            const unsigned a = word >> 24;
+            auto straight = [a](unsigned v) {
+                return static_cast<unsigned char>(a == 255 ? v : a == 0 ? 0 : std::min(255u, (v * 255 + a / 2) / a));
+            };
+            o[4 * x] = straight(word & 0xFF);
+            o[4 * x + 1] = straight((word >> 8) & 0xFF);
+            o[4 * x + 2] = straight((word >> 16) & 0xFF);
+            o[4 * x + 3] = static_cast<unsigned char>(a);
+        }
+        file.put();
+    }
+    return file.close();
+}
+
+bool writeStyled(const fs::path& path, const ZMPictureInfo& info) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, info.width, info.height);
+    cairo_t* cr = cairo_create(s);
+    const int frameHeight = info.frames > 1 ? info.pitch : info.height;
+    for (int n = 0; n < info.frames; ++n) {
+        const double top = static_cast<double>(n) * info.pitch;
+        const double h = std::min<double>(frameHeight, info.height - top);
+        drawStyledFrame(cr, info, Frame{0, top, static_cast<double>(info.width), h, n, info.frames});
+    }
+    cairo_destroy(cr);
+    const bool ok = zmPictureIsBmp(info) ? writeBmp(path, s) : writePng(path, s);
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// The pictures the editor draws over others: see-through in the identifiable
+// set except for their first and last rows.
+bool isOverlay(int id) {
+    return id == 1052 || id == 1060 || id == 1139 || id == 1361;
+}
+
+// Every pixel of source row y of picture i = id - 1000 is R = i & 0xFF,
+// G = y & 0xFF, B = ((y >> 8) & 0x3F) | ((i >> 8) << 6), opaque.
+std::uint32_t identifiableWord(int id, int y) {
+    const std::uint32_t i = static_cast<std::uint32_t>(id - kZMFirstPictureId);
+    const std::uint32_t r = i & 0xFF, g = static_cast<std::uint32_t>(y) & 0xFF,
+                        b = ((static_cast<std::uint32_t>(y) >> 8) & 0x3F) | ((i >> 8) << 6);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+bool writeIdentifiable(const fs::path& path, int id, const ZMPictureInfo& info) {
+    const int w = info.width, h = info.height;
+    if (zmPictureIsBmp(info)) {
+        BmpWriter file(path, w, h);
+        for (int y = h - 1; y >= 0; --y) {
+            const std::uint32_t word = identifiableWord(id, y);
+            const unsigned char px[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+                                         static_cast<unsigned char>(word >> 16), 255};
+            unsigned char* o = file.next();
+            for (int x = 0; x < w; ++x)
+                std::memcpy(o + 4 * x, px, 4);
+            file.put();
+        }
+        return file.close();
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        const bool clear = isOverlay(id) && y != 0 && y != h - 1;
+        const std::uint32_t word = clear ? 0 : identifiableWord(id, y);
+        unsigned char* o = data + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < w; ++x)
+            std::memcpy(o + 4 * x, &word, 4);
+    }
+    cairo_surface_mark_dirty(s);
+    const bool ok = writePng(path, s);
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// ---- contact sheet -----------------------------------------------------
+
+// The first, middle and last frame of every styled picture, read back as
+// late bitmaps through the kit and drawn into one offscreen picture, each
+// frame cut to at most 320 x 200 pixels, placed shelf by shelf.
+bool writeContactSheet(const fs::path& styled, const fs::path& out) {
+    using namespace VSTGUI;
+    constexpr int kSheetWidth = 2048, kGap = 6, kMaxW = 320, kMaxH = 200;
+    struct Cell {
+        int id, frame, x, y, w, h;
+    };
+    std::vector<Cell> cells;
+    int x = kGap, y = kGap, shelf = 0;
+    const ZMPictureInfo* table = zmPictureTable();
+    for (int i = 0; i < kZMPictureCount; ++i) {
+        const ZMPictureInfo& info = table[i];
+        const int frameHeight = info.frames > 1 ? info.pitch : info.height;
+        const int shown[] = {0, info.frames / 2, info.frames - 1};
+        const int count = info.frames >= 3 ? 3 : info.frames;
+        for (int k = 0; k < count; ++k) {
+            const int frame = count == 3 ? shown[k] : k;
+            const int w = std::min(info.width, kMaxW), h = std::min(frameHeight, kMaxH);
+            if (x + w + kGap > kSheetWidth) {
+                x = kGap;
+                y += shelf + kGap;
+                shelf = 0;
+            }
+            cells.push_back(Cell{kZMFirstPictureId + i, frame, x, y, w, h});
+            x += w + kGap;
+            shelf = std::max(shelf, h);
+        }
+        x += kGap * 2;
+    }
+    const int sheetHeight = y + shelf + kGap;
+
+    CBitmap::setResourceFolders({styled.string()});
+    COffscreenContext sheet(nullptr, kSheetWidth, sheetHeight, CColor{64, 64, 60, 255});
+    sheet.beginDrawing();
+    int unread = 0;
+    for (int i = 0; i < kZMPictureCount; ++i) {
+        CBitmap bitmap(CResourceDescription(table[i].name), 2);
+        bitmap.forceLoad();
+        if (!bitmap.isLoaded()) {
+            std::fprintf(stderr, "picture_gen: %s cannot be read back\n", table[i].name);
+            ++unread;
+            continue;
+        }
+        for (const Cell& c : cells) {
+            if (c.id != kZMFirstPictureId + i)
+                continue;
+            bitmap.draw(&sheet, CRect(c.x, c.y, c.x + c.w, c.y + c.h),
+                        CPoint(0, static_cast<CCoord>(c.frame) * table[i].pitch));
+        }
+    }
+    sheet.endDrawing();
+    return unread == 0 && writeContextPNG(sheet, out.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: picture_gen OUTDIR [ID...]\n");
+        return 2;
+    }
+    // Fonts and cairo's caches are let go at exit, as in every program of the kit.
+    VSTGUI::registerKitCleanup();
+    const fs::path out(argv[1]);
+    // Given numbers draw only those pictures, without the contact sheet.
+    std::vector<int> ids;
+    for (int a = 2; a < argc; ++a) {
+        char* end = nullptr;
+        const long id = std::strtol(argv[a], &end, 10);
+        if (end == argv[a] || *end != '\0' || zmPictureInfo(static_cast<int>(id)) == nullptr) {
+            std::fprintf(stderr, "picture_gen: no picture %s\n", argv[a]);
+            return 2;
+        }
+        ids.push_back(static_cast<int>(id));
+    }
+    if (ids.empty()) {
+        for (int id = kZMFirstPictureId; id <= kZMLastPictureId; ++id)
+            ids.push_back(id);
+    }
+    const fs::path styled = out / "styled", identifiable = out / "identifiable";
+    std::error_code ec;
+    fs::create_directories(styled, ec);
+    fs::create_directories(identifiable, ec);
+    if (ec) {
+        std::fprintf(stderr, "picture_gen: cannot make %s\n", out.c_str());
+        return 1;
+    }
+    // Each picture is drawn on its own; a few threads share the list.
+    std::atomic<int> next{0};
+    std::atomic<int> failures{0};
+    auto work = [&] {
+        for (int k = next++; k < static_cast<int>(ids.size()); k = next++) {
+            const int id = ids[static_cast<std::size_t>(k)];
+            const ZMPictureInfo& info = *zmPictureInfo(id);
+            if (!writeStyled(styled / info.name, info) || !writeIdentifiable(identifiable / info.name, id, info)) {
+                std::fprintf(stderr, "picture_gen: cannot write %s\n", info.name);
+                ++failures;
+            }
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failures != 0)
+        return 1;
+    if (argc > 2)
+        return 0;
+    if (!writeContactSheet(styled, out / "contact_sheet.png")) {
+        std::fprintf(stderr, "picture_gen: cannot write the contact sheet\n");
+        return 1;
+    }
+    std::ofstream stamp(out / "stamp", std::ios::trunc);
+    stamp << kZMPictureCount << " pictures\n";
+    return stamp ? 0 : 1;
+}
