@@ -149,6 +149,7 @@ void ZMDryWetMixer::computeTargets() {
         rampCount = rampLength;
         startRamp();
     }
+    noteRest();
 }
 
 void ZMDryWetMixer::startRamp() {
@@ -182,6 +183,7 @@ void ZMDryWetMixer::jumpToTargets() {
     for (int k = 0; k < 4; ++k)
         currentGains[k] = targetGains[k];
     rampCount = 0;
+    noteRest();
 }
 
 void ZMDryWetMixer::postMode(int m) {
@@ -204,6 +206,7 @@ void ZMDryWetMixer::postBypass(bool on) {
 void ZMDryWetMixer::setMixHook(MixHook hook, void* context) {
     mixHook = hook;
     mixHookContext = context;
+    noteRest();
 }
 
 void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count) {
@@ -245,6 +248,7 @@ void ZMDryWetMixer::doMix(float* dryL, float* dryR, float* wetL, float* wetR, un
         const float reached = static_cast<float>(first + n);
         for (int k = 0; k < 4; ++k)
             currentGains[k] = rampCount == 0 ? targetGains[k] : rampStart[k] + reached * rampStep[k];
+        noteRest();
         done += n;
     }
 

@@ -15,6 +15,7 @@
 // ramp from that sample on. Where a change lands therefore does not depend
 // on how the calls cut the signal.
 #include <atomic>
+#include <cassert>
 
 class ZMDryWetMixer {
 public:
@@ -54,7 +55,10 @@ public:
     // full wet, not bypassed. A caller whose wet block already equals dry, or
     // that can render straight into dry, may then leave doMix out: the result
     // is the same to the bit.
-    bool passesWetThrough() const { return isSteady() && copiesWet(); }
+    bool passesWetThrough() const {
+        assert(restFlags == computeRestFlags());
+        return (restFlags & kRestsAsCopy) != 0 && !changePending.load(std::memory_order_relaxed);
+    }
 
     // [audio] True when the next doMix would mix at fixed gains: no change
     // posted, no ramp, no test hook.
@@ -69,7 +73,10 @@ public:
     void mixWithItself(float* left, float* right, unsigned count);
     // [audio] True when the mixer is steady and mixWithItself would leave every
     // block as it is (a copy, or dry 1 and wet 0).
-    bool leavesSelfMixAsItIs() const { return isSteady() && (copiesWet() || keepsOnlyDry()); }
+    bool leavesSelfMixAsItIs() const {
+        assert(restFlags == computeRestFlags());
+        return (restFlags & kRestsInPlace) != 0 && !changePending.load(std::memory_order_relaxed);
+    }
 
     // [any] Hand a new mode, mix or bypass state over to the audio thread; it
     // takes effect in the next doMix, at its first sample without a running
@@ -115,6 +122,21 @@ private:
         return currentGains[0] == 1.0f && currentGains[1] == 1.0f && currentGains[2] == 0.0f && currentGains[3] == 0.0f;
     }
     void mixSteady(float* dryL, float* dryR, float* wetL, float* wetR, unsigned count);
+    // What the idle tests above read, kept up to date by every change of the
+    // ramp, the gains, the applied mode and bypass, and the hook, so that an
+    // idle block pays two loads for each: kRestsAsCopy while no ramp runs, no
+    // hook is set and copiesWet() holds; kRestsInPlace while no ramp runs,
+    // no hook is set and copiesWet() or keepsOnlyDry() holds.
+    static constexpr unsigned char kRestsAsCopy = 1;
+    static constexpr unsigned char kRestsInPlace = 2;
+    unsigned char computeRestFlags() const {
+        if (rampCount != 0 || mixHook != nullptr)
+            return 0;
+        if (copiesWet())
+            return kRestsAsCopy | kRestsInPlace;
+        return keepsOnlyDry() ? kRestsInPlace : 0;
+    }
+    void noteRest() { restFlags = computeRestFlags(); }
 
     // Settings: written by set* on the audio thread and by post* on any thread.
     std::atomic<int> mode;
@@ -141,4 +163,5 @@ private:
 
     MixHook mixHook = nullptr;
     void* mixHookContext = nullptr;
+    unsigned char restFlags = 0;  // computeRestFlags() as of the last change
 };

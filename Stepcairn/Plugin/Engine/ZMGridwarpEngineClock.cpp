@@ -386,7 +386,8 @@ bool ZMGridwarpEngine::chainIsIdle() const {
         bool idle = false;
         switch (chainLanes[j]) {
         case kSlice:
-            idle = sliceLaneRests() && laneMixers[kSlice].leavesSelfMixAsItIs();
+            // sliceLaneRests(), whose ramp test a steady mixer passes.
+            idle = systemInfo->isPlaying == 0.0f && laneMixers[kSlice].leavesSelfMixAsItIs();
             break;
         case kFX1:
             idle = runIsIdle(fx1Bank.run) && laneMixers[kFX1].passesWetThrough();

@@ -202,6 +202,49 @@ TEST(DryWetMixer, MixWithItselfMatchesDoMixOnACopy) {
     EXPECT_FALSE(hooked.leavesSelfMixAsItIs());
 }
 
+// The idle tests keep their answers up to date through every kind of change:
+// set and posted settings, ramps that end inside a call, jumps and the hook.
+TEST(DryWetMixer, IdleTestsFollowEveryChange) {
+    std::mt19937 rng(11);
+    ZMDryWetMixer m(0, 1.0f);
+    std::vector<float> dL(80), dR(80), wL(80), wR(80);
+    const float mixes[] = {0.0f, 0.25f, 1.0f, 1.0f, 0.5f};
+    const ZMDryWetMixer::MixHook hook = [](void*) {};
+    for (int step = 0; step < 4000; ++step) {
+        const int mode = static_cast<int>(rng() % 9) - 1;  // -1 and 7 are outside the laws
+        const float mix = mixes[rng() % 5];
+        const bool post = rng() % 2 == 0;
+        const bool bypass = rng() % 4 == 0;
+        switch (rng() % 7) {
+        case 0:
+            post ? m.postMode(mode) : m.setMode(mode);
+            break;
+        case 1:
+            post ? m.postMix(mix) : m.setMix(mix);
+            break;
+        case 2:
+            post ? m.postBypass(bypass) : m.setBypass(bypass);
+            break;
+        case 3:
+            m.jumpToTargets();
+            break;
+        case 4:
+            m.setMixHook(post ? hook : nullptr, nullptr);
+            break;
+        default:
+            m.doMix(dL.data(), dR.data(), wL.data(), wR.data(), static_cast<unsigned>(rng() % 80));
+            break;
+        }
+        // While steady, the applied settings are the stored ones.
+        const Gains g = gainsOf(m);
+        const int md = m.getMode();
+        const bool copies = m.isSteady() && !m.isBypassed() && (md == 0 || md == 1 || md == 4) && g[3] == 1.0f;
+        const bool onlyDry = m.isSteady() && g == Gains{1.0f, 1.0f, 0.0f, 0.0f};
+        ASSERT_EQ(copies, m.passesWetThrough()) << "step " << step;
+        ASSERT_EQ(copies || onlyDry, m.leavesSelfMixAsItIs()) << "step " << step;
+    }
+}
+
 TEST(DryWetMixer, MixChangeRampsLinearlyOver32Samples) {
     GainTrace t;
     t.both([](ZMDryWetMixer& m) { settle(m, 0, 0.0f); });
