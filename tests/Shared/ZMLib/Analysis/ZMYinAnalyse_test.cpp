@@ -46,8 +46,9 @@ void expectStaircase(const std::vector<std::uint32_t>& out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         ASSERT_NE(kUnwritten, out[i]) << i;
         ASSERT_LE(out[i], i) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_GE(out[i], out[i - 1]) << i;
+        }
     }
 }
 
@@ -203,8 +204,9 @@ TEST(ZMYinAnalyse, NonFiniteSamplesFindNoPeriodThere) {
         const std::vector<std::uint32_t> out = analyse(x, mode, 44100.0f);
         for (std::size_t i = 0; i < out.size(); ++i) {
             ASSERT_LT(out[i], x.size()) << i;
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_GE(out[i], out[i - 1]) << i;
+            }
         }
     }
 }

@@ -119,8 +119,9 @@ TEST(ZMYinPitchDetector, TonesAreEstimatedAsTheSmallestMultipleOfTheirPeriodFrom
         // Latency: a sine or saw needs its 16 crossings recorded first; none
         // takes longer than 20 periods of the estimate.
         EXPECT_LT(static_cast<double>(first), 20.0 * multiple * period) << c.kind << " " << c.freq;
-        if (c.kind != Formant)
+        if (c.kind != Formant) {
             EXPECT_GE(static_cast<double>(first), 16.0 * period) << c.kind << " " << c.freq;
+        }
         // The last second: one estimate, the right multiple within 5 cents.
         for (std::size_t i = frames - static_cast<std::size_t>(c.rate); i < frames; i += 97)
             ASSERT_NEAR(0.0, cents(periods[i], multiple * period), 5.0)

@@ -390,8 +390,9 @@ TEST_F(EditorTest, ProgramChangesToEmptySlotsTakeNoHandshakeAndPassNoBlockDry) {
     };
     for (const Case& c : {Case{"empty", false, 100, 0, 0}, Case{"holding a state", true, 1, 1, 1}}) {
         SCOPED_TRACE(c.name);
-        if (c.deferredState)
+        if (c.deferredState) {
             ASSERT_TRUE(client->save(editor.deferredLoadChunk, false));
+        }
         watch.handshakes = watch.dryBlocks = 0;
         const int loads = client->loadCounter;
         for (int i = 0; i < c.changes; ++i) {
