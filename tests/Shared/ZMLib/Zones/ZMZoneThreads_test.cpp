@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -56,7 +57,12 @@ TEST(ZoneThreads, APlayerAndTwoThousandEditsShareTheListSafely) {
 
     std::atomic<bool> stop{false};
     std::atomic<long> played{0};
+    // The edits start once the player has played a zone, so that even a
+    // loaded machine runs both threads together.
+    zonetest::addZones(handler, {{0, 127}});
     std::thread player(playerLoop, std::ref(handler), std::ref(stop), std::ref(played));
+    for (int wait = 0; wait < 10000 && played.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int edit = 0; edit < 2000; ++edit) {
         switch (edit % 5) {
         case 0:
