@@ -1,6 +1,7 @@
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 
 #include "Platform/OS/OSDocumentOpen.h"
+#include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
@@ -85,6 +86,7 @@ void ZMUniClientEditor::onTimer() {
 void ZMUniClientEditor::timerStep() {
     if (windowOpen && client && client->parameterNames)
         idle();
+    ZMNoticeQueue::shared().drain();
     if (!client)
         return;
     client->applySlotProgramName();
