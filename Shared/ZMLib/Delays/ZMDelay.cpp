@@ -121,20 +121,10 @@ void ZMDelay::setParameter(unsigned index, float x) {
     if (index > 3)
         return;
     values[index] = x;
-    switch (index) {
-    case 0:
+    if (index == 0)
         setsize(x);
-        break;
-    case 1:
-        echo.feedback = x * 0.98f;
-        break;
-    case 2:
-        echo.setWidth(x);
-        break;
-    default:
-        echo.setCutoff(x);
-        break;
-    }
+    else
+        echo.setParameter(index, x, 0.98f);
 }
 
 void ZMDelay::setsize(float x) {

@@ -134,6 +134,15 @@ void ZMEchoSide::setCutoff(float x) {
     }
 }
 
+void ZMEchoSide::setParameter(unsigned index, float x, float feedbackScale) {
+    if (index == 1)
+        feedback = x * feedbackScale;
+    else if (index == 2)
+        setWidth(x);
+    else if (index == 3)
+        setCutoff(x);
+}
+
 void ZMEchoSide::reset() {
     setWidth(0.0f);
     feedback = 0.5f;

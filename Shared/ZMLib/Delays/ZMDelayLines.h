@@ -52,6 +52,9 @@ struct ZMEchoSide {
     }
     // Both filters' coefficient x^4, when not above 1.
     void setCutoff(float x);
+    // The shared parameters: 1 feedback (x times feedbackScale), 2 width,
+    // 3 cutoff; other indices change nothing.
+    void setParameter(unsigned index, float x, float feedbackScale);
     // Width 0, feedback 0.5, filters cleared with coefficient 0.
     void reset();
     // Clears the filters' state, keeping the coefficient.

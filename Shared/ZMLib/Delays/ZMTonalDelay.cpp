@@ -71,18 +71,12 @@ void ZMTonalDelay::setParameter(unsigned index, float x) {
         steer.setTarget(T, smoothResize != 0, bufferLength, systemInfo->cRateInt);
         break;
     }
-    case 1:
-        echo.feedback = x * 0.97f;
-        break;
-    case 2:
-        echo.setWidth(x);
-        break;
-    case 3:
-        echo.setCutoff(x);
-        break;
-    default:
+    case 4:
         levelTarget = x;
         directRamp.setTarget(x);
+        break;
+    default:
+        echo.setParameter(index, x, 0.97f);
         break;
     }
 }
