@@ -104,6 +104,44 @@ struct ZMAllpassStage {
     }
 };
 
+// [any] Coefficient of the reverbs' quadrature all-pass (a first-order
+// all-pass stage, see ZMAllpassStage): (tan(1.0367256 / rate) - 1) /
+// (tan(1.0367256 / rate) + 1), 1.0367256 being pi x 0.33.
+inline float quadratureCoefficient(float sampleRate) {
+    const float t = std::tan(1.0367256f / sampleRate);
+    return (t - 1.0f) / (t + 1.0f);
+}
+
+// Biquad coefficients normalised by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+struct ZMBiquadCoefficients {
+    float b0, b1, b2, a1, a2;
+};
+// [any] Second-order low or high shelf at hz with gain A (its square is the
+// gain far below or above the corner) and sqrtA its square root, as the
+// reverbs compute it: hz held to 4.0690105e-5 .. 0.47058824 of the rate,
+// w = 2 pi hz / rate, t = min(w / sin(w) x bandwidth, 1.5708) with the
+// bandwidth term 0.69314766 or 0.58917546, and k = sqrtA sin(w) (e^(0.99999934 t)
+// - e^(-0.99999934 t)).
+inline ZMBiquadCoefficients shelfCoefficients(bool high, float hz, float A, float sqrtA, float sampleRate,
+                                              float bandwidth) {
+    const float lo = 4.0690105e-5f * sampleRate;
+    const float hi = 0.47058824f * sampleRate;
+    hz = hz > lo ? (hz < hi ? hz : hi) : lo;
+    const float w = hz * 6.2831855f / sampleRate;
+    const float sw = std::sin(w);
+    const float cw = std::cos(w);
+    float t = w / sw * bandwidth;
+    t = t < 1.5708f ? t : 1.5708f;
+    const float k = sqrtA * sw * (std::exp(0.99999934f * t) - std::exp(-0.99999934f * t));
+    const float p = A + 1.0f;
+    const float m = A - 1.0f;
+    const float s = high ? -1.0f : 1.0f;  // the high shelf mirrors the signs of the cosine terms
+    const float a0 = p + s * m * cw + k;
+    const float inv = 1.0f / a0;
+    return {A * (p - s * m * cw + k) * inv, s * 2.0f * A * (m - s * p * cw) * inv, A * (p - s * m * cw - k) * inv,
+            -s * 2.0f * (m + s * p * cw) * inv, (p + s * m * cw - k) * inv};
+}
+
 // Sine-law crossfade gains of the mix m (0 dry .. 1 wet).
 struct ZMSineLawGains {
     float dry;

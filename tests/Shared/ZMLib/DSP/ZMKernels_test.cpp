@@ -134,6 +134,24 @@ TEST(ZMKernels, CubicReadsAndBilinearSmoother) {
     EXPECT_NEAR(1.0f, y, 1e-5f);
 }
 
+// A shelf's gain is A squared at its own end of the spectrum and 1 at the
+// other; the quadrature all-pass is a slow first-order stage.
+TEST(ZMKernels, ShelvesAndQuadratureCoefficient) {
+    auto gainAt = [](const ZMBiquadCoefficients& c, float z) {
+        return (c.b0 + c.b1 * z + c.b2 * z * z) / (1.0f + c.a1 * z + c.a2 * z * z);
+    };
+    const float A = 0.5f;
+    for (float bandwidth : {0.69314766f, 0.58917546f}) {
+        const ZMBiquadCoefficients low = shelfCoefficients(false, 500.0f, A, std::sqrt(A), 44100.0f, bandwidth);
+        EXPECT_NEAR(A * A, gainAt(low, 1.0f), 1e-4f);
+        EXPECT_NEAR(1.0f, std::fabs(gainAt(low, -1.0f)), 1e-4f);
+        const ZMBiquadCoefficients high = shelfCoefficients(true, 5000.0f, A, std::sqrt(A), 44100.0f, bandwidth);
+        EXPECT_NEAR(A * A, std::fabs(gainAt(high, -1.0f)), 1e-4f);
+        EXPECT_NEAR(1.0f, gainAt(high, 1.0f), 1e-4f);
+    }
+    EXPECT_NEAR(-1.0f + 2.0f * 1.0367256f / 44100.0f, quadratureCoefficient(44100.0f), 1e-6f);
+}
+
 TEST(ZMKernels, PrimeRoundingHoldsItsRange) {
     struct Case {
         int n, prime;
