@@ -7,8 +7,10 @@
 # Figures are nanoseconds per stereo frame: a mono peer is counted twice (two
 # instances make a stereo frame); a peer with a mono input and a stereo
 # output (GVerb) is counted once. Each figure is the median of three runs.
-# Our module is judged against every peer listed for it (ours at most 2x
-# the peer's time at block 512).
+# Our module is judged against every peer listed for it: ours at most the
+# row's ratio target times the peer's time at block 512 (the optional fifth
+# field of the peer table; 2 when absent, "-" for a row shown but not
+# judged).
 #
 # The peers are only run, never linked or read. They are extra Debian
 # packages (lilv-utils, mda-lv2, swh-lv2) that only this comparison needs,
@@ -18,10 +20,11 @@
 # failure of `make bench`.
 #
 # Usage: sh bench/compare.sh [BUILD_DIR [TSV_OUT]]
+#        sh bench/compare.sh --modules   (the compared modules, one a line)
 #   BUILD_DIR  the release build holding bench/*_bench (default build/bench)
 #   TSV_OUT    also write the figures there, one peer a line:
 #              module, peer, instances, peer 32, peer 512, ours 32, ours 512,
-#              peer instructions per stereo frame at block 512
+#              peer instructions per stereo frame at block 512, ratio target
 #
 # With valgrind at hand, each peer's instructions per stereo frame are
 # counted too (callgrind over lv2bench runs of 51200 and 102400 frames; the
@@ -41,11 +44,8 @@ skip() {
     [ -n "$tsv" ] && : > "$tsv"
     exit 0
 }
-sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 ||
-    skip "lilv-utils, mda-lv2 and swh-lv2 are missing and cannot be installed here"
-command -v lv2bench >/dev/null 2>&1 || skip "lv2bench (lilv-utils) is not on the PATH"
 
-# module|peer|URI|instances per stereo frame
+# module|peer|URI|instances per stereo frame[|ratio target]
 peers='DELAY|MDA Delay|http://drobilla.net/plugins/mda/Delay|1
 DELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2
 PHASER|SWH LFO Phaser|http://plugin.org.uk/swh-plugins/lfoPhaser|2
@@ -57,7 +57,18 @@ FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 ZAP_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 ZAP_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 DISTORTION|MDA Overdrive|http://drobilla.net/plugins/mda/Overdrive|1
-DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2'
+DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2
+LIB_DELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
+
+if [ "$build" = "--modules" ]; then
+    printf '%s\n' "$peers" | cut -d'|' -f1 | uniq
+    exit 0
+fi
+sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 ||
+    skip "lilv-utils, mda-lv2 and swh-lv2 are missing and cannot be installed here"
+command -v lv2bench >/dev/null 2>&1 || skip "lv2bench (lilv-utils) is not on the PATH"
+
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/stepcairn-compare-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -112,14 +123,14 @@ ours_ns() {
 modules=$(printf '%s\n' "$peers" | cut -d'|' -f1 | uniq)
 for m in $modules; do
     printf '%s\n' "$peers" | grep "^$m|" > "$work/rows"
-    while IFS='|' read -r mod label uri k; do
+    while IFS='|' read -r mod label uri k target; do
         p32=$(peer_ns "$uri" 32 "$k")
         p512=$(peer_ns "$uri" 512 "$k")
         pir=$(peer_ir "$uri" "$k")
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$mod" "$label" "$k" "$p32" "$p512" "$pir" >> "$work/peers.tsv"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$mod" "$label" "$k" "$p32" "$p512" "$pir" "${target:-2}" >> "$work/peers.tsv"
     done < "$work/rows"
     set -- $(ours_ns "$m")
-    awk -F '\t' -v m="$m" -v o32="$1" -v o512="$2" 'BEGIN { OFS = "\t" } $1 == m { print $1, $2, $3, $4, $5, o32, o512, $6 }' \
+    awk -F '\t' -v m="$m" -v o32="$1" -v o512="$2" 'BEGIN { OFS = "\t" } $1 == m { print $1, $2, $3, $4, $5, o32, o512, $6, $7 }' \
         "$work/peers.tsv" >> "$work/figures.tsv"
 done
 
@@ -132,9 +143,10 @@ awk -F '\t' '
     {
         ratio = ($5 > 0 && $7 != "nan" && $5 != "nan") ? $7 / $5 : -1
         first = !($1 in seen); seen[$1] = 1
-        verdict = ratio < 0 ? "n/a" : (ratio <= 2 ? "ok" : "MISS")
+        judged = $9 != "-"
+        verdict = ratio < 0 || !judged ? "n/a" : (ratio <= $9 + 0 ? "ok" : "MISS")
         printf "%-11s %-27s %2s %9s %9s %9s %9s %8s %6s %s\n", first ? $1 : "", $2, $3, $4, $5,
-               first ? $6 : "", first ? $7 : "", ratio < 0 ? "n/a" : sprintf("%.2f", ratio), "2.00", verdict " " $8
+               first ? $6 : "", first ? $7 : "", ratio < 0 ? "n/a" : sprintf("%.2f", ratio), judged ? sprintf("%.2f", $9) : "-", verdict " " $8
     }' "$work/figures.tsv"
 
 if [ -n "$tsv" ]; then

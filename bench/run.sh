@@ -92,8 +92,7 @@ fi
 
 # 3. The Debian peers.
 : > "$results/peers.tsv"
-if [ -z "$filter" ] || printf 'Module/DELAY/\nModule/PHASER/\nModule/REVERB/\nModule/FILTER/\nModule/DISTORTION/\nModule/ZAP_FILTER/\n' |
-    grep -Eq "$filter"; then
+if [ -z "$filter" ] || sh "$here/compare.sh" --modules | sed 's|.*|Module/&/|' | grep -Eq "$filter"; then
     echo "running the Debian peers (bench/compare.sh)" >&2
     sh "$here/compare.sh" "$build" "$results/peers.tsv" > "$results/compare.txt" 2>&1 || status=1
 fi

@@ -61,10 +61,12 @@ file == 1 {
 
 file == 2 || file == 3 { value[$1 SUBSEP $2] = $3; next }
 
-# module, peer, instances, peer 32, peer 512, ours 32, ours 512, peer Ir
+# module, peer, instances, peer 32, peer 512, ours 32, ours 512, peer Ir,
+# ratio target (2 when absent, "-" for none)
 file == 4 {
     np[$1]++
     peerName[$1, np[$1]] = $2; peer512[$1, np[$1]] = $5; ours512[$1] = $7; peerIr[$1, np[$1]] = $8
+    peerTarget[$1, np[$1]] = NF >= 9 && $9 != "" ? $9 : 2
     next
 }
 
@@ -120,7 +122,7 @@ END {
             p512 = p == "nan" ? "n/a" : sprintf("%.1f", p)
             if (p + 0 > 0 && ours512[m] != "nan") {
                 xp = sprintf("%.2f", ours512[m] / p)
-                pstatus = xp + 0 <= 2 ? "ok" : "MISS"
+                pstatus = peerTarget[m, 1] == "-" ? "" : (xp + 0 <= peerTarget[m, 1] + 0 ? "ok" : "MISS")
                 if (pstatus == "MISS") misses++
             }
         }
@@ -131,7 +133,7 @@ END {
             p = peer512[m, k]; xp = ""; pstatus = ""
             if (p + 0 > 0 && ours512[m] != "nan") {
                 xp = sprintf("%.2f", ours512[m] / p)
-                pstatus = xp + 0 <= 2 ? "ok" : "MISS"
+                pstatus = peerTarget[m, k] == "-" ? "" : (xp + 0 <= peerTarget[m, k] + 0 ? "ok" : "MISS")
                 if (pstatus == "MISS") misses++
             }
             printf "%-15s %7s %7s %7s %7s %7s %7s %6s %7s %6s %6s %5s %6s  %-26s %7s %6s %s %s\n", "", "", "", "", "",

@@ -24,8 +24,9 @@ set(order
     "Stepcairn/Plugin/Effects"
     "Shared/ZMLib"
     "Platform")
-set(dsp_dirs Shared/ZMLib/DSP Shared/ZMLib/Analysis Shared/ZMLib/Effects Shared/ZMLib/Filters Stepcairn/Plugin/Effects
-    Stepcairn/Plugin/Engine)
+set(dsp_dirs Shared/ZMLib/DSP Shared/ZMLib/Analysis Shared/ZMLib/Effects Shared/ZMLib/Filters Shared/ZMLib/Reverbs
+    Shared/ZMLib/Delays Shared/ZMLib/TimeEffects Shared/ZMLib/Modulation Shared/ZMLib/Distortion
+    Shared/ZMLib/Dynamics Shared/ZMLib/TestModules Stepcairn/Plugin/Effects Stepcairn/Plugin/Engine)
 set(dsp_forbidden Platform Host Shared/AAXWrapper Shared/AudioUnitWrapper Stepcairn/Plugin/Editor Shared/ZMLib/GUI)
 # The library's widgets are their own target (it links the drawing
 # libraries): the rest of the library reaches none of them.

@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMGuard.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -115,4 +116,18 @@ bool anyNonFinite(const float* left, const float* right, unsigned long n) {
     for (unsigned long i = 0; i < n; ++i)
         carry |= exponentCarry(left[i]) | exponentCarry(right[i]);
     return (carry & kCarryBit) != 0;
+}
+
+bool anyNonFiniteOrAbove(const float* left, const float* right, unsigned long n, float limit) {
+    ZM_GUARD_RETURN(!left || !right, false);
+    // The magnitude bits order like the magnitudes, with infinities and NaNs
+    // above every finite value.
+    constexpr std::uint32_t kMagnitude = 0x7fffffffu;
+    std::uint32_t worst = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        const std::uint32_t a = std::bit_cast<std::uint32_t>(left[i]) & kMagnitude;
+        const std::uint32_t b = std::bit_cast<std::uint32_t>(right[i]) & kMagnitude;
+        worst = std::max(worst, std::max(a, b));
+    }
+    return worst > std::bit_cast<std::uint32_t>(limit);
 }

@@ -25,6 +25,9 @@ bool clearNonFinite(float* buf, unsigned long n);
 // [any] Whether any of the first n samples of left or right is not finite; a
 // branch-free scan of both, cheap enough to run over every block.
 bool anyNonFinite(const float* left, const float* right, unsigned long n);
+// [any] Whether any of the first n samples of left or right is not finite or
+// above limit in size (limit finite and not negative); branch-free as well.
+bool anyNonFiniteOrAbove(const float* left, const float* right, unsigned long n, float limit);
 
 // [any] 15 above 10, -15 below -10, else 1 - 0.25 x |x|.
 float processShaped(float x);

@@ -2,6 +2,7 @@
 
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/VSTGUI/CFrame.h"
+#include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
@@ -104,6 +105,7 @@ void ZMUniClientEditor::onTimer() {
 void ZMUniClientEditor::timerStep() {
     if (windowOpen && client && client->parameterNames)
         idle();
+    ZMNoticeQueue::shared().drain();
     if (!client)
         return;
     client->applySlotProgramName();

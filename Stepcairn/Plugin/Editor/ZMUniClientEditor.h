@@ -70,7 +70,7 @@ public:
     // the keyboard focus.
     void setTextFocus(bool focused) { textFocus = focused; }
 
-    // [main] The 25 ms timer step: takes over the program name a MIDI slot load
+    // [main] The 25 ms timer step: shows the library's queued notices, takes over the program name a MIDI slot load
     // selected and hands the host the parameter update it left pending; when
     // pendingRemoteStoreSlot names a slot, stores the current state in file form into
     // it (unless its chunk is busy; the slot's words are replaced while the audio

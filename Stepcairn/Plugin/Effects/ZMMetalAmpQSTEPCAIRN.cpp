@@ -1,6 +1,7 @@
 #include "Stepcairn/Plugin/Effects/ZMMetalAmpQSTEPCAIRN.h"
 
 #include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
+#include "Shared/ZMLib/DSP/ZMKernels.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
@@ -63,11 +64,7 @@ void appendNames(const char* const (&names)[N], std::vector<std::string>& out) {
 }
 
 // The shaper: near h for small h, approaching +-1, 0 for 0.
-inline float shape(float h, float exponent) {
-    const float a = std::fabs(h);
-    const float p = a * a * std::sqrt(a);
-    return h / std::pow(1.0f + p, exponent);
-}
+using ZMKernels::shape;
 
 // shape() of n values in place (n at most 64): the bases 1 + |h|^2.5 four
 // at a time, the powers one by one, the quotients four at a time.

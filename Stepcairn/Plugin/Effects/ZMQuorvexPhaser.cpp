@@ -1,6 +1,7 @@
 #include "Stepcairn/Plugin/Effects/ZMQuorvexPhaser.h"
 
 #include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
+#include "Shared/ZMLib/DSP/ZMKernels.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMSyncList.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
@@ -133,8 +134,7 @@ void ZMQuorvexPhaser::onSRATEChange() {
 }
 
 float ZMQuorvexPhaser::sineApprox(float x) {
-    const float y = (1.2732395f - 0.4052847f * std::fabs(x)) * x;
-    return y + 0.225f * (y * std::fabs(y) - y);
+    return ZMKernels::polySine(x);
 }
 
 float ZMQuorvexPhaser::coefficient(float e) const {

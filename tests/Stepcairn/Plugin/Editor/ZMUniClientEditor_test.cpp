@@ -3,6 +3,7 @@
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/OS/OSFilePanel.h"
 #include "Platform/VSTGUI/CFrame.h"
+#include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
 #include "Shared/ZMLib/Files/ZMFileChooser.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
@@ -83,6 +84,19 @@ TEST_F(EditorTest, ThePlugInsEditorRunsA25msTimerFromItsConstruction) {
     // Ticks of the real editor do nothing visible without a window.
     EXPECT_EQ(4, env.loop.runFor(ms(100)));
     EXPECT_TRUE(env.messages.messages.empty());
+}
+
+// Notices the library's modules post on the audio thread are shown by the
+// next timer step, as notices, in the order posted.
+TEST_F(EditorTest, TheTimerShowsQueuedNotices) {
+    ZMNoticeQueue::shared().drain([](const char*) {});
+    env.messages.messages.clear();
+    ZMNoticeQueue::shared().post("unknown parameter called in %s", "Delay");
+    ZMNoticeQueue::shared().post("second");
+    env.loop.runFor(ms(25));
+    EXPECT_EQ((std::vector<std::string>{"unknown parameter called in Delay", "second"}), env.messages.texts());
+    env.loop.runFor(ms(25));
+    EXPECT_EQ(2u, env.messages.messages.size());
 }
 
 TEST_F(EditorTest, PumpingTheLoop100msGivesFourStepsAndNoneAfterDestruction) {

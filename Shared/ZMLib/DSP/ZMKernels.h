@@ -1,0 +1,266 @@
+#pragma once
+// Small DSP kernels shared by the library's effect families: control-rate
+// glides, note and frequency conversions, one-pole and all-pass sections,
+// crossfade gains, soft saturation, peak following, four-lane mixing, prime
+// rounding, the polynomial sine, the amp shaper and the seed-word draw.
+// Each is a plain value or a pure function; none allocates or locks.
+#include "Shared/ZMLib/DSP/ZMPrimeTables.h"
+#include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace ZMKernels {
+
+// Control-rate glide over a fixed time: each clock moves current by one step
+// towards the target, and the tick that uses up the last tick count lands on
+// the target exactly. [audio] A plain value.
+struct ZMGlide {
+    float current = 0.000321f;
+    float step = 0.0f;
+    float target = 0.000123f;
+    float ticksLeft = 0.0f;
+
+    // [audio] New target reached over ms milliseconds of control ticks; a time
+    // of no tick (or a non-finite one) jumps at once. A non-finite target is
+    // ignored.
+    void setTarget(float value, float ms, const ZMSystemInfo& info) {
+        if (!std::isfinite(value))
+            return;
+        target = value;
+        const float ticks = ms * info.cTicksPerMs;
+        if (!(ticks > 0.0f) || !std::isfinite(ticks)) {
+            current = target;
+            step = 0.0f;
+            ticksLeft = 0.0f;
+            return;
+        }
+        ticksLeft = ticks;
+        step = (current - target) / ticks;
+    }
+    // [audio] One control tick.
+    void clock() {
+        if (current == target)
+            return;
+        current -= step;
+        ticksLeft -= 1.0f;
+        if (ticksLeft <= 0.0f) {
+            current = target;
+            step = 0.0f;
+            ticksLeft = 0.0f;
+        }
+    }
+};
+
+// [any] Note-frequency table entry e (entry = MIDI note + 36), read linearly
+// between entries; e is held to the table (NaN reads entry 0).
+inline float noteEntry(const ZMSystemInfo& info, float e) {
+    constexpr float last = static_cast<float>(ZMSystemInfo::kNumNoteFreqs - 1);
+    if (!(e > 0.0f))
+        e = 0.0f;
+    if (e > last)
+        e = last;
+    const int n = static_cast<int>(e);
+    const float frac = e - static_cast<float>(n);
+    return info.noteFreqs[n][0] + frac * info.noteFreqs[n][1];
+}
+// [any] Frequency of a (fractional) MIDI note through the table.
+inline float noteFrequency(const ZMSystemInfo& info, float midiNote) {
+    return noteEntry(info, midiNote + 36.0f);
+}
+// [any] MIDI note of a frequency: 39.884094 x log10(f x 0.12231219 + 1.2231218e-9).
+inline float noteOfFrequency(float hz) {
+    return 39.884094f * std::log10(hz * 0.12231219f + 1.2231218e-9f);
+}
+// [any] Decibels to gain.
+inline float dbToGain(float db) {
+    return std::exp(db * 0.115129247f);
+}
+
+// [any] Warped frequency of the tangent one-pole: u + 0.333333 u^3 + c u^5
+// with u = pi f / sampleRate; c is 1.33333302 in most reverbs, 0.133333 in
+// the spring-time reverb.
+inline float tangentWarp(float hz, float sampleRate, float c) {
+    const float u = 3.14159265f * hz / sampleRate;
+    const float u2 = u * u;
+    return u + u * u2 * (0.333333f + c * u2);
+}
+// [any] The one-pole's pole from t: t - sqrt(t^2 - 1) (t at least 1).
+inline float poleFromT(float t) {
+    return t - std::sqrt(t * t - 1.0f);
+}
+// [any] The pole of a one-pole low-pass at hz: t = 2 - cos(2 pi hz / rate).
+inline float poleOfFrequency(float hz, float sampleRate) {
+    return poleFromT(2.0f - std::cos(6.28318531f * hz / sampleRate));
+}
+
+// All-pass stage (c + z^-1) / (1 + c z^-1) in one state word. [audio] A plain value.
+struct ZMAllpassStage {
+    float state = 0.0f;
+    float run(float x, float c) {
+        const float y = c * x + state;
+        state = x - c * y;
+        return y;
+    }
+};
+
+// [any] Coefficient of the reverbs' quadrature all-pass (a first-order
+// all-pass stage, see ZMAllpassStage): (tan(1.0367256 / rate) - 1) /
+// (tan(1.0367256 / rate) + 1), 1.0367256 being pi x 0.33.
+inline float quadratureCoefficient(float sampleRate) {
+    const float t = std::tan(1.0367256f / sampleRate);
+    return (t - 1.0f) / (t + 1.0f);
+}
+
+// Biquad coefficients normalised by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+struct ZMBiquadCoefficients {
+    float b0, b1, b2, a1, a2;
+};
+// [any] Second-order low or high shelf at hz with gain A (its square is the
+// gain far below or above the corner) and sqrtA its square root, as the
+// reverbs compute it: hz held to 4.0690105e-5 .. 0.47058824 of the rate,
+// w = 2 pi hz / rate, t = min(w / sin(w) x bandwidth, 1.5708) with the
+// bandwidth term 0.69314766 or 0.58917546, and k = sqrtA sin(w) (e^(0.99999934 t)
+// - e^(-0.99999934 t)).
+inline ZMBiquadCoefficients shelfCoefficients(bool high, float hz, float A, float sqrtA, float sampleRate,
+                                              float bandwidth) {
+    const float lo = 4.0690105e-5f * sampleRate;
+    const float hi = 0.47058824f * sampleRate;
+    hz = hz > lo ? (hz < hi ? hz : hi) : lo;
+    const float w = hz * 6.2831855f / sampleRate;
+    const float sw = std::sin(w);
+    const float cw = std::cos(w);
+    float t = w / sw * bandwidth;
+    t = t < 1.5708f ? t : 1.5708f;
+    const float k = sqrtA * sw * (std::exp(0.99999934f * t) - std::exp(-0.99999934f * t));
+    const float p = A + 1.0f;
+    const float m = A - 1.0f;
+    const float s = high ? -1.0f : 1.0f;  // the high shelf mirrors the signs of the cosine terms
+    const float a0 = p + s * m * cw + k;
+    const float inv = 1.0f / a0;
+    return {A * (p - s * m * cw + k) * inv, s * 2.0f * A * (m - s * p * cw) * inv, A * (p - s * m * cw - k) * inv,
+            -s * 2.0f * (m + s * p * cw) * inv, (p + s * m * cw - k) * inv};
+}
+
+// Sine-law crossfade gains of the mix m (0 dry .. 1 wet).
+struct ZMSineLawGains {
+    float dry;
+    float wet;
+};
+// [any]
+inline ZMSineLawGains sineLawGains(float m) {
+    return {std::sin((1.0f - m) * 1.570796f), std::sin(m * 1.570796f)};
+}
+
+// [any] Soft saturation a (1 - |a| / 4): slope 1 at 0, +-1 at +-2 (callers
+// hold a to -2 .. 2).
+inline float sat(float a) {
+    return a * (1.0f - std::fabs(a) * 0.25f);
+}
+
+// Peak follower: rises to |x| at once, falls by a fixed step per sample.
+// [audio] A plain value.
+struct ZMPeakFollower {
+    float level = 0.0f;
+    float run(float x, float release) {
+        const float a = std::fabs(x);
+        const float fallen = level - release;
+        level = a > fallen ? a : (fallen > 0.0f ? fallen : 0.0f);
+        return level;
+    }
+};
+
+// Four-lane Householder step: the lanes rotated by one and reduced by half
+// their sum. [any]
+inline void rotateReflect(float (&v)[4]) {
+    const float half = 0.5f * (v[0] + v[1] + v[2] + v[3]);
+    const float first = v[0];
+    v[0] = v[1] - half;
+    v[1] = v[2] - half;
+    v[2] = v[3] - half;
+    v[3] = first - half;
+}
+// [any] Two networks joined by sum and difference scaled by 0.707107.
+inline void sumDifference(float (&a)[4], float (&b)[4]) {
+    for (int k = 0; k < 4; ++k) {
+        const float s = (a[k] + b[k]) * 0.707107f;
+        const float d = (a[k] - b[k]) * 0.707107f;
+        a[k] = s;
+        b[k] = d;
+    }
+}
+
+// Term order of the four-point cubic (Catmull-Rom) read: the modules keep
+// their own rounding, so each names the order of its cubic term c3.
+enum class ZMCubicOrder {
+    HalfThenSlopeThenDouble,  // 0.5 (x3 - x1) + c1 + 2 (x1 - x2)
+    HalfThenDoubleThenSlope,  // 0.5 (x3 - x1) + 2 (x1 - x2) + c1
+    HalfThenSplitDouble,      // 0.5 (x3 - x1) + (x1 - x2) + (c1 + (x1 - x2))
+};
+// [any] Four-point cubic read between x1 and x2 at phase f (0 .. 1):
+// c1 = 0.5 (x2 - x0), c3 by the order, c2 = -(c1 + (x1 - x2)) - c3, and
+// ((c3 f + c2) f + c1) f + x1.
+inline float cubicRead(float x0, float x1, float x2, float x3, float f, ZMCubicOrder order) {
+    const float c1 = 0.5f * (x2 - x0);
+    const float e = x1 - x2;
+    float c3;
+    switch (order) {
+    case ZMCubicOrder::HalfThenSlopeThenDouble:
+        c3 = 0.5f * (x3 - x1) + c1 + 2.0f * e;
+        break;
+    case ZMCubicOrder::HalfThenDoubleThenSlope:
+        c3 = 0.5f * (x3 - x1) + 2.0f * e + c1;
+        break;
+    default:
+        c3 = 0.5f * (x3 - x1) + e + (c1 + e);
+        break;
+    }
+    const float c2 = -(c1 + e) - c3;
+    return ((c3 * f + c2) * f + c1) * f + x1;
+}
+
+// Bilinear smoother fed back from two samples before:
+// y = a (y[n - 2] + 1e-16) + b (u + u[n - 1] + 1e-16). [audio] A plain value.
+struct ZMBilinearSmoother {
+    float y1 = 0.0f;  // previous output
+    float y2 = 0.0f;  // output two samples back
+    float u1 = 0.0f;  // previous input
+    float run(float u, float a, float b) {
+        const float y = a * (y2 + 1e-16f) + b * (u + u1 + 1e-16f);
+        y2 = y1;
+        y1 = y;
+        u1 = u;
+        return y;
+    }
+};
+
+// [any] The largest prime not above n (n held to 0 .. 44099; below 2 gives 2).
+inline int roundToPrime(int n) {
+    if (n < 0)
+        n = 0;
+    if (n > kPrimeRoundCount - 1)
+        n = kPrimeRoundCount - 1;
+    return static_cast<int>(sDataList135table[static_cast<int>(sroundPrime136table[n])]);
+}
+
+// [any] Polynomial sine for x in -pi .. pi (4/pi, 4/pi^2, 0.225).
+inline float polySine(float x) {
+    const float y = (1.2732395f - 0.4052847f * std::fabs(x)) * x;
+    return y + 0.225f * (y * std::fabs(y) - y);
+}
+
+// [any] The amp shaper h / (1 + |h|^2.5)^exponent: near h for small h,
+// approaching +-1 for the exponent 0.4, 0 for 0.
+inline float shape(float h, float exponent) {
+    const float a = std::fabs(h);
+    const float p = a * a * std::sqrt(a);
+    return h / std::pow(1.0f + p, exponent);
+}
+
+// [any] One draw from a seed word (such as the system information's
+// creationTime): the word becomes word x 16807, wrapping at 32 bits, as one
+// lock-free read-modify-write, so draws from several threads each step it
+// once; answers the new word x 2^-31 (-1 .. 1).
+float seedDraw(std::int32_t& word);
+
+}  // namespace ZMKernels
