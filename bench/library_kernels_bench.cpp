@@ -71,6 +71,18 @@ void BM_RotateReflect(benchmark::State& s) {
         return lanes[2];
     });
 }
+void BM_RotateReflectVector(benchmark::State& s) {
+    __m128 lanes = _mm_setr_ps(0.1f, 0.2f, 0.3f, 0.4f);
+    runKernel(s, [&lanes](float v) {
+        lanes = rotateReflect(_mm_add_ps(lanes, _mm_set_ss(v)));
+        return _mm_cvtss_f32(lanes);
+    });
+}
+void BM_QuadratureAllpass(benchmark::State& s) {
+    ZMQuadratureAllpass q;
+    const float c = quadratureCoefficient(44100.0f);
+    runKernel(s, [&q, c](float v) { return q.run(v, c); });
+}
 void BM_RoundToPrime(benchmark::State& s) {
     runKernel(s, [](float v) { return static_cast<float>(roundToPrime(static_cast<int>(22050.0f + 22000.0f * v))); });
 }
@@ -103,6 +115,8 @@ BENCHMARK(BM_NoteFrequency);
 BENCHMARK(BM_AllpassStage);
 BENCHMARK(BM_PeakFollower);
 BENCHMARK(BM_RotateReflect);
+BENCHMARK(BM_RotateReflectVector);
+BENCHMARK(BM_QuadratureAllpass);
 BENCHMARK(BM_RoundToPrime);
 BENCHMARK(BM_SeedDraw);
 BENCHMARK(BM_Glide);

@@ -10,7 +10,10 @@
 //   - bad input: 0.25 s of NaN, of +-inf and of +-1e30, and the next call
 //     is finite;
 //   - allocation (in *_alloc_test.cpp files): countLibraryAllocations, the
-//     driven module plus tempo changes 45 -> 500 -> 45 BPM.
+//     driven module plus tempo changes 45 -> 500 -> 45 BPM;
+//   - golden file: checkLibraryGolden, each module's output against the
+//     family's reference (GoldenReference.h), so a rewrite for speed or a
+//     shared kernel that changes a sample is seen.
 // makeLibraryModule fixes the seed word (creationTime) and ZMLIB::randStart
 // before building, so no row depends on the clock or the test order.
 // Header-only.
@@ -23,6 +26,7 @@
 #include "tests/support/EffectSignals.h"
 #include "tests/support/EffectSweep.h"
 #include "tests/support/EffectSweepGroups.h"
+#include "tests/support/GoldenReference.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +180,22 @@ long countLibraryAllocations(const LibraryModule& m) {
         driver.processBuffer(block, 256);
     }
     return guard.count();
+}
+
+// The family's golden file: every module played as GoldenReference.h says,
+// in the Block form, against the reference at path (one file per family,
+// under the family's test folder in data/).
+inline void checkLibraryGolden(const std::vector<LibraryModule>& modules, const std::string& path) {
+    std::vector<GoldenCasePlay> plays;
+    for (const LibraryModule& m : modules) {
+        plays.push_back({m.name, [&m] {
+                             EffectContext ctx;
+                             std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
+                             EffectDriver driver(*module, EffectCallForm::Block);
+                             return playGolden(driver);
+                         }});
+    }
+    checkGolden(path, plays);
 }
 
 }  // namespace testsupport

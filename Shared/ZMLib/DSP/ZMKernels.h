@@ -1,11 +1,14 @@
 #pragma once
 // Small DSP kernels shared by the library's effect families: control-rate
 // glides, note and frequency conversions, one-pole and all-pass sections,
-// crossfade gains, soft saturation, peak following, four-lane mixing, prime
-// rounding, the polynomial sine, the amp shaper and the seed-word draw.
+// crossfade gains, soft saturation, peak following, four-lane mixing (scalar
+// and SSE2), the quadrature all-pass, prime rounding, the polynomial sine,
+// the amp shaper and the seed-word draw.
 // Each is a plain value or a pure function; none allocates or locks.
 #include "Shared/ZMLib/DSP/ZMPrimeTables.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -112,6 +115,21 @@ inline float quadratureCoefficient(float sampleRate) {
     return (t - 1.0f) / (t + 1.0f);
 }
 
+// The reverbs' quadrature all-pass: fed the negated LFO sine -sin(2 pi
+// phase) of a 0.33 Hz LFO with quadratureCoefficient, it follows
+// cos(2 pi phase), a quarter turn ahead. Direct form
+// out = c (x - previous out) + previous in. [audio] A plain value.
+struct ZMQuadratureAllpass {
+    float previousIn = 0.0f;
+    float previousOut = 0.0f;
+    float run(float x, float c) {
+        const float out = c * (x - previousOut) + previousIn;
+        previousIn = x;
+        previousOut = out;
+        return out;
+    }
+};
+
 // Biquad coefficients normalised by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
 struct ZMBiquadCoefficients {
     float b0, b1, b2, a1, a2;
@@ -188,6 +206,26 @@ inline void sumDifference(float (&a)[4], float (&b)[4]) {
         a[k] = s;
         b[k] = d;
     }
+}
+
+// The same two steps on four lanes held in one SSE2 register, equal to the
+// scalar forms bit for bit (the lane sum is added in the same order).
+// [any]
+inline __m128 rotateReflect(__m128 v) {
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)),
+                                                        _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))),
+                                             _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))),
+                                  _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), sum);
+    return _mm_sub_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1)), half);
+}
+// [any]
+inline void sumDifference(__m128& a, __m128& b) {
+    const __m128 scale = _mm_set1_ps(0.707107f);
+    const __m128 s = _mm_mul_ps(_mm_add_ps(a, b), scale);
+    const __m128 d = _mm_mul_ps(_mm_sub_ps(a, b), scale);
+    a = s;
+    b = d;
 }
 
 // Term order of the four-point cubic (Catmull-Rom) read: the modules keep

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -116,6 +118,34 @@ TEST(ZMKernels, SaturationFollowerAndMixing) {
     EXPECT_FLOAT_EQ(1.414214f, b[2]);
 }
 
+// The SSE2 forms give the scalar forms' bits.
+TEST(ZMKernels, VectorMixingEqualsTheScalarForm) {
+    std::int32_t word = 99;
+    for (int round = 0; round < 1000; ++round) {
+        float v[4], a[4], b[4];
+        for (int k = 0; k < 4; ++k) {
+            const float scale = round % 3 == 0 ? 1e-30f : (round % 3 == 1 ? 1.0f : 1e20f);
+            v[k] = (seedDraw(word) - 0.5f) * scale;
+            a[k] = seedDraw(word) - 0.5f;
+            b[k] = (seedDraw(word) - 0.5f) * scale;
+        }
+        __m128 vv = _mm_loadu_ps(v), av = _mm_loadu_ps(a), bv = _mm_loadu_ps(b);
+        rotateReflect(v);
+        sumDifference(a, b);
+        vv = rotateReflect(vv);
+        sumDifference(av, bv);
+        float out[3][4];
+        _mm_storeu_ps(out[0], vv);
+        _mm_storeu_ps(out[1], av);
+        _mm_storeu_ps(out[2], bv);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(v[k]), std::bit_cast<std::uint32_t>(out[0][k]));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a[k]), std::bit_cast<std::uint32_t>(out[1][k]));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(b[k]), std::bit_cast<std::uint32_t>(out[2][k]));
+        }
+    }
+}
+
 // Every term order reads a quadratic exactly and the orders agree on noise
 // to rounding.
 TEST(ZMKernels, CubicReadsAndBilinearSmoother) {
@@ -150,6 +180,26 @@ TEST(ZMKernels, ShelvesAndQuadratureCoefficient) {
         EXPECT_NEAR(1.0f, gainAt(high, 1.0f), 1e-4f);
     }
     EXPECT_NEAR(-1.0f + 2.0f * 1.0367256f / 44100.0f, quadratureCoefficient(44100.0f), 1e-6f);
+}
+
+// Fed the negated sine of the reverbs' 0.33 Hz LFO, the quadrature all-pass
+// settles on its cosine, at every rate.
+TEST(ZMKernels, QuadratureAllpassFollowsTheCosine) {
+    for (float rate : {44100.0f, 96000.0f}) {
+        const float c = quadratureCoefficient(rate);
+        ZMQuadratureAllpass q;
+        double phase = 0.0;
+        float worst = 0.0f;
+        const int settle = static_cast<int>(4.0f * rate), measure = static_cast<int>(3.1f * rate);
+        for (int n = 0; n < settle + measure; ++n) {
+            phase += 0.33 / rate;
+            phase -= std::floor(phase);
+            const float out = q.run(-static_cast<float>(std::sin(6.283185307 * phase)), c);
+            if (n >= settle)
+                worst = std::max(worst, std::fabs(out - static_cast<float>(std::cos(6.283185307 * phase))));
+        }
+        EXPECT_LT(worst, 0.02f) << rate;
+    }
 }
 
 TEST(ZMKernels, PrimeRoundingHoldsItsRange) {

@@ -19,3 +19,8 @@ TEST_P(LibraryDelays, RecoversFromBadInput) {
 
 INSTANTIATE_TEST_SUITE_P(Family, LibraryDelays, ::testing::ValuesIn(libraryDelays()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(LibraryDelaysGolden, OutputsMatchTheFamilyReference) {
+    testsupport::checkLibraryGolden(libraryDelays(),
+                                    STEPCAIRN_SOURCE_DIR "/tests/Shared/ZMLib/Delays/data/DelaysGolden.ref");
+}

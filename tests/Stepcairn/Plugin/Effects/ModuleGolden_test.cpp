@@ -1,17 +1,9 @@
 // Every module's output against a reference recorded from the modules
-// before their inner loops were rewritten for speed: a second of input
-// (noise at -12 dBFS, a silent gap, full-scale noise) through a demanding
-// setting with every parameter moving at every control tick, in host blocks
-// of 100 samples (so that the module also sees blocks shorter than the
-// control rate). What is compared is what a listener gets: every sample
-// must be finite, every 37th output frame must lie within 1e-6 of the
-// reference (a difference far below anything audible), and so must the
-// level (RMS) of every 10 ms of each channel, which every sample feeds.
-//
-// The reference lives in data/ModuleGolden.ref beside this file. Running
-// the binary with STEPCAIRN_GOLDEN_WRITE=1 rewrites it from the current
-// output instead of comparing; do that only for a change of the sound that
-// is meant, and say why.
+// before their inner loops were rewritten for speed (tests/support/
+// GoldenReference.h says what is played and compared). The reference lives
+// in data/ModuleGolden.ref beside this file; STEPCAIRN_GOLDEN_WRITE=1
+// rewrites it from the current output: do that only for a change of the
+// sound that is meant, and say why.
 #include "Stepcairn/Plugin/Effects/ZMAmperSTEPCAIRN.h"
 #include "Stepcairn/Plugin/Effects/ZMBeatStretcherQVSTEPCAIRN.h"
 #include "Stepcairn/Plugin/Effects/ZMMetalAmpQSTEPCAIRN.h"
@@ -32,19 +24,14 @@
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectSignals.h"
+#include "tests/support/GoldenReference.h"
 #include "tests/support/VinylModules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,32 +52,11 @@ struct GoldenCase {
     std::vector<std::pair<int, int>> attributes;  // (index, option), in order
 };
 
-constexpr int kHostBlock = 100;
-constexpr std::size_t kFrameStride = 37;  // every 37th frame is compared (37 and the control rate share no factor)
-constexpr std::size_t kWindow = 441;      // 10 ms
-constexpr float kTolerance = 1e-6f;
-
-const char* referencePath() {
+std::string referencePath() {
     return STEPCAIRN_SOURCE_DIR "/tests/Stepcairn/Plugin/Effects/data/ModuleGolden.ref";
 }
 
-// A second at 44.1 kHz: half a second of noise at -12 dBFS, a quarter of
-// silence, a quarter of full-scale noise.
-StereoBuffer goldenInput() {
-    StereoBuffer b = testsupport::makeNoise(44100, 4242, 0.25f);
-    const StereoBuffer loud = testsupport::makeNoise(11025, 99, 1.0f);
-    for (std::size_t i = 22050; i < 33075; ++i)
-        b.left[i] = b.right[i] = 0.0f;
-    for (std::size_t i = 0; i < loud.size(); ++i) {
-        b.left[33075 + i] = loud.left[i];
-        b.right[33075 + i] = loud.right[i];
-    }
-    return b;
-}
-
-// Plays a case: attributes, centre values, a run of the whole second; at
-// every tick each parameter follows a triangle of its own period around
-// its centre (+-0.25, held to 0 ... 1).
+// Plays a case: attributes, centre values, the golden second.
 StereoBuffer play(const GoldenCase& c) {
     ZMDenormalGuard guard;
     EffectContext ctx;
@@ -102,86 +68,7 @@ StereoBuffer play(const GoldenCase& c) {
         driver.setParameter(i, c.params[i]);
     if (auto* tail = dynamic_cast<ZMTailEffect*>(module.get()))
         tail->feed = true;
-    const std::vector<float> centre(driver.params());
-    driver.setTickHook([centre](long tick, std::vector<float>& params) {
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const long period = 16 + 7 * static_cast<long>(i);
-            const float phase =
-                static_cast<float>((tick + 3 * static_cast<long>(i)) % period) / static_cast<float>(period);
-            const float tri = 4.0f * std::fabs(phase - 0.5f) - 1.0f;
-            params[i] = std::clamp(centre[i] + 0.25f * tri, 0.0f, 1.0f);
-        }
-    });
-    StereoBuffer b = goldenInput();
-    driver.start(static_cast<double>(b.size()));
-    driver.processBuffer(b, kHostBlock);
-    return b;
-}
-
-// What is kept of one output: the sampled frames (left, right, ...), then
-// the RMS of each 10 ms window of the left channel, then of the right.
-std::vector<float> summary(const StereoBuffer& b) {
-    std::vector<float> s;
-    for (std::size_t i = 0; i < b.size(); i += kFrameStride) {
-        s.push_back(b.left[i]);
-        s.push_back(b.right[i]);
-    }
-    for (const std::vector<float>* ch : {&b.left, &b.right}) {
-        for (std::size_t w = 0; w + kWindow <= ch->size(); w += kWindow) {
-            double sum = 0.0;
-            for (std::size_t i = w; i < w + kWindow; ++i)
-                sum += static_cast<double>((*ch)[i]) * (*ch)[i];
-            s.push_back(static_cast<float>(std::sqrt(sum / kWindow)));
-        }
-    }
-    return s;
-}
-
-// The reference file: per case, a 32-bit label length, the label, a 32-bit
-// value count and the values (32-bit floats), all little-endian as this
-// machine writes them.
-using Reference = std::map<std::string, std::vector<float>>;
-
-bool readReference(Reference& out) {
-    std::ifstream in(referencePath(), std::ios::binary);
-    if (!in)
-        return false;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t pos = 0;
-    auto readU32 = [&](std::uint32_t& v) {
-        if (bytes.size() - pos < 4)
-            return false;
-        std::memcpy(&v, bytes.data() + pos, 4);
-        pos += 4;
-        return true;
-    };
-    while (pos < bytes.size()) {
-        std::uint32_t length = 0, count = 0;
-        if (!readU32(length) || bytes.size() - pos < length)
-            return false;
-        std::string label(bytes.data() + pos, length);
-        pos += length;
-        if (!readU32(count) || (bytes.size() - pos) / 4 < count)
-            return false;
-        std::vector<float> values(count);
-        std::memcpy(values.data(), bytes.data() + pos, 4 * static_cast<std::size_t>(count));
-        pos += 4 * static_cast<std::size_t>(count);
-        out[label] = std::move(values);
-    }
-    return true;
-}
-
-void writeReference(const std::vector<std::pair<std::string, std::vector<float>>>& all) {
-    std::ofstream out(referencePath(), std::ios::binary | std::ios::trunc);
-    for (const auto& [label, values] : all) {
-        const auto length = static_cast<std::uint32_t>(label.size());
-        const auto count = static_cast<std::uint32_t>(values.size());
-        out.write(reinterpret_cast<const char*>(&length), 4);
-        out.write(label.data(), length);
-        out.write(reinterpret_cast<const char*>(&count), 4);
-        out.write(reinterpret_cast<const char*>(values.data()), 4 * static_cast<std::streamsize>(count));
-    }
-    ASSERT_TRUE(out.good()) << "could not write " << referencePath();
+    return testsupport::playGolden(driver);
 }
 
 template <class M>
@@ -260,56 +147,30 @@ const std::vector<GoldenCase>& cases() {
 }
 
 TEST(ModuleGolden, OutputsMatchTheReference) {
-    if (std::getenv("STEPCAIRN_GOLDEN_WRITE") != nullptr) {
-        std::vector<std::pair<std::string, std::vector<float>>> all;
-        for (const GoldenCase& c : cases())
-            all.emplace_back(c.label, summary(play(c)));
-        writeReference(all);
-        GTEST_SKIP() << "reference written to " << referencePath();
-    }
-    Reference reference;
-    ASSERT_TRUE(readReference(reference)) << "unreadable reference " << referencePath();
-    for (const GoldenCase& c : cases()) {
-        SCOPED_TRACE(c.label);
-        const StereoBuffer out = play(c);
-        ASSERT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float v) { return std::isfinite(v); }));
-        ASSERT_TRUE(std::all_of(out.right.begin(), out.right.end(), [](float v) { return std::isfinite(v); }));
-        const auto found = reference.find(c.label);
-        ASSERT_NE(found, reference.end()) << "no reference";
-        const std::vector<float> got = summary(out);
-        const std::vector<float>& want = found->second;
-        ASSERT_EQ(got.size(), want.size());
-        std::size_t worst = 0;
-        float worstExcess = 0.0f;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            const float excess = std::fabs(got[i] - want[i]) - kTolerance * std::max(1.0f, std::fabs(want[i]));
-            if (excess > worstExcess) {
-                worstExcess = excess;
-                worst = i;
-            }
-        }
-        EXPECT_LE(worstExcess, 0.0f) << "value " << worst << " of " << got.size() << ": " << got[worst]
-                                     << ", reference " << want[worst];
-    }
+    std::vector<testsupport::GoldenCasePlay> plays;
+    for (const GoldenCase& c : cases())
+        plays.push_back({c.label, [&c] { return play(c); }});
+    testsupport::checkGolden(referencePath(), plays);
 }
 
 // The comparison sees a change of a single sample well below audibility
 // (-100 dBFS) as long as the sample is one of those compared, and sees it
 // in the window level otherwise only when it is large enough to matter.
 TEST(ModuleGolden, SummarySeesSmallChanges) {
+    using namespace testsupport;
     const StereoBuffer a = goldenInput();
     StereoBuffer b = a;
-    b.right[kFrameStride * 100] += 1e-5f;
-    const std::vector<float> sa = summary(a), sb = summary(b);
+    b.right[kGoldenFrameStride * 100] += 1e-5f;
+    const std::vector<float> sa = goldenSummary(a), sb = goldenSummary(b);
     ASSERT_EQ(sa.size(), sb.size());
-    EXPECT_GT(std::fabs(sa[201] - sb[201]), kTolerance);
+    EXPECT_GT(std::fabs(sa[201] - sb[201]), kGoldenTolerance);
     StereoBuffer c = a;
-    c.left[kFrameStride * 100 + 1] += 0.01f;  // not a sampled frame
-    const std::vector<float> sc = summary(c);
+    c.left[kGoldenFrameStride * 100 + 1] += 0.01f;  // not a sampled frame
+    const std::vector<float> sc = goldenSummary(c);
     float largest = 0.0f;
     for (std::size_t i = 0; i < sa.size(); ++i)
         largest = std::max(largest, std::fabs(sa[i] - sc[i]));
-    EXPECT_GT(largest, kTolerance);
+    EXPECT_GT(largest, kGoldenTolerance);
 }
 
 }  // namespace
