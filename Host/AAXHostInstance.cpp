@@ -353,8 +353,17 @@ void AAXHostInstance::silenceOutputs() {
 
 void AAXHostInstance::process(const float* const* inputs, float* const* outputs, std::int32_t frames) {
     setBlock(inputs, outputs, frames);
-    AAXHostInstance* self = this;
-    processBatch(&self, 1);
+    // A batch of one, without the batch's grouping by procedure.
+    if (state() == State::Uninitialized) {
+        silenceOutputs();
+    } else if (proc_) {
+        void* batch[1] = {fields_};
+        proc_(batch, batch + 1);
+        // The procedure may have uninitialised the instance meanwhile.
+        if (state() == State::Uninitialized)
+            silenceOutputs();
+    }
+    midi_.clear();
 }
 
 void AAXHostInstance::processBatch(AAXHostInstance* const* instances, std::size_t count) {

@@ -190,10 +190,6 @@ VstInt32 AudioEffect::getMasterVersion() {
     return static_cast<VstInt32>(callHost(audioMasterVersion));
 }
 
-VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
-}
-
 void AudioEffect::setFlag(VstInt32 flag, bool state) {
     if (state)
         cEffect.flags |= flag;

@@ -140,7 +140,10 @@ public:
 
 protected:
     // Sends a request to the host; 0 without a callback. Thread of the request.
-    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) {
+        return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+    }
     void setFlag(VstInt32 flag, bool state);
 
     audioMasterCallback audioMaster;

@@ -97,10 +97,6 @@ VstInt32 AudioEffectX::offlineNotify(VstAudioFile* files, VstInt32 numFiles, boo
     return 0;
 }
 
-VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 mask) {
-    return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, mask));
-}
-
 void AudioEffectX::wantEvents(VstInt32 filter) {
     callHost(audioMasterWantMidi, 0, filter);
 }

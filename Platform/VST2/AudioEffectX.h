@@ -52,7 +52,9 @@ public:
     // ---- Requests to the host; each answers 0 / false / null without a callback.
     // [audio] The host's time information for the fields in mask; null when the
     // host has none.
-    VstTimeInfo* getTimeInfo(VstInt32 mask);
+    VstTimeInfo* getTimeInfo(VstInt32 mask) {
+        return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, mask));
+    }
     // [main] Tells the host that the plug-in wants MIDI events
     // (audioMasterWantMidi with the filter as value).
     void wantEvents(VstInt32 filter = 1);

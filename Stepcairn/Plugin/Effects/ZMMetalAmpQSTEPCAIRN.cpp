@@ -317,8 +317,11 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     float gain[kPiece], outGain[kPiece];
     alignas(16) float work[2 * kPiece];  // left and right of each sample
 
+    // Loaded as one 64-bit word (a register-to-register 64-bit move, which
+    // the AVX form would otherwise use to clear the upper lanes, is not
+    // understood by every instruction-level profiler).
     const auto pair = [](const float(&v)[2]) __attribute__((always_inline)) {
-        return _mm_setr_ps(v[0], v[1], 0.0f, 0.0f);
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v));
     };
     const auto store = [](float(&v)[2], __m128 x) __attribute__((always_inline)) {
         alignas(16) float t[4];

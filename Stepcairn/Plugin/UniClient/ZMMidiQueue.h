@@ -33,8 +33,10 @@ public:
     // and after every queued event at the same time (arrival order).
     void addEvent(const ZMUserEvent& event);
 
-    // [audio]
-    bool empty() const { return head == events.size(); }
+    // [audio] pop() clears the array when it takes the last event, so the
+    // queue is empty exactly when the array is (two pointers compared, no
+    // division by the event size).
+    bool empty() const { return events.empty(); }
     std::size_t size() const { return events.size() - head; }
     // The first event; the queue must not be empty.
     const ZMUserEvent& front() const { return events[head]; }
