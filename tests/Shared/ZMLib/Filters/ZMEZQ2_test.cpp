@@ -189,6 +189,24 @@ TEST(EZQ2, BandGainAtItsCentre) {
     EXPECT_LT(std::fabs(far[1]), 1.0);
 }
 
+TEST(EZQ2, LowestRatesKeepTheBandsBelowHalfTheRate) {
+    // At 11050 Hz the top note (8.4 kHz) lies past half the rate: the band is
+    // held to 0.45 x the rate, so the section stays stable.
+    EffectContext ctx(11050.0f);
+    ZMEZQ2 m(0, ctx.info);
+    for (unsigned i = 0; i < 4; ++i)
+        m.setParameter(i, 1.0f);
+    m.setdrywet(1.0f);
+    EffectDriver driver(m, EffectCallForm::Block);
+    driver.start(11025);
+    StereoBuffer b = testsupport::makeNoise(11025, 7, 0.5f);
+    driver.processBuffer(b, 256);
+    EXPECT_NEAR(m.getBand(0).angle, 0.45f * 3.14159265f, 1e-5);
+    EXPECT_GT(m.getBand(0).K, 0.0f);
+    EXPECT_TRUE(testsupport::allFinite(b));
+    EXPECT_LT(testsupport::peak(b.left), 100.0);
+}
+
 TEST(EZQ2, ValueTexts) {
     EffectContext ctx;
     ZMEZQ2 m(0, ctx.info);

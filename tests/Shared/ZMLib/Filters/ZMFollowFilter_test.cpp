@@ -106,6 +106,14 @@ TEST(FollowFilter, RateGivesReleaseAndSmoothing) {
         EXPECT_FLOAT_EQ(m->getReleaseRate(), 1.0f / (m->getReleaseMs() * 44.1f + 1e-9f));
     }
     EXPECT_NEAR(0.000040690105 * 44100.0, 1.79, 0.005);
+
+    // A new sample rate recomputes the release rate and the limits.
+    EffectContext ctx;
+    auto m = follower(ctx.info, 0.0f, 0.2f, 0.06f);
+    ctx.info.setSampleRate(96000.0f);
+    m->onSRATEChange();
+    EXPECT_FLOAT_EQ(m->getReleaseRate(), 1.0f / (m->getReleaseMs() * 96.0f + 1e-9f));
+    EXPECT_NEAR(m->getSmoothingHz(), 0.000040690105f * 96000.0f, 1e-4);
 }
 
 TEST(FollowFilter, ImpulseSetsThePeakWhichFallsLinearlyOverTheReleaseTime) {

@@ -172,7 +172,7 @@ TEST(Shatter, GridReadsStayInRowsAndColumnsZeroToFive) {
     for (float filt : {0.0f, 0.5f, 1.0f}) {
         for (float F : {0.0f, 0.6f, 1.0f}) {
             for (float level : {0.01f, 1.0f, 8.0f}) {
-                EffectContext ctx(level > 4.0f ? 11025.0f : 44100.0f);
+                EffectContext ctx(level > 4.0f ? 11050.0f : 44100.0f);
                 ZMShatter m(0, ctx.info);
                 m.setParameter(0, F);
                 m.setParameter(1, filt);

@@ -131,6 +131,12 @@ TEST(StereoFilter, CutoffEnds) {
     EXPECT_FLOAT_EQ(m.getHz(0), 0.330033f * 44100.0f);
     EXPECT_EQ(m.getHighest(), 0.330033f * 44100.0f);
     EXPECT_LT(m.getHz(1), m.getHighest());
+    // A new sample rate moves the limit and the coefficients with it.
+    ctx.info.setSampleRate(22050.0f);
+    m.onSRATEChange();
+    EXPECT_FLOAT_EQ(m.getHz(0), 0.330033f * 22050.0f);
+    const float w = m.getHz(1) * 3.1417f / 22050.0f;
+    EXPECT_FLOAT_EQ(m.getCoefficients(1).f, w - 0.000334f * w * w - 0.040984f * w * w * w);
 }
 
 TEST(StereoFilter, ResonanceTerms) {
