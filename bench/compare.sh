@@ -59,7 +59,14 @@ ZAP_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 DISTORTION|MDA Overdrive|http://drobilla.net/plugins/mda/Overdrive|1
 DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2
 LIB_DELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
-LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
+LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+EZQ2|SWH Triple band parametric|http://plugin.org.uk/swh-plugins/triplePara|2
+EZQ2|FOMP 4-Band Parametric|http://drobilla.net/plugins/fomp/parametric1|2
+STEREO_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+STEREO_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
+FOLLOW_FILTER|FOMP Auto-wah|http://drobilla.net/plugins/fomp/autowah|2
+FOLLOW_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
+SHATTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq
