@@ -59,7 +59,12 @@ ZAP_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 DISTORTION|MDA Overdrive|http://drobilla.net/plugins/mda/Overdrive|1
 DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2
 LIB_DELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
-LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
+LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_DOUBLEDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_LEVELDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_DELAY16|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_ECHODELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_FILTERDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq
