@@ -66,7 +66,12 @@ STEREO_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 STEREO_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 FOLLOW_FILTER|FOMP Auto-wah|http://drobilla.net/plugins/fomp/autowah|2
 FOLLOW_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
-SHATTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1'
+SHATTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
+LIB_DOUBLEDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_LEVELDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_DELAY16|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_ECHODELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_FILTERDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq

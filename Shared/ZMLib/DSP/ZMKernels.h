@@ -176,6 +176,14 @@ inline float sat(float a) {
     return a * (1.0f - std::fabs(a) * 0.25f);
 }
 
+// [any] The same saturation with a held to -4 .. 4 first: the curve as it
+// is up to its fold back to 0 at +-4, and never more than 1 in size, so a
+// feedback loop through it cannot run away on loud input.
+inline float satHeld(float a) {
+    a = a < -4.0f ? -4.0f : (a > 4.0f ? 4.0f : a);
+    return sat(a);
+}
+
 // Peak follower: rises to |x| at once, falls by a fixed step per sample.
 // [audio] A plain value.
 struct ZMPeakFollower {

@@ -98,6 +98,12 @@ TEST(ZMKernels, SaturationFollowerAndMixing) {
     EXPECT_EQ(1.0f, sat(2.0f));
     EXPECT_EQ(-1.0f, sat(-2.0f));
     EXPECT_EQ(0.4375f, sat(0.5f));
+    EXPECT_EQ(0.0f, sat(4.0f));
+    // The held form follows the curve up to its fold at +-4 and stays there.
+    for (float a : {-3.0f, -0.5f, 0.0f, 1.5f, 2.0f, 4.0f})
+        EXPECT_EQ(sat(a), satHeld(a)) << a;
+    for (float a : {5.0f, 100.0f, 1e30f, -7.0f, -1e30f})
+        EXPECT_EQ(0.0f, satHeld(a)) << a;
 
     ZMPeakFollower follower;
     EXPECT_EQ(0.8f, follower.run(-0.8f, 0.1f));

@@ -2,10 +2,16 @@
 // The delay family's rows for the library fixture: each module in each of its
 // length modes, on a setting that rings.
 #include "Shared/ZMLib/Delays/ZMDelay.h"
+#include "Shared/ZMLib/Delays/ZMDelay16.h"
+#include "Shared/ZMLib/Delays/ZMDoubleDelay.h"
+#include "Shared/ZMLib/Delays/ZMFilterDelayOrlo.h"
+#include "Shared/ZMLib/Delays/ZMIvrelDelay.h"
+#include "Shared/ZMLib/Delays/ZMLevelDelay.h"
 #include "Shared/ZMLib/Delays/ZMTonalDelay.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 inline std::vector<testsupport::LibraryModule> libraryDelays() {
@@ -19,11 +25,30 @@ inline std::vector<testsupport::LibraryModule> libraryDelays() {
         d->setdrywet(0.7f);
         return d;
     };
+    // The synced delays, each with its wet level up.
+    auto synced = [](auto tag, float mix) {
+        return [mix](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+            auto d = std::make_unique<typename decltype(tag)::type>(1, info, nullptr);
+            d->setdrywet(mix);
+            return d;
+        };
+    };
+    auto filterList = [](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+        auto d = std::make_unique<ZMFilterDelayOrlo>(1, info, getDefaultPowerSyncList());
+        d->setdrywet(0.8f);
+        return d;
+    };
     return {
         {"DelayFree", delay, {0.3f, 0.9f, 0.4f, 0.3f}, {{0, 0}}},
         {"DelaySync", delay, {0.5f, 0.9f, 0.4f, 0.3f}, {{0, 1}}},
         {"DelayNote", delay, {0.4f, 0.9f, 0.4f, 0.3f}, {{0, 2}}},
         {"DelayJump", delay, {0.3f, 0.9f, 0.4f, 0.3f}, {{0, 0}, {-1, 0}}},
         {"TonalDelay", tonal, {0.3f, 0.9f, 0.4f, 0.3f, 0.8f}, {}},
+        {"DoubleDelay", synced(std::type_identity<ZMDoubleDelay>{}, 0.7f), {0.6f, 0.5f, 1.0f, 0.9f, 0.5f}, {}},
+        {"LevelDelay", synced(std::type_identity<ZMLevelDelay>{}, 0.7f), {0.7f, 0.6f, 0.9f, 0.5f, 0.4f}, {}},
+        {"Delay16", synced(std::type_identity<ZMDelay16>{}, 0.7f), {0.0f, 0.1f, 0.9f}, {}},
+        {"IvrelDelay", synced(std::type_identity<ZMIvrelDelay>{}, 0.9f), {0.2f, 0.9f, 0.8f}, {}},
+        {"FilterDelay", synced(std::type_identity<ZMFilterDelayOrlo>{}, 0.8f), {0.9f, 0.9f, 0.6f, 0.5f}, {}},
+        {"FilterDelayList", filterList, {0.9f, 0.9f, 0.2f, 1.0f}, {}},
     };
 }
