@@ -71,7 +71,11 @@ LIB_DOUBLEDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
 LIB_LEVELDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
 LIB_DELAY16|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
 LIB_ECHODELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
-LIB_FILTERDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
+LIB_FILTERDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+LIB_COMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
+LIB_QCOMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
+LIB_MAXIM|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
+LIB_AMP|SWH Simple amplifier|http://plugin.org.uk/swh-plugins/amp|2|-'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq

@@ -1,6 +1,7 @@
 #pragma once
-// Rows every library effect module passes, played in the Block calling form
-// (blockprocess on the module's control grid, as an owner plays it). A family
+// Rows every library effect module passes, played in the module's calling
+// form (normally Block: blockprocess on the module's control grid, as an
+// owner plays it). A family
 // lists its modules in a table of LibraryModule and instantiates the rows
 // over it:
 //   - sweep groups: finite output on full-scale noise, silence from silence
@@ -45,6 +46,9 @@ struct LibraryModule {
     EffectFactory make;
     std::vector<float> params;  // a moving setting's start values, one per parameter
     std::vector<std::pair<int, int>> attributes;
+    // How the rows call the module: blockprocess on its control grid, or
+    // blockprocessWet for a module that only computes a wet signal.
+    EffectCallForm form = EffectCallForm::Block;
 };
 
 inline void PrintTo(const LibraryModule& m, std::ostream* os) {
@@ -77,7 +81,7 @@ inline EffectFactory seededFactory(const LibraryModule& m) {
 }
 
 // Every sweep group of the module (each attribute's options, then the seeded
-// settings) in the Block form: one second of full-scale noise stays finite,
+// settings) in the module's form: one second of full-scale noise stays finite,
 // and silence from the run start stays below -100 dB (the modules' small
 // anti-denormal offsets may leave a trace, never a sound).
 inline void checkLibrarySweep(const LibraryModule& m) {
@@ -92,9 +96,9 @@ inline void checkLibrarySweep(const LibraryModule& m) {
     std::uint32_t seed = 100;
     for (int group : groups) {
         for (const SweepCase& c : sweepGroup(make, group, 8)) {
-            const StereoBuffer loud = runSweepCase(make, c, makeNoise(44100, ++seed, 1.0f), EffectCallForm::Block);
+            const StereoBuffer loud = runSweepCase(make, c, makeNoise(44100, ++seed, 1.0f), m.form);
             EXPECT_TRUE(allFinite(loud)) << m.name << ": " << c.label;
-            const StereoBuffer quiet = runSweepCase(make, c, StereoBuffer(11025), EffectCallForm::Block);
+            const StereoBuffer quiet = runSweepCase(make, c, StereoBuffer(11025), m.form);
             EXPECT_LT(std::max(peak(quiet.left), peak(quiet.right)), 1e-5) << m.name << ": " << c.label;
         }
     }
@@ -105,7 +109,7 @@ inline void checkLibrarySweep(const LibraryModule& m) {
 inline StereoBuffer playInCalls(const LibraryModule& m, StereoBuffer buffer, const std::vector<int>& sizes) {
     EffectContext ctx;
     std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
-    EffectDriver driver(*module, EffectCallForm::Block);
+    EffectDriver driver(*module, m.form);
     driver.setTickHook([](long tick, std::vector<float>& params) {
         if (!params.empty())
             params[tick % static_cast<long>(params.size())] = static_cast<float>((tick * 7) % 11) / 10.0f;
@@ -141,7 +145,7 @@ inline void checkBadInput(const LibraryModule& m) {
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f}) {
         EffectContext ctx;
         std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
-        EffectDriver driver(*module, EffectCallForm::Block);
+        EffectDriver driver(*module, m.form);
         driver.start(44100.0);
         StereoBuffer burst(11025);
         std::fill(burst.left.begin(), burst.left.end(), bad);
@@ -159,7 +163,7 @@ template <class Guard>
 long countLibraryAllocations(const LibraryModule& m) {
     EffectContext ctx(44100.0f, 45.0);
     std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
-    EffectDriver driver(*module, EffectCallForm::Block);
+    EffectDriver driver(*module, m.form);
     driver.setTickHook([](long tick, std::vector<float>& params) {
         for (std::size_t p = 0; p < params.size(); ++p)
             params[p] = static_cast<float>((tick * 7 + static_cast<long>(p) * 3) % 11) / 10.0f;
@@ -183,7 +187,7 @@ long countLibraryAllocations(const LibraryModule& m) {
 }
 
 // The family's golden file: every module played as GoldenReference.h says,
-// in the Block form, against the reference at path (one file per family,
+// in the module's form, against the reference at path (one file per family,
 // under the family's test folder in data/).
 inline void checkLibraryGolden(const std::vector<LibraryModule>& modules, const std::string& path) {
     std::vector<GoldenCasePlay> plays;
@@ -191,7 +195,7 @@ inline void checkLibraryGolden(const std::vector<LibraryModule>& modules, const 
         plays.push_back({m.name, [&m] {
                              EffectContext ctx;
                              std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
-                             EffectDriver driver(*module, EffectCallForm::Block);
+                             EffectDriver driver(*module, m.form);
                              return playGolden(driver);
                          }});
     }

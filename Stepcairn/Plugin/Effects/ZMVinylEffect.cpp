@@ -6,7 +6,7 @@
 #include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
-#include "Stepcairn/Plugin/Effects/ZMWaveShapes.h"
+#include "Shared/ZMLib/DSP/ZMWaveShapes.h"
 
 #include <algorithm>
 #include <cmath>

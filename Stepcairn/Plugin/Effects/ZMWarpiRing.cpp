@@ -3,7 +3,7 @@
 #include "Shared/ZMLib/DSP/ZMDryWetMixer.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
-#include "Stepcairn/Plugin/Effects/ZMWaveShapes.h"
+#include "Shared/ZMLib/DSP/ZMWaveShapes.h"
 
 #include <cmath>
 #include <cstdio>

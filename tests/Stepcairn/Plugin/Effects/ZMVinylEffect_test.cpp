@@ -4,7 +4,7 @@
 // recording of the current run, also where the recording wraps.
 #include "Stepcairn/Plugin/Effects/ZMVinylEffect.h"
 
-#include "Stepcairn/Plugin/Effects/ZMWaveShapes.h"
+#include "Shared/ZMLib/DSP/ZMWaveShapes.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"

@@ -1,7 +1,7 @@
 // The ring modulator: drive stage, carrier, ring amount, stereo width,
 // option bounds and value texts.
 #include "Stepcairn/Plugin/Effects/ZMWarpiRing.h"
-#include "Stepcairn/Plugin/Effects/ZMWaveShapes.h"
+#include "Shared/ZMLib/DSP/ZMWaveShapes.h"
 
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Small wave-shape functions shared by the effect modules (the ring
-// modulator's carrier, the vinyl modules' modulation shapes). Plain
-// functions without state; any thread, nothing allocates.
+// modulator's carrier, the vinyl modules' modulation shapes, the scratch test
+// module's speed sweeps). Plain functions without state; any thread, nothing
+// allocates.
 #include <cmath>
 
 // [any] Triangle of a phase in cycles: with f the fractional part of x (x -
@@ -35,4 +36,32 @@ inline float zmpowi__(float t) {
 // 0.5 (every negative x included), +1 above.
 inline float zmsqri__(float t) {
     return (t - std::trunc(t)) <= 0.5f ? -1.0f : 1.0f;
+}
+
+// [any] The library's names of the triangle and the saw.
+inline float zmtri(float x) {
+    return __zmtri__(x);
+}
+inline float zmpowi(float x) {
+    return zmpowi__(x);
+}
+
+// [any] Triangle that switches to a 2 pi times faster triangle in the second
+// and fourth quarter of every unit: with k = trunc(4 (x - trunc(x))), k 0 or
+// 2 give zmtri(x), k 1 or 3 zmtri(6.28318548 x); a negative fractional part
+// (and a value that is not finite) returns x itself.
+inline float zmtripow(float x) {
+    if (!std::isfinite(x))
+        return x;
+    const int k = static_cast<int>(4.0f * (x - std::trunc(x)));
+    switch (k) {
+    case 0:
+    case 2:
+        return zmtri(x);
+    case 1:
+    case 3:
+        return zmtri(6.28318548f * x);
+    default:
+        return x;
+    }
 }

@@ -1,0 +1,189 @@
+#include "Shared/ZMLib/Dynamics/ZMQCompMax.h"
+
+#include "Shared/ZMLib/DSP/ZMDSPUtils.h"
+#include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
+#include "Shared/ZMLib/DSP/ZMKernels.h"
+#include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr float kDbToExponent = 0.11513064f;  // ln 10 / 20 for the time laws
+constexpr float kDbToGain = 0.1151292f;
+
+// Envelope step towards target: attack when rising, else release.
+inline float follow(float e, float target, float attack, float release) {
+    const float d = target - e;
+    return e + (d > 0.0f ? attack : release) * d;
+}
+
+}  // namespace
+
+ZMQCompMax::ZMQCompMax(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMEffect(static_cast<int>(id), 4, info, list),
+      g0Ramp(&info, -1e-7f, 1e-7f),
+      rRamp(&info, -1e-7f, 1e-7f),
+      wetLeft(&info, -1e-7f, 1e-7f),
+      dryLeft(&info, -1e-7f, 1e-7f),
+      wetRight(&info, -1e-7f, 1e-7f),
+      dryRight(&info, -1e-7f, 1e-7f) {
+    std::snprintf(effectName, kZMEffectNameSize, "Compressor");
+    mix = 1.0f;
+    rRamp.current = 0.2f;
+    onSRATEChange();
+    const char* const names[4] = {"Comp", "Max", "Attack", "Release"};
+    const float starts[4] = {0.0f, 0.5f, 0.5398f, 0.37f};
+    for (unsigned i = 0; i < 4; ++i) {
+        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+        defaults[i] = starts[i];
+        setParameter(i, starts[i]);
+    }
+}
+
+float ZMQCompMax::halfTimeCoefficient(float seconds, float sampleRate) {
+    const float samples = seconds * sampleRate;
+    return 0.693147f / (samples > 1.0f ? samples : 1.0f);
+}
+
+void ZMQCompMax::onSRATEChange() {
+    const float sr = systemInfo->sampleRate;
+    const float lo = 0.000040690105f * sr;
+    const float hi = 0.46382192f * sr;
+    const float hz = 500.0f < lo ? lo : (500.0f > hi ? hi : 500.0f);
+    const float t = ZMKernels::tangentWarp(hz, sr, 1.333333f);
+    splitB = (1.0f - t) / (1.0f + t);
+    splitA = t / (1.0f + t);
+    attack2Coef = halfTimeCoefficient(0.0011219266f, sr);
+}
+
+void ZMQCompMax::setParameter(unsigned index, float x) {
+    if (index >= numParams)
+        return;
+    values[index] = x;
+    const float sr = systemInfo->sampleRate;
+    switch (index) {
+    case 0: {
+        const float c = x + 0.081f;
+        s = c > 0.0f ? std::sqrt(c) : 0.0f;  // NaN and values below -0.081 act as no compression
+        const float cc = c > 0.0f ? c : 0.0f;
+        T = -24.0f * s;
+        const float r = 0.8f * (1.0f - std::exp2(-4.0f * cc)) + 0.2f;
+        rRamp.setTarget(r);
+        const float g0 = -24.0f * s * r;
+        g0Ramp.setTarget(g0 > -18.0f ? g0 : -18.0f);
+        Wh = 4.8f * s > 0.0f ? 4.8f * s : 0.0f;
+        T2 = 0.5f * g0Ramp.target;
+        W2h = -0.1f * g0Ramp.target > 0.00001f ? -0.1f * g0Ramp.target : 0.00001f;
+        break;
+    }
+    case 1:
+        maxAmount = x;
+        break;
+    case 2:
+        if (std::isfinite(x))
+            attackCoef = halfTimeCoefficient(std::exp((40.0f * x - 60.0f) * kDbToExponent), sr);
+        break;
+    case 3:
+        if (std::isfinite(x))
+            releaseCoef = halfTimeCoefficient(std::exp((27.0f * x - 27.0f) * kDbToExponent), sr);
+        break;
+    default:
+        break;
+    }
+}
+
+void ZMQCompMax::setdrywet(float x) {
+    mix = x;
+    const ZMKernels::ZMSineLawGains g = ZMKernels::sineLawGains(x);
+    dryLeft.setTarget(g.dry);
+    wetLeft.setTarget(g.wet);
+    dryRight.setTarget(g.dry);
+    wetRight.setTarget(g.wet);
+}
+
+void ZMQCompMax::clock() {
+    g0Ramp.clock();
+    rRamp.clock();
+    wetLeft.clock();
+    dryLeft.clock();
+    wetRight.clock();
+    dryRight.clock();
+}
+
+float ZMQCompMax::knee(float level, float centre, float halfWidth) {
+    const float d = level - centre + halfWidth;
+    const float k = (d > 0.0f ? d : 0.0f) / halfWidth;
+    const float q = (k < 2.0f ? k : 2.0f) * 0.25f;
+    return centre + halfWidth * (k - 4.0f * q + 4.0f * q * q);
+}
+
+void ZMQCompMax::restartSignalState() {
+    stage1 = Splitter{};
+    stage2 = Splitter{};
+    env1 = BandEnvelope{};
+    env2 = BandEnvelope{};
+    g2High = g2Low = 1.0f;
+}
+
+void ZMQCompMax::blockprocess(float* left, float* right, int count) {
+    if (count < 1)
+        return;
+    ZMDenormalGuard guard;
+    for (int i = 0; i < count; ++i) {
+        const float xL = left[i];
+        const float xR = right[i];
+        const float g0 = g0Ramp.advance();
+        const float r = rRamp.advance();
+        const float wL = wetLeft.advance();
+        const float dL = dryLeft.advance();
+        const float wR = wetRight.advance();
+        const float dR = dryRight.advance();
+
+        // Stage 1: saturation, split, band compression on the channel sum.
+        const float d[2] = {saturate(xL), saturate(xR)};
+        float lp1[2], hp1[2];
+        for (int c = 0; c < 2; ++c) {
+            stage1.lp[c] = splitB * stage1.lp[c] + splitA * d[c];
+            lp1[c] = stage1.lp[c];
+            hp1[c] = d[c] - lp1[c];
+        }
+        const float levelHigh = 20.0f * std::log10(std::fabs(0.5f * (hp1[0] + hp1[1])) + 1e-8f);
+        const float levelLow = 20.0f * std::log10(std::fabs(0.5f * (lp1[0] + lp1[1])) + 1e-8f);
+        env1.high = follow(env1.high, r * knee(levelHigh, T, Wh), attackCoef, releaseCoef);
+        env1.low = follow(env1.low, r * knee(levelLow, T, Wh), attackCoef, releaseCoef);
+        float gHigh = std::exp((g0 - env1.high) * kDbToGain);
+        float gLow = std::exp((g0 - env1.low) * kDbToGain);
+        gHigh *= 2.0f - std::fabs(gHigh);
+        gLow *= 2.0f - std::fabs(gLow);
+        float y[2];
+        for (int c = 0; c < 2; ++c)
+            y[c] = gHigh * hp1[c] + gLow * lp1[c];
+
+        // Stage 2: the maximiser on the same split.
+        float lp2[2], hp2[2];
+        for (int c = 0; c < 2; ++c) {
+            stage2.lp[c] = splitB * stage2.lp[c] + splitA * y[c];
+            lp2[c] = stage2.lp[c];
+            hp2[c] = y[c] - lp2[c];
+        }
+        const float level2High = 20.0f * std::log10(std::fabs(0.5f * (hp2[0] + hp2[1])) + 1e-8f);
+        const float level2Low = 20.0f * std::log10(std::fabs(0.5f * (lp2[0] + lp2[1])) + 1e-8f);
+        env2.high = follow(env2.high, knee(level2High, T2, W2h), attack2Coef, releaseCoef);
+        env2.low = follow(env2.low, knee(level2Low, T2, W2h), attack2Coef, releaseCoef);
+        g2High = 1.0f / std::exp(env2.high * kDbToGain);
+        g2Low = 1.0f / std::exp(env2.low * kDbToGain);
+        const float gmHigh = 1.0f + maxAmount * (g2High - 1.0f);
+        const float gmLow = 1.0f + maxAmount * (g2Low - 1.0f);
+
+        left[i] = wL * (gmHigh * hp2[0] + gmLow * lp2[0]) + dL * xL;
+        right[i] = wR * (gmHigh * hp2[1] + gmLow * lp2[1]) + dR * xR;
+    }
+    if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), 1e30f))
+        restartSignalState();
+}
+
+void ZMQCompMax::getParameterValueString(unsigned, float, char* text) {
+    ZMFormatValueText(text, "%s", "todo");
+}
