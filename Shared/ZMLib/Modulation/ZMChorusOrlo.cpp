@@ -106,8 +106,8 @@ void ZMChorusOrlo::setParameter(unsigned index, float x) {
         tapOffset = 128.0f * depth;
         break;
     case 2:
-        feedbackValue = x;
-        feedbackGain = 0.45f * x;
+        feedbackValue = ZMClampUnit(x);
+        feedbackGain = 0.45f * feedbackValue;
         break;
     default:
         widthValue = ZMClampUnit(x);

@@ -20,8 +20,9 @@
 //
 // Library conventions (LibraryConventions.md): 3 (a broken output clears
 // lines, filters and feedback), 4 (denormal guard), 6 (a failed allocation
-// sets playState 1 and leaves blocks untouched), 7 (Rate, Depth and Width
-// held to 0..1 where they index the lines or the rate table; a read beyond
+// sets playState 1 and leaves blocks untouched), 7 (every parameter held
+// to 0..1, NaN as 0, where it indexes the lines or the rate table or feeds
+// the lines back; a read beyond
 // the line reads its point 0). The lines are registered with the memory
 // manager; onSRATEChange allocates.
 #include "Shared/ZMLib/DSP/ZMKernels.h"
@@ -33,6 +34,7 @@ class ZMChorusOrlo : public ZMEffect {
 public:
     // One channel: its delay with glide and ramp, its filter and its lines.
     struct Channel {
+        // [main]
         explicit Channel(ZMSystemInfo& info);
         ZMKernels::ZMGlide glide;
         ZMSampleRamp<float> delay;  // samples; goal = the glide's value

@@ -59,7 +59,7 @@ void ZMFlanger::setParameter(unsigned index, float x) {
         setrate(x);
         break;
     case 1:
-        feedback = 0.99f * x;
+        feedback = 0.99f * ZMClampUnit(x);
         break;
     case 2:
         depth = ZMClampUnit(x);

@@ -17,8 +17,8 @@
 // tempo or sample rate reaches the rate when Rate is set again.
 //
 // Library conventions (LibraryConventions.md): 3 (a broken output clears
-// the rings), 4 (denormal guard), 7 (Rate, Depth, Offset and Width held to
-// 0..1 where they index the rings or the note list). The LFO keeps its own
+// the rings), 4 (denormal guard), 7 (every parameter held to 0..1, NaN as
+// 0, where it indexes the rings or the note list or feeds the rings back). The LFO keeps its own
 // 16-sample countdown across calls, so calls of any size sound the same.
 // The rings live in the object and are registered with the memory manager.
 #include "Shared/ZMLib/Effects/ZMEffect.h"
