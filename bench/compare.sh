@@ -13,7 +13,7 @@
 # judged).
 #
 # The peers are only run, never linked or read. They are extra Debian
-# packages (lilv-utils, mda-lv2, swh-lv2) that only this comparison needs,
+# packages (lilv-utils, mda-lv2, swh-lv2, fomp) that only this comparison needs,
 # so they are installed here, when missing and when running as root, and
 # never by `make test`. When they cannot be installed the comparison says
 # so on its first line ("compare.sh: ...") and is skipped; that is not a
@@ -75,14 +75,19 @@ LIB_FILTERDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
 LIB_COMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_QCOMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_MAXIM|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
-LIB_AMP|SWH Simple amplifier|http://plugin.org.uk/swh-plugins/amp|2|-'
+LIB_AMP|SWH Simple amplifier|http://plugin.org.uk/swh-plugins/amp|2|-
+LIB_VINYL|VyNil (Vinyl Effect)|http://plugin.org.uk/swh-plugins/vynil|1|2
+LIB_FLANGER|DJ flanger|http://plugin.org.uk/swh-plugins/djFlanger|2|2
+LIB_FLANGER_WT|Flanger|http://plugin.org.uk/swh-plugins/flanger|2|2
+LIB_CHORUS|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
+LIB_CHORUS_2TAP|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq
     exit 0
 fi
-sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 ||
-    skip "lilv-utils, mda-lv2 and swh-lv2 are missing and cannot be installed here"
+sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 fomp ||
+    skip "lilv-utils, mda-lv2, swh-lv2 and fomp are missing and cannot be installed here"
 command -v lv2bench >/dev/null 2>&1 || skip "lv2bench (lilv-utils) is not on the PATH"
 
 

@@ -27,11 +27,15 @@ struct ZMGlide {
     // [audio] New target reached over ms milliseconds of control ticks; a time
     // of no tick (or a non-finite one) jumps at once. A non-finite target is
     // ignored.
-    void setTarget(float value, float ms, const ZMSystemInfo& info) {
+    void setTarget(float value, float ms, const ZMSystemInfo& info) { setTargetInTicks(value, ms * info.cTicksPerMs); }
+    // [audio] New target reached over a given number of control ticks (the
+    // modules that count whole control periods pass a truncated count); no
+    // tick (or a non-finite count) jumps at once, a non-finite target is
+    // ignored.
+    void setTargetInTicks(float value, float ticks) {
         if (!std::isfinite(value))
             return;
         target = value;
-        const float ticks = ms * info.cTicksPerMs;
         if (!(ticks > 0.0f) || !std::isfinite(ticks)) {
             current = target;
             step = 0.0f;

@@ -50,6 +50,17 @@ TEST(ZMKernels, GlideLastsItsTicksAndLandsOnTheTarget) {
     EXPECT_EQ(0.25f, glide.current);
     glide.setTarget(NAN, 10.0f, ctx.info);
     EXPECT_EQ(0.25f, glide.target);
+    // A whole count of ticks (the control periods in 15 ms, truncated)
+    // lands on the last of them.
+    glide.setTargetInTicks(-1.0f, std::trunc(15.0f * ctx.info.cTicksPerMs));
+    for (int tick = 1; tick < 20; ++tick) {
+        glide.clock();
+        ASSERT_GT(glide.current, -1.0f) << tick;
+    }
+    glide.clock();
+    EXPECT_EQ(-1.0f, glide.current);
+    glide.setTargetInTicks(2.0f, 0.0f);
+    EXPECT_EQ(2.0f, glide.current);
 }
 
 TEST(ZMKernels, SampleRampSnapsInsideItsWindow) {

@@ -1,0 +1,35 @@
+#pragma once
+// The modulation family's rows for the library fixture: each module on a
+// setting that sweeps audibly, the flanger and the chorus free and synced.
+#include "Shared/ZMLib/Modulation/ZMChorus.h"
+#include "Shared/ZMLib/Modulation/ZMChorusOrlo.h"
+#include "Shared/ZMLib/Modulation/ZMFlanger.h"
+#include "Shared/ZMLib/Modulation/ZMFlangerOrlo.h"
+#include "tests/support/LibraryModuleCases.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+inline std::vector<testsupport::LibraryModule> libraryModulation() {
+    auto mixed = [](auto tag, float mix) {
+        using Module = typename decltype(tag)::type;
+        return [mix](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+            auto m = std::make_unique<Module>(1, info);
+            m->setdrywet(mix);
+            return m;
+        };
+    };
+    auto flanger = mixed(std::type_identity<ZMFlanger>{}, 0.7f);
+    auto chorus = mixed(std::type_identity<ZMChorus>{}, 0.7f);
+    auto flangerOrlo = mixed(std::type_identity<ZMFlangerOrlo>{}, 0.6f);
+    auto chorusOrlo = mixed(std::type_identity<ZMChorusOrlo>{}, 0.8f);
+    return {
+        {"Flanger", flanger, {0.4f, 0.9f, 0.8f, 0.3f, 0.5f}, {{0, 0}}},
+        {"FlangerSync", flanger, {0.6f, 0.9f, 0.8f, 0.3f, 0.5f}, {{0, 1}}},
+        {"Chorus", chorus, {0.4f, 0.8f, 0.3f, 0.5f}, {{0, 0}}},
+        {"ChorusSync", chorus, {0.6f, 0.8f, 0.9f, 0.5f}, {{0, 1}}},
+        {"FlangerWaveTable", flangerOrlo, {0.9f, 0.7f, 0.6f, 0.4f, 0.5f}, {}},
+        {"ChorusTwoTap", chorusOrlo, {0.6f, 0.7f, 0.9f, 0.5f}, {}},
+    };
+}

@@ -1,0 +1,12 @@
+#include "tests/Shared/ZMLib/TimeEffects/LibraryTimeEffects.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/LibraryModuleCases.h"
+
+#include <gtest/gtest.h>
+
+// Blocks, ticks, parameters, attributes, mix and tempo changes 45 -> 500 ->
+// 45 BPM while wobbling allocate nothing.
+TEST(LibraryTimeEffectsAlloc, PlayingAndTempoChangesAllocateNothing) {
+    for (const testsupport::LibraryModule& m : libraryTimeEffects())
+        EXPECT_EQ(0, testsupport::countLibraryAllocations<testsupport::AllocationGuard>(m)) << m.name;
+}
