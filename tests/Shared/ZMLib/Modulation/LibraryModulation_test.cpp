@@ -35,3 +35,8 @@ TEST_P(LibraryModulation, OutOfRangeValuesStayInBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Family, LibraryModulation, ::testing::ValuesIn(libraryModulation()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(LibraryModulationGolden, OutputsMatchTheFamilyReference) {
+    testsupport::checkLibraryGolden(libraryModulation(),
+                                    STEPCAIRN_SOURCE_DIR "/tests/Shared/ZMLib/Modulation/data/ModulationGolden.ref");
+}

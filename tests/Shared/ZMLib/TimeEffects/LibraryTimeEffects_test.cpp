@@ -35,3 +35,8 @@ TEST_P(LibraryTimeEffects, OutOfRangeValuesStayInBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Family, LibraryTimeEffects, ::testing::ValuesIn(libraryTimeEffects()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(LibraryTimeEffectsGolden, OutputsMatchTheFamilyReference) {
+    testsupport::checkLibraryGolden(libraryTimeEffects(),
+                                    STEPCAIRN_SOURCE_DIR "/tests/Shared/ZMLib/TimeEffects/data/TimeEffectsGolden.ref");
+}
