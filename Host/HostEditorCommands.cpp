@@ -11,6 +11,7 @@
 #include "Platform/VSTGUI/ZMResizeHelper.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -60,70 +61,6 @@ HostEditorOutcome makeInstance(const HostOptions& options, AAX_RegistrationEntry
     return {};
 }
 
-// A clock the snapshot moves by hand.
-class SteppedClock final : public OSClock {
-public:
-    std::int64_t nowMicroseconds() const override { return now; }
-    std::int64_t now = 0;
-};
-
-class SnapshotSession final : public HostScriptSession {
-public:
-    SnapshotSession(AAXHostInstance& instance, SteppedClock& clock, OSRunLoop& loop, float pictureScale)
-        : instance(instance),
-          clock(clock),
-          loop(loop),
-          pictureScale(pictureScale) {}
-
-    VSTGUI::HostView* view() override { return instance.viewContainer().parent().view; }
-    std::int64_t nowMs() override { return clock.now / 1000; }
-
-    void wait(int ms) override {
-        const std::int64_t end = clock.now + static_cast<std::int64_t>(ms) * 1000;
-        // Timers fire at their own times; the view timer every 30 ms.
-        while (true) {
-            std::int64_t next = loop.nextFireTime();
-            if (nextViewTick < next)
-                next = nextViewTick;
-            if (next > end)
-                break;
-            clock.now = next;
-            loop.pump();
-            if (clock.now >= nextViewTick) {
-                if (AAX_CEffectGUI* gui = instance.editor())
-                    gui->TimerWakeup();
-                nextViewTick += kViewTimerMs * 1000;
-            }
-        }
-        clock.now = end;
-        if (VSTGUI::HostView* v = view())
-            v->redraw();
-    }
-
-    bool snapshot(const std::string& path, std::string& error) override {
-        auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(view());
-        if (headless == nullptr) {
-            error = "the editor has no picture to write";
-            return false;
-        }
-        if (pictureScale > 0.f)
-            headless->setPictureScale(pictureScale);
-        if (!headless->writePNG(path)) {
-            error = "cannot write the picture '" + path + "'";
-            return false;
-        }
-        return true;
-    }
-
-    std::int64_t nextViewTick = kViewTimerMs * 1000;
-
-private:
-    AAXHostInstance& instance;
-    SteppedClock& clock;
-    OSRunLoop& loop;
-    float pictureScale;
-};
-
 bool readScript(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -141,6 +78,54 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
 }
 
 }  // namespace
+
+HostHeadlessSession::HostHeadlessSession(AAXHostInstance& instance, HostSteppedClock& clock, OSRunLoop& loop,
+                                         float pictureScale)
+    : instance(instance),
+      clock(clock),
+      loop(loop),
+      pictureScale(pictureScale),
+      nextViewTick(clock.now + kViewTimerMs * 1000) {}
+
+VSTGUI::HostView* HostHeadlessSession::view() {
+    return instance.viewContainer().parent().view;
+}
+
+void HostHeadlessSession::wait(int ms) {
+    const std::int64_t end = clock.now + static_cast<std::int64_t>(ms) * 1000;
+    while (true) {
+        std::int64_t next = loop.nextFireTime();
+        if (nextViewTick < next)
+            next = nextViewTick;
+        if (next > end)
+            break;
+        clock.now = next;
+        loop.pump();
+        if (clock.now >= nextViewTick) {
+            if (AAX_CEffectGUI* gui = instance.editor())
+                gui->TimerWakeup();
+            nextViewTick += kViewTimerMs * 1000;
+        }
+    }
+    clock.now = end;
+    if (VSTGUI::HostView* v = view())
+        v->redraw();
+}
+
+bool HostHeadlessSession::snapshot(const std::string& path, std::string& error) {
+    auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(view());
+    if (headless == nullptr) {
+        error = "the editor has no picture to write";
+        return false;
+    }
+    if (pictureScale > 0.f)
+        headless->setPictureScale(pictureScale);
+    if (!headless->writePNG(path)) {
+        error = "cannot write the picture '" + path + "'";
+        return false;
+    }
+    return true;
+}
 
 void setHostEditorWindowFactory(HostEditorWindowFactory factory) {
     s_windowFactory = factory;
@@ -171,7 +156,7 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
 
     // The clock only moves when the script waits; the screen is the
     // headless one.
-    SteppedClock clock;
+    HostSteppedClock clock;
     OSRunLoop loop(clock);
     OSRunLoop* previous = OSRunLoop::installMain(&loop);
     struct Restore {
@@ -190,7 +175,7 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
         const AAX_Result opened = instance->openEditor();
         if (opened != kAAXSuccess || instance->viewContainer().parent().view == nullptr)
             return failed("the editor did not open (result " + std::to_string(opened) + ")");
-        SnapshotSession session(*instance, clock, loop, static_cast<float>(options.zoom));
+        HostHeadlessSession session(*instance, clock, loop, static_cast<float>(options.zoom));
         if (auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(session.view()); headless && options.zoom > 0)
             headless->setPictureScale(static_cast<float>(options.zoom));
         session.view()->redraw(true);

@@ -10,7 +10,10 @@
 //     zoom factor, scales only the picture (no preference is written).
 // Both run at 44100 Hz and 120 BPM with the transport stopped.
 #include "Host/HostOptionTable.h"
+#include "Host/HostEditorScript.h"
 #include "Platform/AAX/AAX_Description.h"
+#include "Platform/OS/OSClock.h"
+#include "Platform/OS/OSRunLoop.h"
 #include "Platform/VSTGUI/HostView.h"
 
 #include <memory>
@@ -34,6 +37,35 @@ using HostEditorWindowFactory = std::unique_ptr<HostEditorWindow> (*)();
 
 // [main] The program's window system (none: `edit` reports no display).
 void setHostEditorWindowFactory(HostEditorWindowFactory factory);
+
+class AAXHostInstance;
+
+// A clock that moves only when told to (the snapshot's).
+class HostSteppedClock final : public OSClock {
+public:
+    std::int64_t nowMicroseconds() const override { return now; }
+    std::int64_t now = 0;
+};
+
+// A script's session on an instance's headless editor: waiting steps the
+// clock from one due timer to the next (the run loop's and the 30 ms view
+// timer), so timers fire at their own times; snapshots write the picture.
+class HostHeadlessSession final : public HostScriptSession {
+public:
+    // [main] pictureScale 0: the editor's.
+    HostHeadlessSession(AAXHostInstance& instance, HostSteppedClock& clock, OSRunLoop& loop, float pictureScale);
+    VSTGUI::HostView* view() override;
+    std::int64_t nowMs() override { return clock.now / 1000; }
+    void wait(int ms) override;
+    bool snapshot(const std::string& path, std::string& error) override;
+
+private:
+    AAXHostInstance& instance;
+    HostSteppedClock& clock;
+    OSRunLoop& loop;
+    float pictureScale;
+    std::int64_t nextViewTick;
+};
 
 struct HostEditorOutcome {
     int status = 0;
