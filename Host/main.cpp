@@ -34,14 +34,18 @@ std::unique_ptr<HostEditorWindow> makeWindow() {
 
 // Xlib keeps process-wide tables for the life of the process that no call
 // frees (its locale and input-method database, the keyboard map that key
-// lookups load); the leak check of sanitizer builds leaves exactly those.
+// lookups load), and cairo's Xlib backend keeps per-display records that
+// outlive the surfaces drawn on the window (32 bytes each, from a library
+// without symbols, so they are named by the library); the leak check of
+// sanitizer builds leaves exactly those. Only this program links them.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:_XlcCreateLC\n"
            "leak:_XlcDefaultLoader\n"
            "leak:_XimOpenIM\n"
            "leak:XkbGetMap\n"
            "leak:_XkbReadGetMapReply\n"
-           "leak:XkbSetDetectableAutoRepeat\n";
+           "leak:XkbSetDetectableAutoRepeat\n"
+           "leak:libcairo.so\n";
 }
 
 int main(int argc, char** argv) {

@@ -5,10 +5,11 @@
 #include "Platform/VSTGUI/X11/X11Window.h"
 #include "tests/support/TempDir.h"
 
+#include <gtest/gtest.h>
+// Xlib's macros (None, Bool, ...) come after the test framework's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
