@@ -21,9 +21,9 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"click", Kind::Click}, {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
-    {"drag", Kind::Drag},   {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
-    {"keyup", Kind::KeyUp}, {"type", Kind::Type},   {"drop", Kind::Drop},       {"wait", Kind::Wait},
+    {"click", Kind::Click},       {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
+    {"drag", Kind::Drag},         {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
+    {"keyup", Kind::KeyUp},       {"type", Kind::Type},   {"drop", Kind::Drop},       {"wait", Kind::Wait},
     {"snapshot", Kind::Snapshot},
 };
 

@@ -72,6 +72,6 @@ enum VstVirtualKey : unsigned char {
 enum VstModifierKey : unsigned char {
     MODIFIER_SHIFT = 1 << 0,
     MODIFIER_ALTERNATE = 1 << 1,  // Alt
-    MODIFIER_COMMAND = 1 << 2,    // Super on this system (the Control key of the Parts)
-    MODIFIER_CONTROL = 1 << 3,    // Ctrl on this system (the Command key of the Parts)
+    MODIFIER_COMMAND = 1 << 2,    // Super on this system (the Control key on macOS)
+    MODIFIER_CONTROL = 1 << 3,    // Ctrl on this system (the Command key on macOS)
 };

@@ -242,8 +242,7 @@ void HostView::pressAt(CPoint where, int xButton, unsigned state, std::int64_t t
               hostModifierBits(state));
         return;
     }
-    const bool doubleClick =
-        clicks.press(xButton, static_cast<int>(where.x), static_cast<int>(where.y), timeMs);
+    const bool doubleClick = clicks.press(xButton, static_cast<int>(where.x), static_cast<int>(where.y), timeMs);
     heldButtons |= hostButtonBit(xButton);
     mouseDown(where, hostPressButtons(xButton, state, doubleClick));
 }

@@ -31,15 +31,15 @@ class HostView;
 struct HostNativeParent {
     // [main] Makes the host view of a frame on this parent; null: headless.
     HostView* (*createView)(CFrame* frame, HostNativeParent* parent) = nullptr;
-    void* display = nullptr;  // the X display of a window parent
+    void* display = nullptr;   // the X display of a window parent
     unsigned long window = 0;  // the X window the view lives in
     int width = 0;             // the parent's size in pixels
     int height = 0;
     // [main] Resizes the parent keeping its top-left corner (null: only the
     // size above changes).
     std::function<void(int, int)> resize;
-    HostView* view = nullptr;   // the host view living on it
-    int viewsCreated = 0;       // how many host views were made on it
+    HostView* view = nullptr;  // the host view living on it
+    int viewsCreated = 0;      // how many host views were made on it
 };
 
 // The in-window field over a text entry. Keys: characters are typed at the

@@ -144,9 +144,9 @@ enum CButtonState : long {
     kMButton = 1 << 2,
     kRButton = 1 << 3,
     kShift = 1 << 4,
-    kControl = 1 << 5,  // Ctrl (the Parts' Command)
+    kControl = 1 << 5,  // Ctrl (Command on macOS)
     kAlt = 1 << 6,      // Alt (Option)
-    kApple = 1 << 7,    // Super (the Parts' Control)
+    kApple = 1 << 7,    // Super (Control on macOS)
     kButton4 = 1 << 8,
     kButton5 = 1 << 9,
     kDoubleClick = 1 << 10,

@@ -27,8 +27,7 @@ void getMainScreenSize(int* width, int* height) {
         *height = s_screenHeight;
 }
 
-ZMResizeHelper::ZMResizeHelper()
-    : factors{0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f} {
+ZMResizeHelper::ZMResizeHelper() : factors{0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f} {
     createFactorStrings();
 }
 
@@ -139,7 +138,8 @@ bool ZMResizeHelper::isValidFactor(float factor) const {
     int sh = 0;
     getMainScreenSize(&sw, &sh);
     const float s = factor * defaultFactor;
-    return sw >= static_cast<int>(static_cast<float>(width) * s) && sh >= static_cast<int>(static_cast<float>(height) * s);
+    return sw >= static_cast<int>(static_cast<float>(width) * s)
+           && sh >= static_cast<int>(static_cast<float>(height) * s);
 }
 
 }  // namespace VSTGUI

@@ -237,18 +237,17 @@ TEST(EditorScript, EachCommandArrivesAsTheWindowMapsIt) {
     session.host = frame->getHostView();
     ASSERT_TRUE(runEditorScript(commands, session, error)) << error;
     const std::vector<std::string> expected = {
-        "down 10,20 2",     "up 10,20 2",      "down 10,20 24",   "up 10,20 24",   "down 5,6 8",
-        "move 7,8 2",       "up 7,8 8",        "down 1,2 68",     "move 3,4 68",   "up 3,4 68",
-        "wheel-1 9,9 32",   "key 35 0 8",      "keyup 35",        "key 0 97 0",    "keyup 0",
-        "drop2 4,4 0",      "drop0 4,4 0",     "down 10,20 2",    "up 10,20 2",
+        "down 10,20 2", "up 10,20 2",  "down 10,20 24", "up 10,20 24",    "down 5,6 8", "move 7,8 2", "up 7,8 8",
+        "down 1,2 68",  "move 3,4 68", "up 3,4 68",     "wheel-1 9,9 32", "key 35 0 8", "keyup 35",   "key 0 97 0",
+        "keyup 0",      "drop2 4,4 0", "drop0 4,4 0",   "down 10,20 2",   "up 10,20 2",
     };
     EXPECT_EQ(expected, recorder->log);
     frame->forget();
 }
 
 TEST(EditorScript, BadLinesNameTheirLine) {
-    const char* cases[] = {"clack 1 2", "click 1", "click a b", "click 1 2 9x", "wheel 1 2 3",
-                           "key NoSuchKey", "wait -1", "wait 600001", "drop 1 2 file", "type", "snapshot"};
+    const char* cases[] = {"clack 1 2", "click 1",     "click a b",     "click 1 2 9x", "wheel 1 2 3", "key NoSuchKey",
+                           "wait -1",   "wait 600001", "drop 1 2 file", "type",         "snapshot"};
     for (const char* line : cases) {
         std::vector<HostScriptCommand> commands;
         std::string error;

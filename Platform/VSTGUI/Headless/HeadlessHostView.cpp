@@ -89,7 +89,8 @@ std::uint32_t HeadlessHostView::picturePixel(int x, int y) {
     cairo_surface_flush(picture->surface);
     const unsigned char* data = cairo_image_surface_get_data(picture->surface);
     const int stride = cairo_image_surface_get_stride(picture->surface);
-    return readWord(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x) * 4);
+    return readWord(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)
+                    + static_cast<std::size_t>(x) * 4);
 }
 
 bool HeadlessHostView::writePNG(const std::string& path) {

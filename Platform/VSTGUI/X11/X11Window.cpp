@@ -153,10 +153,9 @@ bool X11Window::createWindow(const char* title, int width, int height, std::stri
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
                             | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
-    const Window window =
-        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel | CWEventMask, &attributes);
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWEventMask, &attributes);
     state->window = window;
     XStoreName(display, window, title);
     Atom protocols[] = {state->wmDelete};
@@ -254,8 +253,8 @@ void X11Window::pump(int timeoutMs) {
                     unsigned long count = 0;
                     unsigned long after = 0;
                     unsigned char* data = nullptr;
-                    if (XGetWindowProperty(display, state->source, state->xdndTypeList, 0, 1024, False, XA_ATOM,
-                                           &type, &format, &count, &after, &data)
+                    if (XGetWindowProperty(display, state->source, state->xdndTypeList, 0, 1024, False, XA_ATOM, &type,
+                                           &format, &count, &after, &data)
                             == Success
                         && data != nullptr && format == 32) {
                         state->chooseType(reinterpret_cast<const Atom*>(data), static_cast<long>(count));
@@ -275,8 +274,8 @@ void X11Window::pump(int timeoutMs) {
                 const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xffff);
                 const int rootY = static_cast<int>(m.data.l[2] & 0xffff);
                 Window child = 0;
-                XTranslateCoordinates(display, DefaultRootWindow(display), state->window, rootX, rootY,
-                                      &state->dropX, &state->dropY, &child);
+                XTranslateCoordinates(display, DefaultRootWindow(display), state->window, rootX, rootY, &state->dropX,
+                                      &state->dropY, &child);
                 state->sendToSource(state->xdndStatus, 1 | 2, 0, 0, static_cast<long>(state->xdndActionCopy));
             } else if (m.message_type == state->xdndLeave) {
                 state->source = 0;
@@ -311,8 +310,8 @@ void X11Window::pump(int timeoutMs) {
                         == Success
                     && data != nullptr && format == 8) {
                     const auto* bytes = reinterpret_cast<const char*>(data);
-                    items = state->chosenType == state->uriList ? parseUriList(bytes, count)
-                                                                : textDropItems(bytes, count);
+                    items =
+                        state->chosenType == state->uriList ? parseUriList(bytes, count) : textDropItems(bytes, count);
                 }
                 if (data != nullptr) {
                     XFree(data);
@@ -322,8 +321,8 @@ void X11Window::pump(int timeoutMs) {
             if (view != nullptr) {
                 taken = view->drop(items, state->dropX, state->dropY);
             }
-            state->sendToSource(state->xdndFinished, taken ? 1 : 0, taken ? static_cast<long>(state->xdndActionCopy) : 0,
-                                0, 0);
+            state->sendToSource(state->xdndFinished, taken ? 1 : 0,
+                                taken ? static_cast<long>(state->xdndActionCopy) : 0, 0, 0);
             state->source = 0;
             break;
         }

@@ -19,7 +19,8 @@ ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
     resizeHelper.zoomEnabled = true;
     resizeHelper.setOriginalWidthHeight(kWidth, kHeight);
     resizeHelper.snapRequest = client && client->getHostVendor() == kZMHostNativeInstruments;
-    rect = ERect{0, 0, static_cast<VstInt16>(resizeHelper.scaledHeight), static_cast<VstInt16>(resizeHelper.scaledWidth)};
+    rect =
+        ERect{0, 0, static_cast<VstInt16>(resizeHelper.scaledHeight), static_cast<VstInt16>(resizeHelper.scaledWidth)};
     timer.start();
 }
 

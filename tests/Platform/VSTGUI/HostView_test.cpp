@@ -327,9 +327,7 @@ TEST(HostViewOpaque, FollowsTransparencyPictureAlphaAndColourAlpha) {
 
 // A listener that counts the edits an entry reports.
 struct Listener : CControlListener {
-    void valueChanged(CControl* control) override {
-        texts.push_back(static_cast<CTextEdit*>(control)->getText());
-    }
+    void valueChanged(CControl* control) override { texts.push_back(static_cast<CTextEdit*>(control)->getText()); }
     std::vector<std::string> texts;
 };
 

@@ -101,9 +101,7 @@ bool pumpUntil(X11Window& window, const std::function<bool()>& done) {
 class Recorder : public CView {
 public:
     explicit Recorder(const CRect& r) : CView(r) { setWantsFocus(true); }
-    CMouseEventResult onMouseDown(CPoint& p, const long& b) override {
-        return note("down", p, b), kMouseEventHandled;
-    }
+    CMouseEventResult onMouseDown(CPoint& p, const long& b) override { return note("down", p, b), kMouseEventHandled; }
     CMouseEventResult onMouseUp(CPoint& p, const long& b) override { return note("up", p, b), kMouseEventHandled; }
     bool onWheel(const CPoint& p, const float& d, const long& b) override {
         note("wheel" + std::to_string(static_cast<int>(d)), p, b);
@@ -146,7 +144,8 @@ struct WindowFixture {
         frame->setFocusView(recorder);
         display = static_cast<Display*>(window.display());
         XWindowAttributes a;
-        pumpUntil(window, [&] { return XGetWindowAttributes(display, window.window(), &a) && a.map_state == IsViewable; });
+        pumpUntil(window,
+                  [&] { return XGetWindowAttributes(display, window.window(), &a) && a.map_state == IsViewable; });
         frame->getHostView()->redraw(true);
         window.pump(0);
         id = std::to_string(window.window());
@@ -265,7 +264,8 @@ TEST(X11Window, ATestXdndSourceDropsOneFile) {
         }
     }
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(f.recorder->has("drop1 /tmp/dropped file.wav 40,50 0")) << (f.recorder->log.empty() ? "" : f.recorder->log.back());
+    EXPECT_TRUE(f.recorder->has("drop1 /tmp/dropped file.wav 40,50 0"))
+        << (f.recorder->log.empty() ? "" : f.recorder->log.back());
     XDestroyWindow(d, source);
     XCloseDisplay(d);
 }
@@ -347,13 +347,13 @@ TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
     EXPECT_EQ(0, editSession({"--save-state", a}, [](Display*, Window) {}));
     std::pair<int, int> before{0, 0}, after{0, 0};
     EXPECT_EQ(0, editSession({"--load-state", a, "--save-state", b}, [&](Display* d, Window w) {
-        Window found = 0;
-        before = editorWindowSize(d, &found);
-        sh("xdotool mousemove --window " + std::to_string(w) + " 100 100 key ctrl+KP_Add >/dev/null 2>&1");
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < end && (after = editorWindowSize(d, &found)).first != 1126)
-            usleep(20000);
-    }));
+                  Window found = 0;
+                  before = editorWindowSize(d, &found);
+                  sh("xdotool mousemove --window " + std::to_string(w) + " 100 100 key ctrl+KP_Add >/dev/null 2>&1");
+                  const auto end = Clock::now() + std::chrono::seconds(10);
+                  while (Clock::now() < end && (after = editorWindowSize(d, &found)).first != 1126)
+                      usleep(20000);
+              }));
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(std::make_pair(1024, 640), before);
     EXPECT_EQ(std::make_pair(1126, 704), after);
