@@ -1,5 +1,7 @@
 #include "Host/HostCommandLine.h"
 
+#include "Host/HostEditorCommands.h"
+
 #include "Host/AAXHostCollection.h"
 #include "Host/AAXHostInstance.h"
 #include "Host/HostAudioFile.h"
@@ -612,6 +614,16 @@ int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntr
     case HostOptions::Command::Demo: {
         StopSignals signals;
         outcome = runDemo(options, entry, out, context);
+        break;
+    }
+    case HostOptions::Command::Edit: {
+        const HostEditorOutcome result = runEditCommand(options, entry);
+        outcome = Outcome{result.status, result.message};
+        break;
+    }
+    case HostOptions::Command::Snapshot: {
+        const HostEditorOutcome result = runSnapshotCommand(options, entry);
+        outcome = Outcome{result.status, result.message};
         break;
     }
     }

@@ -1,5 +1,6 @@
 #include "Host/HostOptionTable.h"
 
+#include "Host/HostEditorCommands.h"
 #include "Host/HostRenderer.h"
 
 #include <cctype>
@@ -14,6 +15,8 @@ using Command = HostOptions::Command;
 constexpr unsigned kInfo = hostCommandBit(Command::Info);
 constexpr unsigned kRender = hostCommandBit(Command::Render);
 constexpr unsigned kDemo = hostCommandBit(Command::Demo);
+constexpr unsigned kEdit = hostCommandBit(Command::Edit);
+constexpr unsigned kSnapshot = hostCommandBit(Command::Snapshot);
 
 constexpr double kMaxTempo = 999.0;
 constexpr double kMaxTailSeconds = 3600.0;
@@ -89,6 +92,25 @@ const HostCommandRow kCommands[] = {
      "then prints both paths.\n",
      "stepcairn demo\n"
      "stepcairn demo --out build/demo\n"},
+    {Command::Edit, "edit", "", "opens the plug-in's editor in a window",
+     "Opens a stereo instance (44100 Hz, 120 BPM, transport stopped) and shows its\n"
+     "editor in an X11 window titled \"Stepcairn\": mouse, wheel, keys, typed text and\n"
+     "dropped files reach the editor; Ctrl with keypad plus, minus or 0 zooms.\n"
+     "Closing the window ends the program, saving the state first with --save-state.\n"
+     "Needs an X display (DISPLAY); without one it says so and exits with 1.\n",
+     "stepcairn edit\n"
+     "stepcairn edit --load-state song.state --save-state song.state\n"},
+    {Command::Snapshot, "snapshot", "", "draws the plug-in's editor into a PNG file, without a window",
+     "Opens a stereo instance (44100 Hz, 120 BPM, transport stopped) with its editor\n"
+     "drawn into an image on a clock that moves only when the script waits, runs\n"
+     "the script, then writes the picture at the editor's zoom (or --zoom) as a PNG.\n"
+     "Script lines: click|press|release X Y [BUTTON], move X Y, drag X1 Y1 X2 Y2\n"
+     "[BUTTON], wheel X Y DX DY, key|keydown|keyup NAME, type TEXT, drop X Y [file\n"
+     "PATH...|text TEXT], wait MS, snapshot FILE; points in unscaled pixels, the\n"
+     "modifiers shift, ctrl, alt and super after the arguments, \"#\" comments. A\n"
+     "line that does not parse stops everything: \"script line N: ...\", exit 2.\n",
+     "stepcairn snapshot --out editor.png\n"
+     "stepcairn snapshot --out big.png --zoom 2 --script clicks.txt\n"},
 };
 
 const HostOptionRow kOptions[] = {
@@ -136,12 +158,13 @@ const HostOptionRow kOptions[] = {
      }},
     {"--bypass", kRender, nullptr, false, "turns the master bypass on, last of all settings", nullptr, "off",
      [](const std::string&, HostOptions& o, std::string&) { return o.bypass = true; }},
-    {"--load-state", kRender, "FILE", false, "loads a state saved with --save-state before anything else", nullptr,
-     nullptr,
+    {"--load-state", kRender | kEdit | kSnapshot, "FILE", false,
+     "loads a state saved with --save-state before anything else", nullptr, nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--load-state", v, o.loadState, e); }},
-    {"--save-state", kRender, "FILE", false,
-     "saves the plug-in's state (the host chunk's bytes) after the render; its folder must be writable", nullptr,
-     nullptr,
+    {"--save-state", kRender | kEdit, "FILE", false,
+     "saves the plug-in's state (the host chunk's bytes) after the render or when the window closes; its folder "
+     "must be writable",
+     nullptr, nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--save-state", v, o.saveState, e); }},
     {"--preset", kRender, "FILE.zmS", false, "loads one of the plug-in's preset files after --load-state", nullptr,
      nullptr,
@@ -173,6 +196,19 @@ const HostOptionRow kOptions[] = {
          if (v.empty())
              return refuse(e, "--out needs a folder");
          o.outDir = v;
+         return true;
+     }},
+    {"--out", kSnapshot, "FILE.png", false, "the picture written (through a temporary file beside it)", nullptr,
+     nullptr, [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--out", v, o.output, e); }},
+    {"--script", kSnapshot, "FILE", false, "an editor script run before the picture (see above)", nullptr, nullptr,
+     [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--script", v, o.script, e); }},
+    {"--zoom", kSnapshot, "Z", false, "the picture's zoom factor; nothing is stored",
+     "0.9, 1, 1.1, ... 2 (the editor's factors)", "the editor's zoom",
+     [](const std::string& v, HostOptions& o, std::string& e) {
+         double z = 0.0;
+         if (!parseNumber(v, &z) || !isListedZoomFactor(z))
+             return refuse(e, "--zoom '" + v + "' is not one of the editor's factors 0.9, 1, 1.1, ... 2");
+         o.zoom = z;
          return true;
      }},
     {"--quiet", kRender | kDemo, nullptr, false, "no progress line and no notes (warnings are still shown)", nullptr,

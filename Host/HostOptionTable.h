@@ -12,7 +12,7 @@
 #include <vector>
 
 struct HostOptions {
-    enum class Command { Help, Version, Info, Render, Demo };
+    enum class Command { Help, Version, Info, Render, Demo, Edit, Snapshot };
     Command command = Command::Help;
     std::string helpTopic;  // Help: the command asked about, empty for all
     bool mono = false;
@@ -32,6 +32,8 @@ struct HostOptions {
     std::string input;
     std::string output;
     std::string outDir = ".";
+    std::string script;  // snapshot: the editor script run before the picture
+    double zoom = 0.0;   // snapshot: the picture's zoom factor (0: the editor's)
 };
 
 // The bit of a command in an option's command set.

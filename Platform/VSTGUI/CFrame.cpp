@@ -1,7 +1,11 @@
 #include "Platform/VSTGUI/CFrame.h"
 
 #include "Platform/OS/OSDocumentOpen.h"
+#include "Platform/VSTGUI/AEffGUIEditor.h"
+#include "Platform/VSTGUI/CBitmap.h"
 #include "Platform/VSTGUI/CDrawContext.h"
+#include "Platform/VSTGUI/HostView.h"
+#include "Platform/VSTGUI/ZMResizeHelper.h"
 
 #include <algorithm>
 
@@ -15,7 +19,10 @@ CFrame::CFrame(const CRect& size, VSTGUIEditorInterface* editor, void* systemWin
 }
 
 CFrame::~CFrame() {
+    destroyNSView(hostView, false);
+    hostView = nullptr;
     setPlatformView(nullptr);
+    setBackground(nullptr);
     focusView = nullptr;
     modalView = nullptr;
     removeAll();
@@ -100,6 +107,27 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const long& but
 }
 
 long CFrame::onKeyDown(VstKeyCode& key) {
+    // The zoom keys come first: Ctrl (exactly) with keypad plus, minus or 0.
+    if (auto* zooming = dynamic_cast<AEffGUIEditor*>(editor); zooming != nullptr && key.modifier == MODIFIER_CONTROL) {
+        ZMResizeHelper& zoom = zooming->getResizeHelper();
+        if (key.virt == VKEY_ADD || key.virt == VKEY_SUBTRACT) {
+            if (zoom.zoomEnabled) {
+                const std::size_t i = zoom.getCurrentScaleIndex();
+                const bool up = key.virt == VKEY_ADD;
+                if (up ? i + 1 < zoom.factors.size() : i > 0) {
+                    const float factor = zoom.factors[up ? i + 1 : i - 1];
+                    if (factor != 0.f) {
+                        zooming->setScaleFactor(factor);
+                    }
+                }
+            }
+            return 1;
+        }
+        if (key.virt == VKEY_NUMPAD0 || (key.virt == 0 && key.character == '0')) {
+            zooming->setScaleFactor(1.0f);
+            return 1;
+        }
+    }
     if (editor != nullptr) {
         const long result = editor->onKeyDown(key);
         if (result != -1) {
@@ -245,6 +273,9 @@ void CFrame::draw(CDrawContext* context) {
         context->setFillColor(backgroundColor);
         context->drawRect(whole, kDrawFilled);
     }
+    if (background != nullptr) {
+        background->draw(context, whole);
+    }
     drawChildren(context, whole);
     setDirty(false);
 }
@@ -257,6 +288,58 @@ void CFrame::openWeblink(const char* address) {
     if (address != nullptr && *address != '\0') {
         OSDocumentOpen::open(address);
     }
+}
+
+}  // namespace VSTGUI
+
+namespace VSTGUI {
+
+bool CFrame::onDrop(CDragContainer* drag, const CPoint& where) {
+    CViewContainer::onDragEnter(drag, where);
+    return CViewContainer::onDrop(drag, where);
+}
+
+bool CFrame::onWheelAxis(const CPoint& where, int axis, const float& distance, const long& buttons) {
+    return axis == 1 && onWheel(where, distance, buttons);
+}
+
+void CFrame::createHostView() {
+    if (hostView == nullptr) {
+        hostView = createNSView(this, size);
+    }
+}
+
+void CFrame::recreateNSView() {
+    if (hostView == nullptr) {
+        return;
+    }
+    destroyNSView(hostView, s_isAudioUnit);
+    hostView = nullptr;
+    if (nativeParent != nullptr) {
+        hostView = createNSView(this, size);
+        size.moveTo(0, 0);
+    }
+}
+
+void CFrame::reinit(int dw, int dh) {
+    zoomNSView(hostView, hostView != nullptr ? hostView->getScale() : 1.f, dw, dh);
+}
+
+void CFrame::getScreenSize(int* width, int* height) const {
+    getMainScreenSize(width, height);
+}
+
+void CFrame::setBackground(CBitmap* bitmap) {
+    if (bitmap == background) {
+        return;
+    }
+    if (bitmap != nullptr) {
+        bitmap->remember();
+    }
+    if (background != nullptr) {
+        background->forget();
+    }
+    background = bitmap;
 }
 
 }  // namespace VSTGUI

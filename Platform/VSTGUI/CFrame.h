@@ -7,7 +7,13 @@
 // its controls to the editor.
 #include "Platform/VSTGUI/CViewContainer.h"
 
+#include <string>
+
 namespace VSTGUI {
+
+class CBitmap;
+class CTextEdit;
+class HostView;
 
 // What the frame needs of the window it is shown in.
 class IPlatformFrameView {
@@ -23,6 +29,22 @@ public:
     virtual void setCursor(int type) = 0;
     // [main] The screen's rect.
     virtual CRect getScreenSize() = 0;
+    // [main] Opens the in-window text field over a text entry; false when
+    // the view has none (the entry is then edited by no field).
+    virtual bool openTextField(CTextEdit* entry) {
+        (void)entry;
+        return false;
+    }
+    // [main] The open field's text, read back by the entry that owns it;
+    // null when the entry has no field.
+    virtual const char* textFieldText(const CTextEdit* entry) {
+        (void)entry;
+        return nullptr;
+    }
+    // [main] Places the entry's field again after the entry moved.
+    virtual void syncTextField(const CTextEdit* entry) { (void)entry; }
+    // [main] Removes the entry's field; nothing without one.
+    virtual void closeTextField(const CTextEdit* entry) { (void)entry; }
 };
 
 // What the frame needs of its editor.
@@ -41,6 +63,9 @@ public:
         (void)key;
         return -1;
     }
+    // [main] A text entry takes (true) or gives up (false) the keyboard: the
+    // editor's key-grab flag.
+    virtual void setKeyGrab(bool state) { (void)state; }
 };
 
 enum CCursorType { kCursorDefault = 0, kCursorHSize = 2, kCursorHand = 9 };
@@ -101,6 +126,42 @@ public:
     // [main] Invalidates the rect of every dirty view and clears the flags.
     void invalidateDirtyViews();
 
+    // [main] A drop: offered to the view under the point.
+    bool onDrop(CDragContainer* drag, const CPoint& where) override;
+    // [main] A wheel turn on one axis (0 horizontal, 1 vertical); here the
+    // vertical one goes to onWheel and a horizontal one is not taken.
+    virtual bool onWheelAxis(const CPoint& where, int axis, const float& distance, const long& buttons);
+
+    // [main] The window-system view the frame lives in (not owned; a
+    // HostNativeParent), given by the editor that builds the frame; the
+    // frame makes its host view on it (createHostView) and destroys it with
+    // itself.
+    void setNativeParent(void* parent) { nativeParent = parent; }
+    void* getNativeParent() const { return nativeParent; }
+    // [main] Makes the host view on the native parent (nothing without one).
+    void createHostView();
+    HostView* getHostView() const { return hostView; }
+    // [main] Destroys the host view and makes a new one on the native
+    // parent (zoom switches between scaled and unscaled views).
+    void recreateNSView();
+    // [main] Resizes and magnifies the host view to the editor's scale,
+    // growing the window by (dw, dh) when both are non-zero.
+    void reinit(int dw, int dh);
+    // [main] The main screen's size.
+    void getScreenSize(int* width, int* height) const;
+
+    // [main] A file a click asks to drag out of the window; the host view
+    // takes and clears it after the click.
+    void setDragOutPath(const std::string& path) { dragOutPath = path; }
+    const std::string& getDragOutPath() const { return dragOutPath; }
+
+    // [main] Drawn see-through (the host view is then not opaque).
+    void setTransparency(bool state) { transparent = state; }
+    bool getTransparency() const { return transparent; }
+    // [main] The background picture (not owned here; one reference kept).
+    void setBackground(CBitmap* bitmap);
+    CBitmap* getBackground() const { return background; }
+
     // [main] Through the platform view; false, 0 or an empty rect while closed.
     bool getCurrentMouseLocation(CPoint& where) const;
     long getCurrentMouseButtons() const;
@@ -148,6 +209,11 @@ protected:
     CView* modalView = nullptr;
     bool textBaseline = false;
     void* systemWindowController;
+    void* nativeParent = nullptr;
+    HostView* hostView = nullptr;
+    std::string dragOutPath;
+    bool transparent = false;
+    CBitmap* background = nullptr;
     static inline bool mediaDecoderRegistered = false;
 };
 

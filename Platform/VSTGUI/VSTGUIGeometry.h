@@ -137,16 +137,19 @@ inline constexpr CColor kRedCColor{255, 0, 0, 255};
 inline constexpr CColor kGreenCColor{0, 255, 0, 255};
 inline constexpr CColor kBlueCColor{0, 0, 255, 255};
 
-// Mouse buttons and modifier keys as the kit passes them with mouse events.
+// Mouse buttons and modifier keys as the kit passes them with mouse events
+// (the library's widgets test these values).
 enum CButtonState : long {
-    kLButton = 1 << 0,
-    kMButton = 1 << 1,
-    kRButton = 1 << 2,
-    kShift = 1 << 3,
-    kControl = 1 << 4,
-    kAlt = 1 << 5,
-    kApple = 1 << 6,
-    kDoubleClick = 1 << 7,
+    kLButton = 1 << 1,
+    kMButton = 1 << 2,
+    kRButton = 1 << 3,
+    kShift = 1 << 4,
+    kControl = 1 << 5,  // Ctrl (Command on macOS)
+    kAlt = 1 << 6,      // Alt (Option)
+    kApple = 1 << 7,    // Super (Control on macOS)
+    kButton4 = 1 << 8,
+    kButton5 = 1 << 9,
+    kDoubleClick = 1 << 10,
 };
 
 }  // namespace VSTGUI

@@ -423,6 +423,21 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
                     layout, testsupport::sampleBytes(layout, 5, ByteOrder::Little), 22050, testsupport::AiffForm::Sowt);
         }
     }
+    // Dropped URI lists and editor scripts: what the host view and the
+    // snapshot command read.
+    {
+        auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+        seeds["uri_list"]["files.txt"] = text("file:///tmp/a%20b.wav\r\nfile://localhost/tmp/c.zmS\r\n");
+        seeds["uri_list"]["mixed.txt"] = text("# from a browser\nhttp://example.org/x\nfile:///bad%2\nfile:///ok\n");
+        seeds["uri_list"]["empty.txt"] = text("");
+        seeds["editor_script"]["gestures.txt"] =
+            text("click 10 20\nclick 10 20 right shift\npress 5 6 left super\nmove 7 8\nrelease 7 8\n"
+                 "drag 1 2 3 4 middle alt\nwheel 9 9 1 -1 ctrl\n");
+        seeds["editor_script"]["keys.txt"] =
+            text("key KP_Add ctrl\nkeydown Shift_L\ntype hello\nkeyup Shift_L\nkey Escape\nwait 50\n");
+        seeds["editor_script"]["drops.txt"] = text("# drops\ndrop 4 4 file /x /y\ndrop 4 4 text hi\ndrop 4 4\n");
+        seeds["editor_script"]["bad.txt"] = text("clack 1 2\n");
+    }
     return seeds;
 }
 

@@ -1,7 +1,8 @@
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 
 #include "Platform/OS/OSDocumentOpen.h"
-#include "Platform/VSTGUI/CFrame.h"
+#include "Platform/VSTGUI/HostView.h"
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
@@ -12,10 +13,14 @@
 #include <string>
 
 ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
-    : AEffEditor(clientArg),
+    : ZMEditorBase(clientArg),
       client(clientArg),
       timer(this, kTimerIntervalMs) {
-    rect = ERect{0, 0, kHeight, kWidth};
+    resizeHelper.zoomEnabled = true;
+    resizeHelper.setOriginalWidthHeight(kWidth, kHeight);
+    resizeHelper.snapRequest = client && client->getHostVendor() == kZMHostNativeInstruments;
+    rect =
+        ERect{0, 0, static_cast<VstInt16>(resizeHelper.scaledHeight), static_cast<VstInt16>(resizeHelper.scaledWidth)};
     timer.start();
 }
 
@@ -33,7 +38,14 @@ bool ZMUniClientEditor::open(void* nativeView, void* unused) {
     // where a frame is deleted: each window holds exactly one.
     ZMBitmapFactory::addRef();
     systemWindow = nativeView;
-    frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, kWidth, kHeight), nullptr, nativeView);
+    auto* zmFrame = new ZMFrame(VSTGUI::CRect(0, 0, kWidth, kHeight), this, client);
+    zmFrame->setBackgroundColor(kFrameColour);
+    zmFrame->setTextBaseline(true);
+    zmFrame->defaultFont = &frameFont;
+    zmFrame->defaultFontSize = 12;
+    frame = zmFrame;
+    frame->setNativeParent(nativeView);
+    frame->createHostView();
     windowOpen = true;
     return true;
 }
@@ -62,7 +74,16 @@ void ZMUniClientEditor::idle() {
         client->publishPendingParameters();
     if (!windowOpen)
         return;
+    if (ZMFrame* zmFrame = getZMFrame()) {
+        if (redrawPending)
+            zmFrame->redrawAll = true;
+        zmFrame->idle();
+    }
     redrawPending = false;
+}
+
+ZMFrame* ZMUniClientEditor::getZMFrame() const {
+    return dynamic_cast<ZMFrame*>(frame);
 }
 
 void ZMUniClientEditor::draw(ERect* area) {

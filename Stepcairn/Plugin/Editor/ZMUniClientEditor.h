@@ -4,42 +4,48 @@
 // destruction, also while no window is open; the audio thread hands the
 // timer work through pendingRemoteStoreSlot and deferredLoadRequested.
 //
-// Open makes the window's frame and takes a reference on the shared picture
-// table (ZMBitmapFactory); close and destruction delete the frame and drop
-// that reference, so each open window holds exactly one. The frame has no
-// views yet: update, idle, draw and the about box draw nothing. The flags
-// that other code reads (text focus, file dialog) work in full.
+// Built, it sets up zoom: enabled, unscaled 1024 x 640, the stored scale
+// restored, the width snap armed for Native Instruments hosts. Open makes
+// the window's frame (a ZMFrame: colour #1d1d1b, font "NettoOffc" 12, its
+// host view on the native parent, a VSTGUI::HostNativeParent) and takes a
+// reference on the shared picture table (ZMBitmapFactory); close and
+// destruction delete the frame and drop that reference, so each open window
+// holds exactly one. The frame has no views yet; the about box draws
+// nothing. The flags that other code reads (text focus, file dialog) work in
+// full.
 //
 // Threads: everything on the main thread except the two hand-over fields,
 // which the audio thread writes.
-#include "Platform/VST2/AEffEditor.h"
+#include "Platform/VSTGUI/CFontDesc.h"
+#include "Shared/ZMLib/GUI/Core/ZMEditorBase.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Services/ZMGuiTimer.h"
 
 #include <atomic>
 
 class ZMUniClient;
+class ZMFrame;
 
-namespace VSTGUI {
-class CBitmap;
-class CFrame;
-}  // namespace VSTGUI
-
-class ZMUniClientEditor : public AEffEditor, public ZMTimerReceiver {
+class ZMUniClientEditor : public ZMEditorBase, public ZMTimerReceiver {
 public:
     static constexpr int kTimerIntervalMs = 25;
     // The editor's unscaled size in pixels.
     static constexpr VstInt16 kWidth = 1024;
     static constexpr VstInt16 kHeight = 640;
 
-    // [main] Rectangle (0, 0, 640, 1024); the timer starts at once.
+    // The frame's colour.
+    static constexpr VSTGUI::CColor kFrameColour{0x1d, 0x1d, 0x1b, 255};
+
+    // [main] Rectangle (0, 0, 640, 1024) at the restored scale; the timer
+    // starts at once.
     explicit ZMUniClientEditor(ZMUniClient* client);
     // [main] Stops the timer and clears the views the system information holds.
     ~ZMUniClientEditor() override;
 
     // [main] With a frame already made, true and nothing else. Otherwise takes
-    // a reference on the picture table, makes the frame (1024 x 640) on the
-    // native view and opens; true.
+    // a reference on the picture table, makes the frame (1024 x 640) with its
+    // host view on the native view (a VSTGUI::HostNativeParent; null: no
+    // view) and opens; true.
     bool open(void* nativeView, void* unused = nullptr) override;
     // [main] Clears the views the system information holds; when a frame
     // exists, deletes it and drops the picture table's reference. The editor
@@ -48,8 +54,8 @@ public:
     // [main]
     bool isOpen() const override { return windowOpen; }
     // [main] Hands the host a parameter update that a program-slot load of the
-    // audio thread left pending; then runs a full redraw after update()
-    // (nothing while no window is open).
+    // audio thread left pending; then the frame's idle tick (a full redraw
+    // after update()), nothing while no window is open.
     void idle() override;
     // [main] Nothing while no window is open.
     void draw(ERect* rect) override;
@@ -58,7 +64,7 @@ public:
 
     // [main] Asks for a full redraw at the next idle tick of an open window;
     // nothing while no window is open.
-    void update();
+    void update() override;
     // [main] Opens the manual: the folder of the preference "installpath" ("/"
     // added when missing) followed by "Manual".
     void openHelp();
@@ -69,6 +75,8 @@ public:
     // [main] Called by the editor's text-entry controls when they take or lose
     // the keyboard focus.
     void setTextFocus(bool focused) { textFocus = focused; }
+    // [main] The frame's text entries take and give up the keyboard.
+    void setKeyGrab(bool state) override { textFocus = state; }
 
     // [main] The 25 ms timer step: shows the library's queued notices, takes over the program name a MIDI slot load
     // selected and hands the host the parameter update it left pending; when
@@ -84,7 +92,7 @@ public:
     // any other number and while no window holds the table.
     VSTGUI::CBitmap* getBmp(int id) const;
     // [main] The window's frame; null while closed.
-    VSTGUI::CFrame* getFrame() const { return frame; }
+    ZMFrame* getZMFrame() const;
 
     // [main]
     ZMUniClient* getClient() const { return client; }
@@ -112,7 +120,7 @@ private:
 
     ZMUniClient* client;
     ZMGuiTimer timer;
-    VSTGUI::CFrame* frame = nullptr;
+    VSTGUI::CFontDesc frameFont{"NettoOffc", 12};
     bool windowOpen = false;
     bool redrawPending = false;
 };

@@ -8,10 +8,11 @@
 class ZMPictureFont;
 class ZMSystemInfo;
 
-class ZMEditorBase : public AEffGUIEditor {
+class ZMEditorBase : public AEffGUIEditor, private VSTGUI::ZMZoomPreferenceStore {
 public:
-    // [main] The effect is not owned.
-    explicit ZMEditorBase(AudioEffect* effect) : AEffGUIEditor(effect) {}
+    // [main] The effect is not owned. The zoom preference is read and
+    // written with the library's getkeyvalue and setkeyvalue.
+    explicit ZMEditorBase(AudioEffect* effect);
 
     // [main] Layer bits of the editor's views; nothing here.
     virtual void setBit(int bit, bool state) {
@@ -42,4 +43,9 @@ public:
 
     // Pixels that pop-ups may reach below the frame's bottom edge.
     int extraHeight = 0;
+
+private:
+    // The preferences' getkeyvalue and setkeyvalue.
+    int getZoomValue(const char* key) override;
+    void setZoomValue(const char* key, int value) override;
 };

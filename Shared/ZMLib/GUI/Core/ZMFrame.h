@@ -44,6 +44,10 @@ public:
     // [main] Refused while a view holds the click; otherwise offered from the
     // view under the point downwards until one takes it.
     bool onWheel(const CPoint& where, ZMWheelAxis axis, const float& distance, const long& buttons);
+    // [main] The host view's wheel turns: the axis form above.
+    bool onWheelAxis(const CPoint& where, int axis, const float& distance, const long& buttons) override {
+        return onWheel(where, axis == 0 ? kZMWheelAxisX : kZMWheelAxisY, distance, buttons);
+    }
     // [main] The modal control's, or every top-level view's.
     void looseFocus() override;
     // [main] Appends the view on top (one reference); a missing or attached

@@ -4,6 +4,7 @@
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
 
 #include "Platform/VSTGUI/CBitmap.h"
+#include "Platform/VSTGUI/HostView.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "tests/support/TempDir.h"
@@ -143,7 +144,7 @@ TEST_F(FactoryTest, EachOpenEditorWindowHoldsOneReference) {
     testsupport::UniClientPtr second = testsupport::makeUniClient();
     ZMUniClientEditor* a = first->getUniEditor();
     ZMUniClientEditor* b = second->getUniEditor();
-    int view = 0;
+    VSTGUI::HostNativeParent view;
 
     // Closing an editor that never opened drops nothing.
     a->close();

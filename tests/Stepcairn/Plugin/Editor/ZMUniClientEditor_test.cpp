@@ -3,6 +3,7 @@
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/OS/OSFilePanel.h"
 #include "Platform/VSTGUI/CFrame.h"
+#include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
 #include "Shared/ZMLib/Files/ZMFileChooser.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
@@ -145,7 +146,7 @@ TEST_F(EditorTest, WithoutAWindowOpenUpdateIdleDrawAndAboutDoNothing) {
 
 TEST_F(EditorTest, OpenMakesTheFrameOnTheNativeViewAndCloseRemovesIt) {
     ZMUniClientEditor* editor = client->getUniEditor();
-    int view = 0;
+    VSTGUI::HostNativeParent view;
     ASSERT_TRUE(editor->open(&view, nullptr));
     EXPECT_TRUE(editor->isOpen());
     EXPECT_EQ(&view, editor->getSystemWindow());

@@ -1,0 +1,246 @@
+#include "Host/HostEditorCommands.h"
+
+#include "Host/AAXHostCollection.h"
+#include "Host/AAXHostInstance.h"
+#include "Host/HostEditorScript.h"
+#include "Host/HostStateFile.h"
+#include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSClock.h"
+#include "Platform/OS/OSRunLoop.h"
+#include "Platform/VSTGUI/Headless/HeadlessHostView.h"
+#include "Platform/VSTGUI/ZMResizeHelper.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr double kSampleRate = 44100.0;
+constexpr double kTempo = 120.0;
+constexpr int kViewTimerMs = 30;
+constexpr std::size_t kMaxScriptBytes = 16u * 1024u * 1024u;
+
+HostEditorWindowFactory s_windowFactory = nullptr;
+
+HostEditorOutcome failed(std::string message) {
+    return {1, std::move(message)};
+}
+
+HostEditorOutcome usage(std::string message) {
+    return {2, std::move(message)};
+}
+
+// A stereo instance with its state loaded, not yet showing its editor.
+HostEditorOutcome makeInstance(const HostOptions& options, AAX_RegistrationEntry entry, AAXHostCollection& collection,
+                               std::unique_ptr<AAXHostInstance>& instance) {
+    std::vector<std::uint8_t> state;
+    std::string error;
+    if (!options.loadState.empty() && !HostStateFile::read(options.loadState, &state, &error))
+        return failed(error);
+    AAX_Result result = collection.describe(entry);
+    if (result != kAAXSuccess || collection.effects().empty())
+        return failed("the plug-in failed to describe itself (result " + std::to_string(result) + ")");
+    instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
+    if (!instance)
+        return failed(error);
+    instance->setSampleRate(kSampleRate);
+    instance->transport().setTempo(kTempo);
+    instance->transport().setMeter(4, 4);
+    instance->transport().setPlaying(false);
+    result = instance->initialize();
+    if (result != kAAXSuccess)
+        return failed("the plug-in failed to initialise (result " + std::to_string(result) + ")");
+    if (!options.loadState.empty()) {
+        result = instance->setChunk(state);
+        if (result != kAAXSuccess)
+            return failed("the plug-in refused the state in '" + options.loadState + "' (result "
+                          + std::to_string(result) + ")");
+    }
+    return {};
+}
+
+bool readScript(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script '" + path + "'";
+        return false;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    if (text.size() > kMaxScriptBytes) {
+        error = "the script '" + path + "' is larger than 16 MiB";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HostHeadlessSession::HostHeadlessSession(AAXHostInstance& instance, HostSteppedClock& clock, OSRunLoop& loop,
+                                         float pictureScale)
+    : instance(instance),
+      clock(clock),
+      loop(loop),
+      pictureScale(pictureScale),
+      nextViewTick(clock.now + kViewTimerMs * 1000) {}
+
+VSTGUI::HostView* HostHeadlessSession::view() {
+    return instance.viewContainer().parent().view;
+}
+
+void HostHeadlessSession::wait(int ms) {
+    const std::int64_t end = clock.now + static_cast<std::int64_t>(ms) * 1000;
+    while (true) {
+        std::int64_t next = loop.nextFireTime();
+        if (nextViewTick < next)
+            next = nextViewTick;
+        if (next > end)
+            break;
+        clock.now = next;
+        loop.pump();
+        if (clock.now >= nextViewTick) {
+            if (AAX_CEffectGUI* gui = instance.editor())
+                gui->TimerWakeup();
+            nextViewTick += kViewTimerMs * 1000;
+        }
+    }
+    clock.now = end;
+    if (VSTGUI::HostView* v = view())
+        v->redraw();
+}
+
+bool HostHeadlessSession::snapshot(const std::string& path, std::string& error) {
+    auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(view());
+    if (headless == nullptr) {
+        error = "the editor has no picture to write";
+        return false;
+    }
+    if (pictureScale > 0.f)
+        headless->setPictureScale(pictureScale);
+    if (!headless->writePNG(path)) {
+        error = "cannot write the picture '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+void setHostEditorWindowFactory(HostEditorWindowFactory factory) {
+    s_windowFactory = factory;
+}
+
+bool isListedZoomFactor(double factor) {
+    const VSTGUI::ZMResizeHelper zoom;
+    for (float f : zoom.factors)
+        if (std::fabs(static_cast<double>(f) - factor) < 1e-6)
+            return true;
+    return false;
+}
+
+HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_RegistrationEntry entry) {
+    if (options.output.empty())
+        return usage("snapshot needs --out FILE.png");
+    std::string error;
+    std::vector<HostScriptCommand> commands;
+    if (!options.script.empty()) {
+        std::string text;
+        if (!readScript(options.script, text, error))
+            return failed(error);
+        if (!parseEditorScript(text, commands, error))
+            return usage(error);
+    }
+    if (const int why = OSAtomicFileWriter::checkTarget(options.output); why != 0)
+        return failed("cannot write the picture '" + options.output + "' (" + std::strerror(why) + ")");
+
+    // The clock only moves when the script waits; the screen is the
+    // headless one.
+    HostSteppedClock clock;
+    OSRunLoop loop(clock);
+    OSRunLoop* previous = OSRunLoop::installMain(&loop);
+    struct Restore {
+        OSRunLoop* loop;
+        ~Restore() { OSRunLoop::installMain(loop); }
+    } restore{previous};
+    VSTGUI::setMainScreenSize(1920, 1080);
+
+    HostEditorOutcome outcome;
+    {
+        AAXHostCollection collection;
+        std::unique_ptr<AAXHostInstance> instance;
+        outcome = makeInstance(options, entry, collection, instance);
+        if (outcome.status != 0)
+            return outcome;
+        const AAX_Result opened = instance->openEditor();
+        if (opened != kAAXSuccess || instance->viewContainer().parent().view == nullptr)
+            return failed("the editor did not open (result " + std::to_string(opened) + ")");
+        HostHeadlessSession session(*instance, clock, loop, static_cast<float>(options.zoom));
+        if (auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(session.view()); headless && options.zoom > 0)
+            headless->setPictureScale(static_cast<float>(options.zoom));
+        session.view()->redraw(true);
+        if (!runEditorScript(commands, session, error))
+            outcome = failed(error);
+        else if (!session.snapshot(options.output, error))
+            outcome = failed(error);
+        instance->closeEditor();
+    }
+    return outcome;
+}
+
+HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEntry entry) {
+    std::unique_ptr<HostEditorWindow> window = s_windowFactory ? s_windowFactory() : nullptr;
+    std::string error;
+    if (!window)
+        return failed("no window system: this stepcairn was built without X11");
+    if (!window->openDisplay(&error))
+        return failed(error);
+    if (!options.saveState.empty()) {
+        if (const int why = OSAtomicFileWriter::checkTarget(options.saveState); why != 0)
+            return failed("cannot write the state '" + options.saveState + "' (" + std::strerror(why) + ")");
+    }
+    AAXHostCollection collection;
+    std::unique_ptr<AAXHostInstance> instance;
+    HostEditorOutcome outcome = makeInstance(options, entry, collection, instance);
+    if (outcome.status != 0)
+        return outcome;
+    instance->viewContainer().useParent(window->parent());
+    AAX_Result result = instance->openEditor();
+    AAX_Point size;
+    if (result != kAAXSuccess || !instance->editor() || instance->editor()->GetViewSize(&size) != kAAXSuccess)
+        return failed("the editor did not open (result " + std::to_string(result) + ")");
+    if (!window->create("Stepcairn", static_cast<int>(size.horizontal), static_cast<int>(size.vertical), &error))
+        return failed(error);
+    if (VSTGUI::HostView* view = window->parent()->view)
+        view->redraw(true);
+
+    OSRunLoop& loop = OSRunLoop::main();
+    const OSClock& clock = loop.clock();
+    std::int64_t nextViewTick = clock.nowMicroseconds();
+    while (!window->closeRequested()) {
+        std::int64_t now = clock.nowMicroseconds();
+        std::int64_t next = loop.nextFireTime() < nextViewTick ? loop.nextFireTime() : nextViewTick;
+        const std::int64_t waitUs = next > now ? next - now : 0;
+        window->pump(static_cast<int>(waitUs / 1000 > 50 ? 50 : waitUs / 1000));
+        loop.pump();
+        now = clock.nowMicroseconds();
+        if (now >= nextViewTick) {
+            if (AAX_CEffectGUI* gui = instance->editor())
+                gui->TimerWakeup();
+            nextViewTick = now + kViewTimerMs * 1000;
+            if (VSTGUI::HostView* view = window->parent()->view; view && view->needsRedraw())
+                view->redraw();
+        }
+    }
+    instance->closeEditor();
+    instance->viewContainer().useParent(nullptr);
+    if (!options.saveState.empty()) {
+        std::vector<std::uint8_t> saved;
+        result = instance->getChunk(&saved);
+        if (result != kAAXSuccess || saved.empty())
+            return failed("the plug-in gave no state to save (result " + std::to_string(result) + ")");
+        if (!HostStateFile::write(options.saveState, saved, &error))
+            return failed(error);
+    }
+    return {};
+}

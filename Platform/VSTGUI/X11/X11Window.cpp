@@ -1,0 +1,338 @@
+#include "Platform/VSTGUI/X11/X11Window.h"
+
+#include "Platform/VSTGUI/HostDropList.h"
+#include "Platform/VSTGUI/X11/X11HostView.h"
+#include "Platform/VSTGUI/ZMResizeHelper.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <cstring>
+
+namespace VSTGUI {
+
+namespace {
+
+constexpr long kXdndVersion = 5;
+// The largest drop list read from another program, in 32-bit units.
+constexpr long kMaxDropWords = 1 << 20;
+
+}  // namespace
+
+struct X11Window::State {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom wmProtocols = 0;
+    Atom wmDelete = 0;
+    Atom xdndAware = 0;
+    Atom xdndEnter = 0;
+    Atom xdndPosition = 0;
+    Atom xdndStatus = 0;
+    Atom xdndLeave = 0;
+    Atom xdndDrop = 0;
+    Atom xdndFinished = 0;
+    Atom xdndSelection = 0;
+    Atom xdndActionCopy = 0;
+    Atom xdndTypeList = 0;
+    Atom uriList = 0;
+    Atom utf8String = 0;
+    Atom textPlainUtf8 = 0;
+    Atom textPlain = 0;
+    Atom dropProperty = 0;
+    // The drag over the window.
+    Window source = 0;
+    Atom chosenType = 0;
+    int dropX = 0;
+    int dropY = 0;
+
+    void chooseType(const Atom* types, long count) {
+        chosenType = 0;
+        const Atom preferred[] = {uriList, utf8String, textPlainUtf8, textPlain};
+        for (Atom want : preferred) {
+            for (long i = 0; i < count; ++i) {
+                if (types[i] == want) {
+                    chosenType = want;
+                    return;
+                }
+            }
+        }
+    }
+
+    void sendToSource(Atom type, long l1, long l2, long l3, long l4) const {
+        XEvent reply{};
+        reply.xclient.type = ClientMessage;
+        reply.xclient.display = display;
+        reply.xclient.window = source;
+        reply.xclient.message_type = type;
+        reply.xclient.format = 32;
+        reply.xclient.data.l[0] = static_cast<long>(window);
+        reply.xclient.data.l[1] = l1;
+        reply.xclient.data.l[2] = l2;
+        reply.xclient.data.l[3] = l3;
+        reply.xclient.data.l[4] = l4;
+        XSendEvent(display, source, False, NoEventMask, &reply);
+        XFlush(display);
+    }
+};
+
+X11Window::X11Window() : state(std::make_unique<State>()) {}
+
+X11Window::~X11Window() {
+    if (nativeParent.view != nullptr) {
+        // The editor should have closed first; the view is not this window's.
+        nativeParent.view = nullptr;
+    }
+    if (state->display != nullptr) {
+        if (state->window != 0) {
+            XDestroyWindow(state->display, state->window);
+        }
+        XCloseDisplay(state->display);
+    }
+}
+
+void* X11Window::display() const {
+    return state->display;
+}
+
+unsigned long X11Window::window() const {
+    return state->window;
+}
+
+bool X11Window::openDisplay(std::string* error) {
+    if (state->display != nullptr) {
+        return true;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        if (error != nullptr) {
+            const char* name = XDisplayName(nullptr);
+            *error = std::string("cannot open the X display '") + (name != nullptr ? name : "") + "'";
+        }
+        return false;
+    }
+    state->display = display;
+    const int screen = DefaultScreen(display);
+    setMainScreenSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
+    // Held keys repeat as presses only: no fake releases end held-key modes.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+    state->wmProtocols = atom("WM_PROTOCOLS");
+    state->wmDelete = atom("WM_DELETE_WINDOW");
+    state->xdndAware = atom("XdndAware");
+    state->xdndEnter = atom("XdndEnter");
+    state->xdndPosition = atom("XdndPosition");
+    state->xdndStatus = atom("XdndStatus");
+    state->xdndLeave = atom("XdndLeave");
+    state->xdndDrop = atom("XdndDrop");
+    state->xdndFinished = atom("XdndFinished");
+    state->xdndSelection = atom("XdndSelection");
+    state->xdndActionCopy = atom("XdndActionCopy");
+    state->xdndTypeList = atom("XdndTypeList");
+    state->uriList = atom("text/uri-list");
+    state->utf8String = atom("UTF8_STRING");
+    state->textPlainUtf8 = atom("text/plain;charset=utf-8");
+    state->textPlain = atom("text/plain");
+    state->dropProperty = atom("STEPCAIRN_DROP");
+    nativeParent.display = display;
+    return true;
+}
+
+bool X11Window::createWindow(const char* title, int width, int height, std::string* error) {
+    if (state->display == nullptr && !openDisplay(error)) {
+        return false;
+    }
+    Display* display = state->display;
+    const int screen = DefaultScreen(display);
+    width = width < 1 ? 1 : width;
+    height = height < 1 ? 1 : height;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+                            | PointerMotionMask | LeaveWindowMask | StructureNotifyMask;
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWEventMask, &attributes);
+    state->window = window;
+    XStoreName(display, window, title);
+    Atom protocols[] = {state->wmDelete};
+    XSetWMProtocols(display, window, protocols, 1);
+    const long version = kXdndVersion;
+    XChangeProperty(display, window, state->xdndAware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XMapWindow(display, window);
+    XFlush(display);
+    nativeParent.window = window;
+    nativeParent.width = width;
+    nativeParent.height = height;
+    nativeParent.createView = &X11HostView::create;
+    nativeParent.resize = [display, window](int w, int h) {
+        // The top-left corner stays where it is.
+        XResizeWindow(display, window, static_cast<unsigned>(w < 1 ? 1 : w), static_cast<unsigned>(h < 1 ? 1 : h));
+        XFlush(display);
+    };
+    return true;
+}
+
+void X11Window::pump(int timeoutMs) {
+    Display* display = state->display;
+    if (display == nullptr) {
+        return;
+    }
+    if (XPending(display) == 0 && timeoutMs > 0) {
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, timeoutMs);
+    }
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        HostView* view = nativeParent.view;
+        switch (event.type) {
+        case Expose:
+            if (view != nullptr) {
+                view->invalidRect(CRect(0, 0, view->getFrame()->getWidth(), view->getFrame()->getHeight()));
+            }
+            break;
+        case ConfigureNotify:
+            nativeParent.width = event.xconfigure.width;
+            nativeParent.height = event.xconfigure.height;
+            break;
+        case ButtonPress:
+            if (view != nullptr) {
+                view->buttonPress(static_cast<int>(event.xbutton.button), event.xbutton.x, event.xbutton.y,
+                                  event.xbutton.state, static_cast<std::int64_t>(event.xbutton.time));
+            }
+            break;
+        case ButtonRelease:
+            if (view != nullptr) {
+                view->buttonRelease(static_cast<int>(event.xbutton.button), event.xbutton.x, event.xbutton.y,
+                                    event.xbutton.state);
+            }
+            break;
+        case MotionNotify:
+            if (view != nullptr) {
+                view->pointerMotion(event.xmotion.x, event.xmotion.y, event.xmotion.state);
+            }
+            break;
+        case LeaveNotify:
+            if (view != nullptr) {
+                view->pointerLeft(event.xcrossing.x, event.xcrossing.y, event.xcrossing.state);
+            }
+            break;
+        case KeyPress:
+        case KeyRelease: {
+            if (view == nullptr) {
+                break;
+            }
+            char text[32];
+            KeySym keysym = NoSymbol;
+            XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+            if (keysym == NoSymbol) {
+                break;
+            }
+            if (event.type == KeyPress) {
+                view->keyPress(static_cast<std::uint32_t>(keysym), event.xkey.state);
+            } else {
+                view->keyRelease(static_cast<std::uint32_t>(keysym), event.xkey.state);
+            }
+            break;
+        }
+        case ClientMessage: {
+            const XClientMessageEvent& m = event.xclient;
+            if (m.message_type == state->wmProtocols && static_cast<Atom>(m.data.l[0]) == state->wmDelete) {
+                closing = true;
+            } else if (m.message_type == state->xdndEnter) {
+                state->source = static_cast<Window>(m.data.l[0]);
+                if (m.data.l[1] & 1) {
+                    // More than three types: the source's type list.
+                    Atom type = 0;
+                    int format = 0;
+                    unsigned long count = 0;
+                    unsigned long after = 0;
+                    unsigned char* data = nullptr;
+                    if (XGetWindowProperty(display, state->source, state->xdndTypeList, 0, 1024, False, XA_ATOM, &type,
+                                           &format, &count, &after, &data)
+                            == Success
+                        && data != nullptr && format == 32) {
+                        state->chooseType(reinterpret_cast<const Atom*>(data), static_cast<long>(count));
+                    } else {
+                        state->chosenType = 0;
+                    }
+                    if (data != nullptr) {
+                        XFree(data);
+                    }
+                } else {
+                    const Atom types[3] = {static_cast<Atom>(m.data.l[2]), static_cast<Atom>(m.data.l[3]),
+                                           static_cast<Atom>(m.data.l[4])};
+                    state->chooseType(types, 3);
+                }
+            } else if (m.message_type == state->xdndPosition) {
+                state->source = static_cast<Window>(m.data.l[0]);
+                const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xffff);
+                const int rootY = static_cast<int>(m.data.l[2] & 0xffff);
+                Window child = 0;
+                XTranslateCoordinates(display, DefaultRootWindow(display), state->window, rootX, rootY, &state->dropX,
+                                      &state->dropY, &child);
+                state->sendToSource(state->xdndStatus, 1 | 2, 0, 0, static_cast<long>(state->xdndActionCopy));
+            } else if (m.message_type == state->xdndLeave) {
+                state->source = 0;
+            } else if (m.message_type == state->xdndDrop) {
+                state->source = static_cast<Window>(m.data.l[0]);
+                if (state->chosenType != 0) {
+                    XConvertSelection(display, state->xdndSelection, state->chosenType, state->dropProperty,
+                                      state->window, static_cast<Time>(m.data.l[2]));
+                } else {
+                    // Nothing this window reads: the frame still gets the drop.
+                    if (view != nullptr) {
+                        view->drop({}, state->dropX, state->dropY);
+                    }
+                    state->sendToSource(state->xdndFinished, 0, 0, 0, 0);
+                }
+            }
+            break;
+        }
+        case SelectionNotify: {
+            if (event.xselection.selection != state->xdndSelection || state->source == 0) {
+                break;
+            }
+            HostDropItems items;
+            if (event.xselection.property != None) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(display, state->window, state->dropProperty, 0, kMaxDropWords, True,
+                                       AnyPropertyType, &type, &format, &count, &after, &data)
+                        == Success
+                    && data != nullptr && format == 8) {
+                    const auto* bytes = reinterpret_cast<const char*>(data);
+                    items =
+                        state->chosenType == state->uriList ? parseUriList(bytes, count) : textDropItems(bytes, count);
+                }
+                if (data != nullptr) {
+                    XFree(data);
+                }
+            }
+            bool taken = false;
+            if (view != nullptr) {
+                taken = view->drop(items, state->dropX, state->dropY);
+            }
+            state->sendToSource(state->xdndFinished, taken ? 1 : 0,
+                                taken ? static_cast<long>(state->xdndActionCopy) : 0, 0, 0);
+            state->source = 0;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (nativeParent.view != nullptr && nativeParent.view->needsRedraw()) {
+        nativeParent.view->redraw();
+    }
+}
+
+}  // namespace VSTGUI

@@ -1,0 +1,46 @@
+#pragma once
+// A top-level X11 window that hosts an editor: it opens the display (the
+// main screen becomes the root window's size), makes the window with a
+// title, takes its events with detectable key auto-repeat and hands them to
+// the host view living on it, takes drops by XDND (file URLs as file items,
+// text as one item), and notices the window manager's close request
+// (WM_DELETE_WINDOW). Its native parent makes X11 host views that draw with
+// cairo-xlib.
+#include "Platform/VSTGUI/HostView.h"
+
+#include <memory>
+#include <string>
+
+namespace VSTGUI {
+
+class X11Window {
+public:
+    X11Window();
+    // [main] Destroys the window and closes the display.
+    ~X11Window();
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    // [main] Opens the display named by DISPLAY; false with a reason.
+    bool openDisplay(std::string* error);
+    // [main] Makes and maps the window (width x height pixels, at least 1).
+    bool createWindow(const char* title, int width, int height, std::string* error);
+    // [main] The parent the editor opens on (a window parent once created).
+    HostNativeParent* parent() { return &nativeParent; }
+
+    // [main] Waits up to timeoutMs for events and handles every pending one;
+    // then redraws what the host view invalidated.
+    void pump(int timeoutMs);
+    bool closeRequested() const { return closing; }
+
+    void* display() const;
+    unsigned long window() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+    HostNativeParent nativeParent;
+    bool closing = false;
+};
+
+}  // namespace VSTGUI

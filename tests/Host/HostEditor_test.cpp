@@ -1,0 +1,281 @@
+// The editor in the host without a window: zoom through the AAX host, the
+// snapshot command, and editor scripts on a test frame.
+#include "Host/AAXHostCollection.h"
+#include "Host/AAXHostInstance.h"
+#include "Host/HostCommandLine.h"
+#include "Host/HostEditorCommands.h"
+#include "Host/HostEditorScript.h"
+#include "Platform/VSTGUI/Headless/HeadlessHostView.h"
+#include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UniClientHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::unique_ptr<AAXHostInstance> makeInstance(AAXHostCollection& collection) {
+    std::string error;
+    EXPECT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));
+    auto instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
+    EXPECT_TRUE(instance) << error;
+    instance->setSampleRate(44100.0);
+    EXPECT_EQ(kAAXSuccess, instance->initialize());
+    return instance;
+}
+
+AAX_Point viewSize(AAXHostInstance& instance) {
+    AAX_Point size;
+    EXPECT_EQ(kAAXSuccess, instance.editor()->GetViewSize(&size));
+    return size;
+}
+
+constexpr std::uint32_t kKeypadPlus = 0xffab;
+
+class HostEditor : public ::testing::Test {
+protected:
+    testsupport::UniClientEnvironment env;
+    testsupport::TempDir dir;
+};
+
+TEST_F(HostEditor, CtrlKeypadPlusResizesTheHostsViewAndIsRestoredByTheNextEditor) {
+    AAXHostCollection collection;
+    auto instance = makeInstance(collection);
+    ASSERT_EQ(kAAXSuccess, instance->openEditor());
+    EXPECT_FLOAT_EQ(1024.f, viewSize(*instance).horizontal);
+    EXPECT_FLOAT_EQ(640.f, viewSize(*instance).vertical);
+    VSTGUI::HostNativeParent& parent = instance->viewContainer().parent();
+    ASSERT_NE(nullptr, parent.view);
+    const int viewsBefore = parent.viewsCreated;
+
+    EXPECT_TRUE(parent.view->keyPress(kKeypadPlus, VSTGUI::kHostControlMask));
+    EXPECT_FLOAT_EQ(1126.f, instance->viewContainer().size().horizontal);
+    EXPECT_FLOAT_EQ(704.f, instance->viewContainer().size().vertical);
+    EXPECT_EQ(1126, parent.width);
+    EXPECT_EQ(110, getkeyvalue("resizefactor1"));
+    // Unscaled to scaled makes a new view; 110 % to 120 % keeps it.
+    EXPECT_EQ(viewsBefore + 1, parent.viewsCreated);
+    parent.view->keyPress(kKeypadPlus, VSTGUI::kHostControlMask);
+    EXPECT_EQ(viewsBefore + 1, parent.viewsCreated);
+    EXPECT_EQ(120, getkeyvalue("resizefactor1"));
+    auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(parent.view);
+    ASSERT_NE(nullptr, headless);
+    EXPECT_EQ(1228, headless->pictureWidth());
+    parent.view->keyPress(0xffad, VSTGUI::kHostControlMask);  // keypad minus
+    EXPECT_EQ(110, getkeyvalue("resizefactor1"));
+    instance->closeEditor();
+    instance.reset();
+
+    AAXHostCollection again;
+    auto second = makeInstance(again);
+    ASSERT_EQ(kAAXSuccess, second->openEditor());
+    EXPECT_FLOAT_EQ(1126.f, viewSize(*second).horizontal);
+    EXPECT_FLOAT_EQ(704.f, viewSize(*second).vertical);
+    second->closeEditor();
+}
+
+TEST_F(HostEditor, AHostThatRefusesTheSizeLeavesTheEditorAt100Percent) {
+    AAXHostCollection collection;
+    auto instance = makeInstance(collection);
+    instance->viewContainer().refuseResize(true);
+    ASSERT_EQ(kAAXSuccess, instance->openEditor());
+    instance->viewContainer().parent().view->keyPress(kKeypadPlus, VSTGUI::kHostControlMask);
+    EXPECT_FLOAT_EQ(1024.f, viewSize(*instance).horizontal);
+    EXPECT_EQ(100, getkeyvalue("resizefactor1"));
+    instance->closeEditor();
+}
+
+struct Result {
+    int status;
+    std::string err;
+};
+
+Result run(std::vector<std::string> args) {
+    std::vector<const char*> argv{"stepcairn"};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status =
+        HostCommandLine::run(static_cast<int>(argv.size()), argv.data(), &GetEffectDescriptions, out, err, false);
+    return {status, err.str()};
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The width and height of a PNG file.
+std::pair<int, int> pngSize(const std::string& path) {
+    const std::string b = bytesOf(path);
+    if (b.size() < 24)
+        return {0, 0};
+    auto word = [&b](std::size_t at) {
+        return (static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16)
+               | (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
+    };
+    return {static_cast<int>(word(16)), static_cast<int>(word(20))};
+}
+
+TEST_F(HostEditor, SnapshotWritesTheScaledPictureOrFailsWithoutAFile) {
+    const std::string script = dir.file("script.txt");
+    std::ofstream(script) << "# a few gestures\nclick 10 10\nwheel 20 20 1 -1 shift\ntype ab\nwait 50\n";
+    const std::string bad = dir.file("bad.txt");
+    std::ofstream(bad) << "clack 1 2\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        int width;
+        const char* message;
+    };
+    const std::string a = dir.file("a.png");
+    const Case cases[] = {
+        {{"snapshot", "--out", a}, 0, 1024, ""},
+        {{"snapshot", "--out", dir.file("b.png"), "--zoom", "2", "--script", script}, 0, 2048, ""},
+        {{"snapshot", "--out", dir.file("c.png"), "--zoom", "1.15"}, 2, 0, "--zoom '1.15'"},
+        {{"snapshot", "--out", dir.file("d.png"), "--script", bad}, 2, 0, "script line 1:"},
+        {{"snapshot", "--out", dir.file("missing/e.png")}, 1, 0, "cannot write the picture"},
+        {{"snapshot"}, 2, 0, "--out"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        if (c.status == 0) {
+            const auto size = pngSize(c.args[2]);
+            EXPECT_EQ(c.width, size.first);
+            EXPECT_EQ(c.width * 640 / 1024, size.second);
+        } else if (c.args.size() > 2) {
+            EXPECT_FALSE(std::filesystem::exists(c.args[2]));
+        }
+    }
+    // No preference is written by --zoom.
+    EXPECT_EQ(100, getkeyvalue("resizefactor1"));
+    // Equal inputs give identical files.
+    const std::string again = dir.file("again.png");
+    ASSERT_EQ(0, run({"snapshot", "--out", again}).status);
+    EXPECT_EQ(bytesOf(a), bytesOf(again));
+}
+
+// A test editor: a frame with one view that records what reaches it.
+class Recorder : public VSTGUI::CView {
+public:
+    explicit Recorder(const VSTGUI::CRect& r) : CView(r) { setWantsFocus(true); }
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& p, const long& b) override {
+        return note("down", p, b), VSTGUI::kMouseEventHandled;
+    }
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& p, const long& b) override {
+        return note("up", p, b), VSTGUI::kMouseEventHandled;
+    }
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& p, const long& b) override {
+        return note("move", p, b), VSTGUI::kMouseEventHandled;
+    }
+    bool onWheel(const VSTGUI::CPoint& p, const float& d, const long& b) override {
+        note("wheel" + std::to_string(static_cast<int>(d)), p, b);
+        return true;
+    }
+    long onKeyDown(VstKeyCode& k) override {
+        log.push_back("key " + std::to_string(k.virt) + " " + std::to_string(k.character) + " "
+                      + std::to_string(k.modifier));
+        return 1;
+    }
+    long onKeyUp(VstKeyCode& k) override {
+        log.push_back("keyup " + std::to_string(k.virt));
+        return 1;
+    }
+    bool onDrop(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& p) override {
+        note("drop" + std::to_string(drag->getCount()), p, 0);
+        return true;
+    }
+    void note(const std::string& what, const VSTGUI::CPoint& p, long b) {
+        log.push_back(what + " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y))
+                      + " " + std::to_string(b));
+    }
+    std::vector<std::string> log;
+};
+
+struct FrameSession : HostScriptSession {
+    VSTGUI::HostView* view() override { return host; }
+    std::int64_t nowMs() override { return now; }
+    void wait(int ms) override { now += ms; }
+    bool snapshot(const std::string&, std::string&) override { return true; }
+    VSTGUI::HostView* host = nullptr;
+    std::int64_t now = 0;
+};
+
+TEST(EditorScript, EachCommandArrivesAsTheWindowMapsIt) {
+    VSTGUI::HostNativeParent parent;
+    auto* frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, 300, 200));
+    auto* recorder = new Recorder(VSTGUI::CRect(0, 0, 300, 200));
+    frame->addView(recorder);
+    frame->setNativeParent(&parent);
+    frame->createHostView();
+    frame->setFocusView(recorder);
+    const std::string script = "click 10 20\n"
+                               "click 10 20 right shift\n"
+                               "press 5 6 left super\n"
+                               "move 7 8\n"
+                               "release 7 8 left super\n"
+                               "drag 1 2 3 4 middle alt\n"
+                               "wheel 9 9 0 -1 ctrl\n"
+                               "key KP_Add ctrl\n"
+                               "type a\n"
+                               "drop 4 4 file /x /y\n"
+                               "drop 4 4\n"
+                               "wait 500\n"
+                               "click 10 20\n";
+    std::vector<HostScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseEditorScript(script, commands, error)) << error;
+    FrameSession session;
+    session.host = frame->getHostView();
+    ASSERT_TRUE(runEditorScript(commands, session, error)) << error;
+    const std::vector<std::string> expected = {
+        "down 10,20 2", "up 10,20 2",  "down 10,20 24", "up 10,20 24",    "down 5,6 8", "move 7,8 2", "up 7,8 8",
+        "down 1,2 68",  "move 3,4 68", "up 3,4 68",     "wheel-1 9,9 32", "key 35 0 8", "keyup 35",   "key 0 97 0",
+        "keyup 0",      "drop2 4,4 0", "drop0 4,4 0",   "down 10,20 2",   "up 10,20 2",
+    };
+    EXPECT_EQ(expected, recorder->log);
+    frame->forget();
+}
+
+TEST(EditorScript, BadLinesNameTheirLine) {
+    const char* cases[] = {"clack 1 2", "click 1",     "click a b",     "click 1 2 9x", "wheel 1 2 3", "key NoSuchKey",
+                           "wait -1",   "wait 600001", "drop 1 2 file", "type",         "snapshot"};
+    for (const char* line : cases) {
+        std::vector<HostScriptCommand> commands;
+        std::string error;
+        EXPECT_FALSE(parseEditorScript(std::string("\n# ok\n") + line + "\n", commands, error)) << line;
+        EXPECT_EQ(0u, error.find("script line 3: ")) << error;
+    }
+}
+
+TEST_F(HostEditor, WaitFiresTimersAtTheirOwnTimes) {
+    HostSteppedClock clock;
+    OSRunLoop loop(clock);
+    OSRunLoop* previous = OSRunLoop::installMain(&loop);
+    {
+        AAXHostCollection collection;
+        auto instance = makeInstance(collection);
+        ASSERT_EQ(kAAXSuccess, instance->openEditor());
+        int fired = 0;
+        loop.addTimer(0.025, 0.025, [&fired] { ++fired; });
+        HostHeadlessSession session(*instance, clock, loop, 0.f);
+        std::vector<HostScriptCommand> commands;
+        std::string error;
+        ASSERT_TRUE(parseEditorScript("wait 50\n", commands, error));
+        ASSERT_TRUE(runEditorScript(commands, session, error));
+        EXPECT_EQ(2, fired);
+        EXPECT_EQ(50, session.nowMs());
+        instance->closeEditor();
+    }
+    OSRunLoop::installMain(previous);
+}
+
+}  // namespace

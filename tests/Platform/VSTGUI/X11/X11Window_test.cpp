@@ -1,0 +1,364 @@
+// The X11 window on a private Xvfb server (started here with -displayfd;
+// the tests skip, saying why, only when it cannot start): real pointer,
+// wheel and key events from xdotool, a capture of the redraw, a drop from a
+// test XDND source, and `stepcairn edit` zoomed and closed.
+#include "Platform/VSTGUI/X11/X11Window.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+// Xlib's macros (None, Bool, ...) come after the test framework's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A private X server for the whole binary.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            why = "no pipe";
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end && poll(&p, 1, 200) >= 0) {
+            char c = 0;
+            if ((p.revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            why = "Xvfb did not start (is the xvfb package installed?)";
+            return;
+        }
+        display = ":" + number;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    static Xvfb& shared() {
+        static Xvfb server;
+        return server;
+    }
+    std::string display;
+    std::string why;
+    pid_t pid = -1;
+};
+
+#define NEED_XVFB()                                                                                                    \
+    if (!Xvfb::shared().why.empty())                                                                                   \
+    GTEST_SKIP() << Xvfb::shared().why
+
+int sh(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+// Pumps until the condition holds (at most 10 s): no fixed waits.
+bool pumpUntil(X11Window& window, const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        window.pump(20);
+        if (done())
+            return true;
+    }
+    return done();
+}
+
+class Recorder : public CView {
+public:
+    explicit Recorder(const CRect& r) : CView(r) { setWantsFocus(true); }
+    CMouseEventResult onMouseDown(CPoint& p, const long& b) override { return note("down", p, b), kMouseEventHandled; }
+    CMouseEventResult onMouseUp(CPoint& p, const long& b) override { return note("up", p, b), kMouseEventHandled; }
+    bool onWheel(const CPoint& p, const float& d, const long& b) override {
+        note("wheel" + std::to_string(static_cast<int>(d)), p, b);
+        return true;
+    }
+    long onKeyDown(VstKeyCode& k) override {
+        log.push_back("key " + std::to_string(k.virt) + " " + std::to_string(k.character) + " "
+                      + std::to_string(k.modifier));
+        return 1;
+    }
+    bool onDrop(CDragContainer* drag, const CPoint& p) override {
+        long size = 0, type = 0;
+        const void* first = drag->first(size, type);
+        note("drop" + std::to_string(drag->getCount()) + " " + (first ? static_cast<const char*>(first) : ""), p, 0);
+        return true;
+    }
+    void note(const std::string& what, const CPoint& p, long b) {
+        log.push_back(what + " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y))
+                      + " " + std::to_string(b));
+    }
+    bool has(const std::string& line) const {
+        for (const auto& l : log)
+            if (l == line)
+                return true;
+        return false;
+    }
+    std::vector<std::string> log;
+};
+
+struct WindowFixture {
+    WindowFixture() {
+        std::string error;
+        opened = window.openDisplay(&error) && window.createWindow("probe", 300, 200, &error);
+        frame = new CFrame(CRect(0, 0, 300, 200));
+        frame->setBackgroundColor(CColor{10, 200, 30, 255});
+        recorder = new Recorder(CRect(0, 0, 300, 200));
+        frame->addView(recorder);
+        frame->setNativeParent(window.parent());
+        frame->createHostView();
+        frame->setFocusView(recorder);
+        display = static_cast<Display*>(window.display());
+        XWindowAttributes a;
+        pumpUntil(window,
+                  [&] { return XGetWindowAttributes(display, window.window(), &a) && a.map_state == IsViewable; });
+        frame->getHostView()->redraw(true);
+        window.pump(0);
+        id = std::to_string(window.window());
+        sh("xdotool mousemove --window " + id + " 30 20 >/dev/null 2>&1");
+        window.pump(0);
+    }
+    ~WindowFixture() { frame->forget(); }
+    X11Window window;
+    bool opened = false;
+    CFrame* frame;
+    Recorder* recorder;
+    Display* display = nullptr;
+    std::string id;
+};
+
+TEST(X11Window, XdotoolInputReachesTheFrameWithTheMappedBitsAndCodes) {
+    NEED_XVFB();
+    WindowFixture f;
+    ASSERT_TRUE(f.opened);
+    struct Case {
+        std::string command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"click 1", "down 30,20 2"},
+        {"click 3", "down 30,20 8"},
+        {"keydown super mousedown 1 mouseup 1 keyup super", "down 30,20 8"},
+        {"keydown shift click 2 keyup shift", "down 30,20 20"},
+        {"click 4", "wheel1 30,20 0"},
+        {"click 5", "wheel-1 30,20 0"},
+        {"key Left", "key 11 0 0"},
+        {"key ctrl+r", "key 0 114 8"},
+        {"type q", "key 0 113 0"},
+    };
+    for (const Case& c : cases) {
+        f.recorder->log.clear();
+        ASSERT_EQ(0, sh("xdotool " + c.command + " >/dev/null 2>&1")) << c.command;
+        EXPECT_TRUE(pumpUntil(f.window, [&] { return f.recorder->has(c.expected); }))
+            << c.command << ": " << (f.recorder->log.empty() ? "nothing" : f.recorder->log.back());
+    }
+}
+
+TEST(X11Window, ACaptureShowsTheRedraw) {
+    NEED_XVFB();
+    WindowFixture f;
+    ASSERT_TRUE(f.opened);
+    auto pixelAt = [&](int x, int y) {
+        XImage* image = XGetImage(f.display, f.window.window(), x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = image ? XGetPixel(image, 0, 0) : 0;
+        if (image)
+            XDestroyImage(image);
+        return p & 0xffffff;
+    };
+    EXPECT_TRUE(pumpUntil(f.window, [&] { return pixelAt(150, 100) == 0x0ac81e; }));
+    f.frame->setBackgroundColor(CColor{200, 10, 40, 255});
+    f.frame->invalid();
+    EXPECT_TRUE(pumpUntil(f.window, [&] { return pixelAt(150, 100) == 0xc80a28; }));
+}
+
+TEST(X11Window, ATestXdndSourceDropsOneFile) {
+    NEED_XVFB();
+    WindowFixture f;
+    ASSERT_TRUE(f.opened);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, d);
+    const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    auto atom = [d](const char* n) { return XInternAtom(d, n, False); };
+    const Atom selection = atom("XdndSelection"), uriList = atom("text/uri-list");
+    XSetSelectionOwner(d, selection, source, CurrentTime);
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = f.window.window();
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(d, f.window.window(), False, NoEventMask, &e);
+        XFlush(d);
+    };
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(d, f.window.window(), DefaultRootWindow(d), 40, 50, &rootX, &rootY, &child);
+    send("XdndEnter", 5L << 24, static_cast<long>(uriList), 0, 0);
+    send("XdndPosition", 0, (rootX << 16) | rootY, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    send("XdndDrop", 0, CurrentTime, 0, 0);
+    // The source answers the window's request for the list, then waits for
+    // the finish.
+    bool finished = false;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!finished && Clock::now() < end) {
+        f.window.pump(10);
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                const std::string list = "file:///tmp/dropped%20file.wav\r\n";
+                XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                XEvent n{};
+                n.xselection.type = SelectionNotify;
+                n.xselection.requestor = r.requestor;
+                n.xselection.selection = r.selection;
+                n.xselection.target = r.target;
+                n.xselection.property = r.property;
+                n.xselection.time = r.time;
+                XSendEvent(d, r.requestor, False, NoEventMask, &n);
+                XFlush(d);
+            } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+                finished = true;
+            }
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(f.recorder->has("drop1 /tmp/dropped file.wav 40,50 0"))
+        << (f.recorder->log.empty() ? "" : f.recorder->log.back());
+    XDestroyWindow(d, source);
+    XCloseDisplay(d);
+}
+
+// The size of the top-level window titled "Stepcairn", 0 x 0 while none.
+std::pair<int, int> editorWindowSize(Display* d, Window* found) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::pair<int, int> size{0, 0};
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(d, children[i], &name) && name != nullptr) {
+                if (std::string(name) == "Stepcairn") {
+                    XWindowAttributes a;
+                    XGetWindowAttributes(d, children[i], &a);
+                    size = {a.width, a.height};
+                    *found = children[i];
+                }
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+    }
+    return size;
+}
+
+// Runs `stepcairn edit` with the arguments, waits for its window, applies
+// the gesture, closes the window by WM_DELETE_WINDOW and answers the exit
+// status.
+int editSession(const std::vector<std::string>& args, const std::function<void(Display*, Window)>& gesture) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<const char*> argv{"stepcairn", "edit"};
+        for (const auto& a : args)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        const std::string program = std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn";
+        execv(program.c_str(), const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    Display* d = XOpenDisplay(nullptr);
+    Window window = 0;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end && editorWindowSize(d, &window).first == 0)
+        usleep(20000);
+    if (window != 0) {
+        gesture(d, window);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        XSendEvent(d, window, False, NoEventMask, &e);
+        XFlush(d);
+    } else {
+        kill(pid, SIGTERM);
+    }
+    XCloseDisplay(d);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
+    NEED_XVFB();
+    testsupport::TempDir dir;
+    // Private preferences: the zoom is stored there.
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    const std::string a = dir.file("a.state"), b = dir.file("b.state");
+    EXPECT_EQ(0, editSession({"--save-state", a}, [](Display*, Window) {}));
+    std::pair<int, int> before{0, 0}, after{0, 0};
+    EXPECT_EQ(0, editSession({"--load-state", a, "--save-state", b}, [&](Display* d, Window w) {
+                  Window found = 0;
+                  before = editorWindowSize(d, &found);
+                  sh("xdotool mousemove --window " + std::to_string(w) + " 100 100 key ctrl+KP_Add >/dev/null 2>&1");
+                  const auto end = Clock::now() + std::chrono::seconds(10);
+                  while (Clock::now() < end && (after = editorWindowSize(d, &found)).first != 1126)
+                      usleep(20000);
+              }));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(std::make_pair(1024, 640), before);
+    EXPECT_EQ(std::make_pair(1126, 704), after);
+    EXPECT_FALSE(bytesOf(a).empty());
+    EXPECT_EQ(bytesOf(a), bytesOf(b));
+}
+
+}  // namespace
