@@ -81,6 +81,46 @@ TEST_F(ZMPreviewTest, PlainPlaybackOverwritesAndWritesZeroAfterTheEnd) {
     EXPECT_EQ(p.leftArray, nullptr);
 }
 
+// Sizes in the header that claim far more than the file holds: play
+// allocates and plays only the frames that are there.
+TEST_F(ZMPreviewTest, ClaimedSizesBeyondTheFileLoadWhatIsThere) {
+    using testsupport::AudioFileBuilder;
+    const Bytes stereo = testsupport::sampleBytes(testsupport::sampleLayout(9), 14, testsupport::ByteOrder::Little);
+    const Bytes mono = testsupport::sampleBytes(testsupport::sampleLayout(2), 23, testsupport::ByteOrder::Big);
+    const struct {
+        const char* what;
+        Bytes file;
+        int frames;
+    } cases[] = {
+        {"WAV data size 0xFFFFFFF0",
+         AudioFileBuilder(AudioFileBuilder::Wav)
+             .chunk("fmt ", testsupport::wavFmtBody(1, 2, 44100, 4, 16))
+             .chunkClaiming("data", stereo, 0xFFFFFFF0)
+             .bytes(),
+         14},
+        {"AIFF frames 0x80000010",
+         AudioFileBuilder(AudioFileBuilder::Aiff)
+             .chunk("COMM", testsupport::aiffCommBody(1, 0x80000010u, 16, 44100))
+             .chunk("SSND", testsupport::aiffSsndBody(mono))
+             .bytes(),
+         23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.file.size(), 100u);
+        std::string path = folders.scratch() + "/claims.bin";
+        testsupport::writeFileBytes(path, c.file);
+        ZMPreview p;
+        p.synced = false;
+        ASSERT_EQ(p.play(path.data()), 1);
+        EXPECT_EQ(p.numFrames, c.frames);
+        std::vector<float> l(64, 1.0f), r(64, 1.0f);
+        p.process(l.data(), r.data(), 64);
+        EXPECT_FALSE(p.playing);
+        EXPECT_EQ(l[static_cast<std::size_t>(c.frames)], 0.0f);
+    }
+}
+
 TEST_F(ZMPreviewTest, SpeedFitting) {
     ZMPreview p;
     p.setspeed(0.25f);
@@ -124,6 +164,7 @@ TEST_F(ZMPreviewTest, FirstGrainLastsOneSampleAndGrainsAdd) {
     ASSERT_EQ(p.play(path.data()), 1);
     // 20,000 frames fit half a unit: speed 20000 / 44100 x 0.25 + 0.5.
     EXPECT_NEAR(p.speed, 20000.0f / 44100.0f * 0.25f + 0.5f, 1e-6f);
+    p.gain = 0.25f;  // scales crossfaded samples only
     std::vector<float> l(3, 0.5f), r(3, 0.5f);
     p.process(l.data(), r.data(), 3);
     const int next = static_cast<int>(2662.0f * p.step);
