@@ -9,6 +9,7 @@
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudioFileAIFF.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudioFileWAV.h"
+#include "Shared/ZMLib/AudioFiles/ZMAudiofile.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Grid/ZMBtnLine.h"
 #include "Shared/ZMLib/Grid/ZMDataMatrixMonoFloat.h"
@@ -437,6 +438,38 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
             text("key KP_Add ctrl\nkeydown Shift_L\ntype hello\nkeyup Shift_L\nkey Escape\nwait 50\n");
         seeds["editor_script"]["drops.txt"] = text("# drops\ndrop 4 4 file /x /y\ndrop 4 4 text hi\ndrop 4 4\n");
         seeds["editor_script"]["bad.txt"] = text("clack 1 2\n");
+    }
+    // The classic reader: what its writer writes (WAV and AIFF), and 16- and
+    // 24-bit mono and stereo builder files, one with text chunks holding tags.
+    {
+        std::vector<float> left(12), right(12);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = static_cast<float>(i) / 6.0f - 1.0f;
+            right[i] = -left[i];
+        }
+        for (const char* name : {"classic_written.wav", "classic_written.aif"}) {
+            const std::string path = folder + "/" + name;
+            ZMAudiofile writer(48000);
+            EXPECT_EQ(writer.openafwrite(path.c_str()), 1);
+            EXPECT_EQ(writer.writefloat(left.data(), right.data(), 12), 1);
+            EXPECT_EQ(writer.close(), 1);
+            seeds["classic_audio_file"][name] = testsupport::readFileBytes(path);
+        }
+        using testsupport::ByteOrder;
+        for (int format : {2, 3, 9, 10}) {
+            const testsupport::SampleLayout& layout = testsupport::sampleLayout(format);
+            seeds["classic_audio_file"][layout.name() + ".wav"] =
+                testsupport::wavFile(layout, testsupport::sampleBytes(layout, 7, ByteOrder::Little), 44100);
+            seeds["classic_audio_file"][layout.name() + ".aif"] = testsupport::aiffFile(
+                layout, testsupport::sampleBytes(layout, 7, ByteOrder::Big), 48000, testsupport::AiffForm::Aiff);
+        }
+        const std::string tags = "fmt data";
+        seeds["classic_audio_file"]["list_before_chunks.wav"] =
+            testsupport::AudioFileBuilder(testsupport::AudioFileBuilder::Wav)
+                .chunk("LIST", Bytes(tags.begin(), tags.end()))
+                .chunk("fmt ", testsupport::wavFmtBody(1, 2, 44100, 4, 16))
+                .chunk("data", testsupport::sampleBytes(testsupport::sampleLayout(9), 5, ByteOrder::Little))
+                .bytes();
     }
     return seeds;
 }
