@@ -13,7 +13,7 @@
 # judged).
 #
 # The peers are only run, never linked or read. They are extra Debian
-# packages (lilv-utils, mda-lv2, swh-lv2) that only this comparison needs,
+# packages (lilv-utils, mda-lv2, swh-lv2, fomp) that only this comparison needs,
 # so they are installed here, when missing and when running as root, and
 # never by `make test`. When they cannot be installed the comparison says
 # so on its first line ("compare.sh: ...") and is skipped; that is not a
@@ -59,14 +59,20 @@ ZAP_FILTER|MDA RezFilter|http://drobilla.net/plugins/mda/RezFilter|1
 DISTORTION|MDA Overdrive|http://drobilla.net/plugins/mda/Overdrive|1
 DISTORTION|SWH Fast overdrive|http://plugin.org.uk/swh-plugins/foverdrive|2
 LIB_DELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
-LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2'
+LIB_TONALDELAY|SWH L/C/R Delay|http://plugin.org.uk/swh-plugins/lcrDelay|1|2
+ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1
+ANALOG_FILTER|FOMP mvclpf1|http://drobilla.net/plugins/fomp/mvclpf1|2
+ANALOG_FILTER|FOMP mvclpf4|http://drobilla.net/plugins/fomp/mvclpf4|2
+TONE_FILTER|SWH Low Pass IIR|http://plugin.org.uk/swh-plugins/lowpass_iir|1'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq
     exit 0
 fi
-sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 ||
-    skip "lilv-utils, mda-lv2 and swh-lv2 are missing and cannot be installed here"
+sh "$root/tools/ensure-packages.sh" lilv-utils mda-lv2 swh-lv2 fomp ||
+    skip "lilv-utils, mda-lv2, swh-lv2 and fomp are missing and cannot be installed here"
 command -v lv2bench >/dev/null 2>&1 || skip "lv2bench (lilv-utils) is not on the PATH"
 
 
