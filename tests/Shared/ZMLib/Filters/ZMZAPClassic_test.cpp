@@ -50,21 +50,19 @@ struct RefSection {
     }
 };
 
-// The three responses (LP, BP, HP) of one channel's cascades.
-std::vector<std::array<float, 3>> referenceResponses(const std::vector<float>& in, float g, float gPrime, float d) {
-    RefSection a, b, c, dd, e, f;
-    std::vector<std::array<float, 3>> out;
-    for (float x : in) {
+// One channel's three cascades; run gives the responses (LP, BP, HP).
+struct RefChannel {
+    RefSection a, b, c, d, e, f;
+    std::array<float, 3> run(float x, float g, float gPrime, float damping) {
         a.run(g, 0.45f, x);
-        b.run(g, d, a.low);
-        c.run(g, d, x);
-        dd.run(g, d, c.band);
-        e.run(gPrime, d, x);
-        f.run(gPrime, d, e.high);
-        out.push_back({b.low, dd.band, f.high});
+        b.run(g, damping, a.low);
+        c.run(g, damping, x);
+        d.run(g, damping, c.band);
+        e.run(gPrime, damping, x);
+        f.run(gPrime, damping, e.high);
+        return {b.low, d.band, f.high};
     }
-    return out;
-}
+};
 
 testsupport::EffectFactory classic(float cutoff, float type, float resonance) {
     return [=](ZMSystemInfo& info) {
@@ -162,15 +160,30 @@ TEST(ZAPClassic, ResponsesMatchTheReferenceCascades) {
         ASSERT_EQ(rig.filter.getMixCurrent(), 1.0f);
         ASSERT_NEAR(rig.filter.getTypeCurrent(), 2.0f * c.type, 1e-6f);
 
+        // Blocks of one control period with a clock before each; the last
+        // block follows a cutoff change without a clock: the low- and
+        // band-pass cascades take the new g at once, the high-pass cascade
+        // keeps g' and every cascade keeps d until the next clock.
         StereoBuffer b = testsupport::makeNoise(2048, 7);
         const StereoBuffer in = b;
-        rig.play(b);
-        for (int ch = 0; ch < 2; ++ch) {
-            const std::vector<float>& x = ch == 0 ? in.left : in.right;
-            const std::vector<float>& y = ch == 0 ? b.left : b.right;
-            const auto r = referenceResponses(x, rig.filter.getG(), rig.filter.getGPrime(), rig.filter.getDamping());
-            for (size_t i = 0; i < x.size(); ++i)
-                ASSERT_NEAR(y[i], c.lp * r[i][0] + c.bp * r[i][1] + c.hp * r[i][2], 1e-6f) << ch << " " << i;
+        RefChannel ref[2];
+        for (size_t pos = 0; pos < b.size(); pos += 32) {
+            if (pos + 32 < b.size()) {
+                rig.filter.clock();
+            } else {
+                rig.filter.setParameter(0, 0.2f);
+                ASSERT_NE(rig.filter.getG(), rig.filter.getGPrime());
+            }
+            rig.filter.blockprocess(b.left.data() + pos, b.right.data() + pos, 32);
+            for (int ch = 0; ch < 2; ++ch) {
+                const std::vector<float>& x = ch == 0 ? in.left : in.right;
+                const std::vector<float>& y = ch == 0 ? b.left : b.right;
+                for (size_t i = pos; i < pos + 32; ++i) {
+                    const auto r =
+                        ref[ch].run(x[i], rig.filter.getG(), rig.filter.getGPrime(), rig.filter.getDamping());
+                    ASSERT_NEAR(y[i], c.lp * r[0] + c.bp * r[1] + c.hp * r[2], 1e-6f) << ch << " " << i;
+                }
+            }
         }
     }
 }
