@@ -80,7 +80,13 @@ LIB_VINYL|VyNil (Vinyl Effect)|http://plugin.org.uk/swh-plugins/vynil|1|2
 LIB_FLANGER|DJ flanger|http://plugin.org.uk/swh-plugins/djFlanger|2|2
 LIB_FLANGER_WT|Flanger|http://plugin.org.uk/swh-plugins/flanger|2|2
 LIB_CHORUS|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
-LIB_CHORUS_2TAP|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2'
+LIB_CHORUS_2TAP|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
+ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
+EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1
+ANALOG_FILTER|FOMP mvclpf1|http://drobilla.net/plugins/fomp/mvclpf1|2
+ANALOG_FILTER|FOMP mvclpf4|http://drobilla.net/plugins/fomp/mvclpf4|2
+TONE_FILTER|SWH Low Pass IIR|http://plugin.org.uk/swh-plugins/lowpass_iir|1'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq
