@@ -20,6 +20,10 @@ extern "C" {
 namespace {
 
 constexpr std::int64_t kMaxFrames = INT32_MAX;
+// Input rates a frame may have: a damaged stream claiming a rate far outside
+// them would make the resampler's output (and its buffers) explode.
+constexpr int kMinInputRate = 1000;
+constexpr int kMaxInputRate = 1536000;
 
 void silenceLibraryLog() {
     static std::once_flag once;
@@ -123,7 +127,7 @@ bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
 bool configure(Decoding& d, Sink& sink, const AVFrame* f, int rate) {
     AVChannelLayout layout{};
     const int channels = f->ch_layout.nb_channels;
-    if (channels <= 0 || f->sample_rate <= 0 || f->format < 0)
+    if (channels <= 0 || f->sample_rate < kMinInputRate || f->sample_rate > kMaxInputRate || f->format < 0)
         return false;
     // One channel is mono whatever it is called, so that it reaches the
     // mono output at unity.
@@ -260,7 +264,9 @@ std::uint32_t OSMediaDecoder::open(const char* path, std::string* title, float r
     if (!in)
         return 0;
     AVFormatContext* f = in->format;
-    const int stream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    // The first audio stream that the libraries can decode.
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (title) {
         const AVDictionaryEntry* tag = av_dict_get(f->metadata, "title", nullptr, 0);
         if (!tag && stream >= 0)
@@ -270,7 +276,7 @@ std::uint32_t OSMediaDecoder::open(const char* path, std::string* title, float r
         if (title->empty())
             *title = nameWithoutExtension(path);
     }
-    if (stream < 0)
+    if (stream < 0 || !codec)
         return 0;
     in->stream = stream;
     const int wanted = static_cast<int>(rate);

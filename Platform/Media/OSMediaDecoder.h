@@ -36,8 +36,8 @@ public:
     // frames getData delivers at the rate, from the stream's or the
     // container's duration, or from one decode of the whole file when the
     // file has none or only an estimate from its bit rate; 0 for failure (no
-    // regular file, no audio stream, a duration of 0, more than 2^31 - 1
-    // frames). The title may be set when open then fails.
+    // regular file, no audio stream the libraries decode, a duration of 0,
+    // more than 2^31 - 1 frames). The title may be set when open then fails.
     std::uint32_t open(const char* path, std::string* title, float rate);
 
     // [main] Decodes the whole audio stream in time order into channels[0]
@@ -46,7 +46,8 @@ public:
     // fine): the codec's priming and padding dropped, a mono stream on both
     // channels at unity, more channels mixed down to two. At most the count
     // is stored; every frame after the last one delivered, up to the count,
-    // becomes 0. A packet that does not decode is skipped. False, with one
+    // becomes 0. A packet that does not decode is skipped, and so is a
+    // decoded frame at a rate outside 1 kHz to 1.536 MHz. False, with one
     // line on standard error, when the decoder cannot be started; false when
     // nothing is open, a pointer is null or the data was already taken (one
     // call per open).
