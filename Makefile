@@ -6,6 +6,8 @@
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
 	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-liberation2 \
 	libx11-dev xvfb xdotool
+# Compressed audio files: the media decoder and the tests' encoder (FFmpeg).
+PACKAGES += libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60

@@ -31,12 +31,14 @@
 #include "tests/support/EffectContext.h"
 #include "tests/support/EngineDriver.h"
 #include "tests/support/KitPictures.h"
+#include "tests/support/MediaEncoder.h"
 #include "tests/support/PicturePixels.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -470,6 +472,42 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
                 .chunk("fmt ", testsupport::wavFmtBody(1, 2, 44100, 4, 16))
                 .chunk("data", testsupport::sampleBytes(testsupport::sampleLayout(9), 5, ByteOrder::Little))
                 .bytes();
+    }
+
+    // Compressed files, the first byte naming the extension the target
+    // writes them with: a short mono sine in each format, a tagged stereo
+    // one and a six-channel FLAC file.
+    {
+        std::vector<float> mono(2400), stereo(4800), six(2400 * 6);
+        for (std::size_t i = 0; i < mono.size(); ++i) {
+            mono[i] = 0.5f * static_cast<float>(std::sin(0.0576 * static_cast<double>(i)));
+            stereo[2 * i] = mono[i];
+            stereo[2 * i + 1] = -mono[i];
+            for (std::size_t c = 0; c < 6; ++c)
+                six[6 * i + c] = mono[i] * static_cast<float>(c + 1) / 6.0f;
+        }
+        using testsupport::MediaFormat;
+        const struct {
+            MediaFormat format;
+            unsigned char first;  // the target's extension index
+        } formats[] = {{MediaFormat::Mp3, 0},
+                       {MediaFormat::M4a, 1},
+                       {MediaFormat::Flac, 2},
+                       {MediaFormat::OggVorbis, 3},
+                       {MediaFormat::AifcMulaw, 4}};
+        const auto seed = [&](MediaFormat format, unsigned char first, const std::string& name,
+                              const std::vector<float>& samples, int channels, const std::string& title) {
+            const std::string path = folder + "/" + name + testsupport::mediaExtension(format);
+            EXPECT_TRUE(testsupport::encodeMedia(path, format, samples, channels, 48000, title)) << path;
+            Bytes bytes = testsupport::readFileBytes(path);
+            bytes.insert(bytes.begin(), first);
+            seeds["media_decoder"][name + "_" + testsupport::mediaName(format)] = bytes;
+        };
+        for (const auto& f : formats) {
+            seed(f.format, f.first, "mono", mono, 1, "");
+            seed(f.format, f.first, "stereo_titled", stereo, 2, "Seed");
+        }
+        seed(MediaFormat::Flac, 2, "six", six, 6, "");
     }
     return seeds;
 }
