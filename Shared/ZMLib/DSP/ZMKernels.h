@@ -83,6 +83,11 @@ inline float noteOfFrequency(float hz) {
 inline float dbToGain(float db) {
     return std::exp(db * 0.115129247f);
 }
+// [any] Gain to decibels, 20 log10(g), through the natural logarithm (the
+// faster of the two in the C library; equal to within a float's rounding).
+inline float gainToDb(float g) {
+    return 8.68588964f * std::log(g);
+}
 
 // [any] Warped frequency of the tangent one-pole: u + 0.333333 u^3 + c u^5
 // with u = pi f / sampleRate; c is 1.33333302 in most reverbs, 0.133333 in

@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
+#include "Shared/ZMLib/DSP/ZMKernels.h"
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
@@ -164,13 +165,13 @@ void ZMCompMax::setdrywet(float x) {
 }
 
 float ZMCompMax::compressorGain(float y) const {
-    float level = 20.0f * std::log10(y + 1e-8f) - thresholdRamp.current;
+    float level = ZMKernels::gainToDb(y + 1e-8f) - thresholdRamp.current;
     level = level > 0.0f ? (level < 120.0f ? level : 120.0f) : 0.0f;
     return std::exp((level * -s + makeUp) * kDbToGain);
 }
 
 float ZMCompMax::maximiserTarget(float peak) {
-    float c = 20.0f * std::log10(peak + 1e-8f) + 24.0f;
+    float c = ZMKernels::gainToDb(peak + 1e-8f) + 24.0f;
     c = c > 0.0f ? (c < 120.0f ? c : 120.0f) : 0.0f;
     const float r = (c + 24.0f) / 24.0f;
     const float v = 0.25f * (r < 2.0f ? r : 2.0f);

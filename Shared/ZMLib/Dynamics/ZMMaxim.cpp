@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
+#include "Shared/ZMLib/DSP/ZMKernels.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ void ZMMaxim::setParameter(unsigned index, float x) {
 }
 
 float ZMMaxim::curveGain(float p) {
-    float c = 20.0f * std::log10(p + 1e-8f) + 40.0f;
+    float c = ZMKernels::gainToDb(p + 1e-8f) + 40.0f;
     c = c < 120.0f ? c : 120.0f;
     c = (c > 0.0f ? c : 0.0f) * 0.025f + 1.0f;
     const float v = (c < 2.0f ? c : 2.0f) * 0.25f;

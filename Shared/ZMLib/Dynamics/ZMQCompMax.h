@@ -46,6 +46,8 @@ public:
     // The soft knee: C below C - H, the level above C + H, quadratic
     // between. [any]
     static float knee(float level, float centre, float halfWidth);
+    // The same with the half-width's reciprocal given. [any]
+    static float knee(float level, float centre, float halfWidth, float inverseHalfWidth);
     // Input saturation x (2 - |x|). [any]
     static float saturate(float x) { return x * (2.0f - (x < 0.0f ? -x : x)); }
 
@@ -53,8 +55,10 @@ public:
     float s = 0.0f;        // sqrt(Comp + 0.081)
     float T = 0.0f;        // stage-1 knee centre, dB
     float Wh = 0.0f;       // stage-1 knee half-width
+    float WhInv = 0.0f;    // its reciprocal
     float T2 = 0.0f;       // stage-2 knee centre
     float W2h = 0.00001f;  // stage-2 knee half-width
+    float W2hInv = 1e5f;   // its reciprocal
     float maxAmount = 0.0f;
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
