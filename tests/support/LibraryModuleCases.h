@@ -10,6 +10,8 @@
 //     the same output within 1e-6;
 //   - bad input: 0.25 s of NaN, of +-inf and of +-1e30, and the next call
 //     is finite;
+//   - out-of-range values (checkOutOfRangeValues): parameters at -3, 7 and
+//     NaN read nothing outside and sound finite;
 //   - allocation (in *_alloc_test.cpp files): countLibraryAllocations, the
 //     driven module plus tempo changes 45 -> 500 -> 45 BPM;
 //   - golden file: checkLibraryGolden, each module's output against the
@@ -154,6 +156,22 @@ inline void checkBadInput(const LibraryModule& m) {
         StereoBuffer after = makeNoise(4096, 3, 0.5f);
         driver.processBuffer(after, 64);
         EXPECT_TRUE(allFinite(after)) << m.name << " after " << bad;
+    }
+}
+
+// Parameter values outside 0..1 and NaN index no table or buffer outside
+// it (the sanitizers watch the reads) and leave the output finite.
+inline void checkOutOfRangeValues(const LibraryModule& m) {
+    for (float x : {-3.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EffectContext ctx;
+        std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
+        for (unsigned i = 0; i < module->numParams; ++i)
+            module->setParameter(i, x);
+        EffectDriver driver(*module, m.form);
+        driver.start(8192.0);
+        StereoBuffer b = makeNoise(8192, 21, 0.5f);
+        driver.processBuffer(b, 100);
+        EXPECT_TRUE(allFinite(b)) << m.name << " at " << x;
     }
 }
 

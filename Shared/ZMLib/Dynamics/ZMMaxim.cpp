@@ -52,7 +52,7 @@ void ZMMaxim::blockprocess(float* left, float* right, int count) {
     if (count < 1)
         return;
     ZMDenormalGuard guard;
-    const float amount = values[1];
+    const float amount = std::isfinite(values[1]) ? values[1] : 0.0f;  // a broken amount acts as 0
     for (int i = 0; i < count; ++i) {
         const float a = std::fabs(left[i]);
         peak = peak - decrement > 0.0f ? peak - decrement : 0.0f;

@@ -88,7 +88,7 @@ void ZMQCompMax::setParameter(unsigned index, float x) {
         break;
     }
     case 1:
-        maxAmount = x;
+        maxAmount = std::isfinite(x) ? x : 0.0f;  // stored as given; a broken amount acts as 0
         break;
     case 2:
         if (std::isfinite(x))

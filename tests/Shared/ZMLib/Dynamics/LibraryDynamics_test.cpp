@@ -14,6 +14,9 @@ TEST_P(LibraryDynamics, CallsOfAnySizeSoundTheSame) {
 TEST_P(LibraryDynamics, RecoversFromBadInput) {
     testsupport::checkBadInput(GetParam());
 }
+TEST_P(LibraryDynamics, OutOfRangeValuesStayInBounds) {
+    testsupport::checkOutOfRangeValues(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Family, LibraryDynamics, ::testing::ValuesIn(libraryDynamics()),
                          [](const auto& info) { return info.param.name; });

@@ -14,6 +14,9 @@ TEST_P(LibraryTestModules, CallsOfAnySizeSoundTheSame) {
 TEST_P(LibraryTestModules, RecoversFromBadInput) {
     testsupport::checkBadInput(GetParam());
 }
+TEST_P(LibraryTestModules, OutOfRangeValuesStayInBounds) {
+    testsupport::checkOutOfRangeValues(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Family, LibraryTestModules, ::testing::ValuesIn(libraryTestModules()),
                          [](const auto& info) { return info.param.name; });
