@@ -10,7 +10,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,15 +32,44 @@ using Clock = std::chrono::steady_clock;
 // A private X server for the whole binary.
 class Xvfb {
 public:
+    // A server that names a display it cannot serve (one whose socket another
+    // server holds) is stopped and started again, a few times.
     Xvfb() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            why.clear();
+            if (start())
+                return;
+            stop();
+        }
+    }
+    ~Xvfb() { stop(); }
+    static Xvfb& shared() {
+        static Xvfb server;
+        return server;
+    }
+    std::string display;
+    std::string why;
+    pid_t pid = -1;
+
+private:
+    bool start() {
         int fds[2];
         if (pipe(fds) != 0) {
             why = "no pipe";
-            return;
+            return false;
         }
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            // The server dies with the test program and never holds the
+            // test runner's output pipes open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
@@ -59,24 +90,25 @@ public:
         close(fds[0]);
         if (number.empty()) {
             why = "Xvfb did not start (is the xvfb package installed?)";
-            return;
+            return false;
         }
         display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
+        Display* probe = XOpenDisplay(display.c_str());
+        if (!probe) {
+            why = "Xvfb named display " + display + " but it cannot be opened";
+            return false;
+        }
+        XCloseDisplay(probe);
+        return true;
     }
-    ~Xvfb() {
+    void stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
-    static Xvfb& shared() {
-        static Xvfb server;
-        return server;
-    }
-    std::string display;
-    std::string why;
-    pid_t pid = -1;
 };
 
 #define NEED_XVFB()                                                                                                    \
@@ -139,6 +171,8 @@ struct WindowFixture {
         frame->setBackgroundColor(CColor{10, 200, 30, 255});
         recorder = new Recorder(CRect(0, 0, 300, 200));
         frame->addView(recorder);
+        if (!opened)
+            return;  // the test asserts it; nothing here may touch the display
         frame->setNativeParent(window.parent());
         frame->createHostView();
         frame->setFocusView(recorder);
