@@ -189,7 +189,7 @@ void ZMTestFX::getAttributeOptions(int index, std::vector<std::string>& out) {
         out.insert(out.end(), {"Linear", "Equal", "Dry + Wet", "Wet + Dry", "Wet Only", "Wet Pan", "Dry + Wet Pan"});
 }
 
-void ZMTestFX::blockprocessWet(float* left, float* right, int count) {
+void ZMTestFX::blockprocessWet(float* left, float* /*right: passes unchanged*/, int count) {
     if (count <= 0)
         return;
     int lastNote = detector.currentNote;
