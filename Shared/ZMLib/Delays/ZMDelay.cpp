@@ -53,8 +53,7 @@ void ZMLibrary::converttonotes(float note, char* text) {
 ZMDelay::ZMDelay(int id, ZMSystemInfo& info) : ZMEffect(id, 4, info, nullptr) {
     std::snprintf(effectName, kZMEffectNameSize, "Delay");
     const char* const names[4] = {"Delay", "Feedback", "Width", "Cutoff"};
-    for (unsigned i = 0; i < 4; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 4);
 
     smoothResize = 1;
     bufferLength = lengthForTempo();

@@ -42,11 +42,7 @@ ZMDelay16::ZMDelay16(int id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMEffe
     onSRATEChange();
     const char* const names[3] = {"Delay_Left", "Delay_Right", "Feedback"};
     const float start[3] = {0.5f, 0.5f, 0.78f};
-    for (unsigned i = 0; i < 3; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 3);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -28,11 +28,7 @@ ZMDoubleDelay::ZMDoubleDelay(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[5] = {"Time_Left", "Time_Right", "Diff", "Feedback", "Width"};
     const float start[5] = {0.7697f, 0.6498f, 1.0f, 0.64f, 1.0f};
-    for (unsigned i = 0; i < 5; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 5);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -48,10 +48,9 @@ ZMFilterDelayOrlo::ZMFilterDelayOrlo(int id, ZMSystemInfo& info, ZMPowerSyncList
     onSRATEChange();
     const char* const names[4] = {"Size", "Feedback", "Tone", "Resonance"};
     const float start[4] = {0.4799f, 0.6898f, 0.37f, 0.8398f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 4);
+    for (unsigned i = 0; i < 4; ++i)
         setParameter(i, start[i]);
-    }
 }
 
 ZMFilterDelayOrlo::~ZMFilterDelayOrlo() {

@@ -25,11 +25,7 @@ ZMIvrelDelay::ZMIvrelDelay(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[3] = {"t", "fb", "lvl"};
     const float start[3] = {0.3599f, 0.6498f, 0.83f};
-    for (unsigned i = 0; i < 3; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 3);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

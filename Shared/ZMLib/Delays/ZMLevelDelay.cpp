@@ -56,11 +56,7 @@ ZMLevelDelay::ZMLevelDelay(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[5] = {"Time_Le", "diff", "Feedbac", "width", "dry"};
     const float start[5] = {0.0f, 0.2699f, 0.1499f, 0.7198f, 0.0f};
-    for (unsigned i = 0; i < 5; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 5);
 }
 
 ZMLevelDelay::~ZMLevelDelay() {

@@ -31,8 +31,7 @@ ZMTonalDelay::ZMTonalDelay(int id, ZMSystemInfo& info)
       directRamp(&info, -1e-7f, 1e-7f) {
     std::snprintf(effectName, kZMEffectNameSize, "Delay");
     const char* const names[5] = {"Delay", "Feedback", "Width", "Cutoff", "Level"};
-    for (unsigned i = 0; i < 5; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 5);
     smoothResize = 1;
     bufferLength = lengthForRate(info.sampleRate);
     if (!echo.create(info))

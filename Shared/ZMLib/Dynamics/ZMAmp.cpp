@@ -20,8 +20,7 @@ ZMAmp::ZMAmp(int id, ZMSystemInfo& info) : ZMEffect(id, 3, info, nullptr), level
 void ZMAmp::setNames() {
     std::snprintf(effectName, kZMEffectNameSize, "Amp");
     const char* const names[3] = {"Amp", "Pan", "Gate"};
-    for (unsigned i = 0; i < 3; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 3);
 }
 
 void ZMAmp::reset() {

@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/DSP/ZMKernels.h"
+#include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMBPMChangeManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
@@ -27,17 +28,6 @@ int releaseIndex(float x, float scale, float offset) {
     return static_cast<int>(f);
 }
 
-// 100 x as a percentage with three significant figures.
-void percentText(float x, char* text) {
-    const float p = 100.0f * x;
-    if (p >= 100.0f)
-        ZMFormatValueText(text, "%3.0f %%", p);
-    else if (p >= 10.0f)
-        ZMFormatValueText(text, "%2.1f %%", p);
-    else
-        ZMFormatValueText(text, "%1.2f %%", p);
-}
-
 }  // namespace
 
 ZMCompMax::ZMCompMax(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
@@ -56,11 +46,7 @@ ZMCompMax::ZMCompMax(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"comp", "rel", "mx", "rel_c"};
     const float starts[4] = {0.7098f, 0.7499f, 1.0f, 0.5798f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = starts[i];
-        setParameter(i, starts[i]);
-    }
+    startParameters(names, starts, 4);
     setAttribute(0, 1);
     setAttribute(2, 0);
     if (info.bpmChangeManager)
@@ -241,6 +227,6 @@ void ZMCompMax::getParameterValueString(unsigned index, float x, char* text) {
         const int i = releaseIndex(x, 6.0f, 4.5f);
         ZMFormatValueText(text, "%s", i >= 4 && i <= 10 ? kRelCTexts[i - 4] : "");
     } else {
-        percentText(x, text);
+        ZMPercentText(100.0f * x, text);
     }
 }

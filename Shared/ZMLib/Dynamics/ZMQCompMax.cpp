@@ -42,11 +42,7 @@ ZMQCompMax::ZMQCompMax(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"Comp", "Max", "Attack", "Release"};
     const float starts[4] = {0.0f, 0.5f, 0.5398f, 0.37f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = starts[i];
-        setParameter(i, starts[i]);
-    }
+    startParameters(names, starts, 4);
 }
 
 float ZMQCompMax::halfTimeCoefficient(float seconds, float sampleRate) {

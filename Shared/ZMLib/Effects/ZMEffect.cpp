@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/Text/ZMStringUtils.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -153,6 +154,19 @@ void ZMEffect::getParameterValueString(unsigned index, char* out) {
 void ZMEffect::resetParameter() {
     for (unsigned i = 0; i < numParams; ++i)
         setParameter(i, values[i]);
+}
+
+void ZMEffect::nameParameters(const char* const* names, unsigned count) {
+    for (unsigned i = 0; i < count && i < numParams; ++i)
+        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+}
+
+void ZMEffect::startParameters(const char* const* names, const float* starts, unsigned count) {
+    nameParameters(names, count);
+    for (unsigned i = 0; i < count && i < numParams; ++i) {
+        defaults[i] = starts[i];
+        setParameter(i, starts[i]);
+    }
 }
 
 bool ZMEffect::paramCanHaveMenu(unsigned index) const {

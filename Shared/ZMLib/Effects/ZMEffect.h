@@ -154,6 +154,13 @@ public:
     // [main] True when fillParamMenu appends at least one entry for the
     // parameter.
     bool paramCanHaveMenu(unsigned index) const;
+    // [main] Copies names[0 .. count) into paramNames (cut to
+    // kZMParamNameSize - 1 characters); count is held to numParams.
+    void nameParameters(const char* const* names, unsigned count);
+    // [main] The constructor's usual start: names the parameters, stores
+    // starts as their defaults and sends each through setParameter in index
+    // order; count is held to numParams.
+    void startParameters(const char* const* names, const float* starts, unsigned count);
 
     float* values;                       // numParams current values, 0 ... 1; null when numParams is 0
     float dryGain;                       // set by setdrywet

@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMGuard.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -21,4 +22,14 @@ int ZMFormatValueText(char* out, const char* format, ...) {
     }
     const int limit = static_cast<int>(kZMValueTextSize) - 1;
     return wanted < limit ? wanted : limit;
+}
+
+void ZMPercentText(float p, char* out) {
+    const float size = std::fabs(p);
+    if (size >= 100.0f)
+        ZMFormatValueText(out, "%3.0f %%", static_cast<double>(p));
+    else if (size >= 10.0f)
+        ZMFormatValueText(out, "%2.1f %%", static_cast<double>(p));
+    else
+        ZMFormatValueText(out, "%1.2f %%", static_cast<double>(p));
 }

@@ -23,8 +23,7 @@ inline bool broken(double v) {
 
 ZM3StateFilter::ZM3StateFilter(int id, ZMSystemInfo& info) : ZMEffect(id, kNumParams, info, nullptr) {
     std::snprintf(effectName, sizeof effectName, "%s", "SVF Filter");
-    for (unsigned i = 0; i < kNumParams; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
+    nameParameters(kNames, kNumParams);
     if (memoryManager != nullptr) {
         for (double* v : {&lowL, &highL, &bandL, &lowR, &highR, &bandR, &highGain, &lowGain, &bandGain})
             memoryManager->addMemory(v, sizeof(double), 0.0f);

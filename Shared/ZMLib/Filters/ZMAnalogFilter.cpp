@@ -45,8 +45,7 @@ void rest(ZMAnalogFilter::Section& s) {
 
 ZMAnalogFilter::ZMAnalogFilter(int id, ZMSystemInfo& info) : ZMEffect(id, kNumParams, info, nullptr) {
     std::snprintf(effectName, sizeof effectName, "%s", "ZMAnalogFilter");
-    for (unsigned i = 0; i < kNumParams; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
+    nameParameters(kNames, kNumParams);
     for (int i = 0; i < kFilterTableEntries; ++i) {
         frequencyGrid[i] = s121FILTER1[static_cast<std::size_t>(i)][0];
         dampingGrid[i] = s121FILTER2[static_cast<std::size_t>(i)][0];

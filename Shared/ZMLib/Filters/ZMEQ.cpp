@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
+#include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <algorithm>
@@ -127,12 +128,5 @@ void ZMEQ::getParameterValueString(unsigned index, float value, char* text) {
         ZMFormatValueText(text, "%s", "");
         return;
     }
-    const float p = 100.0f * value;
-    const float a = std::fabs(p);
-    if (a >= 100.0f)
-        ZMFormatValueText(text, "%3.0f %%", p);
-    else if (a >= 10.0f)
-        ZMFormatValueText(text, "%2.1f %%", p);
-    else
-        ZMFormatValueText(text, "%1.2f %%", p);
+    ZMPercentText(100.0f * value, text);
 }

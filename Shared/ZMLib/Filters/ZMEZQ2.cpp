@@ -2,7 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
-#include "Shared/ZMLib/Filters/ZMFilterValueText.h"
+#include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <algorithm>
@@ -51,11 +51,7 @@ ZMEZQ2::ZMEZQ2(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     updateWidth(bands[0], 2);
     updateWidth(bands[1], 2);
     onSRATEChange();
-    for (unsigned i = 0; i < kParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
-        defaults[i] = kDefaults[i];
-        setParameter(i, kDefaults[i]);
-    }
+    startParameters(kNames, kDefaults, kParams);
     setAttribute(1, 2);
     setAttribute(3, 2);
 }
@@ -216,5 +212,5 @@ void ZMEZQ2::getParameterValueString(unsigned index, float value, char* text) {
             ZMFormatValueText(text, "%2.1f %%", static_cast<double>(200.0f * value - 100.0f));
         return;
     }
-    filterPercentText(100.0f * value, text);
+    ZMPercentText(100.0f * value, text);
 }

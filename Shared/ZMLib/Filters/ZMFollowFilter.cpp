@@ -2,7 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
-#include "Shared/ZMLib/Filters/ZMFilterValueText.h"
+#include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <algorithm>
@@ -37,11 +37,7 @@ ZMFollowFilter::ZMFollowFilter(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
     std::snprintf(effectName, sizeof effectName, "%s", "ZMFollowFilter");
     coefficients.c = 1.0f;
     onSRATEChange();
-    for (unsigned i = 0; i < kParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
-        defaults[i] = kDefaults[i];
-        setParameter(i, kDefaults[i]);
-    }
+    startParameters(kNames, kDefaults, kParams);
     setAttribute(0, filterTypeIndex);
 }
 
@@ -211,7 +207,7 @@ void ZMFollowFilter::blockprocess(float* left, float* right, int count) {
 
 void ZMFollowFilter::getParameterValueString(unsigned index, float value, char* text) {
     if (index != 2) {
-        filterPercentText(100.0f * value, text);
+        ZMPercentText(100.0f * value, text);
         return;
     }
     const float p = 400.0f * value;

@@ -4,7 +4,7 @@
 #include "Shared/ZMLib/DSP/ZMKernels.h"
 #include "Shared/ZMLib/DSP/ZMWaveTables.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
-#include "Shared/ZMLib/Filters/ZMFilterValueText.h"
+#include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <algorithm>
@@ -62,11 +62,7 @@ ZMShatter::ZMShatter(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     std::snprintf(effectName, sizeof effectName, "%s", "shatter");
     envelopeLimit = 1.0f;
     onSRATEChange();
-    for (unsigned i = 0; i < kParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
-        defaults[i] = kDefaults[i];
-        setParameter(i, kDefaults[i]);
-    }
+    startParameters(kNames, kDefaults, kParams);
 }
 
 void ZMShatter::onSRATEChange() {
@@ -210,5 +206,5 @@ void ZMShatter::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMShatter::getParameterValueString(unsigned, float value, char* text) {
-    filterPercentText(100.0f * value, text);
+    ZMPercentText(100.0f * value, text);
 }

@@ -2,7 +2,7 @@
 
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
-#include "Shared/ZMLib/Filters/ZMFilterValueText.h"
+#include "Shared/ZMLib/Effects/ZMValueText.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <algorithm>
@@ -23,11 +23,7 @@ ZMStereoFilter::ZMStereoFilter(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
     for (ZMSaturating::Coefficients& k : coefficients)
         k.c = 1.0f;
     onSRATEChange();
-    for (unsigned i = 0; i < kParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
-        defaults[i] = kDefaults[i];
-        setParameter(i, kDefaults[i]);
-    }
+    startParameters(kNames, kDefaults, kParams);
     setAttribute(0, filterTypeIndex);
 }
 
@@ -187,5 +183,5 @@ void ZMStereoFilter::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMStereoFilter::getParameterValueString(unsigned, float value, char* text) {
-    filterPercentText(100.0f * value, text);
+    ZMPercentText(100.0f * value, text);
 }

@@ -196,11 +196,7 @@ ZMZAPFilter::ZMZAPFilter(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
         c.right.alloc(512);
     }
     onSRATEChange();
-    for (unsigned i = 0; i < kParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", kNames[i]);
-        defaults[i] = kDefaults[i];
-        setParameter(i, kDefaults[i]);
-    }
+    startParameters(kNames, kDefaults, kParams);
 }
 
 ZMZAPFilter::~ZMZAPFilter() = default;

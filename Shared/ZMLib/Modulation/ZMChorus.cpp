@@ -55,10 +55,9 @@ float zmbcubic2(float phase) {
 ZMChorus::ZMChorus(int id, ZMSystemInfo& info) : ZMEffect(id, 4, info, nullptr) {
     std::snprintf(effectName, kZMEffectNameSize, "Chorus");
     const char* const names[4] = {"Rate", "Depth", "Lfo Type", "Width"};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 4);
+    for (unsigned i = 0; i < 4; ++i)
         values[i] = 0.0f;
-    }
     onSRATEChange();
     if (memoryManager) {
         memoryManager->addMemory(ringLeft, sizeof(ringLeft), 0.0f);

@@ -39,10 +39,9 @@ ZMChorusOrlo::ZMChorusOrlo(int id, ZMSystemInfo& info)
     onSRATEChange();
     const char* const names[4] = {"rat", "dpth", "feed", "wide"};
     const float start[4] = {0.0f, 1.0f, 0.16f, 1.0f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 4);
+    for (unsigned i = 0; i < 4; ++i)
         setParameter(i, start[i]);
-    }
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -21,10 +21,9 @@ ZMFlanger::ZMFlanger(int id, ZMSystemInfo& info) : ZMEffect(id, 5, info, nullptr
     std::snprintf(effectName, kZMEffectNameSize, "Flanger");
     const char* const names[5] = {"Rate", "Feedback", "Depth", "Offset", "Width"};
     const float stored[5] = {0.2f, 0.7f, 0.7f, 0.7f, 0.5f};
-    for (unsigned i = 0; i < 5; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 5);
+    for (unsigned i = 0; i < 5; ++i)
         values[i] = stored[i];
-    }
     depth = 0.7f;
     feedback = 0.693f;
     offset = 180;

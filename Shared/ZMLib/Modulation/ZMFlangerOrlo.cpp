@@ -27,10 +27,9 @@ ZMFlangerOrlo::ZMFlangerOrlo(int id, ZMSystemInfo& info)
     onSRATEChange();
     const char* const names[5] = {"dpth", "feed", "rate", "offs", "wide"};
     const float start[5] = {0.7798f, 0.5198f, 0.5198f, 0.32f, 0.4899f};
-    for (unsigned i = 0; i < 5; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 5);
+    for (unsigned i = 0; i < 5; ++i)
         setParameter(i, start[i]);
-    }
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -26,8 +26,7 @@ ScratchTest::ScratchTest(long id, QXSystemInfo& info, ZMPowerSyncList* list)
       stepInfo(&info) {
     std::snprintf(effectName, kZMEffectNameSize, "ScratchTest");
     const char* const names[4] = {"shift", "scale", "speed", "off"};
-    for (unsigned i = 0; i < 4; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 4);
     const double steps = 16.0 * info.samplesPerStep;
     recordLength = steps > 0.0 && steps < 1e8 ? static_cast<unsigned>(steps) : 0;
     // Two guard entries: the read position may reach the write index, and
@@ -164,10 +163,9 @@ ZMTestFX::ZMTestFX(int id, ZMSystemInfo& info) : ZMEffect(id, 4, info, nullptr),
     std::snprintf(effectName, kZMEffectNameSize, "TEst");
     const char* const names[4] = {"a", "b", "c", "d"};
     const float starts[4] = {0.2f, 0.7f, 0.7f, 0.7f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 4);
+    for (unsigned i = 0; i < 4; ++i)
         setParameter(i, starts[i]);
-    }
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -28,11 +28,7 @@ ZMVinyl::ZMVinyl(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"speed", "size", "slope", "g"};
     const float start[4] = {0.8499f, 1.0f, 0.9799f, 1.0f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
     wetGain = 0.0f;
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
