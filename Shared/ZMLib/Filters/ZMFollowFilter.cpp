@@ -38,7 +38,7 @@ ZMFollowFilter::ZMFollowFilter(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
     coefficients.c = 1.0f;
     onSRATEChange();
     startParameters(kNames, kDefaults, kParams);
-    setAttribute(0, filterTypeIndex);
+    setAttribute(0, tapAttribute.filterTypeIndex);
 }
 
 void ZMFollowFilter::onSRATEChange() {
@@ -77,7 +77,7 @@ void ZMFollowFilter::setParameter(unsigned index, float value) {
         updateRate();
         break;
     default:
-        filterType = v;
+        tapAttribute.filterType = v;
         break;
     }
 }
@@ -94,21 +94,16 @@ void ZMFollowFilter::updateRate() {
     feed = K / (1.0f + K);
 }
 
-void ZMFollowFilter::setAttribute(int index, int type) {
+void ZMFollowFilter::setAttribute(int index, int option) {
     if (index != 0)
         return;
-    const int t = std::min(type, 2);
-    filterType = static_cast<float>(t);
-    filterTypeIndex = t;
-    if (t >= 0)
-        tap = t;
+    tapAttribute.set(option);
 }
 
 void ZMFollowFilter::getAttributeOptions(int index, std::vector<std::string>& out) {
     if (index != 0)
         return;
-    for (const char* name : {"Lowpass", "Bandpass", "Highpass"})
-        out.emplace_back(name);
+    ZMSaturating::TypeAttribute::options(out);
 }
 
 void ZMFollowFilter::setdrywet(float value) {
@@ -186,7 +181,7 @@ void ZMFollowFilter::blockprocess(float* left, float* right, int count) {
     if (count <= 0 || left == nullptr || right == nullptr)
         return;
     ZMDenormalGuard guard;
-    switch (tap) {
+    switch (tapAttribute.tap) {
     case ZMSaturating::kLowPass:
         run<ZMSaturating::kLowPass>(left, right, count);
         break;

@@ -81,7 +81,7 @@ public:
     float getA() const { return a; }
     const ZMSaturating::Coefficients& getCoefficients() const { return coefficients; }
     const float* getRampBlock() const { return ramp; }
-    int getTap() const { return tap; }
+    int getTap() const { return tapAttribute.tap; }
 
 private:
     void updateRate();
@@ -93,8 +93,7 @@ private:
     float resonance = 0.0f;
     float amount = 0.0f;
     float rate = 0.0f;
-    float filterType = 0.0f;
-    int filterTypeIndex = 0;
+    ZMSaturating::TypeAttribute tapAttribute;  // attribute 0: the tap
     float mix = 1.0f;
     float releaseMs = 0.0f;
     float amountTarget = 0.0f;
@@ -118,7 +117,6 @@ private:
     float note = 26.0f;
     ZMSaturating::Coefficients coefficients;
     ZMSaturating::Channel channels[2];
-    int tap = ZMSaturating::kLowPass;
     Glide mixGlide;
     float quarterTurn = 1.57079637f;
 };

@@ -7,7 +7,10 @@
 // sample of delay. Plain values and inline functions; nothing allocates.
 #include "Shared/ZMLib/Filters/ZMResonanceCurves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ZMSaturating {
 
@@ -102,5 +105,28 @@ inline float damping(float f, float twoOneMinusA) {
     const float open = 2.0f - f;
     return open < twoOneMinusA ? open : twoOneMinusA;
 }
+
+// The tap attribute (index 0) both filter modules share: types above 2 act
+// as 2; a negative type is stored but keeps the tap.
+struct TypeAttribute {
+    float filterType = 0.0f;
+    int filterTypeIndex = 0;
+    int tap = kLowPass;
+
+    // [audio, main]
+    void set(int type) {
+        const int t = std::min(type, 2);
+        filterType = static_cast<float>(t);
+        filterTypeIndex = t;
+        if (t >= 0)
+            tap = t;
+    }
+
+    // [main] The option names of the attribute.
+    static void options(std::vector<std::string>& out) {
+        for (const char* name : {"Lowpass", "Bandpass", "Highpass"})
+            out.emplace_back(name);
+    }
+};
 
 }  // namespace ZMSaturating

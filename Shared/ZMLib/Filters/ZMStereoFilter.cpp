@@ -24,7 +24,7 @@ ZMStereoFilter::ZMStereoFilter(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
         k.c = 1.0f;
     onSRATEChange();
     startParameters(kNames, kDefaults, kParams);
-    setAttribute(0, filterTypeIndex);
+    setAttribute(0, tapAttribute.filterTypeIndex);
 }
 
 void ZMStereoFilter::onSRATEChange() {
@@ -65,7 +65,7 @@ void ZMStereoFilter::setParameter(unsigned index, float value) {
         updateShares();
         break;
     default:
-        filterType = v;
+        tapAttribute.filterType = v;
         break;
     }
 }
@@ -87,21 +87,16 @@ void ZMStereoFilter::updateChannel(int c) {
     k.q = ZMSaturating::damping(k.f, twoOneMinusA);
 }
 
-void ZMStereoFilter::setAttribute(int index, int type) {
+void ZMStereoFilter::setAttribute(int index, int option) {
     if (index != 0)
         return;
-    const int t = std::min(type, 2);
-    filterType = static_cast<float>(t);
-    filterTypeIndex = t;
-    if (t >= 0)
-        tap = t;
+    tapAttribute.set(option);
 }
 
 void ZMStereoFilter::getAttributeOptions(int index, std::vector<std::string>& out) {
     if (index != 0)
         return;
-    for (const char* name : {"Lowpass", "Bandpass", "Highpass"})
-        out.emplace_back(name);
+    ZMSaturating::TypeAttribute::options(out);
 }
 
 void ZMStereoFilter::setdrywet(float value) {
@@ -162,7 +157,7 @@ void ZMStereoFilter::blockprocess(float* left, float* right, int count) {
         return;
     ZMDenormalGuard guard;
     const bool moving = rampStep != 0.0f;
-    switch (tap) {
+    switch (tapAttribute.tap) {
     case ZMSaturating::kLowPass:
         moving ? run<ZMSaturating::kLowPass, true>(left, right, count)
                : run<ZMSaturating::kLowPass, false>(left, right, count);

@@ -71,7 +71,7 @@ public:
     const ZMSaturating::Channel& getChannel(int channel) const { return channels[channel]; }
     float getA() const { return a; }
     float getHighest() const { return highest; }
-    int getTap() const { return tap; }
+    int getTap() const { return tapAttribute.tap; }
     float getRampMix() const { return rampMix; }
     const Glide& getMixGlide(int g) const { return g == 0 ? mixGlide1 : mixGlide2; }
 
@@ -85,8 +85,7 @@ private:
     float resonance = 0.0f;
     float spread = 0.0f;
     float stereo = 0.0f;
-    float filterType = 0.0f;
-    int filterTypeIndex = 0;
+    ZMSaturating::TypeAttribute tapAttribute;  // attribute 0: the tap
     float mix = 0.0f;
     Glide mixGlide1;
     float split = 0.0f;
@@ -101,7 +100,6 @@ private:
     float twoOneMinusA = 2.0f;
     ZMSaturating::Coefficients coefficients[2];
     ZMSaturating::Channel channels[2];
-    int tap = ZMSaturating::kLowPass;
     Glide mixGlide2;
     float rampMix = 0.0f;
     float rampStep = 0.0f;
