@@ -1,7 +1,8 @@
 // Samples and ROM files: saveZMRom and loadZMRom of 64 zones of 2 s of 44.1
 // kHz stereo (about 22.6 MB of samples), and the sample data's load of a
 // 60 s 44.1 kHz stereo 16-bit WAV, all from the page cache. "MB_per_s" is
-// the sample bytes moved per second (10^6 bytes).
+// the sample bytes moved per second of wall-clock time (10^6 bytes; saving
+// includes the flush of the temporary file and its rename).
 #include "Shared/ZMLib/Sampler/ZMRompler.h"
 #include "Shared/ZMLib/Sampler/ZMSampleData.h"
 #include "bench/temp_home.h"
@@ -103,6 +104,6 @@ void SampleLoadWav(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RomSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(RomLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleLoadWav)->Unit(benchmark::kMillisecond);
+BENCHMARK(RomSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RomLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SampleLoadWav)->Unit(benchmark::kMillisecond)->UseRealTime();
