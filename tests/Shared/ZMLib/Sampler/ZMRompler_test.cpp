@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/Chunk/ZMStreamChunk.h"
 #include "Shared/ZMLib/Sampler/ZMRompler.h"
 #include "tests/Shared/ZMLib/Sampler/SamplerTestSupport.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScopedZMLIBValues.h"
 #include "tests/support/TempDir.h"
@@ -99,6 +100,25 @@ TEST(RomplerFiles, ARomFileRoundTripsEveryZoneAndTakesItsName) {
         EXPECT_EQ(back.presetName, "Grand Piano");
         EXPECT_EQ(back.romFlag, flag);
     }
+}
+
+TEST(RomplerFiles, AFailedSaveKeepsTheOldFile) {
+    testsupport::ScopedZMLIBValues values{"Stepcairn"};
+    testsupport::TempDir dir;
+    ZMRompler r;
+    fillThree(r);
+    const std::string path = dir.file("kept.zmr");
+    ASSERT_TRUE(r.saveZMRom(path.c_str()));
+    const auto old = testsupport::readFileBytes(path);
+    r.zones[0]->sample.cutEnd(5);
+    for (const OSFileFaultPlan& plan :
+         {testsupport::ScopedFileFaults::failWrite(3), testsupport::ScopedFileFaults::failRename()}) {
+        testsupport::ScopedFileFaults faults(plan);
+        EXPECT_FALSE(r.saveZMRom(path.c_str()));
+        EXPECT_EQ(testsupport::readFileBytes(path), old);
+        EXPECT_EQ(r.zones[2]->sample.storeSamplesInChunk, 0);
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.zmr"}) << "no temporary file is left";
 }
 
 TEST(RomplerFiles, DamagedRomFilesLeaveTheZonesAndSaySo) {
