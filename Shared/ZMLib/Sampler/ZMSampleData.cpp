@@ -399,7 +399,8 @@ bool ZMSampleData::save(const char* folder) {
     ZMAudiofile file(44100);
     if (file.openafwrite(target.c_str()) != 1)
         return false;
-    file.sampleRate = static_cast<int>(sampleRate);
+    file.sampleRate =
+        std::isfinite(sampleRate) && sampleRate >= 1.0f && sampleRate <= 1.0e7f ? static_cast<int>(sampleRate) : 44100;
     const bool written = file.writefloat(samples.get(), samples.get(), length) == 1;
     return file.close() == 1 && written;
 }
