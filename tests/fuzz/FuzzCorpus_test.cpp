@@ -25,6 +25,8 @@
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Shared/ZMLib/Sampler/ZMRompler.h"
+#include "Shared/ZMLib/Sampler/ZMSampleData.h"
 #include "Shared/ZMLib/Zones/ZMFloatZone.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "tests/support/AudioFileBuilder.h"
@@ -326,6 +328,48 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         zones.randomize(128);
         ZMLIB::randStart = seed;
         seeds["zone_handler"]["random_layout"] = written([&](ZMChunk& c) { zones.write(c); });
+    }
+    // Samples as blocks: stored mono and stereo (odd length, looped), by
+    // path, and a legacy block without tag; a ROM file of three zones
+    // (mono, stereo, odd length).
+    {
+        auto samples = [](int n, int seed) {
+            std::vector<short> v(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                v[static_cast<std::size_t>(i)] = static_cast<short>(9000.0 * std::sin(0.05 * seed * (i + 1)));
+            return v;
+        };
+        const std::vector<short> a = samples(24, 1), b = samples(17, 3);
+        ZMSampleData mono, stereo, byPath;
+        mono.load(a.data(), nullptr, 24, 44100.0f);
+        mono.name = "mono";
+        mono.loopEnd = 20;
+        mono.storeSamplesInChunk = 1;
+        stereo.load(b.data(), a.data(), 17, 48000.0f);
+        stereo.name = "stereo";
+        stereo.loopStart = 3;
+        stereo.loopEnd = 15;
+        stereo.loopOn = 1;
+        stereo.storeSamplesInChunk = 1;
+        byPath.load(a.data(), nullptr, 24, 44100.0f);
+        byPath.path = "empty";
+        seeds["sample_data"]["stored_mono"] = written([&](ZMChunk& c) { mono.write(c); });
+        seeds["sample_data"]["stored_stereo"] = written([&](ZMChunk& c) { stereo.write(c); });
+        seeds["sample_data"]["by_path"] = written([&](ZMChunk& c) { byPath.write(c); });
+        Bytes legacy = seeds["sample_data"]["stored_mono"];
+        legacy.erase(legacy.begin() + 28, legacy.begin() + 32);  // the sample rate
+        legacy.erase(legacy.begin(), legacy.begin() + 8);        // tag and version
+        seeds["sample_data"]["legacy"] = legacy;
+
+        ZMRompler rompler;
+        rompler.addZone(0, 40, nullptr)->sample.load(a.data(), nullptr, 24, 44100.0f);
+        ZMSampleZone* middle = rompler.addZone(41, 80, nullptr);
+        middle->sample.load(a.data(), b.data(), 17, 44100.0f);
+        middle->tune = 0.5f;
+        rompler.addZone(81, 127, nullptr)->sample.load(b.data(), nullptr, 17, 44100.0f);
+        testsupport::TempDir romDir;
+        rompler.saveZMRom(romDir.file("three.zmr").c_str());
+        seeds["rom_file"]["three_zones"] = testsupport::readFileBytes(romDir.file("three.zmr"));
     }
     // MIDI recordings: eight bytes per event (status, two data bytes, a pad
     // byte and the position as a float), a chord with a controller, a held
