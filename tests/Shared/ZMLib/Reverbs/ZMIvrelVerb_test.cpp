@@ -135,3 +135,18 @@ TEST(ZMIvrelVerb, RateChangeKeepsTheFinalDelaysAndSilencesTheRest) {
         EXPECT_LT(c.write, 22000u);
     EXPECT_LT(t->finalLeft.write, 22000);
 }
+
+// The diffuser spread keeps the old rate until "SZ" is set again; the other
+// times follow the new rate at the next tick.
+TEST(ZMIvrelVerb, SpreadKeepsTheOldRateUntilSizeIsSet) {
+    EffectContext ctx;
+    auto t = makeTank(ctx);
+    const float spread = t->spreadSamples;
+    ctx.info.setSampleRate(96000.0f);
+    t->onSRATEChange();
+    t->clock();
+    EXPECT_EQ(spread, t->spreadSamples);
+    EXPECT_NEAR(t->roomTime * 96000.0f + 0.003f * 96000.0f, t->baseDelayLeft, 0.01f);
+    t->setParameter(0, t->values[0]);
+    EXPECT_NEAR(spread * 96000.0f / 44100.0f, t->spreadSamples, 1e-3f);
+}

@@ -86,7 +86,7 @@ TEST(ZMOctaverb, OctSemitonesRatiosAndTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {0.5f, 0, 1.0f, "0"},        {0.0f, -12, 0.500017f, "-12"}, {1.0f, 12, 1.999931f, "12"},
+        {0.5f, 0, 1.0f, "0"},         {0.0f, -12, 0.500017f, "-12"}, {1.0f, 12, 1.999931f, "12"},
         {0.3f, -4, 0.7937097f, "-4"}, {0.49f, 0, 1.0f, "0"},         {0.95f, 10, 1.7817461f, "10"},
     };
     for (const Case& c : cases) {
