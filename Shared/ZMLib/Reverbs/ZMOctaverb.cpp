@@ -302,9 +302,10 @@ void ZMOctaverb::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMOctaverb::runSamples(float* left, float* right, int count) {
+    // The four lanes of each network run as one SSE vector; the lane state
+    // stays in registers for the call.
     const int l1 = lineLength;
     const int mask = pitchLength - 1;
-    const float lastDelay = static_cast<float>(l1 - 2);
     int wBodyAp = bodyAllpassWrite;
     int wVoice = voiceWrite;
     int wPitchAp = pitchAllpassWrite;
@@ -321,35 +322,92 @@ void ZMOctaverb::runSamples(float* left, float* right, int count) {
     }
     const float pw = pitchedWeight;
     const float plw = plainWeight;
-    const float sr = rate;
+    const __m128 pwv = _mm_set1_ps(pw);
+    const __m128 plwv = _mm_set1_ps(plw);
+    const __m128 srv = _mm_set1_ps(rate);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 lastDelay = _mm_set1_ps(static_cast<float>(l1 - 2));
+    const __m128 headLimit = _mm_set1_ps(kHeadLimit);
+    const __m128 bodyGain = _mm_set1_ps(kBodyGain);
+    const __m128 bodyGainNeg = _mm_set1_ps(-kBodyGain);
+    const __m128 pitchGain = _mm_set1_ps(kPitchGain);
+    const __m128 pitchGainNeg = _mm_set1_ps(-kPitchGain);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 dcPoleV = _mm_set1_ps(dcPole);
+    const __m128 dcScaleV = _mm_set1_ps(dcScale);
+    const __m128i l1v = _mm_set1_epi32(l1);
+
+    __m128 bFeedback = _mm_load_ps(body.feedback);
+    __m128 bTap = _mm_load_ps(body.tap);
+    __m128 bDelay = _mm_load_ps(body.allpassDelay);
+    const __m128 bDelayStep = _mm_load_ps(body.allpassStep);
+    __m128 vDelay = _mm_load_ps(voiceDelay);
+    const __m128 vDelayStep = _mm_load_ps(voiceStep);
+    const __m128 bLossA = _mm_load_ps(body.lossA);
+    const __m128 bLossB = _mm_load_ps(body.lossB);
+    __m128 bLoss = _mm_load_ps(body.loss);
+    __m128 pFeedback = _mm_load_ps(pitch.feedback);
+    __m128 pTap = _mm_load_ps(pitch.tap);
+    __m128 pDelay = _mm_load_ps(pitch.allpassDelay);
+    const __m128 pDelayStep = _mm_load_ps(pitch.allpassStep);
+    const __m128 pLossA = _mm_load_ps(pitch.lossA);
+    const __m128 pLossB = _mm_load_ps(pitch.lossB);
+    __m128 pLoss = _mm_load_ps(pitch.loss);
+    __m128 ph = _mm_load_ps(phase);
+    const __m128 phStep = _mm_load_ps(phaseStep);
+    __m128 dep = _mm_load_ps(depth);
+    const __m128 depStep = _mm_load_ps(depthStep);
+    __m128 fix = _mm_load_ps(fixedDelay);
+    const __m128 fixStep = _mm_load_ps(fixedStep);
+    const __m128 offset = _mm_load_ps(headOffset);
+    __m128 dc = _mm_load_ps(dcPrev);
     ZMKernels::ZMSineLawGains gains = ZMKernels::sineLawGains(mix);
+
+    // Wraps lane positions into 0 .. l1 - 1 (each lies within one length).
+    auto wrap = [&l1v](__m128i i) {
+        i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), l1v));
+        return _mm_sub_epi32(i, _mm_andnot_si128(_mm_cmplt_epi32(i, l1v), l1v));
+    };
+    auto gather = [](float* const* lines, __m128i idx) {
+        alignas(16) int at[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), idx);
+        return _mm_setr_ps(lines[0][at[0]], lines[1][at[1]], lines[2][at[2]], lines[3][at[3]]);
+    };
+    auto scatter = [](float* const* lines, int w, __m128 v) {
+        alignas(16) float x[kLanes];
+        _mm_store_ps(x, v);
+        for (int k = 0; k < kLanes; ++k)
+            lines[k][w] = x[k];
+    };
+    auto clampHead = [&zero, &headLimit](__m128 d) { return _mm_min_ps(_mm_max_ps(d, zero), headLimit); };
 
     for (int i = 0; i < count; ++i) {
         const float inL = left[i];
         const float inR = right[i];
-        const float u = -0.125f * (inL + inR);
+        const __m128 u = _mm_set1_ps(-0.125f * (inL + inR));
 
-        // Body network: all-pass, voice line, loss filter.
-        alignas(16) float z[kLanes];
-        for (int k = 0; k < kLanes; ++k) {
-            voiceDelay[k] += voiceStep[k];
-            body.allpassDelay[k] += body.allpassStep[k];
-            const float x = u + body.feedback[k];
-            const float y = kBodyGain * x + body.tap[k];
-            bodyAp[k][wBodyAp] = x + (-kBodyGain) * y;
-            const float ad = std::min(std::max(body.allpassDelay[k], 0.0f), lastDelay);
-            body.tap[k] = bodyAp[k][wrapInto(static_cast<int>(static_cast<float>(wBodyAp) - ad), l1)];
-
-            voice[k][wVoice] = y;
-            const float d = std::min(std::max(voiceDelay[k], -lastDelay), lastDelay);
-            const int whole = static_cast<int>(d);
-            const float t = d - static_cast<float>(whole);
-            const float a = voice[k][wrapInto(wVoice - whole, l1)];
-            const float c = voice[k][wrapInto(wVoice - whole - 1, l1)];
-            const float r = c + (a - c) * (1.0f - t);
-            z[k] = body.lossB[k] * r - body.lossA[k] * body.loss[k];
-            body.loss[k] = z[k];
-        }
+        // Body network: all-pass (its integer tap read for the next sample),
+        // voice line read with linear interpolation, loss filter.
+        vDelay = _mm_add_ps(vDelay, vDelayStep);
+        bDelay = _mm_add_ps(bDelay, bDelayStep);
+        __m128 x = _mm_add_ps(u, bFeedback);
+        const __m128 y = _mm_add_ps(_mm_mul_ps(bodyGain, x), bTap);
+        scatter(bodyAp, wBodyAp, _mm_add_ps(x, _mm_mul_ps(bodyGainNeg, y)));
+        __m128 ad = _mm_min_ps(_mm_max_ps(bDelay, zero), lastDelay);
+        bTap = gather(bodyAp, wrap(_mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(static_cast<float>(wBodyAp)), ad))));
+        scatter(voice, wVoice, y);
+        const __m128 d = _mm_min_ps(_mm_max_ps(vDelay, _mm_sub_ps(zero, lastDelay)), lastDelay);
+        const __m128i whole = _mm_cvttps_epi32(d);
+        const __m128 t = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
+        const __m128i at = wrap(_mm_sub_epi32(_mm_set1_epi32(wVoice), whole));
+        const __m128i atOlder = wrap(_mm_sub_epi32(_mm_set1_epi32(wVoice - 1), whole));
+        const __m128 a = gather(voice, at);
+        const __m128 c = gather(voice, atOlder);
+        const __m128 r = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(a, c), _mm_sub_ps(one, t)));
+        const __m128 z = _mm_sub_ps(_mm_mul_ps(bLossB, r), _mm_mul_ps(bLossA, bLoss));
+        bLoss = z;
         if (++wBodyAp >= l1)
             wBodyAp = 0;
         if (++wVoice >= l1)
@@ -357,75 +415,75 @@ void ZMOctaverb::runSamples(float* left, float* right, int count) {
 
         // Pitch network: all-pass, then the pitch line's fixed tap (read
         // before the write) and its two heads (read after it).
-        alignas(16) float yB[kLanes];
+        pDelay = _mm_add_ps(pDelay, pDelayStep);
+        x = _mm_add_ps(u, pFeedback);
+        const __m128 yB = _mm_add_ps(_mm_mul_ps(pitchGain, x), pTap);
+        scatter(pitchAp, wPitchAp, _mm_add_ps(x, _mm_mul_ps(pitchGainNeg, yB)));
+        ad = _mm_min_ps(_mm_max_ps(pDelay, zero), lastDelay);
+        pTap = gather(pitchAp, wrap(_mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(static_cast<float>(wPitchAp)), ad))));
+        if (++wPitchAp >= l1)
+            wPitchAp = 0;
+
+        // The phase drops its nearest integer (halves away from zero).
+        ph = _mm_add_ps(ph, phStep);
+        const __m128 phSign = _mm_and_ps(ph, signBit);
+        ph = _mm_sub_ps(ph, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(ph, _mm_or_ps(half, phSign)))));
+        // The second head half a window away: phase + 0.5 below 0, - 0.5 otherwise.
+        const __m128 negative = _mm_cmplt_ps(ph, zero);
+        const __m128 ph2 =
+            _mm_add_ps(ph, _mm_or_ps(_mm_and_ps(negative, half), _mm_andnot_ps(negative, _mm_set1_ps(-0.5f))));
+        dep = _mm_add_ps(dep, depStep);
+        fix = _mm_add_ps(fix, fixStep);
         alignas(16) float fixedAt[kLanes];
         alignas(16) float head1At[kLanes];
         alignas(16) float head2At[kLanes];
-        alignas(16) float ph[kLanes];
-        for (int k = 0; k < kLanes; ++k) {
-            pitch.allpassDelay[k] += pitch.allpassStep[k];
-            const float x = u + pitch.feedback[k];
-            yB[k] = kPitchGain * x + pitch.tap[k];
-            pitchAp[k][wPitchAp] = x + (-kPitchGain) * yB[k];
-            const float ad = std::min(std::max(pitch.allpassDelay[k], 0.0f), lastDelay);
-            pitch.tap[k] = pitchAp[k][wrapInto(static_cast<int>(static_cast<float>(wPitchAp) - ad), l1)];
-
-            float p = phase[k] + phaseStep[k];
-            // Drop the nearest integer, halves away from zero: -0.5 .. 0.5.
-            p -= static_cast<float>(static_cast<int>(p + (p < 0.0f ? -0.5f : 0.5f)));
-            phase[k] = p;
-            ph[k] = p;
-            const float p2 = p < 0.0f ? p + 0.5f : p - 0.5f;
-            depth[k] += depthStep[k];
-            fixedDelay[k] += fixedStep[k];
-            fixedAt[k] = holdHead(fixedDelay[k]);
-            head1At[k] = holdHead(sr * (depth[k] * p + headOffset[k]));
-            head2At[k] = holdHead(sr * (depth[k] * p2 + headOffset[k]));
-        }
+        _mm_store_ps(fixedAt, clampHead(fix));
+        _mm_store_ps(head1At, clampHead(_mm_mul_ps(srv, _mm_add_ps(_mm_mul_ps(dep, ph), offset))));
+        _mm_store_ps(head2At, clampHead(_mm_mul_ps(srv, _mm_add_ps(_mm_mul_ps(dep, ph2), offset))));
         const int wRead = wPitch;
         const int wNext = (wPitch + 1) & mask;
-        alignas(16) float fixed[kLanes] = {};
+        __m128 fixed = zero;
         if (plw != 0.0f)
-            _mm_store_ps(fixed, cubicRead4(line, wRead, fixedAt, mask));
-        for (int k = 0; k < kLanes; ++k)
-            line[k][wRead] = yB[k];
-        alignas(16) float head1[kLanes] = {};
-        alignas(16) float head2[kLanes] = {};
+            fixed = cubicRead4(line, wRead, fixedAt, mask);
+        scatter(line, wRead, yB);
+        __m128 pitched = zero;
         if (pw != 0.0f) {
-            _mm_store_ps(head1, cubicRead4(line, wNext, head1At, mask));
-            _mm_store_ps(head2, cubicRead4(line, wNext, head2At, mask));
+            const __m128 head1 = cubicRead4(line, wNext, head1At, mask);
+            const __m128 head2 = cubicRead4(line, wNext, head2At, mask);
+            const __m128 tri = _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(4.0f), _mm_andnot_ps(signBit, ph)));
+            const __m128 halfTri = _mm_mul_ps(half, tri);
+            pitched =
+                _mm_add_ps(_mm_mul_ps(head1, _mm_add_ps(half, halfTri)), _mm_mul_ps(head2, _mm_sub_ps(half, halfTri)));
         }
-        alignas(16) float h[kLanes];
-        for (int k = 0; k < kLanes; ++k) {
-            const float tri = 1.0f - 4.0f * std::fabs(ph[k]);
-            const float pitched = head1[k] * (0.5f + 0.5f * tri) + head2[k] * (0.5f - 0.5f * tri);
-            const float v = pw * pitched + plw * fixed[k];
-            // 10 Hz DC blocker, then the loss filter.
-            const float s = (v - dcPole * dcPrev[k]) * dcScale;
-            h[k] = pitch.lossB[k] * (s - dcPrev[k]) - pitch.lossA[k] * pitch.loss[k];
-            pitch.loss[k] = h[k];
-            dcPrev[k] = s;
-        }
-        if (++wPitchAp >= l1)
-            wPitchAp = 0;
         wPitch = wNext;
+        const __m128 v = _mm_add_ps(_mm_mul_ps(pwv, pitched), _mm_mul_ps(plwv, fixed));
+        // 10 Hz DC blocker, then the loss filter.
+        const __m128 s = _mm_mul_ps(_mm_sub_ps(v, _mm_mul_ps(dcPoleV, dc)), dcScaleV);
+        const __m128 h = _mm_sub_ps(_mm_mul_ps(pLossB, _mm_sub_ps(s, dc)), _mm_mul_ps(pLossA, pLoss));
+        pLoss = h;
+        dc = s;
 
-        // Householder reflections of the rotated lanes, joined by sum and
-        // difference.
-        const float halfZ = 0.5f * ((z[3] + z[0]) + (z[2] + z[1]));
-        const float halfH = 0.5f * ((h[3] + h[0]) + (h[2] + h[1]));
-        const float ra[kLanes] = {z[3] - halfZ, z[0] - halfZ, z[1] - halfZ, z[2] - halfZ};
-        const float rb[kLanes] = {h[3] - halfH, h[0] - halfH, h[1] - halfH, h[2] - halfH};
-        float sum[kLanes];
-        float diff[kLanes];
-        for (int k = 0; k < kLanes; ++k) {
-            sum[k] = ra[k] + rb[k];
-            diff[k] = ra[k] - rb[k];
-            body.feedback[k] = 0.707107f * diff[k];
-            pitch.feedback[k] = 0.707107f * sum[k];
-        }
-        const float wetL = (sum[3] + sum[2]) + (diff[1] + diff[0]);
-        const float wetR = (diff[3] + diff[2]) + (sum[1] + sum[0]);
+        // Householder reflections of the rotated lanes (q3, q0, q1, q2) less
+        // their half sum, joined by sum and difference.
+        alignas(16) float zs[kLanes];
+        alignas(16) float hs[kLanes];
+        _mm_store_ps(zs, z);
+        _mm_store_ps(hs, h);
+        const __m128 halfZ = _mm_set1_ps(0.5f * ((zs[3] + zs[0]) + (zs[2] + zs[1])));
+        const __m128 halfH = _mm_set1_ps(0.5f * ((hs[3] + hs[0]) + (hs[2] + hs[1])));
+        const __m128 ra = _mm_sub_ps(_mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 1, 0, 3)), halfZ);
+        const __m128 rb = _mm_sub_ps(_mm_shuffle_ps(h, h, _MM_SHUFFLE(2, 1, 0, 3)), halfH);
+        const __m128 sum = _mm_add_ps(ra, rb);
+        const __m128 diff = _mm_sub_ps(ra, rb);
+        const __m128 root = _mm_set1_ps(0.707107f);
+        bFeedback = _mm_mul_ps(root, diff);
+        pFeedback = _mm_mul_ps(root, sum);
+        alignas(16) float sums[kLanes];
+        alignas(16) float diffs[kLanes];
+        _mm_store_ps(sums, sum);
+        _mm_store_ps(diffs, diff);
+        const float wetL = (sums[3] + sums[2]) + (diffs[1] + diffs[0]);
+        const float wetR = (diffs[3] + diffs[2]) + (sums[1] + sums[0]);
 
         if (mixStep != 0.0f) {
             mix += mixStep;
@@ -434,6 +492,19 @@ void ZMOctaverb::runSamples(float* left, float* right, int count) {
         left[i] = wetL * gains.wet + inL * gains.dry;
         right[i] = wetR * gains.wet + inR * gains.dry;
     }
+    _mm_store_ps(body.feedback, bFeedback);
+    _mm_store_ps(body.tap, bTap);
+    _mm_store_ps(body.allpassDelay, bDelay);
+    _mm_store_ps(voiceDelay, vDelay);
+    _mm_store_ps(body.loss, bLoss);
+    _mm_store_ps(pitch.feedback, pFeedback);
+    _mm_store_ps(pitch.tap, pTap);
+    _mm_store_ps(pitch.allpassDelay, pDelay);
+    _mm_store_ps(pitch.loss, pLoss);
+    _mm_store_ps(phase, ph);
+    _mm_store_ps(depth, dep);
+    _mm_store_ps(fixedDelay, fix);
+    _mm_store_ps(dcPrev, dc);
     bodyAllpassWrite = wBodyAp;
     voiceWrite = wVoice;
     pitchAllpassWrite = wPitchAp;
