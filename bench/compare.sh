@@ -81,6 +81,10 @@ LIB_FLANGER|DJ flanger|http://plugin.org.uk/swh-plugins/djFlanger|2|2
 LIB_FLANGER_WT|Flanger|http://plugin.org.uk/swh-plugins/flanger|2|2
 LIB_CHORUS|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
 LIB_CHORUS_2TAP|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
+LIB_OCTAVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_SPRINGREVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_TANKVERB|SWH Plate reverb|http://plugin.org.uk/swh-plugins/plate|1|2
+LIB_ROOMVERB|SWH Plate reverb|http://plugin.org.uk/swh-plugins/plate|1|2
 ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1

@@ -1,0 +1,31 @@
+#pragma once
+// The reverb family's rows for the library fixture: each module on a setting
+// that rings, its mix set so that the wet signal is heard.
+#include "Shared/ZMLib/Reverbs/ZMIvrelVerb.h"
+#include "Shared/ZMLib/Reverbs/ZMOctaverb.h"
+#include "Shared/ZMLib/Reverbs/ZMRoomVerb.h"
+#include "Shared/ZMLib/Reverbs/ZMSpringReverb.h"
+#include "tests/support/LibraryModuleCases.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+inline std::vector<testsupport::LibraryModule> libraryReverbs() {
+    auto reverb = [](auto tag, float mix) {
+        return [mix](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+            std::unique_ptr<typename decltype(tag)::type> r(new typename decltype(tag)::type(1, info, nullptr));
+            r->setdrywet(mix);
+            return r;
+        };
+    };
+    return {
+        {"Octaverb", reverb(std::type_identity<ZMOctaverb>{}, 0.8f), {0.6f, 0.8f, 1.0f, 0.9f}, {}},
+        {"SpringReverb",
+         reverb(std::type_identity<ZMSpringReverb>{}, 0.8f),
+         {0.7f, 0.8f, 0.6f, 0.7f},
+         {{0, 1}, {2, 1}}},
+        {"TankVerb", reverb(std::type_identity<ZMIvrelVerb>{}, 1.0f), {0.7f, 0.8f}, {}},
+        {"RoomVerb", reverb(std::type_identity<ZMRoomVerb>{}, 0.7f), {0.5f, 0.9f, 0.8f, 1.0f}, {}},
+    };
+}
