@@ -11,6 +11,7 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,13 @@ bool copyOut(char* out, const std::string& text) {
     }
     std::memcpy(out, text.c_str(), text.size() + 1);
     return true;
+}
+
+// Copies as much of text as a caller's buffer of kPathBufferSize bytes holds.
+void copyOutCut(char* out, const std::string& text) {
+    const std::size_t n = std::min(text.size(), ZMOptionMenu::kPathBufferSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 bool endsWith(const std::string& s, const char* tail) {
@@ -431,7 +439,7 @@ int ZMOptionMenu::getCurrent(char* out, bool raw) {
     }
     const bool inRange = current < count;
     if (out != nullptr && inRange) {
-        copyOut(out, entries[static_cast<std::size_t>(current)].name);
+        copyOutCut(out, entries[static_cast<std::size_t>(current)].name);
     }
     if (raw) {
         return current;
@@ -818,10 +826,15 @@ bool ZMOptionMenu::getFileName(char* out) {
         return false;
     }
     if (hasStyle(kZMMenuFolders) && selectedPath != "none") {
-        return copyOut(out, selectedName);
+        copyOutCut(out, selectedName);
+        return true;
     }
     const int index = static_cast<int>(value);
-    return entryInRange(index) && copyOut(out, entries[static_cast<std::size_t>(index)].name);
+    if (!entryInRange(index)) {
+        return false;
+    }
+    copyOutCut(out, entries[static_cast<std::size_t>(index)].name);
+    return true;
 }
 
 bool ZMOptionMenu::flatPreset(bool forward) {

@@ -249,7 +249,8 @@ void ZMOptionMenu::open(CDrawContext* context, CPoint& where, CRect* rect, bool 
     if (hasStyle(kZMMenuFolders)) {
         selectedPath = "none";
     }
-    if (leftOfPoint && where.x > list.left) {
+    // The list opens at the point itself, so the point counts as right of its left edge.
+    if (leftOfPoint && where.x >= list.left) {
         const CCoord dx = (where.x - 2) - list.right;
         list.offset(dx, 0);
         scrollbarRect.offset(dx, 0);
