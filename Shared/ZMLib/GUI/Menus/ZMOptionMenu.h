@@ -124,7 +124,7 @@ public:
     // scroll bar.
     ~ZMOptionMenu() override;
 
-    // ---- Model.
+    // ---- Model (every operation [main]).
     // [main] Steps, signals and choices of the menu, its submenus, scroll
     // bar and step buttons.
     void valueChanged(CControl* control) override;
@@ -136,10 +136,12 @@ public:
     // at 1024 entries.
     virtual bool addEntry(const char* name, int position = -1, bool isTitle = false, int* outIndex = nullptr,
                           bool inSecondaryFolder = false);
+    // [main] Entries with user data (owned by the menu); false when none was added.
     virtual bool addEntryData(const char* name, int position, int value);
     bool addUserEntryData(const char* name, int position, ZMOptionMenuUserEntry* data);
     void fillByVector(std::vector<std::string>& names);
-    // [main] out receives at most kPathBufferSize bytes (terminator included).
+    // [main] out receives at most kPathBufferSize bytes (terminator
+    // included); a longer name is cut.
     virtual int getCurrent(char* out = nullptr, bool raw = true);
     virtual bool setCurrent(int value, bool raw = true);
     virtual bool setCurrent(const char* name);
@@ -155,10 +157,13 @@ public:
     virtual bool enableEntry(int index, bool state);
     virtual bool checkEntryAlone(int index);
     virtual bool isCheckEntry(int index);
+    // [main] out receives at most kPathBufferSize bytes; false when the path
+    // does not fit (out untouched), without style bit 3 or without an entry.
     virtual bool getFilePath(char* out, const char* ext);
     virtual void selectCallBack(int kind, int a, int b, std::string path, std::string name);
     virtual void getFont(char* fontName, int* size, CColor* listColour, CColor* textColour);
 
+    // [main]
     ZMOptionMenu* getSubMenu(int index);
     ZMOptionMenuUserEntry* getUserEntry(int index);
     int getUserData(int index);
@@ -170,16 +175,19 @@ public:
     void nextEntry(CDrawContext* context);
     void prevEntry(CDrawContext* context);
 
-    // ---- Folders.
-    // [main] Only with style bit 3: see the source.
+    // ---- Folders (every operation [main]).
+    // [main] Only with style bit 3. A folder that does not fit the path
+    // buffer (with its '/') leaves the menu as it was.
     void ScanFolder(const char* folder, const char* ext, int id, bool reset);
     void doPathCheck(const char* filePath, const char* ext);
-    // [main] out receives at most kPathBufferSize bytes.
+    // [main] out receives at most kPathBufferSize bytes (a longer name is cut).
     bool getFileName(char* out);
+    // [main] Nothing happens while presetName is not set.
     void changePreset(bool forward);
     void changePresetRandom(int folderIndex, bool notify);
 
-    // ---- Pop-up.
+    // ---- Pop-up (every operation [main]).
+    // [main]
     void draw(CDrawContext* context) override;
     bool checkUpdate(const CRect& rect);
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
@@ -204,12 +212,13 @@ public:
     void open(CDrawContext* context, CPoint& where, CRect* rect = nullptr, bool leftOfPoint = false);
     // [main] Closes the list and any open submenu.
     void close();
+    // [main]
     bool prepareMenu();
     void drawOpen(CDrawContext* context);
     void drawList(CDrawContext* context, const CRect& firstRow, int hover);
     void copyGuiSetinngs(ZMOptionMenu* other);
 
-    // ---- Geometry of the open list.
+    // ---- Geometry of the open list ([main]).
     int rowHeight() const { return static_cast<int>(fontSize) + lineSpacing + rowExtra; }
     int listFontSize() const { return static_cast<int>(fontSize) - fontSizeReduction + lineSpacing; }
     int visibleRows() const;
