@@ -2,7 +2,8 @@
 // drawing an open list of 40 rows into an offscreen picture, and filling a
 // folder menu from 50 sub-folders of 200 preset files each, beside
 // `find DIR -mindepth 2 | sort -V` on the same tree in the same run. The
-// counter ms is the time of one operation.
+// figures read the wall-clock time of one operation (real_time, in ms): the
+// peer runs in child processes, whose CPU time the program does not see.
 #include "Platform/VSTGUI/Headless/HeadlessFrameView.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-
-void setMs(benchmark::State& state) {
-    state.counters["ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 struct Rig {
     Rig() : frame(new ZMFrame(CRect(0, 0, 1024, 640))), view(std::make_unique<HeadlessFrameView>(frame)) {}
@@ -48,7 +44,6 @@ void MenuOpen1024(benchmark::State& state) {
         benchmark::DoNotOptimize(menu.listRect);
         menu.close();
     }
-    setMs(state);
 }
 
 void MenuDraw40(benchmark::State& state) {
@@ -67,7 +62,6 @@ void MenuDraw40(benchmark::State& state) {
         menu.drawOpen(&picture);
     }
     menu.close();
-    setMs(state);
 }
 
 // 50 sub-folders of 200 presets in a private temporary folder.
@@ -111,7 +105,6 @@ void MenuScanFolder(benchmark::State& state) {
     if (menu.count != 50 || menu.getSubMenu(0)->count != 200) {
         state.SkipWithError("the tree was not listed whole");
     }
-    setMs(state);
 }
 
 void FindSortV(benchmark::State& state) {
@@ -122,7 +115,6 @@ void FindSortV(benchmark::State& state) {
             break;
         }
     }
-    setMs(state);
 }
 
 }  // namespace

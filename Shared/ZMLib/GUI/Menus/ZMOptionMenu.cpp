@@ -1053,6 +1053,10 @@ void ZMOptionMenu::selectCallBack(int kind, int a, int b, std::string path, std:
             const std::string ext = extension;
             ScanFolder(folder.c_str(), ext.c_str(), -1, true);
         }
+        // The editor redraws its file views at the next idle tick.
+        if (frame != nullptr) {
+            frame->redrawAll = true;
+        }
         break;
     }
     case 3:

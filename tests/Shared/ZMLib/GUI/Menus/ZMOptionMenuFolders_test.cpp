@@ -295,7 +295,9 @@ TEST_F(Folders, FileChooserCallbacks) {
     tree0.selectCallBack(1, 0, 0, "", "");
     EXPECT_FLOAT_EQ(0.f, tree0.getValue());
     touch(presets() + "/C.zmS");
+    rig.frame->redrawAll = false;
     flat.selectCallBack(2, 0, 0, "", "");
+    EXPECT_TRUE(rig.frame->redrawAll);
     EXPECT_EQ((std::vector<std::string>{"Select Folder", "--Presets--", "a2", "a10", "B", "C"}), names(flat));
     flat.selectCallBack(3, 0, 0, "/x/y.zmS", "y");
     EXPECT_EQ("/x/y.zmS", flat.selectedPath);
