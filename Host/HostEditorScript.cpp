@@ -1,7 +1,10 @@
 #include "Host/HostEditorScript.h"
 
 #include "Platform/VSTGUI/HostInputMapping.h"
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -24,7 +27,7 @@ constexpr CommandName kCommands[] = {
     {"click", Kind::Click},       {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
     {"drag", Kind::Drag},         {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
     {"keyup", Kind::KeyUp},       {"type", Kind::Type},   {"drop", Kind::Drop},       {"wait", Kind::Wait},
-    {"snapshot", Kind::Snapshot},
+    {"snapshot", Kind::Snapshot}, {"pick", Kind::Pick},
 };
 
 bool parseInt(const std::string& word, int lowest, int highest, int& out) {
@@ -183,7 +186,48 @@ bool parseLine(const std::string& line, HostScriptCommand& c, std::string& why) 
             return false;
         }
         return true;
+    case Kind::Pick:
+        c.text = restAfterWords(line, 1);
+        if (c.text.empty()) {
+            why = "pick needs the text of a row";
+            return false;
+        }
+        return true;
     }
+    return false;
+}
+
+// The centre of the row named text in the frame's open menu or its open
+// submenus (the innermost first), scrolled into the list when it lies
+// outside it; false with a reason when there is no open menu or no such row.
+bool findMenuRow(VSTGUI::CFrame* kitFrame, const std::string& text, VSTGUI::CPoint& centre, std::string& why) {
+    auto* frame = dynamic_cast<ZMFrame*>(kitFrame);
+    auto* helper = frame != nullptr ? dynamic_cast<ZMMenuHelper*>(frame->modalControl) : nullptr;
+    if (helper == nullptr) {
+        why = "pick: no menu is open";
+        return false;
+    }
+    ZMOptionMenu* root = helper->menu->parentMenu != nullptr ? helper->menu->parentMenu : helper->menu;
+    std::vector<ZMOptionMenu*> chain;
+    for (ZMOptionMenu* m = root; m != nullptr && m->isOpen; m = m->openSubmenu)
+        chain.push_back(m);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        ZMOptionMenu* menu = *it;
+        const int index = menu->getIndex(text.c_str());
+        if (index < 0)
+            continue;
+        if (menu->rowRect(index).isEmpty()) {
+            const int hidden = menu->count - menu->visibleRows();
+            if (hidden > 0)
+                menu->scrollPos = std::min(1.f, static_cast<float>(index) / static_cast<float>(hidden));
+        }
+        const VSTGUI::CRect row = menu->rowRect(index);
+        if (row.isEmpty())
+            break;
+        centre = VSTGUI::CPoint((row.left + row.right) / 2, row.top + menu->rowHeight() / 2);
+        return true;
+    }
+    why = "pick: the open menu has no row '" + text + "'";
     return false;
 }
 
@@ -282,6 +326,18 @@ bool runEditorScript(const std::vector<HostScriptCommand>& commands, HostScriptS
         case Kind::Drop:
             view->dropAt(c.items, at);
             break;
+        case Kind::Pick: {
+            CPoint centre;
+            std::string why;
+            if (!findMenuRow(view->getFrame(), c.text, centre, why)) {
+                error = "script line " + std::to_string(c.line) + ": " + why;
+                return false;
+            }
+            view->pressAt(centre, 1, c.state, session.nowMs());
+            if ((view = session.view()) != nullptr)
+                view->releaseAt(centre, 1, c.state);
+            break;
+        }
         default:
             break;
         }

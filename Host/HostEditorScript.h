@@ -16,6 +16,8 @@
 //   drop X Y text TEXT          one text item: the rest of the line
 //   wait MS                     time passes (0 to 600000 ms); timers fire
 //   snapshot FILE               the picture as a PNG
+//   pick TEXT                   press and release on the row named TEXT
+//                               in the open menu or its open submenu
 //
 // Any command but wait and snapshot takes the modifiers shift, ctrl, alt
 // and super after its arguments. Empty lines and lines starting with "#"
@@ -28,7 +30,7 @@
 #include <vector>
 
 struct HostScriptCommand {
-    enum class Kind { Click, Press, Release, Move, Drag, Wheel, Key, KeyDown, KeyUp, Type, Drop, Wait, Snapshot };
+    enum class Kind { Click, Press, Release, Move, Drag, Wheel, Key, KeyDown, KeyUp, Type, Drop, Wait, Snapshot, Pick };
     Kind kind = Kind::Click;
     int line = 0;
     int x = 0;
@@ -40,7 +42,7 @@ struct HostScriptCommand {
     int dx = 0;
     int dy = 0;
     std::uint32_t keysym = 0;
-    std::string text;  // type, drop text, snapshot file
+    std::string text;  // type, drop text, snapshot file, picked row
     VSTGUI::HostDropItems items;
     int milliseconds = 0;
 };
@@ -61,6 +63,7 @@ public:
 
 // [main] Parses a whole script; false with "script line N: ..." in error.
 bool parseEditorScript(const std::string& text, std::vector<HostScriptCommand>& commands, std::string& error);
-// [main] Runs the commands; false with a reason when a snapshot fails or the
-// editor has no view.
+// [main] Runs the commands; false with a reason when a snapshot fails, the
+// editor has no view, or a pick finds no open menu or no such row ("script
+// line N: ...").
 bool runEditorScript(const std::vector<HostScriptCommand>& commands, HostScriptSession& session, std::string& error);

@@ -7,7 +7,10 @@
 #include "Host/HostEditorScript.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "tests/support/ControllableClock.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -254,6 +257,67 @@ TEST(EditorScript, BadLinesNameTheirLine) {
         EXPECT_FALSE(parseEditorScript(std::string("\n# ok\n") + line + "\n", commands, error)) << line;
         EXPECT_EQ(0u, error.find("script line 3: ")) << error;
     }
+}
+
+struct MenuListener : VSTGUI::CControlListener {
+    void valueChanged(VSTGUI::CControl* control) override { values.push_back(control->getValue()); }
+    std::vector<float> values;
+};
+
+TEST(EditorScript, PickPressesOnTheNamedRowOfTheOpenMenuOrFails) {
+    testsupport::TestRunLoop loop;
+    VSTGUI::HostNativeParent parent;
+    auto* frame = new ZMFrame(VSTGUI::CRect(0, 0, 300, 200));
+    MenuListener listener;
+    auto* menu = new ZMOptionMenu(VSTGUI::CRect(10, 10, 80, 30), &listener, 3, frame, nullptr, 0);
+    ZMOptionMenu* sub = new ZMOptionMenu(VSTGUI::CRect(), menu, 3, frame, nullptr, 1);
+    sub->addEntry("Inner");
+    menu->addEntry("Alpha");
+    menu->addEntry("Beta");
+    menu->addEntry(sub, "More");
+    frame->addView(menu);
+    frame->setNativeParent(&parent);
+    frame->createHostView();
+    FrameSession session;
+    session.host = frame->getHostView();
+    struct Case {
+        const char* script;
+        bool ok;
+        std::vector<float> values;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"click 20 20\npick Beta\n", true, {1.f}, ""},
+        {"click 20 20\npick Nope\n", false, {}, "script line 2: "},
+        {"pick Beta\n", false, {}, "script line 1: "},
+    };
+    for (const Case& c : cases) {
+        listener.values.clear();
+        std::vector<HostScriptCommand> commands;
+        std::string error;
+        ASSERT_TRUE(parseEditorScript(c.script, commands, error)) << error;
+        EXPECT_EQ(c.ok, runEditorScript(commands, session, error)) << c.script;
+        EXPECT_EQ(c.values, listener.values) << c.script;
+        EXPECT_EQ(0u, error.find(c.error)) << error;
+        menu->looseFocus();
+    }
+    // A row of the open submenu.
+    menu->looseFocus();
+    VSTGUI::CPoint at(10, 10);
+    menu->open(nullptr, at);
+    const VSTGUI::CRect more = menu->rowRect(2);
+    session.host->motionAt(VSTGUI::CPoint(more.left + 3, more.top + 3), 0);
+    frame->idle();
+    ASSERT_TRUE(sub->isOpen);
+    std::vector<HostScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseEditorScript("pick Inner\n", commands, error));
+    EXPECT_TRUE(runEditorScript(commands, session, error)) << error;
+    EXPECT_EQ(0, sub->current);
+    EXPECT_FALSE(menu->isOpen);
+    std::vector<HostScriptCommand> none;
+    EXPECT_FALSE(parseEditorScript("pick\n", none, error));
+    frame->forget();
 }
 
 TEST_F(HostEditor, WaitFiresTimersAtTheirOwnTimes) {

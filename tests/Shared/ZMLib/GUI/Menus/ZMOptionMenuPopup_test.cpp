@@ -1,0 +1,302 @@
+// The option menu's pop-up: list geometry, placement at the frame's edges,
+// scrolling, picking by click and by press-drag-release, submenus, closing,
+// the closed control's drawing, the wheel, and a menu deleted while open.
+#include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
+#include "tests/Shared/ZMLib/GUI/Menus/MenuProbes.h"
+#include "tests/support/PicturePixels.h"
+#include "tests/support/gui/GuiProbes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using menutest::addAll;
+using menutest::Listener;
+
+struct Callbacks : ZMOptionMenuExtraCallBack {
+    void onMenuOpen(ZMOptionMenu*) override { ++opened; }
+    void onMenuClose(ZMOptionMenu*) override { ++closed; }
+    int opened = 0, closed = 0;
+};
+
+struct Popup : ::testing::Test {
+    testsupport::FrameRig rig;
+    Listener listener;
+    CFontDesc courier{"CourierNew", 10};
+
+    // A menu in the frame (the frame holds it) with the 6-pixel list font.
+    ZMOptionMenu* make(int style, CRect rect = CRect(10, 10, 30, 30)) {
+        auto* m = new ZMOptionMenu(rect, &listener, 7, rig.frame, nullptr, style);
+        m->font = &courier;
+        m->fontSize = 10;
+        m->fontSizeReduction = 0;
+        rig.frame->addView(m);
+        return m;
+    }
+    void down(CPoint p, long buttons = kLButton) { rig.frame->onMouseDown(p, buttons); }
+    void up(CPoint p) { rig.frame->onMouseUp(p, 0); }
+    void hover(CPoint p) {
+        rig.view->setMouse(p, 0);
+        rig.frame->idle();
+    }
+};
+
+TEST_F(Popup, GlyphsOfTheListFontAreSixPixels) {
+    CDrawContext measure(rig.frame, 1, 1);
+    measure.setFont(&courier, 10);
+    ASSERT_EQ(18, measure.getStringWidth("abc"));
+}
+
+TEST_F(Popup, ListGeometryFollowsTheWidthRules) {
+    struct Case {
+        int style;
+        bool withSubmenu;
+        int lineSpacing, rowExtra;
+        long width;
+    };
+    // Texts "abc" and "defghij" (42 pixels); control 20 wide; marker ">  " 18.
+    const Case cases[] = {
+        {0, false, 0, 0, 42 + 5 + 8},                    // widest + insets + 8
+        {0x2000, false, 0, 0, 42 + 5 + 8 + 16},          // numbered rows measure names only
+        {0x40002000, false, 0, 0, 60 + 5 + 12},          // compact: "1. defghij"
+        {0x40000000, true, 0, 0, 42 + 18 + 2 + 5 + 12},  // compact with the marker and its gap
+        {0, true, 0, 3, 42 + 5 + 8 + 18},                // the marker widens the list
+    };
+    for (const Case& c : cases) {
+        ZMOptionMenu* m = make(c.style);
+        m->lineSpacing = c.lineSpacing;
+        m->rowExtra = c.rowExtra;
+        addAll(*m, {"abc", "defghij"});
+        if (c.withSubmenu) {
+            auto* sub = new ZMOptionMenu(CRect(), m, 7, rig.frame, nullptr, 1);
+            sub->addEntry("x");
+            m->addEntry(sub, "y");
+        }
+        CPoint at(20, 40);
+        m->open(nullptr, at);
+        EXPECT_EQ(c.width, m->listRect.width()) << std::hex << c.style;
+        const int rows = m->count;
+        EXPECT_EQ(10 + c.lineSpacing + c.rowExtra, m->rowHeight());
+        EXPECT_EQ(rows * m->rowHeight() + 4, m->listRect.height());
+        EXPECT_EQ(CRect(20, 40, 20 + c.width, 40 + rows * m->rowHeight() + 4), m->listRect);
+        m->close();
+    }
+}
+
+TEST_F(Popup, ListsStayInsideTheFrame) {
+    ZMOptionMenu* m = make(0);
+    addAll(*m, {"abc", "defghij"});
+    CPoint nearRight(380, 40);
+    m->open(nullptr, nearRight);
+    EXPECT_EQ(400 - 4, m->listRect.right);
+    m->close();
+    CPoint point(200, 40);
+    m->open(nullptr, point, nullptr, true);
+    EXPECT_EQ(198, m->listRect.right);
+    m->close();
+}
+
+TEST_F(Popup, ATallListOpensAtTheTopAndTheWheelKeepsItsRowsInRange) {
+    ZMOptionMenu* m = make(0);
+    for (int i = 0; i < 40; ++i) {
+        m->addEntry(("row " + std::to_string(i)).c_str());
+    }
+    CPoint at(20, 100);
+    m->open(nullptr, at);
+    EXPECT_EQ(0, m->listRect.top);
+    EXPECT_EQ(300 - 4 + 4, m->listRect.bottom);
+    EXPECT_TRUE(m->scrollbar->isVisible());
+    const int visible = m->visibleRows();
+    EXPECT_EQ((300 - 4) / 10, visible);
+    const CPoint inside(m->listRect.left + 5, 50);
+    for (int i = 0; i < 30; ++i) {
+        rig.frame->onWheel(inside, -1.f, 0);
+        EXPECT_LE(m->firstVisibleRow(), 40 - visible);
+    }
+    EXPECT_EQ(40 - visible, m->firstVisibleRow());
+    for (int i = 0; i < 30; ++i) {
+        rig.frame->onWheel(inside, 1.f, 0);
+        EXPECT_GE(m->firstVisibleRow(), 0);
+    }
+    EXPECT_EQ(0, m->firstVisibleRow());
+    m->close();
+}
+
+TEST_F(Popup, PressDragReleasePicksOnceWhileTheReleaseOverTheControlIsSwallowed) {
+    ZMOptionMenu* m = make(0);
+    m->listOffsetY = 25;  // the list opens below the control
+    addAll(*m, {"zero", "one", "two"});
+    down(CPoint(15, 15));
+    ASSERT_TRUE(m->isOpen);
+    const CRect row = m->rowRect(1);
+    CPoint onRow((row.left + row.right) / 2, row.top + 5);
+    rig.frame->onMouseMoved(onRow, kLButton);
+    up(onRow);
+    ASSERT_EQ(1u, listener.reports.size());
+    EXPECT_FLOAT_EQ(1.f, listener.reports[0].value);
+    EXPECT_FALSE(m->isOpen);
+    EXPECT_EQ(nullptr, rig.frame->modalControl);
+
+    ZMOptionMenu* over = make(0, CRect(100, 10, 140, 30));
+    addAll(*over, {"zero", "one", "two"});
+    listener.reports.clear();
+    down(CPoint(105, 15));
+    ASSERT_TRUE(over->isOpen);
+    up(CPoint(105, 15));
+    EXPECT_TRUE(over->isOpen);
+    EXPECT_TRUE(listener.reports.empty());
+    EXPECT_EQ(0, over->current);
+    over->close();
+}
+
+TEST_F(Popup, ADisabledRowBecomesCurrentWithoutReportAndTheListStays) {
+    ZMOptionMenu* m = make(0);
+    addAll(*m, {"zero", "one", "two"});
+    m->enableEntry(2, false);
+    CPoint at(50, 50);
+    m->open(nullptr, at);
+    const CRect row = m->rowRect(2);
+    down(CPoint(row.left + 3, row.top + 4));
+    EXPECT_EQ(2, m->current);
+    EXPECT_TRUE(m->isOpen);
+    EXPECT_TRUE(listener.reports.empty());
+    const CRect enabled = m->rowRect(1);
+    down(CPoint(enabled.left + 3, enabled.top + 4));
+    ASSERT_EQ(1u, listener.reports.size());
+    EXPECT_FALSE(m->isOpen);
+}
+
+TEST_F(Popup, SubmenusOpenOnHoverAndAClickOutsideClosesTheChain) {
+    Callbacks calls;
+    ZMOptionMenu* m = make(0);
+    m->extraCallBack = &calls;
+    m->addEntry("plain");
+    auto* empty = new ZMOptionMenu(CRect(), m, 7, rig.frame, nullptr, 1);
+    m->addEntry(empty, "empty");
+    auto* full = new ZMOptionMenu(CRect(), m, 7, rig.frame, nullptr, 1);
+    addAll(*full, {"s0", "s1"});
+    m->addEntry(full, "full");
+    CPoint at(50, 50);
+    m->open(nullptr, at);
+    EXPECT_EQ(1, calls.opened);
+    const CRect emptyRow = m->rowRect(1);
+    hover(CPoint(emptyRow.left + 3, emptyRow.top + 3));
+    EXPECT_EQ(1, m->hoverIndex);
+    EXPECT_EQ(nullptr, m->openSubmenu);
+    const CRect fullRow = m->rowRect(2);
+    hover(CPoint(fullRow.left + 3, fullRow.top + 3));
+    ASSERT_EQ(full, m->openSubmenu);
+    EXPECT_TRUE(full->isOpen);
+    EXPECT_EQ(m, full->parentMenu);
+    EXPECT_EQ(m->listRect.right + 2, full->listRect.left);
+    EXPECT_EQ(full->menuHelper, rig.frame->modalControl);
+
+    down(CPoint(390, 290));  // outside both lists
+    EXPECT_FALSE(full->isOpen);
+    EXPECT_FALSE(m->isOpen);
+    EXPECT_EQ(nullptr, rig.frame->modalControl);
+    EXPECT_FALSE(rig.frame->isChild(full));
+    EXPECT_FALSE(rig.frame->isChild(m->menuHelper));
+    EXPECT_EQ(1, calls.closed);
+    EXPECT_TRUE(listener.reports.empty());
+}
+
+TEST_F(Popup, ARowOfAnOpenSubmenuIsReportedAndClosesTheChain) {
+    ZMOptionMenu* m = make(0);
+    auto* full = new ZMOptionMenu(CRect(), m, 7, rig.frame, nullptr, 1);
+    addAll(*full, {"s0", "s1"});
+    m->addEntry(full, "full");
+    CPoint at(50, 50);
+    m->open(nullptr, at);
+    const CRect fullRow = m->rowRect(0);
+    hover(CPoint(fullRow.left + 3, fullRow.top + 3));
+    ASSERT_TRUE(full->isOpen);
+    const CRect row = full->rowRect(1);
+    down(CPoint(row.left + 3, row.top + 3));
+    ASSERT_EQ(1u, listener.reports.size());
+    EXPECT_EQ(m, listener.reports[0].control);
+    EXPECT_EQ(1, full->current);
+    EXPECT_FALSE(m->isOpen);
+}
+
+TEST_F(Popup, TheClosedControlDrawsItsStripFrameTitleOrNothing) {
+    auto pixels = testsupport::picturePixels(5, 20, 40);
+    CBitmap strip(pixels.data(), 20, 40);
+    ZMOptionMenu* shows = make(2, CRect(10, 10, 30, 20));
+    addAll(*shows, {"a", "b", "c", "d"});
+    shows->closedStripBitmap = &strip;
+    shows->closedStripFrameHeight = 10;
+    shows->setValue(2.f);
+    COffscreenContext& image = rig.view->render();
+    const CColor c = image.getPixel(15, 13);
+    const auto spot = testsupport::decodePicturePixel({c.red, c.green, c.blue});
+    EXPECT_EQ(5, spot.id);
+    EXPECT_EQ(23, spot.row);
+    rig.frame->removeView(shows);
+    shows->forget();
+
+    auto drawn = [&](const char* title, int style) {
+        ZMOptionMenu menu(CRect(0, 0, 60, 20), nullptr, 1, rig.frame, title, style);
+        menu.font = &courier;
+        menu.fontColour = kWhiteCColor;
+        COffscreenContext ctx(nullptr, 60, 20, kBlackCColor);
+        menu.draw(&ctx);
+        std::vector<CColor> out;
+        for (CCoord y = 0; y < 20; ++y) {
+            for (CCoord x = 0; x < 60; ++x) {
+                out.push_back(ctx.getPixel(x, y));
+            }
+        }
+        return out;
+    };
+    const auto blank = drawn(nullptr, 1);
+    EXPECT_EQ(std::vector<CColor>(60 * 20, kBlackCColor), blank);
+    EXPECT_EQ(drawn("MENU", 0), drawn(nullptr, 0));
+    EXPECT_NE(blank, drawn(nullptr, 0));
+}
+
+TEST_F(Popup, TheWheelOnAClosedMenuWrapsPastTheFixedEntries) {
+    ZMOptionMenu* m = make(0x80);
+    addAll(*m, {"Save Preset", "one", "two"});
+    m->setValue(2.f);
+    EXPECT_TRUE(rig.frame->onWheel(CPoint(15, 15), 1.f, 0));
+    EXPECT_EQ(1, m->current);
+    rig.frame->onWheel(CPoint(15, 15), -1.f, 0);
+    rig.frame->onWheel(CPoint(15, 15), -1.f, 0);
+    EXPECT_EQ(2, m->current);  // below 0: the last entry
+    EXPECT_EQ(3u, listener.reports.size());
+}
+
+TEST_F(Popup, AMenuDeletedWhileOpenTakesItsListOutOfTheFrame) {
+    ZMOptionMenu* m = make(0);
+    auto* full = new ZMOptionMenu(CRect(), m, 7, rig.frame, nullptr, 1);
+    addAll(*full, {"s0", "s1"});
+    m->addEntry(full, "full");
+    CPoint at(50, 50);
+    m->open(nullptr, at);
+    const CRect row = m->rowRect(0);
+    hover(CPoint(row.left + 3, row.top + 3));
+    ASSERT_TRUE(full->isOpen);
+    const long before = rig.frame->getNbViews();
+    rig.frame->removeView(m);
+    m->forget();
+    EXPECT_EQ(nullptr, rig.frame->modalControl);
+    EXPECT_EQ(before - 4, rig.frame->getNbViews());  // the menu, the submenu and their proxies
+    rig.frame->idle();
+    rig.view->render();
+    down(CPoint(60, 60));
+}
+
+TEST_F(Popup, AStripeOfNoWidthDrawsNothingAndEndsTheRow) {
+    ZMOptionMenu* m = make(0x800000);
+    addAll(*m, {"a", "b", "c"});
+    CBitmap stripe(nullptr, 0, 0);
+    m->stripeBitmap = &stripe;
+    CPoint at(50, 50);
+    m->open(nullptr, at);
+    rig.view->render();  // returns
+    EXPECT_TRUE(m->isOpen);
+    m->close();
+}
+
+}  // namespace
