@@ -450,6 +450,11 @@ TEST_F(SamplerPlusDataTest, TheSearchSkipsCachesAndEndsInLinkLoops) {
     ZMChunk chunk;
     EXPECT_FALSE(d.searchRecursiveInRegistryRelatedPaths("SamplesPath", name, chunk));
     EXPECT_FALSE(d.searchRecursiveInRegistryRelatedPaths("NoisesPath", name, chunk));
+    ZMChunk moved;
+    block(moved, ZMSamplerPlusData::kTag, 2, "Drums/Kick.wav");
+    EXPECT_EQ(d.read(moved, false), 0);
+    // Nor does a cache given as a sample load.
+    EXPECT_FALSE(d.loadFile((root + "A/Kick.zmaf").c_str(), false, nullptr));
 }
 
 TEST_F(SamplerPlusDataTest, SwitchingOffDropsTheDataAndSwitchingOnReloadsIt) {
