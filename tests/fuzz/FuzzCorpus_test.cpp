@@ -24,6 +24,7 @@
 #include "Shared/ZMLib/PresetDatabase/ZMChunkNKS.h"
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
+#include "Shared/ZMLib/Sampler/ZMSamplerPlusData.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Sampler/ZMRompler.h"
 #include "Shared/ZMLib/Sampler/ZMSampleData.h"
@@ -35,6 +36,7 @@
 #include "tests/support/KitPictures.h"
 #include "tests/support/MediaEncoder.h"
 #include "tests/support/PicturePixels.h"
+#include "tests/support/SamplerFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -370,6 +372,31 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         testsupport::TempDir romDir;
         rompler.saveZMRom(romDir.file("three.zmr").c_str());
         seeds["rom_file"]["three_zones"] = testsupport::readFileBytes(romDir.file("three.zmr"));
+    }
+    // Grain sampler: a saved block of each version (the first byte 0 picks
+    // the block reader) and the cache the sampler writes for the fuzz
+    // target's fixed sample (first byte 1).
+    {
+        const auto block = [&](int version, const char* text) {
+            Bytes b = written([&](ZMChunk& c) {
+                c.addInt(ZMSamplerPlusData::kTag);
+                c.addInt(version);
+                c.addString(text);
+            });
+            b.insert(b.begin(), 0);
+            return b;
+        };
+        seeds["sampler_plus"]["block_v2"] = block(2, "Drums/Kick.wav");
+        seeds["sampler_plus"]["block_v1"] = block(1, "Kick.wav");
+        seeds["sampler_plus"]["block_v0"] = block(0, "empty");
+        testsupport::TempDir here;
+        const std::string sample = here.file("Fixed.wav");
+        EXPECT_TRUE(testsupport::writeSampleFile(sample, testsupport::samplerFuzzSample(), 44100));
+        ZMSamplerPlusData data;
+        EXPECT_TRUE(data.loadFile(sample.c_str(), false, nullptr));
+        Bytes cache = testsupport::readFileBytes(here.file("Fixed.zmaf"));
+        cache.insert(cache.begin(), 1);
+        seeds["sampler_plus"]["cache"] = cache;
     }
     // MIDI recordings: eight bytes per event (status, two data bytes, a pad
     // byte and the position as a float), a chord with a controller, a held
