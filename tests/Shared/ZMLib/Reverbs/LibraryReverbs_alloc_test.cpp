@@ -1,0 +1,12 @@
+#include "tests/Shared/ZMLib/Reverbs/LibraryReverbs.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/LibraryModuleCases.h"
+
+#include <gtest/gtest.h>
+
+// Blocks, ticks, moving parameters, mix and tempo changes 45 -> 500 -> 45
+// BPM while ringing allocate nothing.
+TEST(LibraryReverbsAlloc, PlayingAndTempoChangesAllocateNothing) {
+    for (const testsupport::LibraryModule& m : libraryReverbs())
+        EXPECT_EQ(0, testsupport::countLibraryAllocations<testsupport::AllocationGuard>(m)) << m.name;
+}
