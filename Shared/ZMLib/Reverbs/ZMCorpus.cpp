@@ -18,6 +18,8 @@ constexpr float kShelfAPlus1 = 2.41253757f;
 constexpr float kShelfTwoRootA = 2.37700438f;
 constexpr float kShelfMinus2A = -2.82507515f;
 constexpr float kMixAngle = 1.57079637f;
+// Longest line any supported rate needs, with room to spare.
+constexpr float kLongestLine = 16777216.0f;
 
 // Near sin(pi h) for h in -0.5 .. 0.5.
 inline float polySin(float h) {
@@ -111,18 +113,23 @@ void ZMCorpus::onSRATEChange() {
     anglePerHz = 6.28318548f * (1.0f / sr);
     lowestLaneFrequency = 2.26767661e-05f * sr;
     inverseRate = 1.0f / sr;
-    const unsigned long wanted = static_cast<unsigned long>(systemInfo->sampleRateFactor * 44103.0f);
+    // A length beyond any rate's need counts as a line that cannot be had.
+    const float wanted = systemInfo->sampleRateFactor * 44103.0f;
+    bool ok = wanted >= 1.0f && wanted <= kLongestLine;
     unsigned long n = 1;
-    while (n < wanted)
+    while (ok && static_cast<float>(n) < wanted)
         n <<= 1;
-    bool ok = true;
     for (ZMArray<float>& line : lines) {
+        if (!ok) {
+            line.release();
+            continue;
+        }
         const bool sized = line.capacity() < n ? line.alloc(n) : line.resize(n);
-        ok = ok && sized && line.data() != nullptr;
+        ok = sized && line.data() != nullptr;
     }
-    playState = ok ? 0 : 1;
-    lineLength = static_cast<int>(n);
+    lineLength = ok ? static_cast<int>(n) : 1;
     lineMask = lineLength - 1;
+    playState = ok ? 0 : 1;
 }
 
 // 1: the lowest note from the size glide.
@@ -327,6 +334,10 @@ void ZMCorpus::blockprocess(float* left, float* right, int count) {
     float* const line[4] = {lines[0].data(), lines[1].data(), lines[2].data(), lines[3].data()};
     const unsigned mask = static_cast<unsigned>(lineMask);
     const float lengthF = static_cast<float>(lineLength);
+    // The sine-law gains of the mix value, computed again only when it moves.
+    float gainsFor = mixFollower.current;
+    float dryGain = std::sin((1.0f - gainsFor) * kMixAngle);
+    float wetGain = std::sin(gainsFor * kMixAngle);
     for (int i = 0; i < count; ++i) {
         const float L = left[i];
         const float R = right[i];
@@ -361,8 +372,11 @@ void ZMCorpus::blockprocess(float* left, float* right, int count) {
         writeIndex = (writeIndex + 1) & lineMask;
         const float wet = ((readValue[0] + readValue[1]) + readValue[2]) + readValue[3];
         const float m = mixFollower.advance();
-        const float dryGain = std::sin((1.0f - m) * kMixAngle);
-        const float wetGain = std::sin(m * kMixAngle);
+        if (m != gainsFor) {
+            gainsFor = m;
+            dryGain = std::sin((1.0f - m) * kMixAngle);
+            wetGain = std::sin(m * kMixAngle);
+        }
         left[i] = L * dryGain + wet * wetGain;
         right[i] = R * dryGain + wet * wetGain;
     }

@@ -11,6 +11,8 @@
 namespace {
 // The lanes' numbers (1 .. 4) that place them in the stereo field.
 constexpr float kVoiceNumbers[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+// Longest line any supported rate needs, with room to spare.
+constexpr float kLongestLine = 16777216.0f;
 }  // namespace
 
 ZMPianoverb::ZMPianoverb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
@@ -48,17 +50,22 @@ void ZMPianoverb::onSRATEChange() {
     samplesPerMs = sr * 0.001f;
     inputGain = 0.03125f;
     piOverRate = 3.1415927f / sr;
-    const unsigned long wanted = static_cast<unsigned long>(systemInfo->sampleRateFactor * 44100.0f);
+    // A length beyond any rate's need counts as a line that cannot be had.
+    const float wanted = systemInfo->sampleRateFactor * 44100.0f;
+    bool ok = wanted >= 1.0f && wanted <= kLongestLine;
     unsigned long n = 1;
-    while (n < wanted)
+    while (ok && static_cast<float>(n) < wanted)
         n <<= 1;
-    lineSize = static_cast<int>(n);
-    lineMask = lineSize - 1;
-    bool ok = true;
     for (ZMArray<float>& line : lines) {
+        if (!ok) {
+            line.release();
+            continue;
+        }
         const bool sized = line.capacity() < n ? line.alloc(n) : line.resize(n);
-        ok = ok && sized && line.data() != nullptr;
+        ok = sized && line.data() != nullptr;
     }
+    lineSize = ok ? static_cast<int>(n) : 1;
+    lineMask = lineSize - 1;
     playState = ok ? 0 : 1;
     sumCutoffMax = 0.463821918f * sr;
     sumCutoffMin = 4.06901054e-5f * sr;
@@ -175,6 +182,10 @@ void ZMPianoverb::blockprocess(float* left, float* right, int count) {
     float* const line[4] = {lines[0].data(), lines[1].data(), lines[2].data(), lines[3].data()};
     const unsigned mask = static_cast<unsigned>(lineMask);
     const float sizeF = static_cast<float>(lineSize);
+    // The sine-law gains of the mix value, computed again only when it moves.
+    float gainsFor = mixNow.current;
+    float dry = std::sin((1.0f - gainsFor) * halfPi);
+    float wet = std::sin(gainsFor * halfPi);
     for (int i = 0; i < count; ++i) {
         const float inL = left[i];
         const float inR = right[i];
@@ -222,8 +233,11 @@ void ZMPianoverb::blockprocess(float* left, float* right, int count) {
         const float wetR = (laneFeedback[1] * panRight[1] + laneFeedback[0] * panRight[0])
                            + (laneFeedback[3] * panRight[3] + laneFeedback[2] * panRight[2]);
         const float mixValue = mixNow.advance();
-        const float dry = std::sin((1.0f - mixValue) * halfPi);
-        const float wet = std::sin(mixValue * halfPi);
+        if (mixValue != gainsFor) {
+            gainsFor = mixValue;
+            dry = std::sin((1.0f - mixValue) * halfPi);
+            wet = std::sin(mixValue * halfPi);
+        }
         left[i] = wetL * wet + inL * dry;
         right[i] = wetR * wet + dry * inR;
         writePos = (writePos + 1) & lineMask;

@@ -88,16 +88,22 @@ ZMSpringTime::~ZMSpringTime() {
 }
 
 bool ZMSpringTime::sizeLines() {
-    const int n = static_cast<int>(systemInfo->sampleRateFactor * 44100.0f);
+    // A length beyond any rate's need counts as a line that cannot be had.
+    const float wanted = systemInfo->sampleRateFactor * 44100.0f;
+    bool ok = wanted <= 16777216.0f;
+    const int n = ok ? static_cast<int>(wanted) : 0;
     const int length = n > 64 ? n : 64;
-    bool ok = true;
     for (int k = 0; k < 4; ++k) {
         Line& line = lines[k];
         ZMArray<float>& b = buffers[k];
+        if (!ok) {
+            b.release();
+            continue;
+        }
         const bool sized = b.capacity() < static_cast<unsigned long>(length)
                                ? b.alloc(static_cast<unsigned long>(length))
                                : b.resize(static_cast<unsigned long>(length));
-        ok = ok && sized && b.data() != nullptr;
+        ok = sized && b.data() != nullptr;
         line.lineLength = length;
         if (line.writePos >= length)
             line.writePos = 0;

@@ -18,6 +18,27 @@ constexpr float kLengthOffsets[ZMGrainFreeze::kLanes] = {0.0f,   64.0f,  128.0f,
                                                          384.0f, 448.0f, 512.0f, 576.0f, 640.0f, 704.0f,
                                                          768.0f, 832.0f, 896.0f, 960.0f};
 constexpr float kWindowPi = 3.1415930f;
+
+// sin over 0 .. pi: folded to 0 .. pi/2 (sin(pi - x) = sin x), then an odd
+// polynomial (Taylor terms to x^13).
+inline __m128 halfTurnSine(__m128 v) {
+    // pi as a float plus the rest, so that pi - x keeps its low bits.
+    const __m128 piHigh = _mm_set1_ps(3.14159274f);
+    const __m128 piLow = _mm_set1_ps(-8.742278e-8f);
+    const __m128 halfPi = _mm_set1_ps(1.57079637f);
+    const __m128 mirrored = _mm_add_ps(_mm_sub_ps(piHigh, v), piLow);
+    const __m128 upper = _mm_cmpgt_ps(v, halfPi);
+    const __m128 a = _mm_or_ps(_mm_and_ps(upper, mirrored), _mm_andnot_ps(upper, v));
+    const __m128 a2 = _mm_mul_ps(a, a);
+    __m128 p = _mm_set1_ps(1.6059044e-10f);  // 1/13!
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(-2.5052108e-8f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(2.7557319e-6f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(-1.9841270e-4f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(8.3333333e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(-1.6666667e-1f));
+    p = _mm_mul_ps(_mm_mul_ps(p, a2), a);
+    return _mm_add_ps(a, p);
+}
 }  // namespace
 
 ZMGrainFreeze::ZMGrainFreeze(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
@@ -125,26 +146,12 @@ void ZMGrainFreeze::setdrywet(float x) {
     wet.setTarget(ZMClampUnit(x));
 }
 
-// sin over 0 .. pi: folded to 0 .. pi/2 (sin(pi - x) = sin x), then an odd
-// polynomial (Taylor terms to x^13).
+__m128 ZMGrainFreeze::sineOfHalfTurn(__m128 v) {
+    return halfTurnSine(v);
+}
+
 void ZMGrainFreeze::sineOfHalfTurn(const float* x, float* out) {
-    // pi as a float plus the rest, so that pi - x keeps its low bits.
-    const __m128 piHigh = _mm_set1_ps(3.14159274f);
-    const __m128 piLow = _mm_set1_ps(-8.742278e-8f);
-    const __m128 halfPi = _mm_set1_ps(1.57079637f);
-    const __m128 v = _mm_loadu_ps(x);
-    const __m128 mirrored = _mm_add_ps(_mm_sub_ps(piHigh, v), piLow);
-    const __m128 upper = _mm_cmpgt_ps(v, halfPi);
-    const __m128 a = _mm_or_ps(_mm_and_ps(upper, mirrored), _mm_andnot_ps(upper, v));
-    const __m128 a2 = _mm_mul_ps(a, a);
-    __m128 p = _mm_set1_ps(1.6059044e-10f);  // 1/13!
-    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(-2.5052108e-8f));
-    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(2.7557319e-6f));
-    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(-1.9841270e-4f));
-    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(8.3333333e-3f));
-    p = _mm_add_ps(_mm_mul_ps(p, a2), _mm_set1_ps(-1.6666667e-1f));
-    p = _mm_mul_ps(_mm_mul_ps(p, a2), a);
-    _mm_storeu_ps(out, _mm_add_ps(a, p));
+    _mm_storeu_ps(out, sineOfHalfTurn(_mm_loadu_ps(x)));
 }
 
 void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
@@ -177,43 +184,66 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
         envelope += rise * (rise > 0.0f ? attackCoefficient : releaseCoefficient);
         const float freezeGate = envelope > 0.5f ? 1.0f : 0.0f;
         freezeAmount += (freezeGate - freezeAmount) * freezeCoefficient;
-        // Lanes: advance, wrap, restart on a new trigger.
-        for (int k = 0; k < kLanes; ++k) {
-            float p = phase[k] + increment[k];
-            p = p >= limit[k] ? 0.0f : p;
-            if (level > 0.0f && laneLevel[k] != level)
-                p = 0.0f;
-            laneLevel[k] = level;
-            phase[k] = p;
+        // Lanes, four at a time: advance, wrap, restart on a new trigger;
+        // while the freeze sounds, each reads the buffers at its phase
+        // (the next point wraps at trunc(limit)) under its half-sine window.
+        const __m128 levelV = _mm_set1_ps(level);
+        const __m128 restart = level > 0.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+        const bool reading = freezeAmount != 0.0f;
+        __m128 sumLV = _mm_setzero_ps();
+        __m128 sumRV = _mm_setzero_ps();
+        __m128 p[4];
+        for (int q = 0; q < 4; ++q) {
+            const int g = 4 * q;
+            const __m128 lim = _mm_load_ps(limit + g);
+            __m128 v = _mm_add_ps(_mm_load_ps(phase + g), _mm_load_ps(increment + g));
+            v = _mm_andnot_ps(_mm_cmpge_ps(v, lim), v);
+            const __m128 fresh = _mm_and_ps(restart, _mm_cmpneq_ps(_mm_load_ps(laneLevel + g), levelV));
+            p[q] = _mm_andnot_ps(fresh, v);
+            _mm_store_ps(laneLevel + g, levelV);
+            _mm_store_ps(phase + g, p[q]);
+        }
+        if (reading) {
+            const __m128 windowPi = _mm_set1_ps(kWindowPi);
+            __m128 window[4];
+            for (int q = 0; q < 4; ++q)
+                window[q] = halfTurnSine(_mm_div_ps(_mm_mul_ps(windowPi, p[q]), _mm_load_ps(limit + 4 * q)));
+            for (int q = 0; q < 4; ++q) {
+                const __m128 lim = _mm_load_ps(limit + 4 * q);
+                const __m128i m = _mm_cvttps_epi32(p[q]);
+                const __m128 f = _mm_sub_ps(p[q], _mm_cvtepi32_ps(m));
+                // trunc(p + 1) modulo trunc(limit): p lies below the limit,
+                // so one wrap is all it can need (none for a limit below 2,
+                // where it is always 0).
+                const __m128i L = _mm_cvttps_epi32(lim);
+                __m128i j = _mm_cvttps_epi32(_mm_add_ps(p[q], _mm_set1_ps(1.0f)));
+                j = _mm_sub_epi32(j, _mm_andnot_si128(_mm_cmplt_epi32(j, L), L));
+                j = _mm_and_si128(j, _mm_cmplt_epi32(j, L));
+                alignas(16) int mi[4];
+                alignas(16) int ji[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(mi), m);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ji), j);
+                const __m128 aL =
+                    _mm_setr_ps(bufferLeft[mi[0]], bufferLeft[mi[1]], bufferLeft[mi[2]], bufferLeft[mi[3]]);
+                const __m128 bL =
+                    _mm_setr_ps(bufferLeft[ji[0]], bufferLeft[ji[1]], bufferLeft[ji[2]], bufferLeft[ji[3]]);
+                const __m128 aR =
+                    _mm_setr_ps(bufferRight[mi[0]], bufferRight[mi[1]], bufferRight[mi[2]], bufferRight[mi[3]]);
+                const __m128 bR =
+                    _mm_setr_ps(bufferRight[ji[0]], bufferRight[ji[1]], bufferRight[ji[2]], bufferRight[ji[3]]);
+                sumLV = _mm_add_ps(sumLV, _mm_mul_ps(_mm_add_ps(aL, _mm_mul_ps(f, _mm_sub_ps(bL, aL))), window[q]));
+                sumRV = _mm_add_ps(sumRV, _mm_mul_ps(_mm_add_ps(aR, _mm_mul_ps(f, _mm_sub_ps(bR, aR))), window[q]));
+            }
         }
         float sumL = 0.0f;
         float sumR = 0.0f;
-        if (freezeAmount != 0.0f) {
-            const __m128 windowPi = _mm_set1_ps(kWindowPi);
-            for (int g = 0; g < kLanes; g += 4) {
-                alignas(16) float arg[4];
-                alignas(16) float window[4];
-                _mm_store_ps(arg, _mm_div_ps(_mm_mul_ps(windowPi, _mm_load_ps(phase + g)), _mm_load_ps(limit + g)));
-                sineOfHalfTurn(arg, window);
-                for (int k = 0; k < 4; ++k) {
-                    const float p = phase[g + k];
-                    const int m = static_cast<int>(p);
-                    const float f = p - static_cast<float>(m);
-                    // trunc(p + 1) modulo trunc(limit): p lies below the
-                    // limit, so one wrap is all it can need (none for a
-                    // limit below 2, where it is always 0).
-                    const int L = static_cast<int>(limit[g + k]);
-                    int j = static_cast<int>(p + 1.0f);
-                    j -= j >= L ? L : 0;
-                    j = j >= L ? 0 : j;
-                    const float vL = bufferLeft[m] + f * (bufferLeft[j] - bufferLeft[m]);
-                    const float vR = bufferRight[m] + f * (bufferRight[j] - bufferRight[m]);
-                    sumL += vL * window[k];
-                    sumR += vR * window[k];
-                }
-            }
-            sumL *= 0.33f;
-            sumR *= 0.33f;
+        if (reading) {
+            alignas(16) float l4[4];
+            alignas(16) float r4[4];
+            _mm_store_ps(l4, sumLV);
+            _mm_store_ps(r4, sumRV);
+            sumL = 0.33f * ((l4[0] + l4[1]) + (l4[2] + l4[3]));
+            sumR = 0.33f * ((r4[0] + r4[1]) + (r4[2] + r4[3]));
         }
         left[i] = xL + mix * (freezeAmount * sumL - xL);
         right[i] = xR + mix * (freezeAmount * sumR - xR);

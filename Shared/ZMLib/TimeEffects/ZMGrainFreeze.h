@@ -28,6 +28,8 @@
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 
+#include <emmintrin.h>
+
 class ZMGrainFreeze : public ZMEffect, public ZMAligned {
 public:
     static constexpr int kLanes = 16;
@@ -59,6 +61,7 @@ public:
 
     // sin(x) of four lanes for x in 0 .. 3.1415930. [any]
     static void sineOfHalfTurn(const float* x, float* out);
+    static __m128 sineOfHalfTurn(__m128 x);
 
     float spd = 1.0f;
     float jttr = 0.9899f;
