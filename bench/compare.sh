@@ -77,6 +77,9 @@ LIB_QCOMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_MAXIM|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_AMP|SWH Simple amplifier|http://plugin.org.uk/swh-plugins/amp|2|-
 LIB_VINYL|VyNil (Vinyl Effect)|http://plugin.org.uk/swh-plugins/vynil|1|2
+LIB_SPRINGTIME|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_PIANOVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_CORPUS|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_FLANGER|DJ flanger|http://plugin.org.uk/swh-plugins/djFlanger|2|2
 LIB_FLANGER_WT|Flanger|http://plugin.org.uk/swh-plugins/flanger|2|2
 LIB_CHORUS|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2

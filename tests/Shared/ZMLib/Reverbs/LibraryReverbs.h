@@ -1,10 +1,13 @@
 #pragma once
 // The reverb family's rows for the library fixture: each module on a setting
 // that rings, its mix set so that the wet signal is heard.
+#include "Shared/ZMLib/Reverbs/ZMCorpus.h"
 #include "Shared/ZMLib/Reverbs/ZMIvrelVerb.h"
 #include "Shared/ZMLib/Reverbs/ZMOctaverb.h"
+#include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
 #include "Shared/ZMLib/Reverbs/ZMRoomVerb.h"
 #include "Shared/ZMLib/Reverbs/ZMSpringReverb.h"
+#include "Shared/ZMLib/Reverbs/ZMSpringTime.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <memory>
@@ -27,5 +30,8 @@ inline std::vector<testsupport::LibraryModule> libraryReverbs() {
          {{0, 1}, {2, 1}}},
         {"TankVerb", reverb(std::type_identity<ZMIvrelVerb>{}, 1.0f), {0.7f, 0.8f}, {}},
         {"RoomVerb", reverb(std::type_identity<ZMRoomVerb>{}, 0.7f), {0.5f, 0.9f, 0.8f, 1.0f}, {}},
+        {"SpringTime", reverb(std::type_identity<ZMSpringTime>{}, 0.6f), {0.9f, 0.5f, 0.5f, 0.8f}, {}},
+        {"Pianoverb", reverb(std::type_identity<ZMPianoverb>{}, 0.7f), {0.5f, 0.6f, 0.3f, 0.8f}, {}},
+        {"Corpus", reverb(std::type_identity<ZMCorpus>{}, 0.6f), {0.6f, 0.7f, 0.4f, 0.8f}, {}},
     };
 }
