@@ -153,22 +153,33 @@ inline float allpassCoefficient(float hz, float nyquist, float angular) {
     return (t - 1.0f) / (t + 1.0f);
 }
 
-// The phasers' stage chain: n first-order all-pass stages (-a + z^-1) /
-// (1 - a z^-1) in one state word each, y = s - a x, then s = a y + x plus an
-// anti-denormal offset, y feeding the next stage. OffsetOnInput adds the
-// offset to x before the product (a y + (x + offset)); otherwise after it
-// ((a y + x) + offset). Returns the last stage's output. [audio]
+// The phasers' stage chain on a stereo pair: per channel n first-order
+// all-pass stages (-a + z^-1) / (1 - a z^-1) in one state word each,
+// y = s - a x, then s = a y + x plus an anti-denormal offset, y feeding the
+// next stage; the two channels' stages interleaved, each channel with its
+// own coefficients and states. OffsetOnInput adds the offset to x before
+// the product (a y + (x + offset)); otherwise after it ((a y + x) +
+// offset). xl and xr become the last stages' outputs. [audio]
 template <bool OffsetOnInput>
-inline float phaserChain(float x, const float* a, float* s, int n, float offset) {
+inline void phaserChainStereo(float& xl, float& xr, const float* al, const float* ar, float* sl, float* sr, int n,
+                              float offset) {
+    float l = xl;
+    float r = xr;
     for (int j = 0; j < n; ++j) {
-        const float y = s[j] - a[j] * x;
-        if constexpr (OffsetOnInput)
-            s[j] = a[j] * y + (x + offset);
-        else
-            s[j] = a[j] * y + x + offset;
-        x = y;
+        const float yl = sl[j] - al[j] * l;
+        const float yr = sr[j] - ar[j] * r;
+        if constexpr (OffsetOnInput) {
+            sl[j] = al[j] * yl + (l + offset);
+            sr[j] = ar[j] * yr + (r + offset);
+        } else {
+            sl[j] = al[j] * yl + l + offset;
+            sr[j] = ar[j] * yr + r + offset;
+        }
+        l = yl;
+        r = yr;
     }
-    return x;
+    xl = l;
+    xr = r;
 }
 
 // Biquad coefficients normalised by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.

@@ -146,10 +146,12 @@ void ZMPhaseWah::clock() {
 }
 
 void ZMPhaseWah::setdrywet(float x) {
-    const float a = 0.785398f * ZMClampUnit(x);
+    // sin(1.570796 - 0.785398 x) and sin(0.785398 x): the sine law over half
+    // the range.
     drywet = ZMClampUnit(x);
-    dry = std::sin(1.570796f - a);
-    wet = std::sin(a);
+    const ZMKernels::ZMSineLawGains gains = ZMKernels::sineLawGains(0.5f * drywet);
+    dry = gains.dry;
+    wet = gains.wet;
 }
 
 void ZMPhaseWah::blockprocess(float* left, float* right, int count) {
@@ -254,8 +256,8 @@ float ZMAutoWah::saturate(float v) {
         return 1.0f;
     if (u < -40.0f)
         return -1.0f;
-    // e^(-2u) with e as 2.718282: ln 2.718282 = 1.0000000656.
-    const float e = std::exp(-2.0f * u * 1.0000000656f);
+    // e^(-2u) with e read as 2.718282: ln 2.718282 = 1.0000000656.
+    const float e = std::exp(-2.0f * 1.0000000656f * u);
     return (1.0f - e) / (1.0f + e);
 }
 

@@ -176,9 +176,9 @@ void ZMPhaser::clock() {
 }
 
 inline void ZMPhaser::runChain(float& left, float& right) {
-    left = ZMKernels::phaserChain<true>(feedback * memoryLeft + (left + kOffset), coefLeft, stateLeft, stages, kOffset);
-    right = ZMKernels::phaserChain<true>(feedback * memoryRight + (right + kOffset), coefRight, stateRight, stages,
-                                         kOffset);
+    left = feedback * memoryLeft + (left + kOffset);
+    right = feedback * memoryRight + (right + kOffset);
+    ZMKernels::phaserChainStereo<true>(left, right, coefLeft, coefRight, stateLeft, stateRight, stages, kOffset);
     memoryLeft = left;
     memoryRight = right;
 }

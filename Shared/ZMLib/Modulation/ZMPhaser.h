@@ -52,8 +52,6 @@ public:
     void setParameter(unsigned index, float x) override;
     // [audio, main] Attribute 0: the sync flag (Rate follows at its next set).
     void setAttribute(int index, int value) override;
-    // [any]
-    int getAttribute(int index) const override { return index == 0 ? syncFlag : 0; }
     // [audio] Clears states, feedback memories and coefficients (the stages
     // pass their input one sample late until the next clock).
     void reset() override;

@@ -97,10 +97,12 @@ void ZMPhaser2::clock() {
 }
 
 void ZMPhaser2::setdrywet(float x) {
-    const float a = 0.785398f * ZMClampUnit(x);
+    // sin(1.570796 - 0.785398 x) and sin(0.785398 x): the sine law over half
+    // the range.
     drywet = ZMClampUnit(x);
-    dry = std::sin(1.570796f - a);
-    wet = std::sin(a);
+    const ZMKernels::ZMSineLawGains gains = ZMKernels::sineLawGains(0.5f * drywet);
+    dry = gains.dry;
+    wet = gains.wet;
 }
 
 void ZMPhaser2::blockprocess(float* left, float* right, int count) {

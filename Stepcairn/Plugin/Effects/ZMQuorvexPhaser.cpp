@@ -321,8 +321,7 @@ void ZMQuorvexPhaser::blockprocessWet(float* left, float* right, int count) {
             aR[j] += incR[j];
         }
 
-        inL = ZMKernels::phaserChain<false>(inL, aL, statesLeft, n, offset);
-        inR = ZMKernels::phaserChain<false>(inR, aR, statesRight, n, offset);
+        ZMKernels::phaserChainStereo<false>(inL, inR, aL, aR, statesLeft, statesRight, n, offset);
 
         feedbackLeft = inL;
         feedbackRight = inR;
