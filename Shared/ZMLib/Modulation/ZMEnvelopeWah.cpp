@@ -272,6 +272,7 @@ void ZMAutoWah::blockprocess(float* left, float* right, int count) {
     if (count <= 0)
         return;
     ZMDenormalGuard guard;
+    const float omg = 1.0f - g;
     for (int j = 0; j < count; ++j) {
         const float i = left[j];
         follower.run(i, ZMWahFollower::kAutoWah);
@@ -283,20 +284,23 @@ void ZMAutoWah::blockprocess(float* left, float* right, int count) {
         p[0] = pn;
         const float x1 = p[2];
         const float x2 = 0.5625f * (p[1] + p[2]) - 0.0625f * (p[0] + p[3]);
+        // The ladder's updates s + g (x - s) run as (1 - g) s + g x, and the
+        // terms known early are summed first, so that each half-step waits
+        // on as few operations as it can.
         // First half-step.
-        const float c = s3 + g * (s2 - s3);
-        s4 = s4 + saturatingGain * (saturate(c) - saturate(s4));
-        float f = rq * (m1 + s4);
+        const float c = omg * s3 + g * s2;
+        s4 = (s4 - saturatingGain * saturate(s4)) + saturatingGain * saturate(c);
+        float f = rq * m1 + rq * s4;
         m1 = s4;
-        s1 = s1 + g * (x1 - f - s1);
-        s2 = s2 + g * (s1 - s2);
-        s3 = c + g * (s2 - c);
+        s1 = (omg * s1 + g * x1) - g * f;
+        s2 = omg * s2 + g * s1;
+        s3 = omg * c + g * s2;
         // Second half-step.
-        s4 = s4 + saturatingGain * (saturate(s3) - saturate(s4));
-        f = rq * (m2 + s4);
+        s4 = (s4 - saturatingGain * saturate(s4)) + saturatingGain * saturate(s3);
+        f = rq * m2 + rq * s4;
         m2 = s4;
-        s1 = s1 + g * (x2 - f - s1);
-        s2 = s2 + g * (s1 - s2);
+        s1 = (omg * s1 + g * x2) - g * f;
+        s2 = omg * s2 + g * s1;
         left[j] = right[j] = dryPart + 6.0f * (s2 - c) * wet;
     }
     if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), 1e30f) || !std::isfinite(follower.control))
