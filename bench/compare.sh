@@ -93,7 +93,13 @@ SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1
 ANALOG_FILTER|FOMP mvclpf1|http://drobilla.net/plugins/fomp/mvclpf1|2
 ANALOG_FILTER|FOMP mvclpf4|http://drobilla.net/plugins/fomp/mvclpf4|2
-TONE_FILTER|SWH Low Pass IIR|http://plugin.org.uk/swh-plugins/lowpass_iir|1'
+TONE_FILTER|SWH Low Pass IIR|http://plugin.org.uk/swh-plugins/lowpass_iir|1
+LIB_PHASER|LFO Phaser|http://plugin.org.uk/swh-plugins/lfoPhaser|2|2
+LIB_PHASER2|CS Phaser 1 with LFO|http://drobilla.net/plugins/fomp/cs_phaser1_lfo|2|2
+LIB_STEREOPHASER|CS Phaser 1 with LFO|http://drobilla.net/plugins/fomp/cs_phaser1_lfo|2|2
+LIB_PHASEWAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
+LIB_AUTOWAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
+LIB_WAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq

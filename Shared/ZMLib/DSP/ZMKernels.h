@@ -89,13 +89,16 @@ inline float gainToDb(float g) {
     return 8.68588964f * std::log(g);
 }
 
+// [any] The tangent series u + u^3 (0.333333 + c u^2) of an angle u.
+inline float tangentSeries(float u, float c) {
+    const float u2 = u * u;
+    return u + u * u2 * (0.333333f + c * u2);
+}
 // [any] Warped frequency of the tangent one-pole: u + 0.333333 u^3 + c u^5
 // with u = pi f / sampleRate; c is 1.33333302 in most reverbs, 0.133333 in
 // the spring-time reverb.
 inline float tangentWarp(float hz, float sampleRate, float c) {
-    const float u = 3.14159265f * hz / sampleRate;
-    const float u2 = u * u;
-    return u + u * u2 * (0.333333f + c * u2);
+    return tangentSeries(3.14159265f * hz / sampleRate, c);
 }
 // [any] The one-pole's pole from t: t - sqrt(t^2 - 1) (t at least 1).
 inline float poleFromT(float t) {
@@ -138,6 +141,46 @@ struct ZMQuadratureAllpass {
         return out;
     }
 };
+
+// [any] Coefficient (t - 1) / (t + 1) of the first-order all-pass stage
+// (ZMQuadratureAllpass's form) breaking at hz: hz held to 1 .. nyquist (NaN
+// as 1), t the tangent series (c 0.133333) of hz x angular, angular being
+// pi / sample rate.
+inline float allpassCoefficient(float hz, float nyquist, float angular) {
+    hz = hz < nyquist ? hz : nyquist;
+    hz = hz > 1.0f ? hz : 1.0f;
+    const float t = tangentSeries(hz * angular, 0.133333f);
+    return (t - 1.0f) / (t + 1.0f);
+}
+
+// The phasers' stage chain on a stereo pair: per channel n first-order
+// all-pass stages (-a + z^-1) / (1 - a z^-1) in one state word each,
+// y = s - a x, then s = a y + x plus an anti-denormal offset, y feeding the
+// next stage; the two channels' stages interleaved, each channel with its
+// own coefficients and states. OffsetOnInput adds the offset to x before
+// the product (a y + (x + offset)); otherwise after it ((a y + x) +
+// offset). xl and xr become the last stages' outputs. [audio]
+template <bool OffsetOnInput>
+inline void phaserChainStereo(float& xl, float& xr, const float* al, const float* ar, float* sl, float* sr, int n,
+                              float offset) {
+    float l = xl;
+    float r = xr;
+    for (int j = 0; j < n; ++j) {
+        const float yl = sl[j] - al[j] * l;
+        const float yr = sr[j] - ar[j] * r;
+        if constexpr (OffsetOnInput) {
+            sl[j] = al[j] * yl + (l + offset);
+            sr[j] = ar[j] * yr + (r + offset);
+        } else {
+            sl[j] = al[j] * yl + l + offset;
+            sr[j] = ar[j] * yr + r + offset;
+        }
+        l = yl;
+        r = yr;
+    }
+    xl = l;
+    xr = r;
+}
 
 // Biquad coefficients normalised by a0: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
 struct ZMBiquadCoefficients {
@@ -302,6 +345,15 @@ inline int roundToPrime(int n) {
 inline float polySine(float x) {
     const float y = (1.2732395f - 0.4052847f * std::fabs(x)) * x;
     return y + 0.225f * (y * std::fabs(y) - y);
+}
+
+// [any] The phasers' sweep coefficient: the polynomial sine of phase (-pi ..
+// pi) moves w from low to high (both over the sample rate), and the
+// coefficient is (1 - w) / (1 + w).
+inline float phaserSweepCoefficient(float phase, float low, float high) {
+    const float u = 0.5f * polySine(phase) + 0.5f;
+    const float w = low + u * (high - low);
+    return (1.0f - w) / (1.0f + w);
 }
 
 // [any] The amp shaper h / (1 + |h|^2.5)^exponent: near h for small h,

@@ -138,9 +138,7 @@ float ZMQuorvexPhaser::sineApprox(float x) {
 }
 
 float ZMQuorvexPhaser::coefficient(float e) const {
-    const float u = 0.5f * sineApprox(e) + 0.5f;
-    const float v = sweepLow + u * (sweepHigh - sweepLow);
-    return (1.0f - v) / (1.0f + v);
+    return ZMKernels::phaserSweepCoefficient(e, sweepLow, sweepHigh);
 }
 
 void ZMQuorvexPhaser::phasecalc() {
@@ -323,14 +321,7 @@ void ZMQuorvexPhaser::blockprocessWet(float* left, float* right, int count) {
             aR[j] += incR[j];
         }
 
-        for (int s = 0; s < n; ++s) {
-            const float yl = statesLeft[s] - aL[s] * inL;
-            statesLeft[s] = aL[s] * yl + inL + offset;
-            inL = yl;
-            const float yr = statesRight[s] - aR[s] * inR;
-            statesRight[s] = aR[s] * yr + inR + offset;
-            inR = yr;
-        }
+        ZMKernels::phaserChainStereo<false>(inL, inR, aL, aR, statesLeft, statesRight, n, offset);
 
         feedbackLeft = inL;
         feedbackRight = inR;

@@ -258,3 +258,26 @@ TEST(ZMKernels, SeedDrawStepsTheWordOncePerDraw) {
         expected *= 16807u;
     EXPECT_EQ(expected, static_cast<std::uint32_t>(word));
 }
+
+// The phasers' chain, with the offset on either side of the product, is the all-pass (-a + z^-1) / (1 - a z^-1) per
+// stage.
+TEST(ZMKernels, PhaserChainIsTheFirstOrderAllpass) {
+    // One stage, a = 0.5: impulse response -a, then (1 - a^2) a^(k - 1).
+    const float a[1] = {0.5f};
+    for (bool onInput : {true, false}) {
+        float sl[1] = {0.0f};
+        float sr[1] = {0.0f};
+        for (int k = 0; k < 6; ++k) {
+            const float x = k == 0 ? 1.0f : 0.0f;
+            const float want = k == 0 ? -0.5f : 0.75f * std::pow(0.5f, static_cast<float>(k - 1));
+            float l = x;
+            float r = 2.0f * x;
+            if (onInput)
+                phaserChainStereo<true>(l, r, a, a, sl, sr, 1, 0.0f);
+            else
+                phaserChainStereo<false>(l, r, a, a, sl, sr, 1, 0.0f);
+            EXPECT_FLOAT_EQ(want, l) << k;
+            EXPECT_FLOAT_EQ(2.0f * want, r) << k;
+        }
+    }
+}

@@ -1,10 +1,15 @@
 #pragma once
 // The modulation family's rows for the library fixture: each module on a
-// setting that sweeps audibly, the flanger and the chorus free and synced.
+// setting that sweeps audibly, the flanger, the chorus and the LFO phaser
+// free and synced.
 #include "Shared/ZMLib/Modulation/ZMChorus.h"
 #include "Shared/ZMLib/Modulation/ZMChorusOrlo.h"
+#include "Shared/ZMLib/Modulation/ZMCryBaby.h"
+#include "Shared/ZMLib/Modulation/ZMEnvelopeWah.h"
 #include "Shared/ZMLib/Modulation/ZMFlanger.h"
 #include "Shared/ZMLib/Modulation/ZMFlangerOrlo.h"
+#include "Shared/ZMLib/Modulation/ZMPhaser.h"
+#include "Shared/ZMLib/Modulation/ZMPhaser2.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <memory>
@@ -24,6 +29,12 @@ inline std::vector<testsupport::LibraryModule> libraryModulation() {
     auto chorus = mixed(std::type_identity<ZMChorus>{}, 0.7f);
     auto flangerOrlo = mixed(std::type_identity<ZMFlangerOrlo>{}, 0.6f);
     auto chorusOrlo = mixed(std::type_identity<ZMChorusOrlo>{}, 0.8f);
+    auto phaser = mixed(std::type_identity<ZMPhaser>{}, 0.8f);
+    auto phaser2 = mixed(std::type_identity<ZMPhaser2>{}, 0.8f);
+    auto stereoPhaser = mixed(std::type_identity<ZMStereoPhaser>{}, 0.9f);
+    auto phaseWah = mixed(std::type_identity<ZMPhaseWah>{}, 0.9f);
+    auto autoWah = mixed(std::type_identity<ZMAutoWah>{}, 0.9f);
+    auto wah = mixed(std::type_identity<ZMCryBaby>{}, 1.0f);
     return {
         {"Flanger", flanger, {0.4f, 0.9f, 0.8f, 0.3f, 0.5f}, {{0, 0}}},
         {"FlangerSync", flanger, {0.6f, 0.9f, 0.8f, 0.3f, 0.5f}, {{0, 1}}},
@@ -31,5 +42,12 @@ inline std::vector<testsupport::LibraryModule> libraryModulation() {
         {"ChorusSync", chorus, {0.6f, 0.8f, 0.9f, 0.5f}, {{0, 1}}},
         {"FlangerWaveTable", flangerOrlo, {0.9f, 0.7f, 0.6f, 0.4f, 0.5f}, {}},
         {"ChorusTwoTap", chorusOrlo, {0.6f, 0.7f, 0.9f, 0.5f}, {}},
+        {"Phaser", phaser, {0.5f, 0.9f, 0.8f, 1.0f, 1.0f}, {{0, 0}}},
+        {"PhaserSync", phaser, {0.8f, 0.7f, 0.6f, 0.4f, 0.5f}, {{0, 1}}},
+        {"PhaserNotes", phaser2, {0.8f, 0.3f, 0.6f}, {}},
+        {"PhaserStereoNotes", stereoPhaser, {0.9f, 0.4f, 0.7f}, {}},
+        {"PhaserEnvelope", phaseWah, {0.3f, 0.2f, 0.6f}, {}},
+        {"EnvelopeFilter", autoWah, {0.5f, 0.3f, 0.8f}, {}},
+        {"WahPedal", wah, {0.6f}, {}},
     };
 }
