@@ -65,14 +65,6 @@ float depthGainOf(float u, float& level) {
     return static_cast<float>(std::pow(10.0, static_cast<double>(level) * 0.05));
 }
 
-void nameParameters(ZMEffect& e, const char* const (&names)[3], const float (&start)[3]) {
-    for (unsigned i = 0; i < 3; ++i) {
-        std::snprintf(e.paramNames[i], kZMParamNameSize, "%s", names[i]);
-        e.defaults[i] = start[i];
-        e.setParameter(i, start[i]);
-    }
-}
-
 }  // namespace
 
 void ZMWahFollower::setAttack(float x, const Shape& shape) {
@@ -107,7 +99,9 @@ void ZMWahFollower::clear() {
 ZMPhaseWah::ZMPhaseWah(int id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMEffect(id, 3, info, list) {
     std::snprintf(effectName, kZMEffectNameSize, "ZMPhaseWah");
     onSRATEChange();
-    nameParameters(*this, {"attack", "color", "depth"}, {0.1299f, 1.0f, 0.3f});
+    const char* const names[3] = {"attack", "color", "depth"};
+    const float starts[3] = {0.1299f, 1.0f, 0.3f};
+    startParameters(names, starts, 3);
 }
 
 void ZMPhaseWah::onSRATEChange() {
@@ -198,7 +192,9 @@ constexpr float kTuningBase = 2.781282f;
 ZMAutoWah::ZMAutoWah(int id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMEffect(id, 3, info, list) {
     std::snprintf(effectName, kZMEffectNameSize, "ZMAutoWah");
     onSRATEChange();
-    nameParameters(*this, {"attack", "base", "depth"}, {0.4899f, 0.22f, 0.7899f});
+    const char* const names[3] = {"attack", "base", "depth"};
+    const float starts[3] = {0.4899f, 0.22f, 0.7899f};
+    startParameters(names, starts, 3);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -31,8 +31,7 @@ ZMPhaser::ZMPhaser(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
       mix(&info, -1e-7f, 1e-8f) {
     std::snprintf(effectName, kZMEffectNameSize, "Phaser");
     const char* const names[5] = {"Rate", "Feedback", "Depth", "Stages", "Width"};
-    for (unsigned i = 0; i < 5; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, 5);
     increment = kTwoPi * info.cRate / (0.8001f * info.sampleRate);
     if (increment > kPi)
         increment = kPi;

@@ -28,11 +28,7 @@ float advancePhase(float phase, float step) {
     return phase;
 }
 
-void nameParameters(ZMEffect& e) {
-    const char* const names[3] = {"F", "color", "depth"};
-    for (unsigned i = 0; i < 3; ++i)
-        std::snprintf(e.paramNames[i], kZMParamNameSize, "%s", names[i]);
-}
+const char* const kNoteSweepNames[3] = {"F", "color", "depth"};
 
 }  // namespace
 
@@ -55,7 +51,7 @@ void ZMNoteSweep::coefficients(const ZMSystemInfo& info, float note, float& a, f
 
 ZMPhaser2::ZMPhaser2(int id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMEffect(id, 3, info, list) {
     std::snprintf(effectName, kZMEffectNameSize, "ZMPhaser2");
-    nameParameters(*this);
+    nameParameters(kNoteSweepNames, 3);
     const float start[3] = {0.6299f, 0.4499f, 0.49f};
     for (unsigned i = 0; i < 3; ++i) {
         defaults[i] = start[i];
@@ -131,7 +127,7 @@ ZMStereoPhaser::ZMStereoPhaser(int id, ZMSystemInfo& info, ZMPowerSyncList* list
       dry(&info, 1e-7f),
       wet(&info, 1e-7f) {
     std::snprintf(effectName, kZMEffectNameSize, "Phaser");
-    nameParameters(*this);
+    nameParameters(kNoteSweepNames, 3);
     amplitude.jumpTo(6.0f);
     center.jumpTo(52.0f);
     crossfade = ZMKernels::ZMGlide{0.000321f, 0.0f, 0.000123f, 0.0f};

@@ -87,11 +87,8 @@ ZMCorpus::ZMCorpus(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     mixFollower = ZMSampleRamp<float>(&info, 1e-7f);
     onSRATEChange();
     const char* const names[4] = {"size", "tail", "shape", "materia"};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = 1.0f;
-        setParameter(i, 1.0f);
-    }
+    const float starts[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    startParameters(names, starts, 4);
 }
 
 ZMCorpus::~ZMCorpus() {

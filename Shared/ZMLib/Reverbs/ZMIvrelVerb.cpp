@@ -102,11 +102,7 @@ ZMIvrelVerb::ZMIvrelVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[2] = {"SZ", "tail_el"};
     const float start[2] = {0.5998f, 0.4497f};
-    for (unsigned i = 0; i < 2; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 2);
 }
 
 ZMIvrelVerb::~ZMIvrelVerb() = default;

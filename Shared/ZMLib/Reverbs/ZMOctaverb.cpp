@@ -129,11 +129,7 @@ ZMOctaverb::ZMOctaverb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"Size", "Tail", "Oct", "FX"};
     const float start[4] = {1.0f, 0.9899f, 0.95f, 1.0f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
 }
 
 ZMOctaverb::~ZMOctaverb() = default;

@@ -30,11 +30,7 @@ ZMPianoverb::ZMPianoverb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"Size", "Tail", "Color", "Reso"};
     const float start[4] = {0.4899f, 0.47f, 0.0398f, 0.5999f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
     mix = 0.8599f;
 }
 

@@ -78,11 +78,7 @@ ZMRoomVerb::ZMRoomVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"SZ_c", "tail_el_c", "thr", "len"};
     const float start[4] = {0.51f, 0.92f, 1.0f, 1.0f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
 }
 
 ZMRoomVerb::~ZMRoomVerb() = default;

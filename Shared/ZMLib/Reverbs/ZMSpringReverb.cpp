@@ -103,11 +103,7 @@ ZMSpringReverb::ZMSpringReverb(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
     onSRATEChange();
     const char* const names[4] = {"Size", "Tail", "Color", "Emph"};
     const float start[4] = {0.6398f, 0.6599f, 1.0f, 1.0f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
     setAttribute(0, 3);
     setAttribute(2, 2);
 }

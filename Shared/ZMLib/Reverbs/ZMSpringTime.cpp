@@ -75,11 +75,7 @@ ZMSpringTime::ZMSpringTime(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"decay", "Len", "LoCut", "HiCut"};
     const float start[4] = {0.8499f, 0.0f, 0.8999f, 0.9099f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
 }
 
 ZMSpringTime::~ZMSpringTime() {

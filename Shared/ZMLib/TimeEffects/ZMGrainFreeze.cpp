@@ -51,11 +51,7 @@ ZMGrainFreeze::ZMGrainFreeze(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[4] = {"spd", "jttr", "siz", "dec"};
     const float start[4] = {1.0f, 0.9899f, 0.42f, 0.25f};
-    for (unsigned i = 0; i < 4; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, 4);
 }
 
 void ZMGrainFreeze::drawSet(float* set) {
