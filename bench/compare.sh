@@ -81,6 +81,11 @@ LIB_FLANGER|DJ flanger|http://plugin.org.uk/swh-plugins/djFlanger|2|2
 LIB_FLANGER_WT|Flanger|http://plugin.org.uk/swh-plugins/flanger|2|2
 LIB_CHORUS|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
 LIB_CHORUS_2TAP|CS Chorus 1|http://drobilla.net/plugins/fomp/cs_chorus1|2|2
+LIB_PITCHDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_GROOVEDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_DYNPITCHDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_ICEBERGDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_ROTPITCHDELAY|AM pitchshifter|http://plugin.org.uk/swh-plugins/amPitchshift|2|2
 ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1
