@@ -47,8 +47,12 @@ inline double wrapPosition(double position, int length) {
 
 // [any] The line of length samples read at a position (wrapped into it) by
 // linear interpolation to the next sample, 0 after the last.
+inline float readTapInside(const float* line, double position, int length);
 inline float readTap(const float* line, double position, int length) {
-    position = wrapPosition(position, length);
+    return readTapInside(line, wrapPosition(position, length), length);
+}
+// [any] The same read at a position already inside 0 .. length.
+inline float readTapInside(const float* line, double position, int length) {
     const int k = static_cast<int>(position);
     const int next = k + 1 >= length ? 0 : k + 1;
     const float fraction = static_cast<float>(position - static_cast<double>(k));

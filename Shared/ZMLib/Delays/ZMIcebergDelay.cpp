@@ -199,6 +199,9 @@ void ZMIcebergDelay::runPiece(float* left, float* right, int n) {
     const int col = column;
     const float fc = columnFraction;
     const float fc1 = 1.0f - fc;
+    float blendedAt = -1.0f;  // the resonance position f and q were blended for
+    float f = 0.0f;
+    float q = 0.0f;
     std::uint32_t w = writeIndex;
     for (int i = 0; i < n; ++i) {
         const float inL = left[i];
@@ -216,14 +219,17 @@ void ZMIcebergDelay::runPiece(float* left, float* right, int n) {
 
         // Resonance row and blend (the row fraction runs up to 1.5).
         const float p = scale * g;
-        int row = static_cast<int>(p - 0.5f);
-        row = row < 0 ? 0 : (row > kFilterTableSide - 2 ? kFilterTableSide - 2 : row);
-        const float fr = p - static_cast<float>(row);
-        const float fr1 = 1.0f - fr;
-        const float f = entry(s121FILTER1, row, col) * fr1 * fc1 + entry(s121FILTER1, row, col + 1) * fr1 * fc
-                        + entry(s121FILTER1, row + 1, col) * fr * fc1 + entry(s121FILTER1, row + 1, col + 1) * fr * fc;
-        const float q = entry(s121FILTER2, row, col) * fr1 * fc1 + entry(s121FILTER2, row, col + 1) * fr1 * fc
-                        + entry(s121FILTER2, row + 1, col) * fr * fc1 + entry(s121FILTER2, row + 1, col + 1) * fr * fc;
+        if (p != blendedAt) {  // the gate level mostly holds still, and so do f and q
+            blendedAt = p;
+            int row = static_cast<int>(p - 0.5f);
+            row = row < 0 ? 0 : (row > kFilterTableSide - 2 ? kFilterTableSide - 2 : row);
+            const float fr = p - static_cast<float>(row);
+            const float fr1 = 1.0f - fr;
+            f = entry(s121FILTER1, row, col) * fr1 * fc1 + entry(s121FILTER1, row, col + 1) * fr1 * fc
+                + entry(s121FILTER1, row + 1, col) * fr * fc1 + entry(s121FILTER1, row + 1, col + 1) * fr * fc;
+            q = entry(s121FILTER2, row, col) * fr1 * fc1 + entry(s121FILTER2, row, col + 1) * fr1 * fc
+                + entry(s121FILTER2, row + 1, col) * fr * fc1 + entry(s121FILTER2, row + 1, col + 1) * fr * fc;
+        }
 
         float outs[2];
         const float reads[2] = {lastLeft, lastRight};

@@ -288,7 +288,7 @@ void ZMPitchDelayBrisqua::runPiece(float* left, float* right, int n) {
     std::memcpy(workLeft, left, sizeof(float) * static_cast<unsigned>(n));
     std::memcpy(workRight, right, sizeof(float) * static_cast<unsigned>(n));
     if (filterOption > 0)
-        filter.blockprocessReal(workLeft, workRight, n);
+        filter.blockprocessRealFinite(workLeft, workRight, n);  // the two halves run side by side
 
     const int L = lineLength;
     float* const line[2] = {lines.left, lines.right};
@@ -300,14 +300,26 @@ void ZMPitchDelayBrisqua::runPiece(float* left, float* right, int n) {
     // Above a = 0.85 the loop gives up 1.5 a - 1.275 of its gain.
     const double cut = a > 0.85 ? 1.5 * a - 1.275 : 0.0;
     int w = writeIndex;
+    // Write index - offset of each side, wrapped fully into the line once
+    // (an offset set for a slower tempo may lie lines back) and then moved
+    // along with the write index; a tap adds its phase to it.
+    const double span = static_cast<double>(L);
+    double base[2];
+    for (int ch = 0; ch < 2; ++ch)
+        base[ch] = ZMPitchTaps::wrapPosition(static_cast<double>(w) - static_cast<double>(offset[ch]), L);
+    auto inside = [span, L](double position) {
+        return position < span ? position : ZMPitchTaps::wrapPosition(position, L);
+    };
     for (int i = 0; i < n; ++i) {
         const float gA = ZMPitchTaps::windowWeight(table, phaseA, wStart, wInv);
         const float gB = ZMPitchTaps::windowWeight(table, phaseB, wStart, wInv);
         const double f = feedback.advance() - cut;
         for (int ch = 0; ch < 2; ++ch) {
-            const double base = static_cast<double>(w) - static_cast<double>(offset[ch]);
-            const float tA = ZMPitchTaps::readTap(line[ch], base + phaseA, L);
-            const float tB = ZMPitchTaps::readTap(line[ch], base + phaseB, L);
+            const float tA = ZMPitchTaps::readTapInside(line[ch], inside(base[ch] + phaseA), L);
+            const float tB = ZMPitchTaps::readTapInside(line[ch], inside(base[ch] + phaseB), L);
+            base[ch] += 1.0;
+            if (base[ch] >= span)
+                base[ch] -= span;
             float s = limiter[ch].run(tA * gA + tB * gB);
             s = static_cast<float>(s * fade[ch].advance());
             line[ch][w] = static_cast<float>(s * f + work[ch][i]);

@@ -11,6 +11,7 @@
 #include "Shared/ZMLib/Delays/ZMPitchDelay.h"
 #include "Shared/ZMLib/Delays/ZMPitchDelayBrisqua.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
+#include "tests/Shared/ZMLib/Delays/LibraryDelays.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
@@ -782,6 +783,29 @@ TEST(PitchDelay, TempoChangeRestartsTheHeads) {
     StereoBuffer after = testsupport::makeNoise(10000, 4);
     p.play(after);
     EXPECT_TRUE(testsupport::allFinite(after));
+}
+
+// ---------------------------------------------------------------- all five
+
+TEST(PitchAndLevelDelays, OutOfRangeValuesAndOptionsStayInside) {
+    for (const testsupport::LibraryModule& m : libraryDelays()) {
+        if (m.name.find("Pitch") == std::string::npos && m.name.find("Groove") == std::string::npos
+            && m.name.find("Iceberg") == std::string::npos)
+            continue;
+        testsupport::checkOutOfRangeValues(m);
+        // Attribute values far outside every list.
+        for (int v : {-1000, -1, 1000}) {
+            EffectContext ctx;
+            std::unique_ptr<ZMEffect> module = testsupport::makeLibraryModule(m, ctx.info);
+            for (int a = 0; a < 5; ++a)
+                module->setAttribute(a, v);
+            EffectDriver driver(*module, EffectCallForm::Block);
+            driver.start(8192.0);
+            StereoBuffer b = testsupport::makeNoise(8192, 22, 0.5f);
+            driver.processBuffer(b, 100);
+            EXPECT_TRUE(testsupport::allFinite(b)) << m.name << " at option " << v;
+        }
+    }
 }
 
 }  // namespace
