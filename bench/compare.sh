@@ -88,6 +88,11 @@ LIB_OCTAVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_SPRINGREVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_TANKVERB|SWH Plate reverb|http://plugin.org.uk/swh-plugins/plate|1|2
 LIB_ROOMVERB|SWH Plate reverb|http://plugin.org.uk/swh-plugins/plate|1|2
+LIB_PITCHDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_GROOVEDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_DYNPITCHDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_ICEBERGDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
+LIB_ROTPITCHDELAY|AM pitchshifter|http://plugin.org.uk/swh-plugins/amPitchshift|2|2
 ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1

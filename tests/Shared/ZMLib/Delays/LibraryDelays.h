@@ -4,9 +4,14 @@
 #include "Shared/ZMLib/Delays/ZMDelay.h"
 #include "Shared/ZMLib/Delays/ZMDelay16.h"
 #include "Shared/ZMLib/Delays/ZMDoubleDelay.h"
+#include "Shared/ZMLib/Delays/ZMDynPitchDelay.h"
 #include "Shared/ZMLib/Delays/ZMFilterDelayOrlo.h"
+#include "Shared/ZMLib/Delays/ZMGrooveDelay.h"
+#include "Shared/ZMLib/Delays/ZMIcebergDelay.h"
 #include "Shared/ZMLib/Delays/ZMIvrelDelay.h"
 #include "Shared/ZMLib/Delays/ZMLevelDelay.h"
+#include "Shared/ZMLib/Delays/ZMPitchDelay.h"
+#include "Shared/ZMLib/Delays/ZMPitchDelayBrisqua.h"
 #include "Shared/ZMLib/Delays/ZMTonalDelay.h"
 #include "tests/support/LibraryModuleCases.h"
 
@@ -50,5 +55,28 @@ inline std::vector<testsupport::LibraryModule> libraryDelays() {
         {"IvrelDelay", synced(std::type_identity<ZMIvrelDelay>{}, 0.9f), {0.2f, 0.9f, 0.8f}, {}},
         {"FilterDelay", synced(std::type_identity<ZMFilterDelayOrlo>{}, 0.8f), {0.9f, 0.9f, 0.6f, 0.5f}, {}},
         {"FilterDelayList", filterList, {0.9f, 0.9f, 0.2f, 1.0f}, {}},
+        // The pitch and level-driven delays.
+        {"PitchDelaySync",
+         synced(std::type_identity<ZMPitchDelayBrisqua>{}, 0.7f),
+         {0.4f, 0.6f, 0.7f, 0.9f},
+         {{0, 0}, {1, 1}, {3, 2}}},
+        {"PitchDelayFree",
+         synced(std::type_identity<ZMPitchDelayBrisqua>{}, 0.7f),
+         {0.3f, 0.5f, 0.8f, 0.2f},
+         {{0, 2}, {1, 2}, {3, 9}}},
+        {"PitchDelayFiltered",
+         synced(std::type_identity<ZMPitchDelayBrisqua>{}, 0.7f),
+         {0.6f, 0.2f, 0.8f, 0.6f},
+         {{0, 1}, {1, 0}, {3, 17}}},
+        {"GrooveDelay",
+         synced(std::type_identity<ZMGrooveDelay>{}, 0.8f),
+         {0.6f, 0.3f, 0.3f, 0.6f},
+         {{0, 3}, {1, 5}, {2, 9}, {3, 2}}},
+        {"DynPitchDelay", synced(std::type_identity<ZMDynPitchDelay>{}, 0.8f), {0.01f, 0.7f, 0.7f, 0.5f}, {}},
+        {"IcebergDelay",
+         synced(std::type_identity<ZMIcebergDelay>{}, 0.8f),
+         {0.02f, 0.9f, 0.6f, 0.3f},
+         {{2, 3}, {3, 1}}},
+        {"RotPitchDelay", synced(std::type_identity<ZMPitchDelay>{}, 0.8f), {0.9f, 0.6f, 0.8f}, {}},
     };
 }
