@@ -359,11 +359,19 @@ void ZMDirectFilter::blockprocessRealFinite(float* left, float* right, int count
         process<true>(left, right, count);
         return;
     }
-    if (type == 3)
-        processCombPair(left, right, count);
+#if ZM_AVX_BUILDS
+    if (avxPath)
+        processPairAvx(left, right, count);
     else
-        processSvfPair(left, right, count);
+        processPairBaseline(left, right, count);
+#else
+    processPairBaseline(left, right, count);
+#endif
     flushTinyStates();
+}
+
+void ZMDirectFilter::useAvx(bool on) {
+    avxPath = on && ZMCpuHasAvx();
 }
 
 void ZMDirectFilter::blockprocessRealMono(float* samples, int count) {
@@ -450,7 +458,7 @@ struct SvfPair {
 
 }  // namespace
 
-void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
+[[gnu::always_inline]] inline void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
     // Type 0 is one stage giving its high output; type 2 two stages, the
     // second fed the first's low output, giving the second's low output.
     const bool twoStages = type == 2;
@@ -466,7 +474,7 @@ void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
         stage[k] = SvfPair{_mm_setr_ps(l.band, r.band, 0.0f, 0.0f), _mm_setr_ps(l.low, r.low, 0.0f, 0.0f),
                            _mm_setr_ps(l.high, r.high, 0.0f, 0.0f)};
     }
-    const auto run = [&](auto stages) {
+    const auto run = [&](auto stages) __attribute__((always_inline)) {
         float a = coeffA, b = coeffB;
         for (int i = 0; i < count; ++i) {
             a += coeffAInc;
@@ -499,7 +507,7 @@ void ZMDirectFilter::processSvfPair(float* left, float* right, int count) {
     }
 }
 
-void ZMDirectFilter::processCombPair(float* left, float* right, int count) {
+[[gnu::always_inline]] inline void ZMDirectFilter::processCombPair(float* left, float* right, int count) {
     // The stereo comb of process, left and right in the two low lanes: the
     // left channel writes at the write position, the right one at the
     // position after it, and both read at the same place.
@@ -565,6 +573,25 @@ void ZMDirectFilter::processCombPair(float* left, float* right, int count) {
         c = CombState{};
     }
 }
+
+// The side-by-side forms compiled twice: for the x86-64 baseline, and with
+// AVX, whose three-operand forms of the same instructions save the register
+// copies (the arithmetic is the same, so is the output).
+void ZMDirectFilter::processPairBaseline(float* left, float* right, int count) {
+    if (type == 3)
+        processCombPair(left, right, count);
+    else
+        processSvfPair(left, right, count);
+}
+
+#if ZM_AVX_BUILDS
+ZM_TARGET_AVX void ZMDirectFilter::processPairAvx(float* left, float* right, int count) {
+    if (type == 3)
+        processCombPair(left, right, count);
+    else
+        processSvfPair(left, right, count);
+}
+#endif
 
 template <bool Stereo>
 void ZMDirectFilter::process(float* left, float* right, int count) {

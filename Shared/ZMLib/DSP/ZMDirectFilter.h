@@ -25,6 +25,7 @@
 // where nothing allocates.
 #include "Shared/ZMLib/DSP/ZMFilterTables.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
+#include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 
 #include <optional>
 
@@ -124,6 +125,13 @@ public:
     const ZMArray<float>* getCombBuffer(int channel) const;
     ZMSystemInfo* getSysinfo() const { return sysinfo; }
 
+    // [audio] blockprocessRealFinite's side-by-side forms run with AVX where
+    // the processor has it (the same output as the x86-64 baseline); false
+    // keeps them on the baseline, true returns to AVX if the processor has
+    // it. Tests compare the two.
+    void useAvx(bool on);
+    bool usesAvx() const { return avxPath; }
+
 private:
     // Per-channel state of a two-pole state-variable stage.
     struct SvfState {
@@ -161,6 +169,11 @@ private:
     // Type 3 (stereo, buffers ready) on two distinct blocks, left and right
     // side by side.
     void processCombPair(float* left, float* right, int count);
+    // The two, compiled for the baseline and for AVX.
+    void processPairBaseline(float* left, float* right, int count);
+#if ZM_AVX_BUILDS
+    void processPairAvx(float* left, float* right, int count);
+#endif
 
     ZMSystemInfo* sysinfo = nullptr;
     const ZMFilterTable* dampingTable = &s121FILTER2;
@@ -198,4 +211,5 @@ private:
     CombState comb[2];
 
     std::optional<ZMArray<float>> combBuffer[2];
+    bool avxPath = ZMCpuHasAvx();
 };

@@ -383,6 +383,33 @@ double ZMPitchDelayQSTEPCAIRN::pitchStep() const {
 
 void ZMPitchDelayQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
     ZM_GUARD(count < 0 || !left || !right);
+#if ZM_AVX_BUILDS
+    if (avxPath) {
+        processAvx(left, right, count);
+        return;
+    }
+#endif
+    processBaseline(left, right, count);
+}
+
+// The body compiled twice: for the x86-64 baseline, and with AVX, whose
+// three-operand forms of the same instructions save the register copies
+// (the arithmetic is the same, so is the output).
+void ZMPitchDelayQSTEPCAIRN::processBaseline(float* left, float* right, int count) {
+    processBody(left, right, count);
+}
+
+#if ZM_AVX_BUILDS
+ZM_TARGET_AVX void ZMPitchDelayQSTEPCAIRN::processAvx(float* left, float* right, int count) {
+    processBody(left, right, count);
+}
+#endif
+
+void ZMPitchDelayQSTEPCAIRN::useAvx(bool on) {
+    avxPath = on && ZMCpuHasAvx();
+}
+
+[[gnu::always_inline]] inline void ZMPitchDelayQSTEPCAIRN::processBody(float* left, float* right, int count) {
     const unsigned n = lineLength;
     if (n < static_cast<unsigned>(kPhaseSpan) || lineLeft.size() <= n || lineRight.size() <= n)
         return;  // no lines: the dry signal passes

@@ -33,6 +33,7 @@
 #include "Shared/ZMLib/DSP/ZMDirectFilter.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
+#include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
 #include <string>
@@ -141,6 +142,12 @@ public:
     double getPhaseB() const { return phaseB; }
     int getChunkPosition() const { return chunkPos; }
 
+    // [audio] The processing runs with AVX where the processor has it (the
+    // same output as the x86-64 baseline); false keeps it on the baseline,
+    // true returns to AVX if the processor has it. Tests compare the two.
+    void useAvx(bool on);
+    bool usesAvx() const { return avxPath; }
+
 private:
     struct Limiter {
         double envelope = 0.0;
@@ -148,6 +155,12 @@ private:
         double release = 0.0;
     };
 
+    // blockprocessWet's body, compiled for the baseline and for AVX.
+    void processBody(float* left, float* right, int count);
+    void processBaseline(float* left, float* right, int count);
+#if ZM_AVX_BUILDS
+    void processAvx(float* left, float* right, int count);
+#endif
     // The control tick, after every 32 samples processed.
     void selfclock();
     // Copies count input samples into the chunk at the chunk position,
@@ -192,4 +205,5 @@ private:
     ZMDirectFilter feedFilter;
     double phaseA = 1024.0;
     double phaseB = 0.0;
+    bool avxPath = ZMCpuHasAvx();
 };

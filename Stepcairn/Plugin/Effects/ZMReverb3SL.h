@@ -27,6 +27,7 @@
 #include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
+#include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
 #include <memory>
@@ -119,6 +120,12 @@ public:
     float getLastReverbInput() const { return lastInput; }
     int getControlCounter() const { return controlCounter; }
 
+    // [audio] The runs go through AVX where the processor has it (the same
+    // output as the x86-64 baseline); false keeps them on the baseline, true
+    // returns to AVX if the processor has it. Tests compare the two.
+    void useAvx(bool on);
+    bool usesAvx() const { return avxPath; }
+
 private:
     // A 16-byte aligned buffer that the memory manager does not clear
     // (the module clears its buffers itself).
@@ -142,12 +149,28 @@ private:
     // of input, four combs side by side; sumL and sumR get each channel's
     // comb outputs summed in comb order.
     void runCombs(const float* in, float* sumL, float* sumR, int n);
+#if ZM_AVX_BUILDS
+    // The same with each side's two groups of four combs side by side in
+    // eight lanes.
+    void runCombsAvx(const float* in, float* sumL, float* sumR, int n);
+#endif
     // One all-pass over n <= kControlPeriod samples in place: a holds its
     // input and gets its output.
     static void runAllpass(ZMArray<float>& buffer, int& index, int length, float* a, int n);
+#if ZM_AVX_BUILDS
+    // The same eight samples at a time.
+    static void runAllpassAvx(ZMArray<float>& buffer, int& index, int length, float* a, int n);
+#endif
     // Samples up to the end of the current control period (n of them, the
     // tick not included).
     void processRun(float* left, float* right, int n);
+    // processRun's body, compiled for the baseline and for AVX.
+    template <bool Wide>
+    void processRunBody(float* left, float* right, int n);
+    void processRunBaseline(float* left, float* right, int n);
+#if ZM_AVX_BUILDS
+    void processRunAvx(float* left, float* right, int n);
+#endif
     // At the end of a control period: the silence test over the period and
     // the control work. True when the tail has decayed unfed (the rest of
     // the call stays dry).
@@ -178,4 +201,5 @@ private:
     Channel channels[2];
     std::unique_ptr<ZMBsmallfilter> filterLeft;
     std::unique_ptr<ZMBsmallfilter> filterRight;
+    bool avxPath = ZMCpuHasAvx();
 };

@@ -557,11 +557,10 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
                         i = _mm_add_epi32(i, _mm_and_si128(_mm_srai_epi32(i, 31), lenv));
                         const auto at01 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i));
                         const auto at23 = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
-                        const __m128 r01 = _mm_unpacklo_ps(_mm_load_ss(l0 + static_cast<unsigned>(at01)),
-                                                           _mm_load_ss(l1 + (at01 >> 32)));
-                        const __m128 r23 = _mm_unpacklo_ps(_mm_load_ss(l2 + static_cast<unsigned>(at23)),
-                                                           _mm_load_ss(l3 + (at23 >> 32)));
-                        read[b][j] = _mm_movelh_ps(r01, r23);
+                        // Four loads into one vector (with AVX, a load and
+                        // three inserts from memory).
+                        read[b][j] = _mm_setr_ps(l0[static_cast<unsigned>(at01)], l1[at01 >> 32],
+                                                 l2[static_cast<unsigned>(at23)], l3[at23 >> 32]);
                     }
                 }
                 current[b] = c;

@@ -446,12 +446,18 @@ TEST(ZMDirectFilter, CombBuffersAreRegisteredAndLeaveWithTheFilter) {
 // right side by side; every type must give the very samples of
 // blockprocessReal, through gliding cutoffs, uneven blocks, near-overflowing
 // input and denormal-range input, and the comb (which clamps its input) also
-// through NaN and infinite input.
+// through NaN and infinite input. The side-by-side forms run with AVX where
+// the processor has it and on the x86-64 baseline: both are held to it.
 TEST(ZMDirectFilter, FiniteEntryGivesTheSamplesOfBlockprocessReal) {
-    for (int type = 0; type <= 4; ++type) {
+    for (int form = 0; form < 2 * 5; ++form) {
+        const int type = form % 5;
+        const bool avx = form < 5;
+        SCOPED_TRACE(avx ? "AVX where the processor has it" : "baseline");
         EffectContext ctx;
         ZMDirectFilter plain(ctx.info);
         ZMDirectFilter paired(ctx.info);
+        paired.useAvx(avx);
+        ASSERT_EQ(avx && ZMCpuHasAvx(), paired.usesAvx());
         plain.prepare(type, 0.3f, 0.7f);
         paired.prepare(type, 0.3f, 0.7f);
         StereoBuffer a = testsupport::makeNoise(20000, 17 + type, 0.9f);
