@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,6 +48,7 @@ TEST(ZMLoop, SizeModesAndTheir33SampleRule) {
     EXPECT_EQ(128, m.loopSize);
     m.setParameter(0, 1.0f);
     EXPECT_EQ(88199, m.loopSize);
+    EXPECT_EQ(0.0f, m.declick);  // free changes are not declicked
     // Free: 20 samples more is ignored.
     m.setParameter(0, 0.0f);
     m.setParameter(0, std::sqrt(147.0f / 88198.0f));
@@ -164,9 +166,16 @@ TEST(ZMLoop, LoopsStayInsideTheArraysThroughTempoChanges) {
                 m.blockcontinuescall(b.left.data() + i, b.right.data() + i, 500);
                 m.blockprocess(b.left.data() + i, b.right.data() + i, 500);
             }
+            const int bar = m.bar;
             ctx.info.setTempo(bpm);
             m.onBPMChange();
             EXPECT_LE(m.loopSize, m.bar - 1);
+            if (m.bar != bar) {  // a new bar discards what was recorded
+                EXPECT_TRUE(
+                    std::all_of(m.forwardL.begin(), m.forwardL.begin() + m.bar, [](float x) { return x == 0.0f; }));
+                EXPECT_TRUE(
+                    std::all_of(m.loopL.begin(), m.loopL.begin() + 2 * m.bar, [](float x) { return x == 0.0f; }));
+            }
             EXPECT_TRUE(testsupport::allFinite(b));
         }
     }
