@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-// Blocks, ticks, parameters, attributes, mix and tempo changes 45 -> 500 ->
-// 45 BPM while wobbling allocate nothing.
+// Blocks, ticks, parameters (the loopers re-triggered by their moving
+// Gate), attributes, mix and tempo changes 45 -> 500 -> 45 BPM allocate
+// nothing.
 TEST(LibraryTimeEffectsAlloc, PlayingAndTempoChangesAllocateNothing) {
     for (const testsupport::LibraryModule& m : libraryTimeEffects())
         EXPECT_EQ(0, testsupport::countLibraryAllocations<testsupport::AllocationGuard>(m)) << m.name;
