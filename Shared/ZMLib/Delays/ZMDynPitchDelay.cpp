@@ -28,11 +28,7 @@ ZMDynPitchDelay::ZMDynPitchDelay(long id, ZMSystemInfo& info, ZMPowerSyncList* l
     onSRATEChange();
     const char* const names[kNumParams] = {"Time", "Feedback", "Amount", "Rate"};
     const float start[kNumParams] = {0.02f, 0.3698f, 0.6897f, 0.11f};
-    for (unsigned i = 0; i < kNumParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, kNumParams);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

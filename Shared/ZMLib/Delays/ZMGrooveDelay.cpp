@@ -65,11 +65,7 @@ ZMGrooveDelay::ZMGrooveDelay(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[kNumParams] = {"echoes", "rotate", "tone", "stereo"};
     const float start[kNumParams] = {1.0f, 0.35f, 0.7798f, 1.0f};
-    for (unsigned i = 0; i < kNumParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, kNumParams);
     setAttribute(0, 6);
     setAttribute(1, 6);
     setAttribute(2, 5);

@@ -41,11 +41,7 @@ ZMIcebergDelay::ZMIcebergDelay(long id, ZMSystemInfo& info, ZMPowerSyncList* lis
     setAttribute(3, 0);
     const char* const names[kNumParams] = {"Time", "Feed", "Amount", "Rate"};
     const float start[kNumParams] = {0.0696f, 1.0f, 0.5198f, 0.04f};
-    for (unsigned i = 0; i < kNumParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, kNumParams);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

@@ -53,11 +53,7 @@ ZMPitchDelay::ZMPitchDelay(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
     onSRATEChange();
     const char* const names[kNumParams] = {"Delay_Left", "Delay_Right", "Feedback"};
     const float start[kNumParams] = {0.5f, 0.5f, 0.78f};
-    for (unsigned i = 0; i < kNumParams; ++i) {
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
-        defaults[i] = start[i];
-        setParameter(i, start[i]);
-    }
+    startParameters(names, start, kNumParams);
     if (info.bpmChangeManager)
         info.bpmChangeManager->addClient(this);
 }

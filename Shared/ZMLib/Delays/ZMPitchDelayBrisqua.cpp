@@ -57,8 +57,7 @@ ZMPitchDelayBrisqua::ZMPitchDelayBrisqua(long id, ZMSystemInfo& info, ZMPowerSyn
     window.invSize = 1.0 / ZMPitchTaps::kPhaseSpan;
     std::snprintf(effectName, kZMEffectNameSize, "%s", "PitchDelay");
     const char* const names[kNumParams] = {"Delay Left", "Delay Right", "Feedback", "Pitch"};
-    for (int i = 0; i < kNumParams; ++i)
-        std::snprintf(paramNames[i], kZMParamNameSize, "%s", names[i]);
+    nameParameters(names, kNumParams);
     onSRATEChange();
     const float start[kNumParams] = {0.75f, 0.75f, 0.5f, 0.75f};
     for (unsigned i = 0; i < kNumParams; ++i)
