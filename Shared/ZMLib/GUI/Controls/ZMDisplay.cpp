@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using zmwidget::rangeFraction;
@@ -216,6 +217,9 @@ void ZMDisplay::draw(CDrawContext* context) {
         } else {
             frameIndex = truncToInt(static_cast<double>(frameCount - 1) * getValue());
         }
+        // A value outside its range shows the end frame rather than a spot
+        // beside the strip.
+        frameIndex = std::clamp(frameIndex, 0, std::max(0, frameCount - 1));
         const int o = truncToInt(static_cast<double>(frameIndex) * framePitch);
         if (externalValue != nullptr) {
             lastFrameOffset = o;

@@ -160,6 +160,27 @@ TEST(ZMDisplay, FilmStripFrameFollowsTheExternalValueAndItsRange) {
         EXPECT_EQ((testsupport::PictureSpot{5, c.frame * kPitch}), spotAt(image, 2, 0)) << c.external;
         EXPECT_EQ(c.useExternal ? c.frame * kPitch : -1, d.lastFrameOffset);
     }
+    // Swept through and past its range, the strip shows frame starts only,
+    // in order, ending on the last frame.
+    ZMDisplay d(CRect(0, 0, 8, kPitch), nullptr, 0, nullptr, nullptr, false);
+    d.frameBitmap = strip.get();
+    d.framePitch = kPitch;
+    d.frameCount = 50;
+    d.nearestFrame = true;
+    float ext = 0.f;
+    d.externalValue = &ext;
+    int last = -1;
+    for (int i = -10; i <= 210; ++i) {
+        ext = static_cast<float>(i) / 200.f;
+        COffscreenContext image(nullptr, 8, kPitch, kWhiteCColor);
+        d.draw(&image);
+        const testsupport::PictureSpot s = spotAt(image, 2, 0);
+        ASSERT_EQ(5, s.id) << i;
+        ASSERT_EQ(0, s.row % kPitch) << i;
+        ASSERT_GE(s.row, last) << i;
+        last = s.row;
+    }
+    EXPECT_EQ(49 * kPitch, last);
     EXPECT_EQ(0, CBitmap::overrunCount());
 }
 
