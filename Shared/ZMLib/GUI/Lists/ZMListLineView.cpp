@@ -76,10 +76,8 @@ CMouseEventResult ZMListLineViewMenu::onMouseDown(CPoint& where, const long& but
         return kMouseEventHandled;
     }
     const int k = choiceAt(where, mouseableArea.getTopLeft());
-    if (k >= 0) {
-        if (owner != nullptr) {
-            owner->ZMBeginEditChunkClass(list);
-        }
+    if (k >= 0 && owner != nullptr && owner->acceptsChoice(k)) {
+        owner->ZMBeginEditChunkClass(list);
         pick(k);
     }
     looseFocus();
@@ -400,12 +398,16 @@ void ZMListLineView::update(CDrawContext* context) {
     }
 }
 
+bool ZMListLineView::acceptsChoice(int k) const {
+    return list != nullptr && k >= 0 && static_cast<float>(k) + (zeroIsEmpty ? 1.f : 0.f) < list->listSize;
+}
+
 void ZMListLineView::valueChanged(CControl* control) {
     auto* from = static_cast<ZMListLineViewMenu*>(control);
     if (list != nullptr && from != nullptr && from->editedColumn >= 0) {
-        const float stored = from->getValue() + (zeroIsEmpty ? 1.f : 0.f);
-        if (stored < list->listSize) {
-            setCell(static_cast<int>(from->editedColumn), stored);
+        const int k = truncToInt(from->getValue());
+        if (acceptsChoice(k)) {
+            setCell(static_cast<int>(from->editedColumn), static_cast<float>(k) + (zeroIsEmpty ? 1.f : 0.f));
         }
     }
     hideInfoAt = frame != nullptr ? frame->frameClock + frame->infoHideDelay : 0;

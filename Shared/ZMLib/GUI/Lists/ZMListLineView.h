@@ -74,6 +74,8 @@ public:
     // would store a value at or past the list size is ignored.
     void valueChanged(CControl* control) override;
 
+    // [main] Whether picking choice k stores a value within the list.
+    bool acceptsChoice(int k) const;
     // [main] The column under the point (mouseable-area columns, the
     // boundary pixel belonging to the left one); -1 none.
     int columnAt(const CPoint& where) const;

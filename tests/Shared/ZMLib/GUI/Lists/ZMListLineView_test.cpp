@@ -183,6 +183,7 @@ TEST(ZMListLineView, PopUpPicksGoToTheCellWithinTheList) {
         CPoint pick = r.choicePoint(c.choice);
         r.frame->onMouseDown(pick, kLButton);
         EXPECT_EQ(c.expected, r.cell(2)) << c.choice;
+        EXPECT_EQ(c.expected == 9.f ? 0u : 1u, r.manager.getNumEntries()) << c.choice;
         EXPECT_FALSE(r.view->popupInFrame);
         EXPECT_FALSE(r.frame->isChild(r.view->popup));
         EXPECT_EQ(nullptr, r.frame->modalControl);
