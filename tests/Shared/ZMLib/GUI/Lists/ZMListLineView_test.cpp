@@ -231,6 +231,24 @@ TEST(ZMListLineView, DrawsCellsMarkerAndEmptyCells) {
     r.list->editRow = 0;
 }
 
+TEST(ZMListLineView, PopUpMarksTheCurrentChoiceFromItsOwnPicture) {
+    StepRig r;
+    auto current = probeStrip(10, 40, 70);
+    ZMListLineViewMenu* p = r.view->popup;
+    p->currentBitmap = current.get();
+    p->valueOffset = 1;
+    r.list->setValue(0, 2, 6.f);  // choice 5: column 1, row 1
+    CPoint at(25, 10);
+    r.view->onMouseDown(at, kLButton);
+    const CRect shown = p->getViewSize();
+    COffscreenContext image(nullptr, 400, 300, kWhiteCColor);
+    p->draw(&image);
+    EXPECT_EQ((PictureSpot{9, 0}), spotAt(image, shown.left, shown.top));
+    EXPECT_EQ((PictureSpot{10, 10}), spotAt(image, shown.left + 10, shown.top + 10));
+    EXPECT_EQ((PictureSpot{9, 10}), spotAt(image, shown.left + 20, shown.top + 10));
+    p->looseFocus();
+}
+
 TEST(ZMListLineView, DeletingTheViewLeavesAnOpenPopUpToTheFrame) {
     StepRig r;
     CPoint p(25, 10);

@@ -183,6 +183,21 @@ TEST(ZMListView, TheCachedPictureIsRenderedOnlyWhenSomethingChanged) {
     EXPECT_EQ(2, r.list->renderCount);
 }
 
+TEST(ZMListView, PartialDrawsCopyThePictureFromTheClippedOffset) {
+    ListRig r(3, false);
+    r.body().drawCallback = [](CDrawContext* context, CRect& row, const char*, int index, ZMState, void*) {
+        context->setFillColor(CColor{static_cast<std::uint8_t>(10 + index), 0, 0, 255});
+        context->drawRect(row, kDrawFilled);
+    };
+    r.list->setViewSize(CRect(20, 20, 120, 180));
+    COffscreenContext image(nullptr, 200, 200, kWhiteCColor);
+    r.list->drawRect(&image, CRect(0, 40, 200, 60));
+    EXPECT_EQ(kWhiteCColor, image.getPixel(50, 39));
+    EXPECT_EQ(11, image.getPixel(50, 40).red);  // row 1 starts 16 pixels down the list
+    EXPECT_EQ(12, image.getPixel(50, 59).red);
+    EXPECT_EQ(kWhiteCColor, image.getPixel(50, 60));
+}
+
 TEST(ZMListView, RowsAreDrawnWithTheirStates) {
     ListRig r(3, false);
     struct Row {
