@@ -22,6 +22,12 @@ public:
     }
     // [main]
     long getNbReference() const { return nbReference; }
+    // [main] A message from another object; answers 0 when not understood.
+    virtual long notify(CBaseObject* sender, const char* message) {
+        (void)sender;
+        (void)message;
+        return 0;
+    }
 
 private:
     long nbReference = 1;

@@ -86,6 +86,10 @@ public:
     virtual bool isVisible() const { return visible; }
     virtual void setMouseEnabled(bool state = true) { mouseEnabled = state; }
     virtual bool getMouseEnabled() const { return mouseEnabled; }
+    // [main] Whether pictures of the view are drawn leaving out their
+    // transparent colour; widgets read it, the kit itself does not.
+    virtual void setTransparency(bool state) { transparencyFlag = state; }
+    bool getTransparency() const { return transparencyFlag; }
 
     // [main] The view rect; setViewSize also moves the mouseable area to it.
     virtual void setViewSize(const CRect& rect, bool invalidate = true);
@@ -124,6 +128,7 @@ protected:
     bool mouseEnabled = true;
     bool attachedFlag = false;
     bool wantsFocusFlag = false;
+    bool transparencyFlag = false;
 };
 
 }  // namespace VSTGUI

@@ -87,4 +87,7 @@ public:
     float midiOutGate;       // MIDI goes to the host only while this is 0
     bool parameterNames;     // the parameter-names flag (the product passes false)
     int hostVendor;          // ZMHostVendor, fixed at construction
+    // Knob overlays are drawn only while this points to a value other than 1;
+    // nothing sets it, so they stay hidden unless an owner does.
+    float* knobOverlaySwitch = nullptr;
 };
