@@ -183,6 +183,30 @@ TEST(ZMDrumverb, EveryModuleIsSilentUntilMixedAndWritesTodo) {
     }
 }
 
+// Values outside 0 .. 1 are stored as given and held to it where they read
+// the note table or set delays and gains.
+TEST(ZMDrumverb, OutOfRangeValuesAreHeldWhereTheyIndex) {
+    for (const Maker& mk : kAll) {
+        for (float x : {-3.0f, 7.0f, std::nanf(""), 1e9f}) {
+            EffectContext ctx;
+            auto m = mk.make(ctx);
+            m->setdrywet(1.0f);
+            for (unsigned i = 0; i < 4; ++i)
+                m->setParameter(i, x);
+            for (unsigned i = 0; i < 4; ++i)
+                EXPECT_TRUE(std::isnan(x) ? std::isnan(m->values[i]) : m->values[i] == x) << mk.name;
+            EXPECT_TRUE(std::isfinite(m->decay) && m->decay > 0.0f) << mk.name << x;
+            EXPECT_TRUE(m->earlyGain >= 0.0f && m->earlyGain <= 1.0f) << mk.name << x;
+            EXPECT_TRUE(m->hicutHz > 1000.0f && m->hicutHz < 20500.0f) << mk.name << x;
+            StereoBuffer b = hits(8192, 2000, 40);
+            run(*m, b);
+            EXPECT_TRUE(testsupport::allFinite(b)) << mk.name << x;
+            if (auto* f = dynamic_cast<ZMFilterVerb*>(m.get()))
+                EXPECT_TRUE(f->centreHz >= 219.0f && f->centreHz <= 12600.0f) << x;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Core: lines, smoothing, network
 
