@@ -93,6 +93,12 @@ LIB_GROOVEDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeD
 LIB_DYNPITCHDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
 LIB_ICEBERGDELAY|SWH Tape Delay Simulation|http://plugin.org.uk/swh-plugins/tapeDelay|2|2
 LIB_ROTPITCHDELAY|AM pitchshifter|http://plugin.org.uk/swh-plugins/amPitchshift|2|2
+LIB_DRUMVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_PUMPVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_GATEDVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_SCRATCHVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_FILTERVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_FLANGEVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1

@@ -2,6 +2,7 @@
 // The reverb family's rows for the library fixture: each module on a setting
 // that rings, its mix set so that the wet signal is heard.
 #include "Shared/ZMLib/Reverbs/ZMCorpus.h"
+#include "Shared/ZMLib/Reverbs/ZMDrumverb.h"
 #include "Shared/ZMLib/Reverbs/ZMIvrelVerb.h"
 #include "Shared/ZMLib/Reverbs/ZMOctaverb.h"
 #include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
@@ -33,5 +34,11 @@ inline std::vector<testsupport::LibraryModule> libraryReverbs() {
         {"SpringTime", reverb(std::type_identity<ZMSpringTime>{}, 0.6f), {0.9f, 0.5f, 0.5f, 0.8f}, {}},
         {"Pianoverb", reverb(std::type_identity<ZMPianoverb>{}, 0.7f), {0.5f, 0.6f, 0.3f, 0.8f}, {}},
         {"Corpus", reverb(std::type_identity<ZMCorpus>{}, 0.6f), {0.6f, 0.7f, 0.4f, 0.8f}, {}},
+        {"Drumverb", reverb(std::type_identity<ZMDrumverb>{}, 0.8f), {0.6f, 0.7f, 0.3f, 0.8f}, {}},
+        {"PumpVerb", reverb(std::type_identity<ZMPumpVerb>{}, 0.8f), {0.7f, 0.6f, 0.9f, 0.5f}, {}},
+        {"GatedVerb", reverb(std::type_identity<ZMGatedVerb>{}, 0.9f), {0.8f, 0.8f, 0.7f, 0.3f}, {}},
+        {"ScratchVerb", reverb(std::type_identity<ZMScratchVerb>{}, 0.9f), {0.4f, 0.5f, 0.5f, 0.6f}, {}},
+        {"FilterVerb", reverb(std::type_identity<ZMFilterVerb>{}, 0.9f), {0.7f, 0.6f, 0.8f, 0.6f}, {}},
+        {"FlangeVerb", reverb(std::type_identity<ZMFlangeVerb>{}, 0.9f), {0.9f, 0.9f, 0.7f, 0.3f}, {}},
     };
 }

@@ -1,0 +1,847 @@
+#include "Shared/ZMLib/Reverbs/ZMDrumverb.h"
+
+#include "Shared/ZMLib/DSP/ZMDSPUtils.h"
+#include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
+#include "Shared/ZMLib/DSP/ZMFilterTables.h"
+#include "Shared/ZMLib/DSP/ZMSampleRamp.h"
+#include "Shared/ZMLib/Effects/ZMListIndex.h"
+#include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+const ZMDrumverbVariant ZMDrumverb::kVariants[kKinds] = {
+    {{"SZ", "tail_el", "locut", "hicut"}, {0.1296f, 0.16f, 0.0f, 1.0f}, 1.0f, false, false, false},
+    {{"SZ_c", "tail_el_c", "thr", "len"}, {0.7595f, 0.6699f, 1.0f, 0.53f}, 0.89f, true, false, false},
+    {{"SZ_c", "tail_el_c", "thr", "len"}, {0.83f, 0.81f, 0.6799f, 0.1999f}, 1.0f, true, false, true},
+    {{"SZ_c", "tail_el_c", "thr", "len"}, {0.19f, 0.0699f, 0.5198f, 0.5998f}, 0.86f, true, true, true},
+    {{"SZ_c", "tail_el_c", "thr", "len"}, {0.7595f, 0.6699f, 0.8099f, 0.6499f}, 0.89f, true, true, false},
+    {{"SZ_c", "tail_el_c", "thr", "len"}, {1.0f, 1.0f, 0.6799f, 0.1999f}, 1.0f, true, true, true},
+};
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kF = 1.49830711f / 79.0f;
+// Diffuser factors in line order (lines 2 .. 13), with the sign of M.
+constexpr float kDiffuse[12] = {kF, 0.0101762228f, 0.00640922925f, 0.136209741f, 0.0730837807f, 0.0460299179f,
+                                kF, 0.0101762228f, 0.00640922925f, 0.136209741f, 0.0730837807f, 0.0460299179f};
+constexpr float kDiffuseSign[12] = {-1, 1, -1, 1, -1, 1, 1, -1, 1, -1, 1, -1};
+constexpr float kTank1 = 0.506329119f;
+constexpr float kTank2 = 0.80392158f;
+constexpr float kLong = 1.49830711f;
+// Start values of the glides (the current value read by the smoothers).
+constexpr float kStart[ZMDrumverb::kLines] = {
+    96.4285736f, 0.0f,        6.10238981f, 0.0f,        81.6810913f, 0.0f,        27.6028271f,
+    11.3733168f, 0.0f,        3.84343195f, 0.0f,        43.8262558f, 0.0f,        270.137421f,
+    428.909393f, 533.521423f, 2257.0f,     203.150101f, 322.550568f, 401.221436f, 802.0f};
+
+// Per-sample increment towards source over one control period; snaps inside
+// +-1e-7.
+inline void aim(float& value, float& step, float source, ZMSystemInfo* info) {
+    ZMSampleRamp<float> ramp(info, 1e-7f);
+    ramp.current = value;
+    ramp.setTarget(source);
+    ramp.clock();
+    value = ramp.current;
+    step = ramp.step;
+}
+
+// The same for a delay in samples: a ramp that ends within 1e-5 of its
+// source (a hundredth of a sample at 1000 samples) lands on it, so that
+// float rounding over the period cannot keep a held delay ramping.
+inline void aimDelay(float& value, float& step, float source, ZMSystemInfo* info) {
+    if (std::fabs(source - value) <= 1e-5f * std::fabs(source)) {
+        value = source;
+        step = 0.0f;
+        return;
+    }
+    aim(value, step, source, info);
+}
+
+inline float noteHz(float note) {
+    return 8.177419662475586f * std::pow(1.0594600439071655f, note);
+}
+
+// Linear read at delay d (held to 0 .. n - 2; NaN as 0) behind the sample
+// just written at w.
+inline float readAt(const float* b, int w, int n, float d) {
+    const float last = static_cast<float>(n - 2);
+    d = d > 0.0f ? (d < last ? d : last) : 0.0f;
+    const int k = static_cast<int>(d);
+    const float f = d - static_cast<float>(k);
+    int i0 = w - k;
+    if (i0 < 0)
+        i0 += n;
+    int i1 = i0 - 1;
+    if (i1 < 0)
+        i1 += n;
+    return b[i0] + (b[i1] - b[i0]) * f;
+}
+
+}  // namespace
+
+int ZMDrumverb::ringLength(float sampleRateFactor) {
+    const float n = 22000.0f * sampleRateFactor;
+    return n > 4.0f ? static_cast<int>(n) : 4;
+}
+
+ZMDrumverb::ZMDrumverb(long id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMDrumverb(id, info, list, kPlain) {
+    startVariant();
+}
+
+ZMDrumverb::ZMDrumverb(long id, ZMSystemInfo& info, ZMPowerSyncList* list, Kind k)
+    : ZMEffect(static_cast<int>(id), 4, info, list),
+      kind(k) {
+    std::snprintf(effectName, kZMEffectNameSize, "ZMDrumverb");
+    mix = kVariants[kind].storedMix;
+    mixSquared = mix * mix;
+    for (int i = 0; i < kLines; ++i) {
+        lines[i].reset(new (std::nothrow) Line(info.memoryManager));
+        if (!lines[i])
+            playState = 1;
+        glides[i].current = kStart[i] == 0.0f ? 0.000321f : kStart[i];
+        value[i] = kStart[i];
+    }
+    value[kCubeH] = 0.0370370001f;
+    std::fill(mixL, mixL + kChunk, 0.0f);
+    std::fill(mixR, mixR + kChunk, 0.0f);
+    std::fill(wetS, wetS + kChunk, 0.0f);
+    std::fill(dryS, dryS + kChunk, 0.0f);
+    updateRate();
+}
+
+ZMDrumverb::~ZMDrumverb() = default;
+
+void ZMDrumverb::startVariant() {
+    const ZMDrumverbVariant& v = kVariants[kind];
+    startParameters(v.names, v.defaults, 4);
+}
+
+void ZMDrumverb::onSRATEChange() {
+    updateRate();
+}
+
+void ZMDrumverb::updateRate() {
+    const ZMSystemInfo& info = *systemInfo;
+    rate = info.sampleRate;
+    note0 = info.noteFreqs[36][0];
+    quadCoef = ZMKernels::quadratureCoefficient(rate);
+    if (kVariants[kind].fixedLowShelf)
+        setLowShelf(0.2f);
+    if (kVariants[kind].fixedHighCut)
+        setHighCut(0.8f);
+    const int n = ringLength(info.sampleRateFactor);
+    bool ok = true;
+    for (auto& line : lines) {
+        if (!line) {
+            ok = false;
+            continue;
+        }
+        ZMArray<float>& a = line->buffer;
+        if (a.capacity() < static_cast<unsigned long>(n))
+            ok = a.alloc(static_cast<unsigned long>(n)) && ok;
+        else
+            a.resize(static_cast<unsigned long>(n));
+        if (a.data())
+            std::fill(a.begin(), a.begin() + a.capacity(), 0.0f);
+    }
+    length = n;
+    if (write >= n)
+        write = 0;
+    clearStates();
+    if (!ok)
+        playState = 1;
+}
+
+void ZMDrumverb::setSizeOrTail(unsigned index, float x) {
+    const float v = ZMClampUnit(x);
+    if (index == 0) {
+        sizeFactor = std::exp((16.8f * v + 17.0f) * 0.1151292473f);
+        sizeK = 0.11976f * (0.9f * v * v + 0.4f);
+        decay = sizeK * sizeFactor * tailRatio;
+        const float p = (4.0f * v + 1.5f) * rate * 0.002915452f;
+        if (p != glides[kPreDelay].target)
+            glides[kPreDelay].setTarget(p, 22.0f, *systemInfo);
+        preDelay = p;
+        const float s = std::sqrt(v);
+        h = 0.33333298563957214f * s + 0.33333298563957214f;
+        hCube = h * h * h;
+        depth = 80.0f * s + 8.0f;
+    } else {
+        tailRatio = ZMKernels::noteEntry(*systemInfo, 24.0f * v + 6.0f) / note0;
+        decay = tailRatio * sizeFactor * sizeK;
+        const float q = 0.75f * v * v;
+        earlyGain = std::sin((0.75f - q) * kHalfPi);
+        lateGain = std::sin((0.25f + q) * kHalfPi);
+    }
+}
+
+void ZMDrumverb::setLowShelf(float x) {
+    const float v = ZMClampUnit(x);
+    const float cut = v * (2.0f - v);
+    locutHz = noteHz(40.0f + 24.0f * v);
+    shelf = ZMKernels::shelfCoefficients(false, locutHz, std::exp(-1.0361633f * cut), std::exp(-0.51808167f * cut),
+                                         rate, 0.69314766f);
+}
+
+void ZMDrumverb::setHighCut(float x) {
+    const float v = ZMClampUnit(x);
+    float f = noteHz(135.0f + (86.0f - 135.0f) * (1.0f - v));
+    if (f > 0.46382192f * rate)
+        f = 0.46382192f * rate;
+    else
+        f = std::max(f, 4.0690105e-5f * rate);
+    hicutHz = f;
+    const float g = ZMKernels::tangentSeries(3.1415927f * f / rate, 1.333333f);
+    k0 = g / (1.0f + g);
+    k1 = (1.0f - g) / (1.0f + g);
+    const float gb = ZMKernels::tangentSeries(3.14159f * f / rate, 1.333333f);
+    k0b = gb / (1.0f + gb);
+    k1b = (1.0f - gb) / (1.0f + gb);
+}
+
+void ZMDrumverb::setParameter(unsigned index, float x) {
+    if (index > 3)
+        return;
+    values[index] = x;
+    raw[index] = x;
+    if (index < 2)
+        setSizeOrTail(index, x);
+    else if (index == 2)
+        setLowShelf(x);
+    else
+        setHighCut(x);
+}
+
+void ZMDrumverb::setdrywet(float m) {
+    m = ZMClampUnit(m);
+    mix = m;
+    mixSquared = m * m;
+    dryTarget = std::sin((1.0f - mixSquared) * kHalfPi);
+    wetTarget = std::sin(mixSquared * kHalfPi);
+}
+
+void ZMDrumverb::getParameterValueString(unsigned, float, char* text) {
+    ZMFormatValueText(text, "%s", "todo");
+}
+
+void ZMDrumverb::clock() {
+    ZMSystemInfo* info = systemInfo;
+    const float sr = rate;
+    const float tau = 0.00299401209f * sizeFactor;
+    const float I = sr * tau;
+    const float M = 0.006f * sr;
+    const float Y = (tau + 0.003f) * sr;
+    const float X = (tau - 0.003f) * sr;
+    glides[kPreDelay].clock();
+    aimDelay(value[kPreDelay], increment[kPreDelay], glides[kPreDelay].current, info);
+    float targets[kLines];
+    for (int k = 0; k < 12; ++k)
+        targets[k + 1] = kDiffuse[k] * (I + kDiffuseSign[k] * M);
+    targets[13] = kTank1 * Y;
+    targets[14] = kTank2 * Y;
+    targets[15] = Y;
+    targets[16] = kLong * Y;
+    targets[17] = kTank1 * X;
+    targets[18] = kTank2 * X;
+    targets[19] = X;
+    targets[20] = kLong * X;
+    for (int k = 1; k < kLines; ++k) {
+        ZMKernels::ZMGlide& g = glides[k];
+        if (targets[k] != g.target)
+            g.setTarget(targets[k], 16.0f, *info);
+        g.clock();
+        aimDelay(value[k], increment[k], g.current, info);
+    }
+    aim(value[kCubeH], increment[kCubeH], hCube, info);
+    aim(value[kEarly], increment[kEarly], earlyGain, info);
+    aim(value[kLate], increment[kLate], lateGain, info);
+    aim(value[kWet], increment[kWet], wetTarget, info);
+    aim(value[kDry], increment[kDry], dryTarget, info);
+    gainA = std::pow(2.7179999351501465f, -6.28310013f * (0.003f + tau) / decay);
+    gainB = std::pow(2.7179999351501465f, -6.28310013f * (tau - 0.003f) / decay);
+    quad = 0.866025f * quadrature.previousOut;
+}
+
+void ZMDrumverb::blockprocess(float* left, float* right, int count) {
+    if (count < 1 || playState == 1)
+        return;
+    ZMDenormalGuard guard;
+    for (int i = 0; i < count; i += kChunk) {
+        const int n = std::min(kChunk, count - i);
+        runNetwork(left + i, right + i, n);
+        runStage(left + i, right + i, n);
+    }
+    if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), 1e30f))
+        restartSignal();
+}
+
+void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
+    float* buf[kLines];
+    for (int k = 0; k < kLines; ++k)
+        buf[k] = lines[k]->buffer.data();
+    const int n = length;
+    int w = write;
+    const ZMKernels::ZMBiquadCoefficients s = shelf;
+    const float hh = h;
+    const float gA = gainA, gB = gainB;
+    const float ka = k0, kb = k1, kab = k0b, kbb = k1b;
+    const float lfoStep = 0.33f / rate;
+    const float dm = depth;
+    const float q = quad;
+    const float gl = lateGain, ge = earlyGain;
+    const bool smoothRight = kVariants[kind].rightSmoothed;
+
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < kLanes; ++k)
+            value[k] += increment[k];
+        const float L = left[i];
+        const float R = right[i];
+        // Pre-delay; the diffusers take its previous output.
+        const float e = early;
+        buf[0][w] = (L + R) * 0.5f;
+        early = readAt(buf[0], w, n, value[0]);
+
+        auto allpass = [&](int k, float in) {
+            const float x = in - hh * reads[k];
+            buf[k][w] = x;
+            const float r = readAt(buf[k], w, n, value[k]);
+            const float out = hh * x + reads[k];
+            reads[k] = r;
+            return out;
+        };
+        float ea = e;
+        for (int k = 1; k <= 6; ++k)
+            ea = allpass(k, ea);
+        float eb = e;
+        for (int k = 7; k <= 9; ++k)
+            eb = allpass(k, eb);
+        eb -= value[kCubeH] * e;
+        for (int k = 10; k <= 12; ++k)
+            eb = allpass(k, eb);
+
+        float uA = ea + (fedA + fedB) * kHalfRoot;
+        float uB = eb + (fedA - fedB) * kHalfRoot;
+        auto shelve = [&s](ShelfState& st, float x) {
+            const float y = s.b0 * x + s.b1 * st.x1 + s.b2 * st.x2 - s.a1 * st.y1 - s.a2 * st.y2;
+            st.x2 = st.x1;
+            st.x1 = x;
+            st.y2 = st.y1;
+            st.y1 = y;
+            return y;
+        };
+        uA = shelve(branchA, uA);
+        uB = shelve(branchB, uB);
+        {
+            const float y = ka * (uA + branchA.hx1) + kb * branchA.hy1;
+            branchA.hx1 = uA;
+            branchA.hy1 = y;
+            uA = y;
+            const float z = kab * (uB + branchB.hx1) + kbb * branchB.hy1;
+            branchB.hx1 = uB;
+            branchB.hy1 = z;
+            uB = z;
+        }
+
+        lfoPhase += lfoStep;
+        if (lfoPhase >= 1.0f)
+            lfoPhase -= 1.0f;
+        const float sn = std::sin(lfoPhase * 6.28318548f);
+        quadrature.run(-sn, quadCoef);
+        const float m0 = dm * sn;
+        const float mp = dm * (q - 0.5f * sn);
+        const float mm = dm * (-0.5f * sn - q);
+
+        auto dampedAllpass = [&](int k, float in, float d) {
+            const float x = in - hh * damped[k];
+            buf[k][w] = x;
+            const float r = readAt(buf[k], w, n, d);
+            const float z = ka * (r + reads[k]) + kb * damped[k];
+            const float out = hh * x + damped[k];
+            reads[k] = r;
+            damped[k] = z;
+            return out;
+        };
+        float nA = dampedAllpass(13, uA, value[13] + m0);
+        nA = dampedAllpass(14, nA, value[14] + mp);
+        nA = dampedAllpass(15, nA, value[15] + mm);
+        buf[16][w] = nA;
+        const float longA = readAt(buf[16], w, n, value[16]);
+        float nB = dampedAllpass(17, uB, value[17] - m0);
+        nB = dampedAllpass(18, nB, value[18] - mp);
+        nB = dampedAllpass(19, nB, value[19] - mm);
+        buf[20][w] = nB;
+        const float longB = readAt(buf[20], w, n, value[20]);
+        fedA = gA * longA;
+        fedB = gB * longB;
+
+        const float lateR = smoothRight ? value[kLate] : gl;
+        const float earlyR = smoothRight ? value[kEarly] : ge;
+        mixL[i] = (nB + nA) * value[kLate] + (ea + eb) * value[kEarly];
+        mixR[i] = (nA - nB) * lateR + (ea - eb) * earlyR;
+        wetS[i] = value[kWet];
+        dryS[i] = value[kDry];
+        earlyA = ea;
+        earlyB = eb;
+        tankA = nA;
+        tankB = nB;
+        if (++w >= n)
+            w = 0;
+    }
+    write = w;
+}
+
+void ZMDrumverb::runStage(float* left, float* right, int n) {
+    for (int i = 0; i < n; ++i) {
+        left[i] = mixL[i] * wetS[i] * kHalfRoot + left[i] * dryS[i];
+        right[i] = mixR[i] * wetS[i] * kHalfRoot + right[i] * dryS[i];
+    }
+}
+
+void ZMDrumverb::restartSignal() {
+    for (auto& line : lines)
+        if (line && line->buffer.data())
+            std::fill(line->buffer.begin(), line->buffer.begin() + line->buffer.capacity(), 0.0f);
+    clearStates();
+}
+
+void ZMDrumverb::clearStates() {
+    std::fill(reads, reads + kLines, 0.0f);
+    std::fill(damped, damped + kLines, 0.0f);
+    branchA = branchB = ShelfState{};
+    quadrature = ZMKernels::ZMQuadratureAllpass{};
+    fedA = fedB = early = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Trigger envelope
+
+void ZMDrumTrigger::setTimes(float envelopeMs, float releaseSeconds, float sampleRate) {
+    k = 1.0f / (envelopeMs * sampleRate * 0.001f + 1e-9f);
+    release = releaseCoefficient(releaseSeconds, sampleRate);
+}
+
+float ZMDrumTrigger::attackCoefficient(float sampleRate) {
+    return 0.693147f / std::max(0.0011219266f * sampleRate, 1.0f);
+}
+
+float ZMDrumTrigger::releaseCoefficient(float seconds, float sampleRate) {
+    const float n = seconds * sampleRate;
+    return 0.6931470036506653f / (n > 1.0f ? n : 1.0f);
+}
+
+namespace {
+inline float releaseOf(float span, float offset) {
+    return std::exp((span + offset) * 0.11513064f);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pumping reverb
+
+ZMPumpVerb::ZMPumpVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMDrumverb(id, info, list, kPump) {
+    trigger.attack = ZMDrumTrigger::attackCoefficient(rate);
+    startVariant();
+}
+
+void ZMPumpVerb::onSRATEChange() {
+    ZMDrumverb::onSRATEChange();
+    trigger.attack = ZMDrumTrigger::attackCoefficient(rate);
+    trigger.setTimes(envelopeMs, releaseSeconds, rate);
+}
+
+void ZMPumpVerb::setParameter(unsigned index, float x) {
+    if (index > 3)
+        return;
+    if (index < 2) {
+        ZMDrumverb::setParameter(index, x);
+        return;
+    }
+    values[index] = x;
+    raw[index] = x;
+    if (index == 2) {
+        setHighCut(x);
+        return;
+    }
+    const float v = ZMClampUnit(x);
+    envelopeMs = 26.0f + 33.0f * v;
+    releaseSeconds = releaseOf(33.0f * v, -34.0f);
+    trigger.setTimes(envelopeMs, releaseSeconds, rate);
+}
+
+void ZMPumpVerb::runStage(float* left, float* right, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float a = trigger.follow(trigger.gate(left[i] + right[i]));
+        const float u = (1.0f - a) * wetS[i] * kHalfRoot;
+        left[i] = mixL[i] * u + left[i] * dryS[i];
+        right[i] = mixR[i] * u + right[i] * dryS[i];
+    }
+}
+
+void ZMPumpVerb::restartSignal() {
+    ZMDrumverb::restartSignal();
+    trigger.envelope = trigger.fall = trigger.a = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Gated reverb
+
+ZMGatedVerb::ZMGatedVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMDrumverb(id, info, list, kGated) {
+    attack = ZMDrumTrigger::attackCoefficient(rate);
+    gateCoef = 0.693147f / std::max(0.002818184f * rate, 1.0f);
+    startVariant();
+}
+
+void ZMGatedVerb::onSRATEChange() {
+    ZMDrumverb::onSRATEChange();
+    attack = ZMDrumTrigger::attackCoefficient(rate);
+    gateCoef = 0.693147f / std::max(0.002818184f * rate, 1.0f);
+    release = ZMDrumTrigger::releaseCoefficient(releaseSeconds, rate);
+}
+
+void ZMGatedVerb::setParameter(unsigned index, float x) {
+    if (index > 3)
+        return;
+    if (index < 2) {
+        ZMDrumverb::setParameter(index, x);
+        return;
+    }
+    values[index] = x;
+    raw[index] = x;
+    if (index == 2) {
+        setHighCut(x);
+        return;
+    }
+    releaseSeconds = releaseOf(44.0f * ZMClampUnit(x), -34.0f);
+    release = ZMDrumTrigger::releaseCoefficient(releaseSeconds, rate);
+}
+
+void ZMGatedVerb::runStage(float* left, float* right, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float t = left[i] + right[i] > ZMDrumTrigger::kThreshold ? 1.0f : 0.0f;
+        const float d = t - a1;
+        a1 += d * (d > 0.0f ? attack : release);
+        const float g = a1 > 0.5f ? 1.0f : 0.0f;
+        a2 += (g - a2) * gateCoef;
+        const float u = a2 * wetS[i] * kHalfRoot;
+        left[i] = mixL[i] * u + left[i] * dryS[i];
+        right[i] = mixR[i] * u + right[i] * dryS[i];
+    }
+}
+
+void ZMGatedVerb::restartSignal() {
+    ZMDrumverb::restartSignal();
+    a1 = a2 = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Scratch reverb
+
+ZMScratchVerb::ZMScratchVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMDrumverb(id, info, list, kScratch),
+      ringL(new (std::nothrow) float[kRing]()),
+      ringR(new (std::nothrow) float[kRing]()) {
+    if (!ringL || !ringR)
+        playState = 1;
+    onSRATEChange();
+    startVariant();
+}
+
+void ZMScratchVerb::onSRATEChange() {
+    ZMDrumverb::onSRATEChange();
+    const float sr = rate;
+    int used = static_cast<int>(sr);
+    used = used < 2 ? 2 : (used > kRing ? kRing : used);
+    ringUsed = used;
+    if (writePos >= static_cast<float>(used))
+        writePos = 0.0f;
+    if (playPos >= static_cast<float>(used))
+        playPos = 0.0f;
+    trigger.attack = ZMDrumTrigger::attackCoefficient(sr);
+    trigger.setTimes(40.0f, releaseSeconds, sr);
+    const float w = 3.14159f * std::min(55.0f, sr) / sr;
+    highpassG = w + 0.333333f * w * w * w + 1.333333f * w * w * w * w * w;
+    highpassInv = 1.0f / (highpassG + 1.0f);
+    highpassM = highpassG - 1.0f;
+}
+
+void ZMScratchVerb::setParameter(unsigned index, float x) {
+    if (index > 3)
+        return;
+    if (index < 2) {
+        ZMDrumverb::setParameter(index, x);
+        return;
+    }
+    values[index] = x;
+    raw[index] = x;
+    const float v = ZMClampUnit(x);
+    if (index == 2) {
+        curveTarget = 3.0f * v;
+        return;
+    }
+    releaseSeconds = releaseOf(45.0f * v, -38.0f);
+    trigger.release = ZMDrumTrigger::releaseCoefficient(releaseSeconds, rate);
+    playLength = static_cast<float>(static_cast<int>(std::exp((22.0f + 45.0f * v) * 0.1151292473f) * 0.001f * rate));
+}
+
+void ZMScratchVerb::clock() {
+    ZMDrumverb::clock();
+    aim(curveIndex, curveStep, curveTarget, systemInfo);
+}
+
+void ZMScratchVerb::runStage(float* left, float* right, int n) {
+    float* const rl = ringL.get();
+    float* const rr = ringR.get();
+    const int used = ringUsed;
+    const float end = static_cast<float>(used);
+    const float len = playLength;
+    for (int i = 0; i < n; ++i) {
+        curveIndex += curveStep;
+        const float a = trigger.follow(previousGate);
+        const float g = trigger.gate(left[i] + right[i]);
+        float c[5];
+        c[0] = a;
+        c[1] = std::sin(a * 3.1415927f);
+        c[2] = 1.0f - a;
+        c[3] = 1.0f - c[1];
+        c[4] = c[3];
+        float x = curveIndex;
+        x = x > 0.0f ? (x < 3.0f ? x : 3.0f) : 0.0f;
+        const int ci = static_cast<int>(x);
+        const float speed = c[ci] + (c[ci + 1] - c[ci]) * (x - static_cast<float>(ci));
+        playPos += 0.01f + 0.99f * speed;
+        if (!(playPos < end))
+            playPos = 0.0f;
+        bool restart = false;
+        if (previousGate != playGate) {
+            playGate = previousGate;
+            if (playGate == 1.0f) {
+                playPos = 0.0f;
+                restart = true;
+            }
+        }
+        const float p = playPos;
+        const float fadeIn = restart ? 0.0f : (p > 64.0f ? 1.0f : p * (1.0f / 64.0f));
+        float fade;
+        if (p > len)
+            fade = 0.0f;
+        else if (p > len - 64.0f)
+            fade = (len - p) * (1.0f / 64.0f);
+        else
+            fade = fadeIn;
+        lastFade = fade;
+        const int j = static_cast<int>(p);
+        int j1 = static_cast<int>(p + 1.0f);
+        if (j1 >= used)
+            j1 -= used;
+        const float f = p - static_cast<float>(j);
+        const float vl = (rl[j] + (rl[j1] - rl[j]) * f) * fade;
+        const float vr = (rr[j] + (rr[j1] - rr[j]) * f) * fade;
+        const float yl = (vl - highpassM * hpL) * highpassInv;
+        const float outL = yl - hpL;
+        hpL = yl;
+        const float yr = (vr - highpassM * hpR) * highpassInv;
+        const float outR = yr - hpR;
+        hpR = yr;
+
+        writePos += 1.0f;
+        if (!(writePos < end))
+            writePos = 0.0f;
+        if (g != recordGate) {
+            recordGate = g;
+            if (g == 1.0f) {
+                writePos = 0.0f;
+                ++restarts;
+            }
+        }
+        const int wi = static_cast<int>(writePos);
+        rl[wi] = mixL[i] * kHalfRoot;
+        rr[wi] = mixR[i] * kHalfRoot;
+        previousGate = g;
+        left[i] = outL * wetS[i] + left[i] * dryS[i];
+        right[i] = outR * wetS[i] + right[i] * dryS[i];
+    }
+}
+
+void ZMScratchVerb::restartSignal() {
+    ZMDrumverb::restartSignal();
+    std::fill(ringL.get(), ringL.get() + kRing, 0.0f);
+    std::fill(ringR.get(), ringR.get() + kRing, 0.0f);
+    hpL = hpR = 0.0f;
+    trigger.envelope = trigger.fall = trigger.a = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Filter-sweep reverb
+
+ZMFilterVerb::ZMFilterVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMDrumverb(id, info, list, kFilter) {
+    trigger.attack = ZMDrumTrigger::attackCoefficient(rate);
+    scale = 20.0f / rate;
+    startVariant();
+}
+
+void ZMFilterVerb::onSRATEChange() {
+    ZMDrumverb::onSRATEChange();
+    trigger.attack = ZMDrumTrigger::attackCoefficient(rate);
+    trigger.setTimes(envelopeMs, releaseSeconds, rate);
+    scale = 20.0f / rate;
+}
+
+void ZMFilterVerb::setParameter(unsigned index, float x) {
+    if (index > 3)
+        return;
+    if (index < 2) {
+        ZMDrumverb::setParameter(index, x);
+        return;
+    }
+    values[index] = x;
+    raw[index] = x;
+    const float v = ZMClampUnit(x);
+    if (index == 2) {
+        curveTarget = 3.0f * v;
+        return;
+    }
+    envelopeMs = 26.0f + 33.0f * v;
+    releaseSeconds = releaseOf(33.0f * v, -34.0f);
+    trigger.setTimes(envelopeMs, releaseSeconds, rate);
+}
+
+void ZMFilterVerb::clock() {
+    ZMDrumverb::clock();
+    aim(curveIndex, curveStep, curveTarget, systemInfo);
+}
+
+void ZMFilterVerb::runStage(float* left, float* right, int n) {
+    const ZMSystemInfo& info = *systemInfo;
+    for (int i = 0; i < n; ++i) {
+        curveIndex += curveStep;
+        const float a = trigger.follow(trigger.gate(left[i] + right[i]));
+        const float b = 1.0f - a;
+        const float c[5] = {a, a * a, b, b * b, b * b};
+        float x = curveIndex;
+        x = x > 0.0f ? (x < 3.0f ? x : 3.0f) : 0.0f;
+        const int ci = static_cast<int>(x);
+        const float curve = c[ci] + (c[ci + 1] - c[ci]) * (x - static_cast<float>(ci));
+        const float hz = ZMKernels::noteEntry(info, 93.0f + 70.0f * curve);
+        const float u = hz * scale;
+        const int cu = static_cast<int>(u - 0.5f);
+        const int j = cu > 10 ? 10 : (cu > 0 ? cu : 0);
+        const float wgt = cu < 10 ? u - static_cast<float>(cu) : 0.0f;
+        const float F = s121FILTER1[55 + j][0] * (1.0f - wgt) + s121FILTER1[56 + j][0] * wgt;
+        const float Q = s121FILTER2[55 + j][0] * (1.0f - wgt) + s121FILTER2[56 + j][0] * wgt;
+        centreHz = hz;
+        column = j;
+        highestColumn = j > highestColumn ? j : highestColumn;
+        const float xl = mixL[i] * kHalfRoot;
+        const float xr = mixR[i] * kHalfRoot;
+        bandL += F * highL;
+        lowL += F * bandL;
+        highL = xl - lowL - Q * bandL;
+        bandR += F * highR;
+        lowR += F * bandR;
+        highR = xr - lowR - Q * bandR;
+        left[i] = bandL * wetS[i] + left[i] * dryS[i];
+        right[i] = bandR * wetS[i] + right[i] * dryS[i];
+    }
+}
+
+void ZMFilterVerb::restartSignal() {
+    ZMDrumverb::restartSignal();
+    bandL = lowL = highL = bandR = lowR = highR = 0.0f;
+    trigger.envelope = trigger.fall = trigger.a = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Flanging reverb
+
+ZMFlangeVerb::ZMFlangeVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMDrumverb(id, info, list, kFlange),
+      bufL(info.memoryManager, true, true),
+      bufR(info.memoryManager, true, true) {
+    onSRATEChange();
+    startVariant();
+}
+
+void ZMFlangeVerb::onSRATEChange() {
+    ZMDrumverb::onSRATEChange();
+    attack = ZMDrumTrigger::attackCoefficient(rate);
+    fall = 0.693147f / std::max(0.09999723f * rate, 1.0f);
+    int n = static_cast<int>(systemInfo->sampleRateFactor * 44100.0f);
+    n = n < 4 ? 4 : n;
+    bool ok = true;
+    for (ZMArray<float>* a : {&bufL, &bufR}) {
+        if (a->capacity() < static_cast<unsigned long>(n))
+            ok = a->alloc(static_cast<unsigned long>(n)) && ok;
+        else
+            a->resize(static_cast<unsigned long>(n));
+        if (a->data())
+            std::fill(a->begin(), a->begin() + a->capacity(), 0.0f);
+    }
+    flangeLength = n;
+    if (flangeWrite >= n)
+        flangeWrite = 0;
+    if (!ok)
+        playState = 1;
+}
+
+void ZMFlangeVerb::setParameter(unsigned index, float x) {
+    if (index > 3)
+        return;
+    if (index < 2) {
+        ZMDrumverb::setParameter(index, x);
+        return;
+    }
+    values[index] = x;
+    raw[index] = x;
+    const float thr = ZMClampUnit(raw[2]);
+    const float len = ZMClampUnit(raw[3]);
+    thrSquared = thr * thr;
+    sum = thrSquared + len;
+}
+
+void ZMFlangeVerb::clock() {
+    ZMDrumverb::clock();
+    aim(smoothA, stepA, thrSquared, systemInfo);
+    aim(smoothB, stepB, sum, systemInfo);
+}
+
+void ZMFlangeVerb::runStage(float* left, float* right, int n) {
+    float* const bl = bufL.data();
+    float* const br = bufR.data();
+    const int len = flangeLength;
+    const float perMs = rate * 0.001f;
+    int w = flangeWrite;
+    for (int i = 0; i < n; ++i) {
+        smoothA += stepA;
+        smoothB += stepB;
+        const float x = (left[i] + right[i]) * 0.5f;
+        const float target = std::fabs(x) < kFollowThreshold ? kFollowThreshold : 0.0f;
+        const float d = target - follower;
+        follower += d * (d > 0.0f ? attack : fall);
+        float ms = std::exp(-0.1151292473f * follower) * smoothA + smoothB;
+        ms = ms < 50.0f ? ms : 50.0f;
+        const float delay = ms * perMs;
+        delaySamples = delay;
+        const float zl = mixL[i] * kHalfRoot;
+        const float zr = mixR[i] * kHalfRoot;
+        bl[w] = zl;
+        br[w] = zr;
+        const float dl = readAt(bl, w, len, delay);
+        const float dr = readAt(br, w, len, delay);
+        if (++w >= len)
+            w = 0;
+        left[i] = (zl + dl) * wetS[i] * 0.5f + left[i] * dryS[i];
+        right[i] = (zr + dr) * wetS[i] * 0.5f + right[i] * dryS[i];
+    }
+    flangeWrite = w;
+}
+
+void ZMFlangeVerb::restartSignal() {
+    ZMDrumverb::restartSignal();
+    std::fill(bufL.begin(), bufL.begin() + bufL.capacity(), 0.0f);
+    std::fill(bufR.begin(), bufR.begin() + bufR.capacity(), 0.0f);
+    follower = 0.0f;
+}
