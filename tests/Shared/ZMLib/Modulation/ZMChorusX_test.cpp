@@ -115,18 +115,20 @@ TEST(ZMChorusX, TwoEngineTextsAndNames) {
     EXPECT_STREQ("ZMChorusXStereo", s.effectName);
 }
 
-// After a sample-rate change the centres keep their samples until Depth is set.
+// After a sample-rate change the centres keep their samples until Depth is
+// set; taps longer than the new, shorter line read inside it.
 TEST(ZMChorusX, CentresKeepTheirSamplesUntilDepthIsSet) {
-    EffectContext ctx;
+    EffectContext ctx(96000.0f);
     ZMChorusX c(1, ctx.info);
-    c.setParameter(1, 0.5f);
-    const float before = c.voices.centreA;
+    c.setParameter(1, 1.0f);
+    const float before = c.voices.centreB;
     ctx.info.setSampleRate(22050.0f);
     c.onSRATEChange();
-    EXPECT_EQ(before, c.voices.centreA);
-    c.setParameter(1, 0.5f);
-    EXPECT_NEAR(before * 0.5f, c.voices.centreA, 1e-4);
-    StereoBuffer b = testsupport::makeNoise(4096, 7);
+    EXPECT_EQ(before, c.voices.centreB);
+    EXPECT_GT(1.5f * before, static_cast<float>(c.line.length));
+    StereoBuffer b = testsupport::makeNoise(8192, 7);
     play(c, b);
     EXPECT_TRUE(testsupport::allFinite(b));
+    c.setParameter(1, 1.0f);
+    EXPECT_NEAR(before * 22050.0f / 96000.0f, c.voices.centreB, 1e-3);
 }
