@@ -110,7 +110,14 @@ LIB_PHASER2|CS Phaser 1 with LFO|http://drobilla.net/plugins/fomp/cs_phaser1_lfo
 LIB_STEREOPHASER|CS Phaser 1 with LFO|http://drobilla.net/plugins/fomp/cs_phaser1_lfo|2|2
 LIB_PHASEWAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
 LIB_AUTOWAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
-LIB_WAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2'
+LIB_WAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
+LIB_CHORUS_CASCADE|Triple chorus|http://drobilla.net/plugins/fomp/triple_chorus|1|2
+LIB_CHORUS_X|Triple chorus|http://drobilla.net/plugins/fomp/triple_chorus|1|2
+LIB_CHORUS_XSTEREO|Triple chorus|http://drobilla.net/plugins/fomp/triple_chorus|1|2
+LIB_CHORUS_YSTEREO|Triple chorus|http://drobilla.net/plugins/fomp/triple_chorus|1|2
+LIB_MSFLANGER|Flanger|http://plugin.org.uk/swh-plugins/flanger|2|2
+LIB_ENDLESSPHASER|Bode frequency shifter|http://plugin.org.uk/swh-plugins/bodeShifter|2|2
+LIB_PITCHER|AM pitchshifter|http://plugin.org.uk/swh-plugins/amPitchshift|2|2'
 
 if [ "$build" = "--modules" ]; then
     printf '%s\n' "$peers" | cut -d'|' -f1 | uniq

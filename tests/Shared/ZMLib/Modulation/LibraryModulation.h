@@ -4,12 +4,17 @@
 // free and synced.
 #include "Shared/ZMLib/Modulation/ZMChorus.h"
 #include "Shared/ZMLib/Modulation/ZMChorusOrlo.h"
+#include "Shared/ZMLib/Modulation/ZMChorusOrlo2.h"
+#include "Shared/ZMLib/Modulation/ZMChorusX.h"
 #include "Shared/ZMLib/Modulation/ZMCryBaby.h"
 #include "Shared/ZMLib/Modulation/ZMEnvelopeWah.h"
 #include "Shared/ZMLib/Modulation/ZMFlanger.h"
 #include "Shared/ZMLib/Modulation/ZMFlangerOrlo.h"
 #include "Shared/ZMLib/Modulation/ZMPhaser.h"
 #include "Shared/ZMLib/Modulation/ZMPhaser2.h"
+#include "Shared/ZMLib/Modulation/ZMPitcher.h"
+#include "Shared/ZMLib/Modulation/ZMShepherdPhaser.h"
+#include "Shared/ZMLib/Modulation/ZMStereoFlanger.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <memory>
@@ -35,6 +40,13 @@ inline std::vector<testsupport::LibraryModule> libraryModulation() {
     auto phaseWah = mixed(std::type_identity<ZMPhaseWah>{}, 0.9f);
     auto autoWah = mixed(std::type_identity<ZMAutoWah>{}, 0.9f);
     auto wah = mixed(std::type_identity<ZMCryBaby>{}, 1.0f);
+    auto cascade = mixed(std::type_identity<ZMChorusOrlo2>{}, 0.8f);
+    auto chorusX = mixed(std::type_identity<ZMChorusX>{}, 0.7f);
+    auto chorusXStereo = mixed(std::type_identity<ZMChorusXStereo>{}, 0.6f);
+    auto chorusYStereo = mixed(std::type_identity<ZMChorusYStereo>{}, 0.8f);
+    auto msFlanger = mixed(std::type_identity<ZMStereoFlanger>{}, 0.9f);
+    auto endless = mixed(std::type_identity<ZMShepherdPhaser>{}, 0.8f);
+    auto pitcher = mixed(std::type_identity<ZMPitcher>{}, 0.7f);
     return {
         {"Flanger", flanger, {0.4f, 0.9f, 0.8f, 0.3f, 0.5f}, {{0, 0}}},
         {"FlangerSync", flanger, {0.6f, 0.9f, 0.8f, 0.3f, 0.5f}, {{0, 1}}},
@@ -49,5 +61,12 @@ inline std::vector<testsupport::LibraryModule> libraryModulation() {
         {"PhaserEnvelope", phaseWah, {0.3f, 0.2f, 0.6f}, {}},
         {"EnvelopeFilter", autoWah, {0.5f, 0.3f, 0.8f}, {}},
         {"WahPedal", wah, {0.6f}, {}},
+        {"ChorusCascade", cascade, {0.8f, 0.9f, 0.7f, 0.6f}, {}},
+        {"ChorusTwoLfo", chorusX, {0.5f, 0.8f, 0.4f}, {}},
+        {"ChorusTwoLfoStereo", chorusXStereo, {0.6f, 0.7f}, {}},
+        {"ChorusTwoEngines", chorusYStereo, {0.4f, 0.6f, 0.3f}, {}},
+        {"FlangerMidSide", msFlanger, {0.7f, 0.8f, 0.3f, 0.9f}, {}},
+        {"PhaserEndless", endless, {0.6f, 0.0f}, {}},
+        {"PitchShifter", pitcher, {0.8f}, {}},
     };
 }

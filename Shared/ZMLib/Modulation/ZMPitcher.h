@@ -1,0 +1,52 @@
+#pragma once
+// Delay-line pitch shifter over one octave down to one octave up. Each
+// channel is written into a 1025-sample ring; two read taps half a window
+// (L = 512 samples) apart move through it at the speed Pitch sets and are
+// crossfaded with the constant-power law sqrt(1 - f), sqrt(f) of the window
+// phase f. The shifted signal is mixed with the input through the base's
+// dry and wet gains. Parameter 0 "Pitch": speed = 2 x - 1 above 0.5, else
+// x - 0.5 (pitch ratio 1 + speed); value text "%2.2f" of 24 x - 12,
+// bipolar. The internal name stays the base's.
+//
+// Library conventions (LibraryConventions.md): 3 (a broken output clears
+// both rings), 4 (denormal guard), 7 (Pitch held to 0..1, NaN as 0, as it
+// moves the read taps). Both rings are registered with the memory manager.
+#include "Shared/ZMLib/Effects/ZMEffect.h"
+
+class ZMPitcher : public ZMEffect {
+public:
+    static constexpr int kRing = 1025;
+
+    // [main]
+    ZMPitcher(int id, ZMSystemInfo& info);
+    // [main]
+    ~ZMPitcher() override;
+
+    // [audio]
+    void blockprocess(float* left, float* right, int count) override;
+    // [audio, main]
+    void setParameter(unsigned index, float x) override;
+    // [audio, main] Stores the flag; processing does not read it.
+    void setAttribute(int index, int value) override;
+    // [audio, main] Clears the rings and restarts phase and write index; the
+    // speed stays.
+    void reset() override;
+    // [audio]
+    void clock() override {}
+    using ZMEffect::getParameterValueString;
+    // [main]
+    void getParameterValueString(unsigned index, float x, char* text) override;
+    // [any]
+    bool getBipolarDisplay(unsigned index) override { return index == 0; }
+
+    // [any] Weights of taps A and B at a window phase.
+    static void weights(float phase, float& a, float& b);
+
+    float ringLeft[kRing] = {};
+    float ringRight[kRing] = {};
+    int window = 512;
+    float speed = 0.0f;
+    float phase = 0.0f;
+    int write = 512;
+    bool flag = false;
+};
