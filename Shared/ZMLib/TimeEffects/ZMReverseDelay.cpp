@@ -13,6 +13,20 @@
 
 namespace {
 
+// A read position shared by a channel pair's tables: entry k and the
+// fraction towards k + 1; k is the largest value when the position lies
+// outside every table (below 0, beyond the range, or not a number).
+struct ReadAt {
+    explicit ReadAt(float q) {
+        if (q >= 0.0f && q < 4.0e9f) {
+            k = static_cast<std::uint64_t>(q);
+            f = q - static_cast<float>(k);
+        }
+    }
+    std::uint64_t k = ~std::uint64_t{0};
+    float f = 0.0f;
+};
+
 // One table's buffer for the length of a call: reads give 0 outside it or
 // while the table is busy; writes outside it or to a busy table are dropped.
 struct DirectTable {
@@ -26,17 +40,15 @@ struct DirectTable {
         if (entries)
             table.readPos.store(lastRead, std::memory_order_relaxed);
     }
-    float read(float q) {
-        if (!(q >= 0.0f) || static_cast<std::uint64_t>(q) >= size)
+    float read(const ReadAt& at, float q) {
+        if (at.k >= size)
             return 0.0f;
         lastRead = q;
-        const std::uint64_t k = static_cast<std::uint64_t>(q);
-        const float e0 = std::atomic_ref<float>(entries[k]).load(std::memory_order_relaxed);
-        const float e1 = std::atomic_ref<float>(entries[k + 1]).load(std::memory_order_relaxed);
-        return e0 + (q - static_cast<float>(k)) * (e1 - e0);
+        const float e0 = std::atomic_ref<float>(entries[at.k]).load(std::memory_order_relaxed);
+        const float e1 = std::atomic_ref<float>(entries[at.k + 1]).load(std::memory_order_relaxed);
+        return e0 + at.f * (e1 - e0);
     }
-    void write(float q, float v) {
-        const std::uint64_t k = static_cast<std::uint64_t>(q);
+    void write(std::uint64_t k, float v) {
         if (k < size)
             std::atomic_ref<float>(entries[k]).store(v, std::memory_order_relaxed);
     }
@@ -47,16 +59,25 @@ struct DirectTable {
     float lastRead = 0.0f;
 };
 
-// The value at position s (0 .. 2) over e0, e1, e2.
-inline float selectAt(float s, float e0, float e1) {
-    const float e[3] = {e0, e1, e1};
-    const float held = s > 0.0f ? (s < 2.0f ? s : 2.0f) : 0.0f;
-    const int i0 = static_cast<int>(held + 1e-7f);
-    const int i1 = static_cast<int>(held + 0.999999f);
-    const float first = e[i0 < 2 ? i0 : 2];
-    const float second = e[i1 < 2 ? i1 : 2];
-    return first + (held - std::trunc(held)) * (second - first);
-}
+// A position s (held to 0 .. 2) over three values e0, e1, e1: the first
+// value at trunc(s + 1e-7), the second at trunc(s + 0.999999), blended by
+// the fraction of s. Computed once per sample for both channels.
+struct Selector {
+    explicit Selector(float s) {
+        const float held = s > 0.0f ? (s < 2.0f ? s : 2.0f) : 0.0f;
+        firstIsE0 = static_cast<int>(held + 1e-7f) == 0;
+        secondIsE0 = static_cast<int>(held + 0.999999f) == 0;
+        frac = held - std::trunc(held);
+    }
+    float operator()(float e0, float e1) const {
+        const float first = firstIsE0 ? e0 : e1;
+        const float second = secondIsE0 ? e0 : e1;
+        return first + frac * (second - first);
+    }
+    bool firstIsE0;
+    bool secondIsE0;
+    float frac;
+};
 
 }  // namespace
 
@@ -186,11 +207,17 @@ void ZMReverseDelay::blockprocess(float* left, float* right, int count) {
         const float readB = len - posB;
         const float xLA = second ? 0.0f : xL;
         const float xLB = second ? xL : 0.0f;
-        const float rA = A.read(readA);
-        A.write(posB, xLB);
-        const float rB = B.read(readB);
-        B.write(posA, xLA);
-        const float revL = selectAt(fade, rA, rB);
+        const ReadAt atA(readA);
+        const ReadAt atB(readB);
+        const std::uint64_t writeA = static_cast<std::uint64_t>(posA);
+        const std::uint64_t writeB = static_cast<std::uint64_t>(posB);
+        const Selector byFade(fade);
+        const Selector byS(s);
+        const float rA = A.read(atA, readA);
+        A.write(writeB, xLB);
+        const float rB = B.read(atB, readB);
+        B.write(writeA, xLA);
+        const float revL = byFade(rA, rB);
         // The dip over the last 32 samples of a segment.
         const float trigger = pos == segLen - 32.0f ? 1.0f : 0.0f;
         if (envCounter == 0.0f) {
@@ -204,15 +231,15 @@ void ZMReverseDelay::blockprocess(float* left, float* right, int count) {
             }
         }
         gain = 1.0f - tri[static_cast<int>(envCounter) % kDipLength] * (1.0f / 32.0f);
-        const float outL = selectAt(s, xL, gain * revL);
+        const float outL = byS(xL, gain * revL);
         const float xRA = second ? 0.0f : xR;
         const float xRB = second ? xR : 0.0f;
-        const float rC = C.read(readA);
-        C.write(posB, xRB);
-        const float rD = D.read(readB);
-        D.write(posA, xRA);
-        const float revR = selectAt(fade, rC, rD);
-        const float outR = selectAt(s, xR, gain * revR);
+        const float rC = C.read(atA, readA);
+        C.write(writeB, xRB);
+        const float rD = D.read(atB, readB);
+        D.write(writeA, xRA);
+        const float revR = byFade(rC, rD);
+        const float outR = byS(xR, gain * revR);
         left[i] = dry * xL + wet * outL;
         right[i] = dry * xR + wet * outR;
     }
