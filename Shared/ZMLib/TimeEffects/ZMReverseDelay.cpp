@@ -181,6 +181,24 @@ void ZMReverseDelay::blockprocess(float* left, float* right, int count) {
     DirectTable A(tableA), B(tableB), C(tableC), D(tableD);
     const float dry = dryGain;
     const float wet = wetGain;
+    // Working copies: the table writes could alias the members, so the loop
+    // keeps its state in locals.
+    float s = this->s;
+    float s1 = this->s1;
+    float s2 = this->s2;
+    float fade = this->fade;
+    float fade1 = this->fade1;
+    float fade2 = this->fade2;
+    float hPrev = this->hPrev;
+    float pos = this->pos;
+    float h = this->h;
+    float envCounter = this->envCounter;
+    float latch = this->latch;
+    float gain = this->gain;
+    const float a = this->a;
+    const float b = this->b;
+    const float len = this->len;
+    const float segLen = this->segLen;
     for (int i = 0; i < count; ++i) {
         const float xL = left[i];
         const float xR = right[i];
@@ -243,6 +261,19 @@ void ZMReverseDelay::blockprocess(float* left, float* right, int count) {
         left[i] = dry * xL + wet * outL;
         right[i] = dry * xR + wet * outR;
     }
+    this->s = s;
+    this->s1 = s1;
+    this->s2 = s2;
+    this->fade = fade;
+    this->fade1 = fade1;
+    this->fade2 = fade2;
+    this->hPrev = hPrev;
+    this->pos = pos;
+    this->h = h;
+    this->envCounter = envCounter;
+    this->latch = latch;
+    this->gain = gain;
+
     if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), 1e30f)) {
         for (DirectTable* t : {&A, &B, &C, &D})
             if (t->entries)
