@@ -109,6 +109,10 @@ LIB_PHASER|LFO Phaser|http://plugin.org.uk/swh-plugins/lfoPhaser|2|2
 LIB_PHASER2|CS Phaser 1 with LFO|http://drobilla.net/plugins/fomp/cs_phaser1_lfo|2|2
 LIB_STEREOPHASER|CS Phaser 1 with LFO|http://drobilla.net/plugins/fomp/cs_phaser1_lfo|2|2
 LIB_PHASEWAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
+LIB_REVERSER|Reverse Delay (5s max)|http://plugin.org.uk/swh-plugins/revdelay|2|2
+LIB_REVERSER2|Reverse Delay (5s max)|http://plugin.org.uk/swh-plugins/revdelay|2|2
+LIB_REVERSEDELAY|Reverse Delay (5s max)|http://plugin.org.uk/swh-plugins/revdelay|2|2
+LIB_TABLEREVDELAY|Reverse Delay (5s max)|http://plugin.org.uk/swh-plugins/revdelay|2|2
 LIB_AUTOWAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
 LIB_WAH|Auto-wah|http://drobilla.net/plugins/fomp/autowah|2|2
 LIB_CHORUS_CASCADE|Triple chorus|http://drobilla.net/plugins/fomp/triple_chorus|1|2

@@ -201,8 +201,9 @@ TEST(ZMDrumverb, OutOfRangeValuesAreHeldWhereTheyIndex) {
             StereoBuffer b = hits(8192, 2000, 40);
             run(*m, b);
             EXPECT_TRUE(testsupport::allFinite(b)) << mk.name << x;
-            if (auto* f = dynamic_cast<ZMFilterVerb*>(m.get()))
+            if (auto* f = dynamic_cast<ZMFilterVerb*>(m.get())) {
                 EXPECT_TRUE(f->centreHz >= 219.0f && f->centreHz <= 12600.0f) << x;
+            }
         }
     }
 }

@@ -1,0 +1,152 @@
+#include "Shared/ZMLib/TimeEffects/ZMTapeFinger.h"
+#include "tests/support/EffectContext.h"
+#include "tests/support/EffectSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using testsupport::EffectContext;
+using testsupport::StereoBuffer;
+
+void play(ZMTapeFingerX& m, StereoBuffer& buf, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; i += 32) {
+        const int n = static_cast<int>(to - i < 32 ? to - i : 32);
+        m.blockprocess(buf.left.data() + i, buf.right.data() + i, n);
+        m.clock();
+    }
+}
+
+}  // namespace
+
+TEST(ZMTapeFinger, InputPassesUntilAWetAmountIsSet) {
+    EffectContext ctx;
+    ZMTapeFingerX m(1, ctx.info, nullptr);
+    EXPECT_STREQ("Tapefinger", m.effectName);
+    EXPECT_STREQ("no name set", m.getParameterName(2u));
+    const StereoBuffer in = testsupport::makeNoise(2000, 3);
+    StereoBuffer out = in;
+    play(m, out, 0, out.size());
+    EXPECT_EQ(in.left, out.left);
+    EXPECT_EQ(in.right, out.right);
+    m.setdrywet(0.5f);
+    m.clock();
+    play(m, out, 0, out.size());
+    EXPECT_NE(in.left, out.left);
+}
+
+// A run slows the tape down: the wet path starts as the input and ends in
+// silence; end mode 0 then stays silent at full wet, end mode 1 passes the
+// input.
+TEST(ZMTapeFinger, RunBrakesThenEndsByTheEndMode) {
+    for (int mode : {0, 1}) {
+        EffectContext ctx;
+        ZMTapeFingerX m(1, ctx.info, nullptr);
+        m.setAttribute(0, mode);
+        EXPECT_EQ(mode, m.getAttribute(0));
+        m.setParameter(0, 1.0f / 15.0f);  // "1/128": 689 samples
+        m.setdrywet(1.0f);
+        m.clock();
+        m.setParameter(2, 1.0f);
+        StereoBuffer buf = testsupport::makeSine(4000, 220.0, 44100.0, 0.5f);
+        const StereoBuffer in = buf;
+        play(m, buf, 0, buf.size());
+        EXPECT_TRUE(m.finished);
+        // Early in the run the tape still plays at speed 1 with the filter
+        // open: a sine comes back at nearly its level.
+        float early = 0.0f;
+        for (std::size_t i = 100; i < 300; ++i)
+            early = std::fmax(early, std::fabs(buf.left[i]));
+        EXPECT_GT(early, 0.35f);
+        for (std::size_t i = 1200; i < buf.size(); ++i) {
+            ASSERT_EQ(mode == 0 ? 0.0f : in.left[i], buf.left[i]) << i;
+            ASSERT_EQ(mode == 0 ? 0.0f : in.right[i], buf.right[i]) << i;
+        }
+    }
+}
+
+TEST(ZMTapeFinger, SlopeExponents) {
+    EffectContext ctx;
+    ZMTapeFingerX m(1, ctx.info, nullptr);
+    const float cases[][2] = {{0.0f, 0.3f}, {0.5f, 0.9996f}, {1.0f, 2.5f}};
+    for (const auto& c : cases) {
+        m.setParameter(1, c[0]);
+        EXPECT_NEAR(c[1], m.exponent, 1e-5f) << c[0];
+    }
+    EXPECT_TRUE(m.getBipolarDisplay(1));
+    EXPECT_FALSE(m.getBipolarDisplay(0));
+}
+
+// 1 twice starts one run; 1 then 0.7 restarts with the four-period
+// smoothing; 1, 0, 1 restarts without it.
+TEST(ZMTapeFinger, TriggerSequences) {
+    struct Case {
+        float values[3];
+        int count;
+        unsigned ticksAfter;  // the run's ticks after the last value
+        float hold;
+    };
+    const Case cases[] = {
+        {{1.0f, 1.0f, 0.0f}, 2, 10, 0.0f}, {{1.0f, 0.7f, 0.0f}, 2, 0, 1.0f}, {{1.0f, 0.0f, 1.0f}, 3, 0, 0.0f}};
+    for (const Case& c : cases) {
+        EffectContext ctx;
+        ZMTapeFingerX m(1, ctx.info, nullptr);
+        m.setParameter(0, 1.0f);
+        m.unprepare();  // a clean start without smoothing
+        for (int k = 0; k < c.count; ++k) {
+            m.setParameter(2, c.values[k]);
+            if (k == 0)
+                for (int t = 0; t < 10; ++t)
+                    m.clock();
+        }
+        EXPECT_EQ(c.ticksAfter, m.ticks) << c.values[1];
+        EXPECT_EQ(c.hold, m.hold) << c.values[1];
+        if (c.hold > 0.0f) {
+            EXPECT_FLOAT_EQ(-0.25f / 32.0f, m.holdStep);
+        }
+    }
+}
+
+// Time picks the list at 1 - x: 1 is the longest entry; a run is held to
+// the tape's length.
+TEST(ZMTapeFinger, TimeTextsAndRunLength) {
+    EffectContext ctx;
+    ZMTapeFingerX m(1, ctx.info, nullptr);
+    char text[kZMValueTextSize] = "";
+    m.getParameterValueString(0, 1.0f, text);
+    EXPECT_STREQ("bar", text);
+    m.getParameterValueString(1, 0.75f, text);
+    EXPECT_STREQ("50.0 %", text);
+    m.setParameter(0, 1.0f);
+    EXPECT_NEAR(2000.0f, m.runMs, 0.01f);  // 4 beats at 120 BPM
+    std::vector<std::string> menu;
+    m.fillParamMenu(0, menu);
+    ASSERT_EQ(16u, menu.size());
+    EXPECT_EQ("bar", menu.back());
+}
+
+// At 11,050 Hz and 45 BPM four bars (235,733 samples) exceed the tape
+// (235,729): the run is held to the tape and plays to its end without
+// reading past it.
+TEST(ZMTapeFinger, RunLongerThanTheTapeIsHeldToIt) {
+    EffectContext ctx(11050.0f, 45.0);
+    ZMTapeFingerX m(1, ctx.info, getDefaultPowerSyncList());
+    m.setParameter(0, 14.0f / 15.0f);
+    char text[kZMValueTextSize] = "";
+    m.getParameterValueString(0, 14.0f / 15.0f, text);
+    ASSERT_STREQ("4 bars", text);
+    ASSERT_EQ(235729u, m.tapeLeft.capacity());
+    EXPECT_LE(m.runMs * 11.05f, 235727.5f);
+    m.setParameter(1, 1.0f);
+    m.setdrywet(1.0f);
+    m.clock();
+    m.unprepare();
+    m.setParameter(2, 1.0f);
+    StereoBuffer buf = testsupport::makeNoise(m.tapeLeft.capacity() + 3000, 7);
+    play(m, buf, 0, buf.size());
+    EXPECT_TRUE(m.finished);
+    for (float v : buf.left)
+        ASSERT_TRUE(std::isfinite(v));
+}
