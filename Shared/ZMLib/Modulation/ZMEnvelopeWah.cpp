@@ -269,36 +269,53 @@ void ZMAutoWah::blockprocess(float* left, float* right, int count) {
         return;
     ZMDenormalGuard guard;
     const float omg = 1.0f - g;
+    // The states live in locals through the loop: the output pointers could
+    // alias the members, which would make every update a store and a load.
+    ZMWahFollower env = follower;
+    float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
+    float l1 = s1, l2 = s2, l3 = s3, l4 = s4, n1 = m1, n2 = m2;
+    const float gain = g, drive = saturatingGain, feedback = rq, in = inputGain, dryGain = dry, wetGain = wet;
     for (int j = 0; j < count; ++j) {
         const float i = left[j];
-        follower.run(i, ZMWahFollower::kAutoWah);
-        const float dryPart = i * dry;
-        const float pn = i * inputGain - 0.52f * p[0];
-        p[3] = p[2];
-        p[2] = p[1];
-        p[1] = p[0];
-        p[0] = pn;
-        const float x1 = p[2];
-        const float x2 = 0.5625f * (p[1] + p[2]) - 0.0625f * (p[0] + p[3]);
+        env.run(i, ZMWahFollower::kAutoWah);
+        const float dryPart = i * dryGain;
+        const float pn = i * in - 0.52f * p0;
+        p3 = p2;
+        p2 = p1;
+        p1 = p0;
+        p0 = pn;
+        const float x1 = p2;
+        const float x2 = 0.5625f * (p1 + p2) - 0.0625f * (p0 + p3);
         // The ladder's updates s + g (x - s) run as (1 - g) s + g x, and the
         // terms known early are summed first, so that each half-step waits
         // on as few operations as it can.
         // First half-step.
-        const float c = omg * s3 + g * s2;
-        s4 = (s4 - saturatingGain * saturate(s4)) + saturatingGain * saturate(c);
-        float f = rq * m1 + rq * s4;
-        m1 = s4;
-        s1 = (omg * s1 + g * x1) - g * f;
-        s2 = omg * s2 + g * s1;
-        s3 = omg * c + g * s2;
+        const float c = omg * l3 + gain * l2;
+        l4 = (l4 - drive * saturate(l4)) + drive * saturate(c);
+        float f = feedback * n1 + feedback * l4;
+        n1 = l4;
+        l1 = (omg * l1 + gain * x1) - gain * f;
+        l2 = omg * l2 + gain * l1;
+        l3 = omg * c + gain * l2;
         // Second half-step.
-        s4 = (s4 - saturatingGain * saturate(s4)) + saturatingGain * saturate(s3);
-        f = rq * m2 + rq * s4;
-        m2 = s4;
-        s1 = (omg * s1 + g * x2) - g * f;
-        s2 = omg * s2 + g * s1;
-        left[j] = right[j] = dryPart + 6.0f * (s2 - c) * wet;
+        l4 = (l4 - drive * saturate(l4)) + drive * saturate(l3);
+        f = feedback * n2 + feedback * l4;
+        n2 = l4;
+        l1 = (omg * l1 + gain * x2) - gain * f;
+        l2 = omg * l2 + gain * l1;
+        left[j] = right[j] = dryPart + 6.0f * (l2 - c) * wetGain;
     }
+    follower = env;
+    p[0] = p0;
+    p[1] = p1;
+    p[2] = p2;
+    p[3] = p3;
+    s1 = l1;
+    s2 = l2;
+    s3 = l3;
+    s4 = l4;
+    m1 = n1;
+    m2 = n2;
     if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), 1e30f) || !std::isfinite(follower.control))
         restartSignal();
 }
