@@ -29,12 +29,11 @@ constexpr int kFreeMode = 2;
 constexpr double kFreeOffset = 1020.0;
 constexpr float kResonanceEven = 0.99f;
 constexpr float kResonanceOdd = 0.08f;
-// Line values and limiter envelopes below these are set to zero, so that a
-// decaying tail never leaves denormals behind; a line value that is not
+// Line values below the first bound are set to zero, so that a decaying
+// tail never leaves denormals behind; a line value above the second or not
 // finite (bad input) is dropped rather than kept ringing for ever.
 constexpr float kTinyLineValue = 1e-15f;
 constexpr float kHugeLineValue = 1e30f;
-constexpr double kTinyEnvelope = 1e-30;
 
 const ZMSyncList& syncListOf(unsigned mode) {
     return mode == 0 ? s_SyncList64 : s_SyncListTP64;
@@ -155,8 +154,8 @@ void ZMPitchDelayQSTEPCAIRN::onBPMChange() {
 void ZMPitchDelayQSTEPCAIRN::onSRATEChange() {
     onBPMChange();
     // The limiter's envelope falls to 1 % in 5 ms at the new rate.
-    const double coefficient = std::pow(0.01, 199.99998 / static_cast<double>(std::max(systemInfo->sampleRateInt, 1)));
-    for (Limiter& l : limiters) {
+    const double coefficient = ZMPitchTaps::limiterCoefficient(systemInfo->sampleRateInt);
+    for (ZMPitchTaps::ZMTapLimiter& l : limiters) {
         l.attack = coefficient;
         l.release = coefficient;
     }
@@ -427,23 +426,16 @@ void ZMPitchDelayQSTEPCAIRN::useAvx(bool on) {
     const __m128i spanMinus1 = _mm_set1_epi32(static_cast<int>(n) - 1);
     const __m128i zero4 = _mm_setzero_si128();
     const __m128i one4 = _mm_set1_epi32(1);
-    const __m128d phaseSpan = _mm_set1_pd(static_cast<double>(kPhaseSpan));
-    const __m128d zeroD = _mm_setzero_pd();
     const __m128d oneD = _mm_set1_pd(1.0);
     const __m128d absMaskD = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const __m128 absMaskF = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128d tinyEnvelope = _mm_set1_pd(kTinyEnvelope);
     const __m128 tinyLine = _mm_set1_ps(kTinyLineValue);
     const __m128 hugeLine = _mm_set1_ps(kHugeLineValue);
-    const __m128d attack = _mm_setr_pd(limiters[0].attack, limiters[1].attack);
-    const __m128d release = _mm_setr_pd(limiters[0].release, limiters[1].release);
     const float* table = window.table;
-    const __m128 windowStart = _mm_set1_ps(static_cast<float>(window.start));
-    const __m128 windowScale = _mm_set1_ps(static_cast<float>(window.invSize));
-    const __m128 windowPoints = _mm_set1_ps(255.0f);
-    const __m128 zeroF = _mm_setzero_ps();
+    const int windowStart = window.start;
+    const double windowScale = window.invSize;
 
-    __m128d envelope = _mm_setr_pd(limiters[0].envelope, limiters[1].envelope);
+    ZMPitchTaps::ZMTapLimiterPair limiter(limiters[0], limiters[1]);
 
     // Everything that is decided per control period (the pitch step, the
     // input chunk, the silence test) is decided on the module's own
@@ -477,15 +469,11 @@ void ZMPitchDelayQSTEPCAIRN::useAvx(bool on) {
             // Read phases: integer and fractional parts, window gains.
             const __m128i whole2 = _mm_cvttpd_epi32(phases);
             const __m128 frac2 = _mm_cvtpd_ps(_mm_sub_pd(phases, _mm_cvtepi32_pd(whole2)));
-            __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_cvtpd_ps(phases), windowStart), windowScale), windowPoints);
-            u = _mm_min_ps(_mm_max_ps(u, zeroF), windowPoints);
-            const __m128i cell = _mm_cvttps_epi32(u);
-            const int cellA = _mm_cvtsi128_si32(cell);
-            const int cellB = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1));
-            const __m128 t0 = _mm_unpacklo_ps(_mm_load_ss(table + cellA), _mm_load_ss(table + cellB));
-            const __m128 t1 = _mm_unpacklo_ps(_mm_load_ss(table + cellA + 1), _mm_load_ss(table + cellB + 1));
-            const __m128 g2 = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), _mm_sub_ps(u, _mm_cvtepi32_ps(cell))));
+            const __m128 g2 = ZMPitchTaps::windowWeights(table, phases, windowStart, windowScale);
 
+            // The positions stay in whole samples here rather than the
+            // kernel's double positions: the phase's fraction is split off
+            // before the line offset is added, so it keeps all its bits.
             // Line positions j = write index - delay length + whole phase,
             // wrapped into 0 ... n - 1 (the length is at most n and the
             // phase below n, so one correction either way suffices), and
@@ -503,25 +491,13 @@ void ZMPitchDelayQSTEPCAIRN::useAvx(bool on) {
             _mm_store_si128(reinterpret_cast<__m128i*>(next), j1);
             const __m128 v0 = _mm_setr_ps(lineL[at[0]], lineL[at[1]], lineR[at[2]], lineR[at[3]]);
             const __m128 v1 = _mm_setr_ps(lineL[next[0]], lineL[next[1]], lineR[next[2]], lineR[next[3]]);
-            const __m128 read = _mm_add_ps(v0, _mm_mul_ps(_mm_sub_ps(v1, v0), _mm_movelh_ps(frac2, frac2)));
+            const __m128 read = ZMPitchTaps::lerp(v0, v1, _mm_movelh_ps(frac2, frac2));
             const __m128 weighted = _mm_mul_ps(read, _mm_movelh_ps(g2, g2));
             // [LA + LB, RA + RB] in lanes 0 and 2.
             const __m128 sum4 = _mm_add_ps(weighted, _mm_shuffle_ps(weighted, weighted, _MM_SHUFFLE(2, 3, 0, 1)));
             __m128d y = _mm_cvtps_pd(_mm_shuffle_ps(sum4, sum4, _MM_SHUFFLE(2, 0, 2, 0)));
 
-            // Limiter.
-            const __m128d e = _mm_and_pd(y, absMaskD);
-            const __m128d rising = _mm_cmpgt_pd(e, envelope);
-            const __m128d c = _mm_or_pd(_mm_and_pd(rising, attack), _mm_andnot_pd(rising, release));
-            envelope = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelope, e), c), e);
-            const __m128d tiny = _mm_cmplt_pd(envelope, tinyEnvelope);
-            if (_mm_movemask_pd(tiny) != 0)
-                envelope = _mm_andnot_pd(tiny, envelope);
-            const __m128d over = _mm_cmpgt_pd(envelope, oneD);
-            if (_mm_movemask_pd(over) != 0) {  // rare: the division only when a channel is limited
-                y = _mm_or_pd(_mm_and_pd(over, _mm_div_pd(y, envelope)), _mm_andnot_pd(over, y));
-                y = _mm_cvtps_pd(_mm_cvtpd_ps(y));
-            }
+            y = limiter.run(y);
 
             gains = _mm_add_pd(gains, gainSteps);
             feedbackFeed = _mm_add_pd(feedbackFeed, feedbackFeedSteps);
@@ -554,13 +530,7 @@ void ZMPitchDelayQSTEPCAIRN::useAvx(bool on) {
 
             if (++w >= static_cast<int>(n))
                 w = 0;
-            // Phases wrapped into 0 ... 2048 by one correction, decided on
-            // the sum before it (so a sum that rounds up to 2048 stays).
-            phases = _mm_add_pd(phases, step);
-            const __m128d below = _mm_cmplt_pd(phases, zeroD);
-            const __m128d above = _mm_cmpge_pd(phases, phaseSpan);
-            if (_mm_movemask_pd(_mm_or_pd(below, above)) != 0)  // a wrap, once in 2048 / step samples
-                phases = _mm_add_pd(phases, _mm_sub_pd(_mm_and_pd(below, phaseSpan), _mm_and_pd(above, phaseSpan)));
+            phases = ZMPitchTaps::advancePhases(phases, step);
         }
 
         writeIndex = static_cast<unsigned>(w);
@@ -575,8 +545,7 @@ void ZMPitchDelayQSTEPCAIRN::useAvx(bool on) {
         dryFeedRamp.current = dryFeed;
         chunkSumL = _mm_cvtsd_f64(sums);
         chunkSumR = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
-        limiters[0].envelope = _mm_cvtsd_f64(envelope);
-        limiters[1].envelope = _mm_cvtsd_f64(_mm_unpackhi_pd(envelope, envelope));
+        limiter.store(limiters[0], limiters[1]);
 
         chunkPos += take;
         if (chunkPos == kChunk) {

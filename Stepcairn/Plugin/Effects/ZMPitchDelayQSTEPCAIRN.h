@@ -31,6 +31,7 @@
 // reads on the main thread.
 #include "Shared/ZMLib/DSP/ZMDSPWindow.h"
 #include "Shared/ZMLib/DSP/ZMDirectFilter.h"
+#include "Shared/ZMLib/DSP/ZMPitchTaps.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
 #include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
@@ -66,11 +67,11 @@ public:
     enum Attribute : int { kSyncLeftAttribute = 0, kSyncRightAttribute = 1, kFilterAttribute = 3 };
     static constexpr int kNumSyncModes = 3;
     static constexpr int kNumFilterOptions = 19;
-    static constexpr int kFirstUnshiftedOption = 13;  // "LP" ... "HP Q" (and beyond) never shift
-    static constexpr int kChunk = 32;                 // samples per control tick
-    static constexpr int kPhaseSpan = 2048;           // range of the two read phases
-    static constexpr int kReadOffset = 1024;          // a delay length is the delay time plus this
-    static constexpr int kMinSyncSamples = 1028;      // synced times shorter than this take a longer entry
+    static constexpr int kFirstUnshiftedOption = 13;                 // "LP" ... "HP Q" (and beyond) never shift
+    static constexpr int kChunk = 32;                                // samples per control tick
+    static constexpr int kPhaseSpan = ZMPitchTaps::kPhaseSpan;       // range of the two read phases
+    static constexpr int kReadOffset = ZMPitchTaps::kPhaseDistance;  // a delay length is the delay time plus this
+    static constexpr int kMinSyncSamples = 1028;  // synced times shorter than this take a longer entry
 
     // [main] Feeding, silent, prepared, with empty lines of eight beats; both
     // sync modes "Sync", filter option "Pitch" (the feed filter stays a
@@ -149,12 +150,6 @@ public:
     bool usesAvx() const { return avxPath; }
 
 private:
-    struct Limiter {
-        double envelope = 0.0;
-        double attack = 0.0;
-        double release = 0.0;
-    };
-
     // blockprocessWet's body, compiled for the baseline and for AVX.
     void processBody(float* left, float* right, int count);
     void processBaseline(float* left, float* right, int count);
@@ -201,7 +196,7 @@ private:
     unsigned writeIndex = 0;
 
     float delayLength[2] = {0.0f, 0.0f};
-    Limiter limiters[2];
+    ZMPitchTaps::ZMTapLimiter limiters[2];
     ZMDirectFilter feedFilter;
     double phaseA = 1024.0;
     double phaseB = 0.0;
