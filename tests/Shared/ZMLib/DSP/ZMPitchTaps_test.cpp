@@ -122,8 +122,9 @@ TEST(ZMPitchTaps, LimiterPairRunsAsTwoPlainLimiters) {
         ASSERT_EQ(bitsOf(plain[0].envelope), bitsOf(stored[0].envelope)) << "left envelope at " << i;
         ASSERT_EQ(bitsOf(pr), bitsOf(static_cast<float>(lane(out, 1)))) << "right at " << i;
         ASSERT_EQ(bitsOf(plain[1].envelope), bitsOf(stored[1].envelope)) << "right envelope at " << i;
-        if (i == 1999)
+        if (i == 1999) {
             EXPECT_LT(std::fabs(pr), 1.5f);  // limited while the envelope is above 1
+        }
     }
     EXPECT_EQ(0.0, plain[0].envelope);  // decayed to exactly 0
 }
