@@ -217,10 +217,14 @@ const HostOptionRow kOptions[] = {
 };
 
 std::string optionUsage(const HostOptionRow& option) {
-    std::string text = "[" + std::string(option.name);
-    if (option.value)
-        text += " " + std::string(option.value);
-    text += "]";
+    // Appends only: GCC 12 warns wrongly (-Wrestrict) on "literal" + string.
+    std::string text = "[";
+    text += option.name;
+    if (option.value) {
+        text += ' ';
+        text += option.value;
+    }
+    text += ']';
     if (option.repeatable)
         text += "...";
     return text;
@@ -237,7 +241,8 @@ std::string usageLines(const HostCommandRow& command, const char* lead) {
             continue;
         const std::string word = optionUsage(option);
         if (line.size() + 1 + word.size() > 100) {
-            text += "\n" + indent.substr(0, indent.size() - 1);
+            text += '\n';
+            text += indent.substr(0, indent.size() - 1);
             line = indent.substr(0, indent.size() - 1);
         }
         text += " " + word;
@@ -314,7 +319,12 @@ std::string hostHelpText(const HostCommandRow* command) {
     for (const HostOptionRow& option : kOptions) {
         if (!(option.commands & hostCommandBit(command->command)))
             continue;
-        std::string head = "  " + std::string(option.name) + (option.value ? " " + std::string(option.value) : "");
+        std::string head = "  ";
+        head += option.name;
+        if (option.value) {
+            head += ' ';
+            head += option.value;
+        }
         text += head + (option.repeatable ? " (repeatable)" : "") + "\n";
         text += "      " + std::string(option.meaning) + "\n";
         if (option.range)
