@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <emmintrin.h>
 #include <new>
 
 const ZMDrumverbVariant ZMDrumverb::kVariants[kKinds] = {
@@ -280,6 +281,9 @@ void ZMDrumverb::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
+    // Every state the loop touches lives in locals: the line buffers are plain
+    // float arrays, so stores into them would otherwise force reloads of the
+    // members after each write.
     float* buf[kLines];
     for (int k = 0; k < kLines; ++k)
         buf[k] = lines[k]->buffer.data();
@@ -292,39 +296,102 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
     const float lfoStep = 0.33f / rate;
     const float dm = depth;
     const float q = quad;
+    const float qc = quadCoef;
     const float gl = lateGain, ge = earlyGain;
     const bool smoothRight = kVariants[kind].rightSmoothed;
 
+    alignas(16) float v[kLanes];
+    alignas(16) float inc[kLanes];
+    std::copy(value, value + kLanes, v);
+    std::copy(increment, increment + kLanes, inc);
+    float rd[kLines], dp[kLines];
+    std::copy(reads, reads + kLines, rd);
+    std::copy(damped, damped + kLines, dp);
+    ShelfState sa = branchA, sb = branchB;
+    ZMKernels::ZMQuadratureAllpass qa = quadrature;
+    float phase = lfoPhase;
+    float fa = fedA, fb = fedB;
+    float pre = early;
+    float ea = 0.0f, eb = 0.0f, nA = 0.0f, nB = 0.0f;
+
+    // Read positions of the lines, four at a time: delays held to
+    // 0 .. n - 2 (NaN as 0), whole part, fraction, and the two wrapped
+    // indices behind the write position.
+    constexpr int kGroups = (kLines + 3) / 4;
+    alignas(16) int i0s[kGroups * 4];
+    alignas(16) int i1s[kGroups * 4];
+    alignas(16) float fs[kGroups * 4];
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 last = _mm_set1_ps(static_cast<float>(n - 2));
+    const __m128i ringN = _mm_set1_epi32(n);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i izero = _mm_setzero_si128();
+
     for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < kLanes; ++k)
-            value[k] += increment[k];
+        for (int k = 0; k < kLanes; k += 4)
+            _mm_store_ps(v + k, _mm_add_ps(_mm_load_ps(v + k), _mm_load_ps(inc + k)));
+
+        phase += lfoStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        const float sn = std::sin(phase * 6.28318548f);
+        const float m0 = dm * sn;
+        const float mp = dm * (q - 0.5f * sn);
+        const float mm = dm * (-0.5f * sn - q);
+
+        {
+            const __m128i wv = _mm_set1_epi32(w);
+            const __m128 mod = _mm_set_ps(mm, mp, m0, 0.0f);
+            for (int g = 0; g < kGroups; ++g) {
+                __m128 d = _mm_load_ps(v + 4 * g);
+                if (g == 3)
+                    d = _mm_add_ps(d, mod);  // lines 14 .. 16: + m0, mp, mm
+                else if (g == 4)
+                    d = _mm_sub_ps(d, mod);  // lines 18 .. 20: - m0, mp, mm
+                d = _mm_min_ps(_mm_max_ps(d, zero), last);
+                const __m128i k = _mm_cvttps_epi32(d);
+                _mm_store_ps(fs + 4 * g, _mm_sub_ps(d, _mm_cvtepi32_ps(k)));
+                __m128i i0 = _mm_sub_epi32(wv, k);
+                i0 = _mm_add_epi32(i0, _mm_and_si128(_mm_cmplt_epi32(i0, izero), ringN));
+                __m128i i1 = _mm_sub_epi32(i0, one);
+                i1 = _mm_add_epi32(i1, _mm_and_si128(_mm_cmplt_epi32(i1, izero), ringN));
+                _mm_store_si128(reinterpret_cast<__m128i*>(i0s + 4 * g), i0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(i1s + 4 * g), i1);
+            }
+        }
+        auto readLine = [&](int k) {
+            const float* b = buf[k];
+            const float a = b[i0s[k]];
+            return a + (b[i1s[k]] - a) * fs[k];
+        };
+
         const float L = left[i];
         const float R = right[i];
         // Pre-delay; the diffusers take its previous output.
-        const float e = early;
+        const float e = pre;
         buf[0][w] = (L + R) * 0.5f;
-        early = readAt(buf[0], w, n, value[0]);
+        pre = readLine(0);
 
         auto allpass = [&](int k, float in) {
-            const float x = in - hh * reads[k];
+            const float x = in - hh * rd[k];
             buf[k][w] = x;
-            const float r = readAt(buf[k], w, n, value[k]);
-            const float out = hh * x + reads[k];
-            reads[k] = r;
+            const float r = readLine(k);
+            const float out = hh * x + rd[k];
+            rd[k] = r;
             return out;
         };
-        float ea = e;
+        ea = e;
         for (int k = 1; k <= 6; ++k)
             ea = allpass(k, ea);
-        float eb = e;
+        eb = e;
         for (int k = 7; k <= 9; ++k)
             eb = allpass(k, eb);
-        eb -= value[kCubeH] * e;
+        eb -= v[kCubeH] * e;
         for (int k = 10; k <= 12; ++k)
             eb = allpass(k, eb);
 
-        float uA = ea + (fedA + fedB) * kHalfRoot;
-        float uB = eb + (fedA - fedB) * kHalfRoot;
+        float uA = ea + (fa + fb) * kHalfRoot;
+        float uB = eb + (fa - fb) * kHalfRoot;
         auto shelve = [&s](ShelfState& st, float x) {
             const float y = s.b0 * x + s.b1 * st.x1 + s.b2 * st.x2 - s.a1 * st.y1 - s.a2 * st.y2;
             st.x2 = st.x1;
@@ -333,65 +400,67 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
             st.y1 = y;
             return y;
         };
-        uA = shelve(branchA, uA);
-        uB = shelve(branchB, uB);
+        uA = shelve(sa, uA);
+        uB = shelve(sb, uB);
         {
-            const float y = ka * (uA + branchA.hx1) + kb * branchA.hy1;
-            branchA.hx1 = uA;
-            branchA.hy1 = y;
+            const float y = ka * (uA + sa.hx1) + kb * sa.hy1;
+            sa.hx1 = uA;
+            sa.hy1 = y;
             uA = y;
-            const float z = kab * (uB + branchB.hx1) + kbb * branchB.hy1;
-            branchB.hx1 = uB;
-            branchB.hy1 = z;
+            const float z = kab * (uB + sb.hx1) + kbb * sb.hy1;
+            sb.hx1 = uB;
+            sb.hy1 = z;
             uB = z;
         }
+        qa.run(-sn, qc);
 
-        lfoPhase += lfoStep;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-        const float sn = std::sin(lfoPhase * 6.28318548f);
-        quadrature.run(-sn, quadCoef);
-        const float m0 = dm * sn;
-        const float mp = dm * (q - 0.5f * sn);
-        const float mm = dm * (-0.5f * sn - q);
-
-        auto dampedAllpass = [&](int k, float in, float d) {
-            const float x = in - hh * damped[k];
+        auto dampedAllpass = [&](int k, float in) {
+            const float x = in - hh * dp[k];
             buf[k][w] = x;
-            const float r = readAt(buf[k], w, n, d);
-            const float z = ka * (r + reads[k]) + kb * damped[k];
-            const float out = hh * x + damped[k];
-            reads[k] = r;
-            damped[k] = z;
+            const float r = readLine(k);
+            const float z = ka * (r + rd[k]) + kb * dp[k];
+            const float out = hh * x + dp[k];
+            rd[k] = r;
+            dp[k] = z;
             return out;
         };
-        float nA = dampedAllpass(13, uA, value[13] + m0);
-        nA = dampedAllpass(14, nA, value[14] + mp);
-        nA = dampedAllpass(15, nA, value[15] + mm);
+        nA = dampedAllpass(13, uA);
+        nA = dampedAllpass(14, nA);
+        nA = dampedAllpass(15, nA);
         buf[16][w] = nA;
-        const float longA = readAt(buf[16], w, n, value[16]);
-        float nB = dampedAllpass(17, uB, value[17] - m0);
-        nB = dampedAllpass(18, nB, value[18] - mp);
-        nB = dampedAllpass(19, nB, value[19] - mm);
+        const float longA = readLine(16);
+        nB = dampedAllpass(17, uB);
+        nB = dampedAllpass(18, nB);
+        nB = dampedAllpass(19, nB);
         buf[20][w] = nB;
-        const float longB = readAt(buf[20], w, n, value[20]);
-        fedA = gA * longA;
-        fedB = gB * longB;
+        const float longB = readLine(20);
+        fa = gA * longA;
+        fb = gB * longB;
 
-        const float lateR = smoothRight ? value[kLate] : gl;
-        const float earlyR = smoothRight ? value[kEarly] : ge;
-        mixL[i] = (nB + nA) * value[kLate] + (ea + eb) * value[kEarly];
+        const float lateR = smoothRight ? v[kLate] : gl;
+        const float earlyR = smoothRight ? v[kEarly] : ge;
+        mixL[i] = (nB + nA) * v[kLate] + (ea + eb) * v[kEarly];
         mixR[i] = (nA - nB) * lateR + (ea - eb) * earlyR;
-        wetS[i] = value[kWet];
-        dryS[i] = value[kDry];
-        earlyA = ea;
-        earlyB = eb;
-        tankA = nA;
-        tankB = nB;
+        wetS[i] = v[kWet];
+        dryS[i] = v[kDry];
         if (++w >= n)
             w = 0;
     }
     write = w;
+    std::copy(v, v + kLanes, value);
+    std::copy(rd, rd + kLines, reads);
+    std::copy(dp, dp + kLines, damped);
+    branchA = sa;
+    branchB = sb;
+    quadrature = qa;
+    lfoPhase = phase;
+    fedA = fa;
+    fedB = fb;
+    early = pre;
+    earlyA = ea;
+    earlyB = eb;
+    tankA = nA;
+    tankB = nB;
 }
 
 void ZMDrumverb::runStage(float* left, float* right, int n) {
