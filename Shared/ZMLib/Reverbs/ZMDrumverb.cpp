@@ -358,6 +358,9 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(i0s + 4 * g), i0);
                 _mm_store_si128(reinterpret_cast<__m128i*>(i1s + 4 * g), i1);
             }
+            // The chain below reads the positions from memory: one load each,
+            // cheaper than taking the lanes out of registers.
+            asm volatile("" : : "r"(i0s), "r"(i1s), "r"(fs) : "memory");
         }
         auto readLine = [&](int k) {
             const float* b = buf[k];
