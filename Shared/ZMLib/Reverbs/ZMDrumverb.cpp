@@ -327,14 +327,23 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
     const __m128i one = _mm_set1_epi32(1);
     const __m128i izero = _mm_setzero_si128();
 
+    // The LFO does not depend on the signal: its sines come first, so that
+    // the network's loop below makes no call.
+    float sines[kChunk];
     for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < kLanes; k += 4)
-            _mm_store_ps(v + k, _mm_add_ps(_mm_load_ps(v + k), _mm_load_ps(inc + k)));
-
         phase += lfoStep;
         if (phase >= 1.0f)
             phase -= 1.0f;
         const float sn = std::sin(phase * 6.28318548f);
+        qa.run(-sn, qc);
+        sines[i] = sn;
+    }
+
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < kLanes; k += 4)
+            _mm_store_ps(v + k, _mm_add_ps(_mm_load_ps(v + k), _mm_load_ps(inc + k)));
+
+        const float sn = sines[i];
         const float m0 = dm * sn;
         const float mp = dm * (q - 0.5f * sn);
         const float mm = dm * (-0.5f * sn - q);
@@ -415,7 +424,6 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
             sb.hy1 = z;
             uB = z;
         }
-        qa.run(-sn, qc);
 
         auto dampedAllpass = [&](int k, float in) {
             const float x = in - hh * dp[k];
@@ -670,41 +678,63 @@ void ZMScratchVerb::runStage(float* left, float* right, int n) {
     const int used = ringUsed;
     const float end = static_cast<float>(used);
     const float len = playLength;
+    // The states live in locals through the loop: the rings and the outputs
+    // are plain float arrays, so their stores would force member reloads.
+    const float step = curveStep;
+    const float hpM = highpassM, hpInv = highpassInv;
+    ZMDrumTrigger trig = trigger;
+    float curve = curveIndex;
+    float prevGate = previousGate, playG = playGate, recG = recordGate;
+    float wpos = writePos, ppos = playPos;
+    float hl = hpL, hr = hpR;
+    float fade = lastFade;
+    long restarted = restarts;
+    // The trigger hears only the input: its gates and sines come first, so
+    // that the playback loop below makes no call.
+    float gates[kChunk], before[kChunk], smooth[kChunk], sines[kChunk];
     for (int i = 0; i < n; ++i) {
-        curveIndex += curveStep;
-        const float a = trigger.follow(previousGate);
-        const float g = trigger.gate(left[i] + right[i]);
+        const float a = trig.follow(prevGate);
+        const float g = trig.gate(left[i] + right[i]);
+        before[i] = prevGate;
+        gates[i] = g;
+        smooth[i] = a;
+        sines[i] = std::sin(a * 3.1415927f);
+        prevGate = g;
+    }
+    for (int i = 0; i < n; ++i) {
+        curve += step;
+        const float a = smooth[i];
+        const float g = gates[i];
+        const float gateBefore = before[i];
         float c[5];
         c[0] = a;
-        c[1] = std::sin(a * 3.1415927f);
+        c[1] = sines[i];
         c[2] = 1.0f - a;
         c[3] = 1.0f - c[1];
         c[4] = c[3];
-        float x = curveIndex;
+        float x = curve;
         x = x > 0.0f ? (x < 3.0f ? x : 3.0f) : 0.0f;
         const int ci = static_cast<int>(x);
         const float speed = c[ci] + (c[ci + 1] - c[ci]) * (x - static_cast<float>(ci));
-        playPos += 0.01f + 0.99f * speed;
-        if (!(playPos < end))
-            playPos = 0.0f;
+        ppos += 0.01f + 0.99f * speed;
+        if (!(ppos < end))
+            ppos = 0.0f;
         bool restart = false;
-        if (previousGate != playGate) {
-            playGate = previousGate;
-            if (playGate == 1.0f) {
-                playPos = 0.0f;
+        if (gateBefore != playG) {
+            playG = gateBefore;
+            if (playG == 1.0f) {
+                ppos = 0.0f;
                 restart = true;
             }
         }
-        const float p = playPos;
+        const float p = ppos;
         const float fadeIn = restart ? 0.0f : (p > 64.0f ? 1.0f : p * (1.0f / 64.0f));
-        float fade;
         if (p > len)
             fade = 0.0f;
         else if (p > len - 64.0f)
             fade = (len - p) * (1.0f / 64.0f);
         else
             fade = fadeIn;
-        lastFade = fade;
         const int j = static_cast<int>(p);
         int j1 = static_cast<int>(p + 1.0f);
         if (j1 >= used)
@@ -712,30 +742,40 @@ void ZMScratchVerb::runStage(float* left, float* right, int n) {
         const float f = p - static_cast<float>(j);
         const float vl = (rl[j] + (rl[j1] - rl[j]) * f) * fade;
         const float vr = (rr[j] + (rr[j1] - rr[j]) * f) * fade;
-        const float yl = (vl - highpassM * hpL) * highpassInv;
-        const float outL = yl - hpL;
-        hpL = yl;
-        const float yr = (vr - highpassM * hpR) * highpassInv;
-        const float outR = yr - hpR;
-        hpR = yr;
+        const float yl = (vl - hpM * hl) * hpInv;
+        const float outL = yl - hl;
+        hl = yl;
+        const float yr = (vr - hpM * hr) * hpInv;
+        const float outR = yr - hr;
+        hr = yr;
 
-        writePos += 1.0f;
-        if (!(writePos < end))
-            writePos = 0.0f;
-        if (g != recordGate) {
-            recordGate = g;
+        wpos += 1.0f;
+        if (!(wpos < end))
+            wpos = 0.0f;
+        if (g != recG) {
+            recG = g;
             if (g == 1.0f) {
-                writePos = 0.0f;
-                ++restarts;
+                wpos = 0.0f;
+                ++restarted;
             }
         }
-        const int wi = static_cast<int>(writePos);
+        const int wi = static_cast<int>(wpos);
         rl[wi] = mixL[i] * kHalfRoot;
         rr[wi] = mixR[i] * kHalfRoot;
-        previousGate = g;
         left[i] = outL * wetS[i] + left[i] * dryS[i];
         right[i] = outR * wetS[i] + right[i] * dryS[i];
     }
+    trigger = trig;
+    curveIndex = curve;
+    previousGate = prevGate;
+    playGate = playG;
+    recordGate = recG;
+    writePos = wpos;
+    playPos = ppos;
+    hpL = hl;
+    hpR = hr;
+    lastFade = fade;
+    restarts = restarted;
 }
 
 void ZMScratchVerb::restartSignal() {
@@ -788,36 +828,56 @@ void ZMFilterVerb::clock() {
 
 void ZMFilterVerb::runStage(float* left, float* right, int n) {
     const ZMSystemInfo& info = *systemInfo;
+    // The states live in locals through the loop (the outputs are plain
+    // float arrays, whose stores would force member reloads).
+    const float step = curveStep;
+    const float sc = scale;
+    ZMDrumTrigger trig = trigger;
+    float curveAt = curveIndex;
+    float hz = centreHz;
+    int j = column;
+    int highest = highestColumn;
+    float bl = bandL, ll = lowL, hl = highL;
+    float br = bandR, lr = lowR, hr = highR;
     for (int i = 0; i < n; ++i) {
-        curveIndex += curveStep;
-        const float a = trigger.follow(trigger.gate(left[i] + right[i]));
+        curveAt += step;
+        const float a = trig.follow(trig.gate(left[i] + right[i]));
         const float b = 1.0f - a;
         const float c[5] = {a, a * a, b, b * b, b * b};
-        float x = curveIndex;
+        float x = curveAt;
         x = x > 0.0f ? (x < 3.0f ? x : 3.0f) : 0.0f;
         const int ci = static_cast<int>(x);
         const float curve = c[ci] + (c[ci + 1] - c[ci]) * (x - static_cast<float>(ci));
-        const float hz = ZMKernels::noteEntry(info, 93.0f + 70.0f * curve);
-        const float u = hz * scale;
+        hz = ZMKernels::noteEntry(info, 93.0f + 70.0f * curve);
+        const float u = hz * sc;
         const int cu = static_cast<int>(u - 0.5f);
-        const int j = cu > 10 ? 10 : (cu > 0 ? cu : 0);
+        j = cu > 10 ? 10 : (cu > 0 ? cu : 0);
         const float wgt = cu < 10 ? u - static_cast<float>(cu) : 0.0f;
         const float F = s121FILTER1[55 + j][0] * (1.0f - wgt) + s121FILTER1[56 + j][0] * wgt;
         const float Q = s121FILTER2[55 + j][0] * (1.0f - wgt) + s121FILTER2[56 + j][0] * wgt;
-        centreHz = hz;
-        column = j;
-        highestColumn = j > highestColumn ? j : highestColumn;
+        highest = j > highest ? j : highest;
         const float xl = mixL[i] * kHalfRoot;
         const float xr = mixR[i] * kHalfRoot;
-        bandL += F * highL;
-        lowL += F * bandL;
-        highL = xl - lowL - Q * bandL;
-        bandR += F * highR;
-        lowR += F * bandR;
-        highR = xr - lowR - Q * bandR;
-        left[i] = bandL * wetS[i] + left[i] * dryS[i];
-        right[i] = bandR * wetS[i] + right[i] * dryS[i];
+        bl += F * hl;
+        ll += F * bl;
+        hl = xl - ll - Q * bl;
+        br += F * hr;
+        lr += F * br;
+        hr = xr - lr - Q * br;
+        left[i] = bl * wetS[i] + left[i] * dryS[i];
+        right[i] = br * wetS[i] + right[i] * dryS[i];
     }
+    trigger = trig;
+    curveIndex = curveAt;
+    centreHz = hz;
+    column = j;
+    highestColumn = highest;
+    bandL = bl;
+    lowL = ll;
+    highL = hl;
+    bandR = br;
+    lowR = lr;
+    highR = hr;
 }
 
 void ZMFilterVerb::restartSignal() {
