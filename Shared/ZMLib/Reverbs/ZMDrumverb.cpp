@@ -553,12 +553,14 @@ void ZMPumpVerb::setParameter(unsigned index, float x) {
 }
 
 void ZMPumpVerb::runStage(float* left, float* right, int n) {
+    ZMDrumTrigger trig = trigger;  // a local: the output stores cannot touch it
     for (int i = 0; i < n; ++i) {
-        const float a = trigger.follow(trigger.gate(left[i] + right[i]));
+        const float a = trig.follow(trig.gate(left[i] + right[i]));
         const float u = (1.0f - a) * wetS[i] * kHalfRoot;
         left[i] = mixL[i] * u + left[i] * dryS[i];
         right[i] = mixR[i] * u + right[i] * dryS[i];
     }
+    trigger = trig;
 }
 
 void ZMPumpVerb::restartSignal() {
@@ -600,16 +602,21 @@ void ZMGatedVerb::setParameter(unsigned index, float x) {
 }
 
 void ZMGatedVerb::runStage(float* left, float* right, int n) {
+    // The gate states live in locals: the output stores cannot touch them.
+    const float up = attack, down = release, k = gateCoef;
+    float s1 = a1, s2 = a2;
     for (int i = 0; i < n; ++i) {
         const float t = left[i] + right[i] > ZMDrumTrigger::kThreshold ? 1.0f : 0.0f;
-        const float d = t - a1;
-        a1 += d * (d > 0.0f ? attack : release);
-        const float g = a1 > 0.5f ? 1.0f : 0.0f;
-        a2 += (g - a2) * gateCoef;
-        const float u = a2 * wetS[i] * kHalfRoot;
+        const float d = t - s1;
+        s1 += d * (d > 0.0f ? up : down);
+        const float g = s1 > 0.5f ? 1.0f : 0.0f;
+        s2 += (g - s2) * k;
+        const float u = s2 * wetS[i] * kHalfRoot;
         left[i] = mixL[i] * u + left[i] * dryS[i];
         right[i] = mixR[i] * u + right[i] * dryS[i];
     }
+    a1 = s1;
+    a2 = s2;
 }
 
 void ZMGatedVerb::restartSignal() {
@@ -946,17 +953,20 @@ void ZMFlangeVerb::runStage(float* left, float* right, int n) {
     const int len = flangeLength;
     const float perMs = rate * 0.001f;
     int w = flangeWrite;
+    // The follower and smoothers live in locals: the line and output stores
+    // cannot touch them.
+    const float up = attack, down = fall, sa = stepA, sb = stepB;
+    float fol = follower, ya = smoothA, yb = smoothB, delay = delaySamples;
     for (int i = 0; i < n; ++i) {
-        smoothA += stepA;
-        smoothB += stepB;
+        ya += sa;
+        yb += sb;
         const float x = (left[i] + right[i]) * 0.5f;
         const float target = std::fabs(x) < kFollowThreshold ? kFollowThreshold : 0.0f;
-        const float d = target - follower;
-        follower += d * (d > 0.0f ? attack : fall);
-        float ms = std::exp(-0.1151292473f * follower) * smoothA + smoothB;
+        const float d = target - fol;
+        fol += d * (d > 0.0f ? up : down);
+        float ms = std::exp(-0.1151292473f * fol) * ya + yb;
         ms = ms < 50.0f ? ms : 50.0f;
-        const float delay = ms * perMs;
-        delaySamples = delay;
+        delay = ms * perMs;
         const float zl = mixL[i] * kHalfRoot;
         const float zr = mixR[i] * kHalfRoot;
         bl[w] = zl;
@@ -969,6 +979,10 @@ void ZMFlangeVerb::runStage(float* left, float* right, int n) {
         right[i] = (zr + dr) * wetS[i] * 0.5f + right[i] * dryS[i];
     }
     flangeWrite = w;
+    follower = fol;
+    smoothA = ya;
+    smoothB = yb;
+    delaySamples = delay;
 }
 
 void ZMFlangeVerb::restartSignal() {
