@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <emmintrin.h>
 #include <new>
 
 const ZMDrumverbVariant ZMDrumverb::kVariants[kKinds] = {
@@ -280,6 +281,9 @@ void ZMDrumverb::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
+    // Every state the loop touches lives in locals: the line buffers are plain
+    // float arrays, so stores into them would otherwise force reloads of the
+    // members after each write.
     float* buf[kLines];
     for (int k = 0; k < kLines; ++k)
         buf[k] = lines[k]->buffer.data();
@@ -292,39 +296,114 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
     const float lfoStep = 0.33f / rate;
     const float dm = depth;
     const float q = quad;
+    const float qc = quadCoef;
     const float gl = lateGain, ge = earlyGain;
     const bool smoothRight = kVariants[kind].rightSmoothed;
 
+    alignas(16) float v[kLanes];
+    alignas(16) float inc[kLanes];
+    std::copy(value, value + kLanes, v);
+    std::copy(increment, increment + kLanes, inc);
+    float rd[kLines], dp[kLines];
+    std::copy(reads, reads + kLines, rd);
+    std::copy(damped, damped + kLines, dp);
+    ShelfState sa = branchA, sb = branchB;
+    ZMKernels::ZMQuadratureAllpass qa = quadrature;
+    float phase = lfoPhase;
+    float fa = fedA, fb = fedB;
+    float pre = early;
+    float ea = 0.0f, eb = 0.0f, nA = 0.0f, nB = 0.0f;
+
+    // Read positions of the lines, four at a time: delays held to
+    // 0 .. n - 2 (NaN as 0), whole part, fraction, and the two wrapped
+    // indices behind the write position.
+    constexpr int kGroups = (kLines + 3) / 4;
+    alignas(16) int i0s[kGroups * 4];
+    alignas(16) int i1s[kGroups * 4];
+    alignas(16) float fs[kGroups * 4];
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 last = _mm_set1_ps(static_cast<float>(n - 2));
+    const __m128i ringN = _mm_set1_epi32(n);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i izero = _mm_setzero_si128();
+
+    // The LFO does not depend on the signal: its sines come first, so that
+    // the network's loop below makes no call.
+    float sines[kChunk];
     for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < kLanes; ++k)
-            value[k] += increment[k];
+        phase += lfoStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        const float sn = std::sin(phase * 6.28318548f);
+        qa.run(-sn, qc);
+        sines[i] = sn;
+    }
+
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < kLanes; k += 4)
+            _mm_store_ps(v + k, _mm_add_ps(_mm_load_ps(v + k), _mm_load_ps(inc + k)));
+
+        const float sn = sines[i];
+        const float m0 = dm * sn;
+        const float mp = dm * (q - 0.5f * sn);
+        const float mm = dm * (-0.5f * sn - q);
+
+        {
+            const __m128i wv = _mm_set1_epi32(w);
+            const __m128 mod = _mm_set_ps(mm, mp, m0, 0.0f);
+            for (int g = 0; g < kGroups; ++g) {
+                __m128 d = _mm_load_ps(v + 4 * g);
+                if (g == 3)
+                    d = _mm_add_ps(d, mod);  // lines 14 .. 16: + m0, mp, mm
+                else if (g == 4)
+                    d = _mm_sub_ps(d, mod);  // lines 18 .. 20: - m0, mp, mm
+                d = _mm_min_ps(_mm_max_ps(d, zero), last);
+                const __m128i k = _mm_cvttps_epi32(d);
+                _mm_store_ps(fs + 4 * g, _mm_sub_ps(d, _mm_cvtepi32_ps(k)));
+                __m128i i0 = _mm_sub_epi32(wv, k);
+                i0 = _mm_add_epi32(i0, _mm_and_si128(_mm_cmplt_epi32(i0, izero), ringN));
+                __m128i i1 = _mm_sub_epi32(i0, one);
+                i1 = _mm_add_epi32(i1, _mm_and_si128(_mm_cmplt_epi32(i1, izero), ringN));
+                _mm_store_si128(reinterpret_cast<__m128i*>(i0s + 4 * g), i0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(i1s + 4 * g), i1);
+            }
+            // The chain below reads the positions from memory: one load each,
+            // cheaper than taking the lanes out of registers.
+            asm volatile("" : : "r"(i0s), "r"(i1s), "r"(fs) : "memory");
+        }
+        auto readLine = [&](int k) {
+            const float* b = buf[k];
+            const float a = b[i0s[k]];
+            return a + (b[i1s[k]] - a) * fs[k];
+        };
+
         const float L = left[i];
         const float R = right[i];
         // Pre-delay; the diffusers take its previous output.
-        const float e = early;
+        const float e = pre;
         buf[0][w] = (L + R) * 0.5f;
-        early = readAt(buf[0], w, n, value[0]);
+        pre = readLine(0);
 
         auto allpass = [&](int k, float in) {
-            const float x = in - hh * reads[k];
+            const float x = in - hh * rd[k];
             buf[k][w] = x;
-            const float r = readAt(buf[k], w, n, value[k]);
-            const float out = hh * x + reads[k];
-            reads[k] = r;
+            const float r = readLine(k);
+            const float out = hh * x + rd[k];
+            rd[k] = r;
             return out;
         };
-        float ea = e;
+        ea = e;
         for (int k = 1; k <= 6; ++k)
             ea = allpass(k, ea);
-        float eb = e;
+        eb = e;
         for (int k = 7; k <= 9; ++k)
             eb = allpass(k, eb);
-        eb -= value[kCubeH] * e;
+        eb -= v[kCubeH] * e;
         for (int k = 10; k <= 12; ++k)
             eb = allpass(k, eb);
 
-        float uA = ea + (fedA + fedB) * kHalfRoot;
-        float uB = eb + (fedA - fedB) * kHalfRoot;
+        float uA = ea + (fa + fb) * kHalfRoot;
+        float uB = eb + (fa - fb) * kHalfRoot;
         auto shelve = [&s](ShelfState& st, float x) {
             const float y = s.b0 * x + s.b1 * st.x1 + s.b2 * st.x2 - s.a1 * st.y1 - s.a2 * st.y2;
             st.x2 = st.x1;
@@ -333,65 +412,66 @@ void ZMDrumverb::runNetwork(const float* left, const float* right, int count) {
             st.y1 = y;
             return y;
         };
-        uA = shelve(branchA, uA);
-        uB = shelve(branchB, uB);
+        uA = shelve(sa, uA);
+        uB = shelve(sb, uB);
         {
-            const float y = ka * (uA + branchA.hx1) + kb * branchA.hy1;
-            branchA.hx1 = uA;
-            branchA.hy1 = y;
+            const float y = ka * (uA + sa.hx1) + kb * sa.hy1;
+            sa.hx1 = uA;
+            sa.hy1 = y;
             uA = y;
-            const float z = kab * (uB + branchB.hx1) + kbb * branchB.hy1;
-            branchB.hx1 = uB;
-            branchB.hy1 = z;
+            const float z = kab * (uB + sb.hx1) + kbb * sb.hy1;
+            sb.hx1 = uB;
+            sb.hy1 = z;
             uB = z;
         }
 
-        lfoPhase += lfoStep;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-        const float sn = std::sin(lfoPhase * 6.28318548f);
-        quadrature.run(-sn, quadCoef);
-        const float m0 = dm * sn;
-        const float mp = dm * (q - 0.5f * sn);
-        const float mm = dm * (-0.5f * sn - q);
-
-        auto dampedAllpass = [&](int k, float in, float d) {
-            const float x = in - hh * damped[k];
+        auto dampedAllpass = [&](int k, float in) {
+            const float x = in - hh * dp[k];
             buf[k][w] = x;
-            const float r = readAt(buf[k], w, n, d);
-            const float z = ka * (r + reads[k]) + kb * damped[k];
-            const float out = hh * x + damped[k];
-            reads[k] = r;
-            damped[k] = z;
+            const float r = readLine(k);
+            const float z = ka * (r + rd[k]) + kb * dp[k];
+            const float out = hh * x + dp[k];
+            rd[k] = r;
+            dp[k] = z;
             return out;
         };
-        float nA = dampedAllpass(13, uA, value[13] + m0);
-        nA = dampedAllpass(14, nA, value[14] + mp);
-        nA = dampedAllpass(15, nA, value[15] + mm);
+        nA = dampedAllpass(13, uA);
+        nA = dampedAllpass(14, nA);
+        nA = dampedAllpass(15, nA);
         buf[16][w] = nA;
-        const float longA = readAt(buf[16], w, n, value[16]);
-        float nB = dampedAllpass(17, uB, value[17] - m0);
-        nB = dampedAllpass(18, nB, value[18] - mp);
-        nB = dampedAllpass(19, nB, value[19] - mm);
+        const float longA = readLine(16);
+        nB = dampedAllpass(17, uB);
+        nB = dampedAllpass(18, nB);
+        nB = dampedAllpass(19, nB);
         buf[20][w] = nB;
-        const float longB = readAt(buf[20], w, n, value[20]);
-        fedA = gA * longA;
-        fedB = gB * longB;
+        const float longB = readLine(20);
+        fa = gA * longA;
+        fb = gB * longB;
 
-        const float lateR = smoothRight ? value[kLate] : gl;
-        const float earlyR = smoothRight ? value[kEarly] : ge;
-        mixL[i] = (nB + nA) * value[kLate] + (ea + eb) * value[kEarly];
+        const float lateR = smoothRight ? v[kLate] : gl;
+        const float earlyR = smoothRight ? v[kEarly] : ge;
+        mixL[i] = (nB + nA) * v[kLate] + (ea + eb) * v[kEarly];
         mixR[i] = (nA - nB) * lateR + (ea - eb) * earlyR;
-        wetS[i] = value[kWet];
-        dryS[i] = value[kDry];
-        earlyA = ea;
-        earlyB = eb;
-        tankA = nA;
-        tankB = nB;
+        wetS[i] = v[kWet];
+        dryS[i] = v[kDry];
         if (++w >= n)
             w = 0;
     }
     write = w;
+    std::copy(v, v + kLanes, value);
+    std::copy(rd, rd + kLines, reads);
+    std::copy(dp, dp + kLines, damped);
+    branchA = sa;
+    branchB = sb;
+    quadrature = qa;
+    lfoPhase = phase;
+    fedA = fa;
+    fedB = fb;
+    early = pre;
+    earlyA = ea;
+    earlyB = eb;
+    tankA = nA;
+    tankB = nB;
 }
 
 void ZMDrumverb::runStage(float* left, float* right, int n) {
@@ -473,12 +553,14 @@ void ZMPumpVerb::setParameter(unsigned index, float x) {
 }
 
 void ZMPumpVerb::runStage(float* left, float* right, int n) {
+    ZMDrumTrigger trig = trigger;  // a local: the output stores cannot touch it
     for (int i = 0; i < n; ++i) {
-        const float a = trigger.follow(trigger.gate(left[i] + right[i]));
+        const float a = trig.follow(trig.gate(left[i] + right[i]));
         const float u = (1.0f - a) * wetS[i] * kHalfRoot;
         left[i] = mixL[i] * u + left[i] * dryS[i];
         right[i] = mixR[i] * u + right[i] * dryS[i];
     }
+    trigger = trig;
 }
 
 void ZMPumpVerb::restartSignal() {
@@ -520,16 +602,21 @@ void ZMGatedVerb::setParameter(unsigned index, float x) {
 }
 
 void ZMGatedVerb::runStage(float* left, float* right, int n) {
+    // The gate states live in locals: the output stores cannot touch them.
+    const float up = attack, down = release, k = gateCoef;
+    float s1 = a1, s2 = a2;
     for (int i = 0; i < n; ++i) {
         const float t = left[i] + right[i] > ZMDrumTrigger::kThreshold ? 1.0f : 0.0f;
-        const float d = t - a1;
-        a1 += d * (d > 0.0f ? attack : release);
-        const float g = a1 > 0.5f ? 1.0f : 0.0f;
-        a2 += (g - a2) * gateCoef;
-        const float u = a2 * wetS[i] * kHalfRoot;
+        const float d = t - s1;
+        s1 += d * (d > 0.0f ? up : down);
+        const float g = s1 > 0.5f ? 1.0f : 0.0f;
+        s2 += (g - s2) * k;
+        const float u = s2 * wetS[i] * kHalfRoot;
         left[i] = mixL[i] * u + left[i] * dryS[i];
         right[i] = mixR[i] * u + right[i] * dryS[i];
     }
+    a1 = s1;
+    a2 = s2;
 }
 
 void ZMGatedVerb::restartSignal() {
@@ -598,41 +685,63 @@ void ZMScratchVerb::runStage(float* left, float* right, int n) {
     const int used = ringUsed;
     const float end = static_cast<float>(used);
     const float len = playLength;
+    // The states live in locals through the loop: the rings and the outputs
+    // are plain float arrays, so their stores would force member reloads.
+    const float step = curveStep;
+    const float hpM = highpassM, hpInv = highpassInv;
+    ZMDrumTrigger trig = trigger;
+    float curve = curveIndex;
+    float prevGate = previousGate, playG = playGate, recG = recordGate;
+    float wpos = writePos, ppos = playPos;
+    float hl = hpL, hr = hpR;
+    float fade = lastFade;
+    long restarted = restarts;
+    // The trigger hears only the input: its gates and sines come first, so
+    // that the playback loop below makes no call.
+    float gates[kChunk], before[kChunk], smooth[kChunk], sines[kChunk];
     for (int i = 0; i < n; ++i) {
-        curveIndex += curveStep;
-        const float a = trigger.follow(previousGate);
-        const float g = trigger.gate(left[i] + right[i]);
+        const float a = trig.follow(prevGate);
+        const float g = trig.gate(left[i] + right[i]);
+        before[i] = prevGate;
+        gates[i] = g;
+        smooth[i] = a;
+        sines[i] = std::sin(a * 3.1415927f);
+        prevGate = g;
+    }
+    for (int i = 0; i < n; ++i) {
+        curve += step;
+        const float a = smooth[i];
+        const float g = gates[i];
+        const float gateBefore = before[i];
         float c[5];
         c[0] = a;
-        c[1] = std::sin(a * 3.1415927f);
+        c[1] = sines[i];
         c[2] = 1.0f - a;
         c[3] = 1.0f - c[1];
         c[4] = c[3];
-        float x = curveIndex;
+        float x = curve;
         x = x > 0.0f ? (x < 3.0f ? x : 3.0f) : 0.0f;
         const int ci = static_cast<int>(x);
         const float speed = c[ci] + (c[ci + 1] - c[ci]) * (x - static_cast<float>(ci));
-        playPos += 0.01f + 0.99f * speed;
-        if (!(playPos < end))
-            playPos = 0.0f;
+        ppos += 0.01f + 0.99f * speed;
+        if (!(ppos < end))
+            ppos = 0.0f;
         bool restart = false;
-        if (previousGate != playGate) {
-            playGate = previousGate;
-            if (playGate == 1.0f) {
-                playPos = 0.0f;
+        if (gateBefore != playG) {
+            playG = gateBefore;
+            if (playG == 1.0f) {
+                ppos = 0.0f;
                 restart = true;
             }
         }
-        const float p = playPos;
+        const float p = ppos;
         const float fadeIn = restart ? 0.0f : (p > 64.0f ? 1.0f : p * (1.0f / 64.0f));
-        float fade;
         if (p > len)
             fade = 0.0f;
         else if (p > len - 64.0f)
             fade = (len - p) * (1.0f / 64.0f);
         else
             fade = fadeIn;
-        lastFade = fade;
         const int j = static_cast<int>(p);
         int j1 = static_cast<int>(p + 1.0f);
         if (j1 >= used)
@@ -640,30 +749,40 @@ void ZMScratchVerb::runStage(float* left, float* right, int n) {
         const float f = p - static_cast<float>(j);
         const float vl = (rl[j] + (rl[j1] - rl[j]) * f) * fade;
         const float vr = (rr[j] + (rr[j1] - rr[j]) * f) * fade;
-        const float yl = (vl - highpassM * hpL) * highpassInv;
-        const float outL = yl - hpL;
-        hpL = yl;
-        const float yr = (vr - highpassM * hpR) * highpassInv;
-        const float outR = yr - hpR;
-        hpR = yr;
+        const float yl = (vl - hpM * hl) * hpInv;
+        const float outL = yl - hl;
+        hl = yl;
+        const float yr = (vr - hpM * hr) * hpInv;
+        const float outR = yr - hr;
+        hr = yr;
 
-        writePos += 1.0f;
-        if (!(writePos < end))
-            writePos = 0.0f;
-        if (g != recordGate) {
-            recordGate = g;
+        wpos += 1.0f;
+        if (!(wpos < end))
+            wpos = 0.0f;
+        if (g != recG) {
+            recG = g;
             if (g == 1.0f) {
-                writePos = 0.0f;
-                ++restarts;
+                wpos = 0.0f;
+                ++restarted;
             }
         }
-        const int wi = static_cast<int>(writePos);
+        const int wi = static_cast<int>(wpos);
         rl[wi] = mixL[i] * kHalfRoot;
         rr[wi] = mixR[i] * kHalfRoot;
-        previousGate = g;
         left[i] = outL * wetS[i] + left[i] * dryS[i];
         right[i] = outR * wetS[i] + right[i] * dryS[i];
     }
+    trigger = trig;
+    curveIndex = curve;
+    previousGate = prevGate;
+    playGate = playG;
+    recordGate = recG;
+    writePos = wpos;
+    playPos = ppos;
+    hpL = hl;
+    hpR = hr;
+    lastFade = fade;
+    restarts = restarted;
 }
 
 void ZMScratchVerb::restartSignal() {
@@ -716,36 +835,56 @@ void ZMFilterVerb::clock() {
 
 void ZMFilterVerb::runStage(float* left, float* right, int n) {
     const ZMSystemInfo& info = *systemInfo;
+    // The states live in locals through the loop (the outputs are plain
+    // float arrays, whose stores would force member reloads).
+    const float step = curveStep;
+    const float sc = scale;
+    ZMDrumTrigger trig = trigger;
+    float curveAt = curveIndex;
+    float hz = centreHz;
+    int j = column;
+    int highest = highestColumn;
+    float bl = bandL, ll = lowL, hl = highL;
+    float br = bandR, lr = lowR, hr = highR;
     for (int i = 0; i < n; ++i) {
-        curveIndex += curveStep;
-        const float a = trigger.follow(trigger.gate(left[i] + right[i]));
+        curveAt += step;
+        const float a = trig.follow(trig.gate(left[i] + right[i]));
         const float b = 1.0f - a;
         const float c[5] = {a, a * a, b, b * b, b * b};
-        float x = curveIndex;
+        float x = curveAt;
         x = x > 0.0f ? (x < 3.0f ? x : 3.0f) : 0.0f;
         const int ci = static_cast<int>(x);
         const float curve = c[ci] + (c[ci + 1] - c[ci]) * (x - static_cast<float>(ci));
-        const float hz = ZMKernels::noteEntry(info, 93.0f + 70.0f * curve);
-        const float u = hz * scale;
+        hz = ZMKernels::noteEntry(info, 93.0f + 70.0f * curve);
+        const float u = hz * sc;
         const int cu = static_cast<int>(u - 0.5f);
-        const int j = cu > 10 ? 10 : (cu > 0 ? cu : 0);
+        j = cu > 10 ? 10 : (cu > 0 ? cu : 0);
         const float wgt = cu < 10 ? u - static_cast<float>(cu) : 0.0f;
         const float F = s121FILTER1[55 + j][0] * (1.0f - wgt) + s121FILTER1[56 + j][0] * wgt;
         const float Q = s121FILTER2[55 + j][0] * (1.0f - wgt) + s121FILTER2[56 + j][0] * wgt;
-        centreHz = hz;
-        column = j;
-        highestColumn = j > highestColumn ? j : highestColumn;
+        highest = j > highest ? j : highest;
         const float xl = mixL[i] * kHalfRoot;
         const float xr = mixR[i] * kHalfRoot;
-        bandL += F * highL;
-        lowL += F * bandL;
-        highL = xl - lowL - Q * bandL;
-        bandR += F * highR;
-        lowR += F * bandR;
-        highR = xr - lowR - Q * bandR;
-        left[i] = bandL * wetS[i] + left[i] * dryS[i];
-        right[i] = bandR * wetS[i] + right[i] * dryS[i];
+        bl += F * hl;
+        ll += F * bl;
+        hl = xl - ll - Q * bl;
+        br += F * hr;
+        lr += F * br;
+        hr = xr - lr - Q * br;
+        left[i] = bl * wetS[i] + left[i] * dryS[i];
+        right[i] = br * wetS[i] + right[i] * dryS[i];
     }
+    trigger = trig;
+    curveIndex = curveAt;
+    centreHz = hz;
+    column = j;
+    highestColumn = highest;
+    bandL = bl;
+    lowL = ll;
+    highL = hl;
+    bandR = br;
+    lowR = lr;
+    highR = hr;
 }
 
 void ZMFilterVerb::restartSignal() {
@@ -814,17 +953,20 @@ void ZMFlangeVerb::runStage(float* left, float* right, int n) {
     const int len = flangeLength;
     const float perMs = rate * 0.001f;
     int w = flangeWrite;
+    // The follower and smoothers live in locals: the line and output stores
+    // cannot touch them.
+    const float up = attack, down = fall, sa = stepA, sb = stepB;
+    float fol = follower, ya = smoothA, yb = smoothB, delay = delaySamples;
     for (int i = 0; i < n; ++i) {
-        smoothA += stepA;
-        smoothB += stepB;
+        ya += sa;
+        yb += sb;
         const float x = (left[i] + right[i]) * 0.5f;
         const float target = std::fabs(x) < kFollowThreshold ? kFollowThreshold : 0.0f;
-        const float d = target - follower;
-        follower += d * (d > 0.0f ? attack : fall);
-        float ms = std::exp(-0.1151292473f * follower) * smoothA + smoothB;
+        const float d = target - fol;
+        fol += d * (d > 0.0f ? up : down);
+        float ms = std::exp(-0.1151292473f * fol) * ya + yb;
         ms = ms < 50.0f ? ms : 50.0f;
-        const float delay = ms * perMs;
-        delaySamples = delay;
+        delay = ms * perMs;
         const float zl = mixL[i] * kHalfRoot;
         const float zr = mixR[i] * kHalfRoot;
         bl[w] = zl;
@@ -837,6 +979,10 @@ void ZMFlangeVerb::runStage(float* left, float* right, int n) {
         right[i] = (zr + dr) * wetS[i] * 0.5f + right[i] * dryS[i];
     }
     flangeWrite = w;
+    follower = fol;
+    smoothA = ya;
+    smoothB = yb;
+    delaySamples = delay;
 }
 
 void ZMFlangeVerb::restartSignal() {
