@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
@@ -245,65 +246,72 @@ void ZMIcebergDelay::runPiece(float* left, float* right, int n) {
             for (int i = 0; i < c; ++i)
                 ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, rL[i], rR[i]);
         }
-        for (int i = 0; i < c; ++i) {
-            const float inL = outL[i];
-            const float inR = outR[i];
-            const float k = kC += kS;
-            const float mL = mLC += mLS;
-            const float mR = mRC += mRS;
-            const float m = mC += mS;
-            const float fb = fbC += fbS;
+        // The filters, split by whether the reads were made ahead.
+        auto runFilters = [&](auto apartTag) __attribute__((always_inline)) {
+            for (int i = 0; i < c; ++i) {
+                const float inL = outL[i];
+                const float inR = outR[i];
+                const float k = kC += kS;
+                const float mL = mLC += mLS;
+                const float mR = mRC += mRS;
+                const float m = mC += mS;
+                const float fb = fbC += fbS;
 
-            levelState.run(peakState.run(k * (readL < readR ? readL : readR), release), sH, sG);
-            const float gate = inputState.run(inL, inputRelease) > 0.001f ? 1.0f : 0.0f;
-            const float g = gateState.run(gate, gateRelease);
+                levelState.run(peakState.run(k * (readL < readR ? readL : readR), release), sH, sG);
+                const float gate = inputState.run(inL, inputRelease) > 0.001f ? 1.0f : 0.0f;
+                const float g = gateState.run(gate, gateRelease);
 
-            // Resonance row and blend (the row fraction runs up to 1.5).
-            const float p = scale * g;
-            if (p != blendedAt) {  // the gate level mostly holds still, and so do f and q
-                blendedAt = p;
-                int row = static_cast<int>(p - 0.5f);
-                row = row < 0 ? 0 : (row > kFilterTableSide - 2 ? kFilterTableSide - 2 : row);
-                const float fr = p - static_cast<float>(row);
-                const float fr1 = 1.0f - fr;
-                f = entry(s121FILTER1, row, col) * fr1 * fc1 + entry(s121FILTER1, row, col + 1) * fr1 * fc
-                    + entry(s121FILTER1, row + 1, col) * fr * fc1 + entry(s121FILTER1, row + 1, col + 1) * fr * fc;
-                q = entry(s121FILTER2, row, col) * fr1 * fc1 + entry(s121FILTER2, row, col + 1) * fr1 * fc
-                    + entry(s121FILTER2, row + 1, col) * fr * fc1 + entry(s121FILTER2, row + 1, col + 1) * fr * fc;
+                // Resonance row and blend (the row fraction runs up to 1.5).
+                const float p = scale * g;
+                if (p != blendedAt) {  // the gate level mostly holds still, and so do f and q
+                    blendedAt = p;
+                    int row = static_cast<int>(p - 0.5f);
+                    row = row < 0 ? 0 : (row > kFilterTableSide - 2 ? kFilterTableSide - 2 : row);
+                    const float fr = p - static_cast<float>(row);
+                    const float fr1 = 1.0f - fr;
+                    f = entry(s121FILTER1, row, col) * fr1 * fc1 + entry(s121FILTER1, row, col + 1) * fr1 * fc
+                        + entry(s121FILTER1, row + 1, col) * fr * fc1 + entry(s121FILTER1, row + 1, col + 1) * fr * fc;
+                    q = entry(s121FILTER2, row, col) * fr1 * fc1 + entry(s121FILTER2, row, col + 1) * fr1 * fc
+                        + entry(s121FILTER2, row + 1, col) * fr * fc1 + entry(s121FILTER2, row + 1, col + 1) * fr * fc;
+                }
+
+                float outs[2];
+                const float reads[2] = {readL, readR};
+                const float modes[2] = {mL, mR};
+                for (int ch = 0; ch < 2; ++ch) {
+                    Svf& s = sv[ch];
+                    s.band = s.band + f * s.high;
+                    s.low = s.low + f * s.band;
+                    s.high = reads[ch] - q * s.band - s.low;
+                    const int sel = static_cast<int>(modes[ch]);
+                    outs[ch] = sel == 0 ? s.low : (sel == 1 ? s.band : (sel == 2 ? s.high : 0.0f));
+                }
+
+                const float xL = outs[0] * fb + inL;
+                const float xR = outs[1] * fb + inR;
+                if constexpr (decltype(apartTag)::value) {
+                    hL[i] = xL - lowL.run(xL, hH, hG);
+                    hR[i] = xR - lowR.run(xR, hH, hG);
+                    readL = rL[i];
+                    readR = rR[i];
+                } else {
+                    const float sL = ZMKernels::shape(xL - lowL.run(xL, hH, hG), ex);
+                    const float sR = ZMKernels::shape(xR - lowR.run(xR, hH, hG), ex);
+                    ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, readL, readR);
+                    lineL[w] = sL;
+                    lineR[w] = sR;
+                    w = static_cast<std::uint32_t>((w + 1) & mask);
+                }
+
+                const float V = m * m;
+                outL[i] = readL * V + inL * (1.0f - V);
+                outR[i] = readR * V + inR * (1.0f - V);
             }
-
-            float outs[2];
-            const float reads[2] = {readL, readR};
-            const float modes[2] = {mL, mR};
-            for (int ch = 0; ch < 2; ++ch) {
-                Svf& s = sv[ch];
-                s.band = s.band + f * s.high;
-                s.low = s.low + f * s.band;
-                s.high = reads[ch] - q * s.band - s.low;
-                const int sel = static_cast<int>(modes[ch]);
-                outs[ch] = sel == 0 ? s.low : (sel == 1 ? s.band : (sel == 2 ? s.high : 0.0f));
-            }
-
-            const float xL = outs[0] * fb + inL;
-            const float xR = outs[1] * fb + inR;
-            if (apart) {
-                hL[i] = xL - lowL.run(xL, hH, hG);
-                hR[i] = xR - lowR.run(xR, hH, hG);
-                readL = rL[i];
-                readR = rR[i];
-            } else {
-                const float sL = ZMKernels::shape(xL - lowL.run(xL, hH, hG), ex);
-                const float sR = ZMKernels::shape(xR - lowR.run(xR, hH, hG), ex);
-                ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, readL, readR);
-                lineL[w] = sL;
-                lineR[w] = sR;
-                w = static_cast<std::uint32_t>((w + 1) & mask);
-            }
-
-            const float V = m * m;
-            outL[i] = readL * V + inL * (1.0f - V);
-            outR[i] = readR * V + inR * (1.0f - V);
-        }
+        };
+        if (apart)
+            runFilters(std::true_type{});
+        else
+            runFilters(std::false_type{});
         if (apart) {
             for (int i = 0; i < c; ++i) {
                 const std::uint32_t wi = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(i)) & mask);
