@@ -361,7 +361,10 @@ inline float phaserSweepCoefficient(float phase, float low, float high) {
 inline float shape(float h, float exponent) {
     const float a = std::fabs(h);
     const float p = a * a * std::sqrt(a);
-    return h / std::pow(1.0f + p, exponent);
+    const float base = 1.0f + p;
+    if (base == 1.0f)
+        return h;  // 1 to any power is 1
+    return h / std::pow(base, exponent);
 }
 
 // [any] One draw from a seed word (such as the system information's

@@ -135,39 +135,111 @@ void ZMDynPitchDelay::runPiece(float* left, float* right, int n) {
     const float sH = smoother.H, sG = smoother.G;
     const float hH = highPass.H, hG = highPass.G;
     const float ex = exponent;
+    // The state lives in locals through the loop (the output pointers could
+    // alias the members) and is written back after it.
+    float mC = mix.current, kC = gain.current, dC = delay.current;
+    const float mS = mix.step, kS = gain.step, dS = delay.step;
+    ZMLevelLines::ZMLinearPeak peakState = follower;
+    ZMKernels::ZMBilinearSmoother levelState = level;
+    ZMKernels::ZMBilinearSmoother lowL = lowLeft;
+    ZMKernels::ZMBilinearSmoother lowR = lowRight;
+    float readL = lastLeft, readR = lastRight, prevR = previousRight;
     std::uint32_t w = writeIndex;
-    for (int i = 0; i < n; ++i) {
-        const float inL = left[i];
-        const float inR = right[i];
-        const float m = mix.advance();
-        const float k = gain.advance();
-        const float d = delay.advance();
-        const float peak = follower.run(k * (inL > inR ? inL : inR), release);
-        const float e = level.run(peak, sH, sG);
-        float D = (e + 1.0f) * d;
-        if (!(D < kLongestDelay))
-            D = kLongestDelay;  // a runaway level (or NaN) reads the line from afar
-        if (!(D > -kLongestDelay))
-            D = -kLongestDelay;
 
-        float xL = inL + fb * lastLeft;
-        xL = ZMKernels::shape(xL - lowLeft.run(xL, hH, hG), ex);
-        float xR = inR + fb * lastRight;
-        xR = ZMKernels::shape(xR - lowRight.run(xR, hH, hG), ex);
+    // The samples run in chunks. The read positions depend on the input
+    // level only, so they are found for a whole chunk first; when no read of
+    // the chunk reaches a sample the chunk itself writes, the reads, the
+    // filters and the saturator each run as a loop of their own (the
+    // saturator's calls then keep no filter state alive across them).
+    // Otherwise the chunk runs sample by sample.
+    constexpr int kChunk = 64;
+    double position[kChunk];
+    float mixAt[kChunk];
+    float rL[kChunk], rR[kChunk];
+    float hL[kChunk], hR[kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        const int c = n - start < kChunk ? n - start : kChunk;
+        float* const outL = left + start;
+        float* const outR = right + start;
+        bool apart = true;
+        for (int i = 0; i < c; ++i) {
+            const float inL = outL[i];
+            const float inR = outR[i];
+            mC += mS;
+            kC += kS;
+            dC += dS;
+            const float peak = peakState.run(kC * (inL > inR ? inL : inR), release);
+            const float e = levelState.run(peak, sH, sG);
+            float D = (e + 1.0f) * dC;
+            if (!(D < kLongestDelay))
+                D = kLongestDelay;  // a runaway level (or NaN) reads the line from afar
+            if (!(D > -kLongestDelay))
+                D = -kLongestDelay;
+            const std::uint32_t wi = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(i)) & mask);
+            const double P = static_cast<double>(wi) - static_cast<double>(D) + N;
+            position[i] = P;
+            mixAt[i] = mC;
+            // Distance back from this sample's write slot to the highest of
+            // its four reads; the reads span that distance and 3 more.
+            const auto top = static_cast<std::int64_t>(ZMLevelLines::ZMPowerLines::floorOf(P)) + 2;
+            const std::uint64_t back = (static_cast<std::uint64_t>(wi) - static_cast<std::uint64_t>(top)) & mask;
+            if (back <= static_cast<std::uint64_t>(kChunk) || back + 3 >= mask)
+                apart = false;
+        }
+        if (apart) {
+            for (int i = 0; i < c; ++i)
+                ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, rL[i], rR[i]);
+            for (int i = 0; i < c; ++i) {
+                const float inL = outL[i];
+                const float inR = outR[i];
+                const float xL = inL + fb * readL;
+                hL[i] = xL - lowL.run(xL, hH, hG);
+                const float xR = inR + fb * readR;
+                hR[i] = xR - lowR.run(xR, hH, hG);
+                readL = rL[i];
+                readR = rR[i];
+                const float V = mixAt[i] * mixAt[i];
+                outL[i] = V * readL + (1.0f - V) * inL;
+                outR[i] = (1.0f - V) * inR + V * prevR;
+                prevR = readR;
+            }
+            for (int i = 0; i < c; ++i) {
+                const std::uint32_t wi = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(i)) & mask);
+                lineL[wi] = ZMKernels::shape(hL[i], ex);
+                lineR[wi] = ZMKernels::shape(hR[i], ex);
+            }
+            w = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(c)) & mask);
+            continue;
+        }
+        for (int i = 0; i < c; ++i) {
+            const float inL = outL[i];
+            const float inR = outR[i];
+            float xL = inL + fb * readL;
+            xL = ZMKernels::shape(xL - lowL.run(xL, hH, hG), ex);
+            float xR = inR + fb * readR;
+            xR = ZMKernels::shape(xR - lowR.run(xR, hH, hG), ex);
 
-        const double P = static_cast<double>(w) - static_cast<double>(D) + N;
-        lastLeft = ZMLevelLines::ZMPowerLines::read(lineL, P, mask);
-        const float readRight = ZMLevelLines::ZMPowerLines::read(lineR, P, mask);
-        lastRight = readRight;
-        lineL[w] = xL;
-        lineR[w] = xR;
-        w = static_cast<std::uint32_t>((w + 1) & mask);
+            ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, readL, readR);
+            lineL[w] = xL;
+            lineR[w] = xR;
+            w = static_cast<std::uint32_t>((w + 1) & mask);
 
-        const float V = m * m;
-        left[i] = V * lastLeft + (1.0f - V) * inL;
-        right[i] = (1.0f - V) * inR + V * previousRight;
-        previousRight = readRight;
+            const float V = mixAt[i] * mixAt[i];
+            outL[i] = V * readL + (1.0f - V) * inL;
+            outR[i] = (1.0f - V) * inR + V * prevR;
+            prevR = readR;
+        }
     }
+    mix.current = mC;
+    gain.current = kC;
+    delay.current = dC;
+    follower = peakState;
+    level = levelState;
+    lowLeft = lowL;
+    lowRight = lowR;
+    lastLeft = readL;
+    lastRight = readR;
+    previousRight = prevR;
     writeIndex = w;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
@@ -198,63 +199,144 @@ void ZMIcebergDelay::runPiece(float* left, float* right, int n) {
     float blendedAt = -1.0f;  // the resonance position f and q were blended for
     float f = 0.0f;
     float q = 0.0f;
+    const float release = releaseCoeff, inputRelease = inputCoeff, gateRelease = gateCoeff;
+    // The state lives in locals through the loop (the output pointers could
+    // alias the members) and is written back after it.
+    float dC = delay.current, kC = gain.current, mLC = modeLeft.current, mRC = modeRight.current;
+    float mC = mix.current, fbC = feed.current;
+    const float dS = delay.step, kS = gain.step, mLS = modeLeft.step, mRS = modeRight.step;
+    const float mS = mix.step, fbS = feed.step;
+    ZMLevelLines::ZMLinearPeak peakState = follower;
+    ZMKernels::ZMBilinearSmoother levelState = level;
+    ZMLevelLines::ZMLinearPeak inputState = inputFollower;
+    ZMLevelLines::ZMLinearPeak gateState = gateFollower;
+    ZMKernels::ZMBilinearSmoother lowL = lowLeft;
+    ZMKernels::ZMBilinearSmoother lowR = lowRight;
+    Svf sv[2] = {svf[0], svf[1]};
+    float readL = lastLeft, readR = lastRight;
     std::uint32_t w = writeIndex;
-    for (int i = 0; i < n; ++i) {
-        const float inL = left[i];
-        const float inR = right[i];
-        const float d = delay.advance();
-        const float k = gain.advance();
-        const float mL = modeLeft.advance();
-        const float mR = modeRight.advance();
-        const float m = mix.advance();
-        const float fb = feed.advance();
 
-        level.run(follower.run(k * (lastLeft < lastRight ? lastLeft : lastRight), releaseCoeff), sH, sG);
-        const float gate = inputFollower.run(inL, inputCoeff) > 0.001f ? 1.0f : 0.0f;
-        const float g = gateFollower.run(gate, gateCoeff);
-
-        // Resonance row and blend (the row fraction runs up to 1.5).
-        const float p = scale * g;
-        if (p != blendedAt) {  // the gate level mostly holds still, and so do f and q
-            blendedAt = p;
-            int row = static_cast<int>(p - 0.5f);
-            row = row < 0 ? 0 : (row > kFilterTableSide - 2 ? kFilterTableSide - 2 : row);
-            const float fr = p - static_cast<float>(row);
-            const float fr1 = 1.0f - fr;
-            f = entry(s121FILTER1, row, col) * fr1 * fc1 + entry(s121FILTER1, row, col + 1) * fr1 * fc
-                + entry(s121FILTER1, row + 1, col) * fr * fc1 + entry(s121FILTER1, row + 1, col + 1) * fr * fc;
-            q = entry(s121FILTER2, row, col) * fr1 * fc1 + entry(s121FILTER2, row, col + 1) * fr1 * fc
-                + entry(s121FILTER2, row + 1, col) * fr * fc1 + entry(s121FILTER2, row + 1, col + 1) * fr * fc;
+    // The samples run in chunks. The read positions follow the delay ramp
+    // only, so they are found for a whole chunk first; when no read of the
+    // chunk reaches a sample the chunk itself writes, the reads are made
+    // before the filters run and the saturator runs as a loop of its own
+    // (its calls then keep no filter state alive across them).
+    constexpr int kChunk = 64;
+    double position[kChunk];
+    float rL[kChunk], rR[kChunk];
+    float hL[kChunk], hR[kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        const int c = n - start < kChunk ? n - start : kChunk;
+        float* const outL = left + start;
+        float* const outR = right + start;
+        bool apart = true;
+        for (int i = 0; i < c; ++i) {
+            const float d = dC += dS;
+            const std::uint32_t wi = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(i)) & mask);
+            const double P = static_cast<double>(wi) - static_cast<double>(d < kLongestDelay ? d : kLongestDelay) + N;
+            position[i] = P;
+            // Distance back from this sample's write slot to the highest of
+            // its four reads; the reads span that distance and 3 more.
+            const auto top = static_cast<std::int64_t>(ZMLevelLines::ZMPowerLines::floorOf(P)) + 2;
+            const std::uint64_t back = (static_cast<std::uint64_t>(wi) - static_cast<std::uint64_t>(top)) & mask;
+            if (back <= static_cast<std::uint64_t>(kChunk) || back + 3 >= mask)
+                apart = false;
         }
-
-        float outs[2];
-        const float reads[2] = {lastLeft, lastRight};
-        const float modes[2] = {mL, mR};
-        for (int ch = 0; ch < 2; ++ch) {
-            Svf& s = svf[ch];
-            s.band = s.band + f * s.high;
-            s.low = s.low + f * s.band;
-            s.high = reads[ch] - q * s.band - s.low;
-            const int sel = static_cast<int>(modes[ch]);
-            outs[ch] = sel == 0 ? s.low : (sel == 1 ? s.band : (sel == 2 ? s.high : 0.0f));
+        if (apart) {
+            for (int i = 0; i < c; ++i)
+                ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, rL[i], rR[i]);
         }
+        // The filters, split by whether the reads were made ahead.
+        auto runFilters = [&](auto apartTag) __attribute__((always_inline)) {
+            for (int i = 0; i < c; ++i) {
+                const float inL = outL[i];
+                const float inR = outR[i];
+                const float k = kC += kS;
+                const float mL = mLC += mLS;
+                const float mR = mRC += mRS;
+                const float m = mC += mS;
+                const float fb = fbC += fbS;
 
-        float xL = outs[0] * fb + inL;
-        xL = ZMKernels::shape(xL - lowLeft.run(xL, hH, hG), ex);
-        float xR = outs[1] * fb + inR;
-        xR = ZMKernels::shape(xR - lowRight.run(xR, hH, hG), ex);
+                levelState.run(peakState.run(k * (readL < readR ? readL : readR), release), sH, sG);
+                const float gate = inputState.run(inL, inputRelease) > 0.001f ? 1.0f : 0.0f;
+                const float g = gateState.run(gate, gateRelease);
 
-        const double P = static_cast<double>(w) - static_cast<double>(d < kLongestDelay ? d : kLongestDelay) + N;
-        lastLeft = ZMLevelLines::ZMPowerLines::read(lineL, P, mask);
-        lastRight = ZMLevelLines::ZMPowerLines::read(lineR, P, mask);
-        lineL[w] = xL;
-        lineR[w] = xR;
-        w = static_cast<std::uint32_t>((w + 1) & mask);
+                // Resonance row and blend (the row fraction runs up to 1.5).
+                const float p = scale * g;
+                if (p != blendedAt) {  // the gate level mostly holds still, and so do f and q
+                    blendedAt = p;
+                    int row = static_cast<int>(p - 0.5f);
+                    row = row < 0 ? 0 : (row > kFilterTableSide - 2 ? kFilterTableSide - 2 : row);
+                    const float fr = p - static_cast<float>(row);
+                    const float fr1 = 1.0f - fr;
+                    f = entry(s121FILTER1, row, col) * fr1 * fc1 + entry(s121FILTER1, row, col + 1) * fr1 * fc
+                        + entry(s121FILTER1, row + 1, col) * fr * fc1 + entry(s121FILTER1, row + 1, col + 1) * fr * fc;
+                    q = entry(s121FILTER2, row, col) * fr1 * fc1 + entry(s121FILTER2, row, col + 1) * fr1 * fc
+                        + entry(s121FILTER2, row + 1, col) * fr * fc1 + entry(s121FILTER2, row + 1, col + 1) * fr * fc;
+                }
 
-        const float V = m * m;
-        left[i] = lastLeft * V + inL * (1.0f - V);
-        right[i] = lastRight * V + inR * (1.0f - V);
+                float outs[2];
+                const float reads[2] = {readL, readR};
+                const float modes[2] = {mL, mR};
+                for (int ch = 0; ch < 2; ++ch) {
+                    Svf& s = sv[ch];
+                    s.band = s.band + f * s.high;
+                    s.low = s.low + f * s.band;
+                    s.high = reads[ch] - q * s.band - s.low;
+                    const int sel = static_cast<int>(modes[ch]);
+                    outs[ch] = sel == 0 ? s.low : (sel == 1 ? s.band : (sel == 2 ? s.high : 0.0f));
+                }
+
+                const float xL = outs[0] * fb + inL;
+                const float xR = outs[1] * fb + inR;
+                if constexpr (decltype(apartTag)::value) {
+                    hL[i] = xL - lowL.run(xL, hH, hG);
+                    hR[i] = xR - lowR.run(xR, hH, hG);
+                    readL = rL[i];
+                    readR = rR[i];
+                } else {
+                    const float sL = ZMKernels::shape(xL - lowL.run(xL, hH, hG), ex);
+                    const float sR = ZMKernels::shape(xR - lowR.run(xR, hH, hG), ex);
+                    ZMLevelLines::ZMPowerLines::readPair(lineL, lineR, position[i], mask, readL, readR);
+                    lineL[w] = sL;
+                    lineR[w] = sR;
+                    w = static_cast<std::uint32_t>((w + 1) & mask);
+                }
+
+                const float V = m * m;
+                outL[i] = readL * V + inL * (1.0f - V);
+                outR[i] = readR * V + inR * (1.0f - V);
+            }
+        };
+        if (apart)
+            runFilters(std::true_type{});
+        else
+            runFilters(std::false_type{});
+        if (apart) {
+            for (int i = 0; i < c; ++i) {
+                const std::uint32_t wi = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(i)) & mask);
+                lineL[wi] = ZMKernels::shape(hL[i], ex);
+                lineR[wi] = ZMKernels::shape(hR[i], ex);
+            }
+            w = static_cast<std::uint32_t>((w + static_cast<std::uint32_t>(c)) & mask);
+        }
     }
+    delay.current = dC;
+    gain.current = kC;
+    modeLeft.current = mLC;
+    modeRight.current = mRC;
+    mix.current = mC;
+    feed.current = fbC;
+    follower = peakState;
+    level = levelState;
+    inputFollower = inputState;
+    gateFollower = gateState;
+    lowLeft = lowL;
+    lowRight = lowR;
+    svf[0] = sv[0];
+    svf[1] = sv[1];
+    lastLeft = readL;
+    lastRight = readR;
     writeIndex = w;
 }
 

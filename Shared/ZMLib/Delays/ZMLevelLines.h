@@ -73,12 +73,34 @@ struct ZMPowerLines {
     // [audio] Four-point cubic read at position p (any finite value; the
     // whole part wraps through the mask).
     static float read(const float* line, double p, std::uint64_t mask) {
-        const double whole = std::floor(p);
+        const double whole = floorOf(p);
         const auto j = static_cast<std::int64_t>(whole);
         const auto m = static_cast<std::int64_t>(mask);
         const float K = static_cast<float>(p - whole);
         return ZMKernels::cubicRead(line[(j - 1) & m], line[j & m], line[(j + 1) & m], line[(j + 2) & m], K,
                                     ZMKernels::ZMCubicOrder::HalfThenSplitDouble);
+    }
+    // [audio] The same read of two lines at one position (the whole part and
+    // fraction found once).
+    static void readPair(const float* lineA, const float* lineB, double p, std::uint64_t mask, float& a, float& b) {
+        const double whole = floorOf(p);
+        const auto j = static_cast<std::int64_t>(whole);
+        const auto m = static_cast<std::int64_t>(mask);
+        const float K = static_cast<float>(p - whole);
+        const std::int64_t i0 = (j - 1) & m, i1 = j & m, i2 = (j + 1) & m, i3 = (j + 2) & m;
+        a = ZMKernels::cubicRead(lineA[i0], lineA[i1], lineA[i2], lineA[i3], K,
+                                 ZMKernels::ZMCubicOrder::HalfThenSplitDouble);
+        b = ZMKernels::cubicRead(lineB[i0], lineB[i1], lineB[i2], lineB[i3], K,
+                                 ZMKernels::ZMCubicOrder::HalfThenSplitDouble);
+    }
+    // [any] std::floor(p) without the library call for |p| < 2^52: the
+    // truncated value is exact there, one below it when that lies above p
+    // (the sign kept, so -0 stays -0).
+    static double floorOf(double p) {
+        if (!(std::fabs(p) < 4503599627370496.0))
+            return std::floor(p);
+        const double t = static_cast<double>(static_cast<std::int64_t>(p));
+        return t > p ? t - 1.0 : std::copysign(t, p);
     }
     ZMDelayLines lines;
     unsigned length = 0;
