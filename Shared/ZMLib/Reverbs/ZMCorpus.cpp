@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
+#include "Shared/ZMLib/Reverbs/ZMReverbLines.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <cmath>
@@ -19,7 +20,6 @@ constexpr float kShelfTwoRootA = 2.37700438f;
 constexpr float kShelfMinus2A = -2.82507515f;
 constexpr float kMixAngle = 1.57079637f;
 // Longest line any supported rate needs, with room to spare.
-constexpr float kLongestLine = 16777216.0f;
 
 // Near sin(pi h) for h in -0.5 .. 0.5.
 inline float polySin(float h) {
@@ -110,23 +110,10 @@ void ZMCorpus::onSRATEChange() {
     anglePerHz = 6.28318548f * (1.0f / sr);
     lowestLaneFrequency = 2.26767661e-05f * sr;
     inverseRate = 1.0f / sr;
-    // A length beyond any rate's need counts as a line that cannot be had.
-    const float wanted = systemInfo->sampleRateFactor * 44103.0f;
-    bool ok = wanted >= 1.0f && wanted <= kLongestLine;
-    unsigned long n = 1;
-    while (ok && static_cast<float>(n) < wanted)
-        n <<= 1;
-    for (ZMArray<float>& line : lines) {
-        if (!ok) {
-            line.release();
-            continue;
-        }
-        const bool sized = line.capacity() < n ? line.alloc(n) : line.resize(n);
-        ok = sized && line.data() != nullptr;
-    }
-    lineLength = ok ? static_cast<int>(n) : 1;
+    const int length = sizePowerOfTwoLines(lines, systemInfo->sampleRateFactor * 44103.0f);
+    lineLength = length > 0 ? length : 1;
     lineMask = lineLength - 1;
-    playState = ok ? 0 : 1;
+    playState = length > 0 ? 0 : 1;
 }
 
 // 1: the lowest note from the size glide.

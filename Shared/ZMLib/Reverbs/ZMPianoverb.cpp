@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
+#include "Shared/ZMLib/Reverbs/ZMReverbLines.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@ namespace {
 // The lanes' numbers (1 .. 4) that place them in the stereo field.
 constexpr float kVoiceNumbers[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 // Longest line any supported rate needs, with room to spare.
-constexpr float kLongestLine = 16777216.0f;
 }  // namespace
 
 ZMPianoverb::ZMPianoverb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
@@ -46,23 +46,10 @@ void ZMPianoverb::onSRATEChange() {
     samplesPerMs = sr * 0.001f;
     inputGain = 0.03125f;
     piOverRate = 3.1415927f / sr;
-    // A length beyond any rate's need counts as a line that cannot be had.
-    const float wanted = systemInfo->sampleRateFactor * 44100.0f;
-    bool ok = wanted >= 1.0f && wanted <= kLongestLine;
-    unsigned long n = 1;
-    while (ok && static_cast<float>(n) < wanted)
-        n <<= 1;
-    for (ZMArray<float>& line : lines) {
-        if (!ok) {
-            line.release();
-            continue;
-        }
-        const bool sized = line.capacity() < n ? line.alloc(n) : line.resize(n);
-        ok = sized && line.data() != nullptr;
-    }
-    lineSize = ok ? static_cast<int>(n) : 1;
+    const int length = sizePowerOfTwoLines(lines, systemInfo->sampleRateFactor * 44100.0f);
+    lineSize = length > 0 ? length : 1;
     lineMask = lineSize - 1;
-    playState = ok ? 0 : 1;
+    playState = length > 0 ? 0 : 1;
     sumCutoffMax = 0.463821918f * sr;
     sumCutoffMin = 4.06901054e-5f * sr;
     matrixGain = 0.125f;
