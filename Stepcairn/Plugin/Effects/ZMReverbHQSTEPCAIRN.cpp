@@ -7,6 +7,7 @@
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -62,6 +63,46 @@ inline __m128i readIndex4(int writeIndex, __m128 distance, int length) {
     const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, n));
     return _mm_and_si128(i, inside);
 }
+
+#if ZM_AVX_BUILDS
+// The read stage of a staged run for two banks at once, lanes 0 to 3 bank a
+// and 4 to 7 bank b, each sample's eight reads gathered from the lines'
+// element offsets from base: the same distances, positions, wraps and
+// indexes as one bank at a time (a run splits where either bank wraps; the
+// position restarts from the write index, an integer, so it matches).
+ZM_TARGET_AVX2 [[gnu::noinline]] void gatherTwoBanks(const float* base, const std::int32_t* offsetA,
+                                                     const std::int32_t* offsetB, int lengthA, int lengthB, int wA,
+                                                     int wB, __m128& currentA, __m128& currentB, const __m128& stepA,
+                                                     const __m128& stepB, __m128* readA, __m128* readB, int m) {
+    __m256 c = _mm256_set_m128(currentB, currentA);
+    const __m256 st = _mm256_set_m128(stepB, stepA);
+    const __m256i len = _mm256_set_m128i(_mm_set1_epi32(lengthB), _mm_set1_epi32(lengthA));
+    const __m256i offset = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(offsetB)),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(offsetA)));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int j = 0; j < m;) {
+        const int end = j + std::min({m - j, lengthA - wA, lengthB - wB});
+        __m256 position = _mm256_set_m128(_mm_set1_ps(static_cast<float>(wB)), _mm_set1_ps(static_cast<float>(wA)));
+        wA += end - j;
+        if (wA >= lengthA)
+            wA = 0;
+        wB += end - j;
+        if (wB >= lengthB)
+            wB = 0;
+        for (; j < end; ++j) {
+            c = _mm256_add_ps(c, st);
+            __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
+            position = _mm256_add_ps(position, one);
+            i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_srai_epi32(i, 31), len));
+            const __m256 r = _mm256_i32gather_ps(base, _mm256_add_epi32(i, offset), 4);
+            readA[j] = _mm256_castps256_ps128(r);
+            readB[j] = _mm256_extractf128_ps(r, 1);
+        }
+    }
+    currentA = _mm256_castps256_ps128(c);
+    currentB = _mm256_extractf128_ps(c, 1);
+}
+#endif
 
 }  // namespace
 
@@ -149,6 +190,7 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
         if (bank.writeIndex >= bank.length)
             bank.writeIndex = 0;
     }
+    updateGatherOffsets();
     // Lengths for the new rate, reached at once: the lines are cleared
     // below, and distances of the old rate could exceed shorter lines.
     timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
@@ -163,6 +205,26 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
     updateGains();
     unprepare();
     prepare();
+}
+
+void ZMReverbHQSTEPCAIRN::updateGatherOffsets() {
+    gatherReady = linesReady();
+    const auto base = gatherReady ? reinterpret_cast<std::intptr_t>(banks[0].lines[0].data()) : 0;
+    constexpr std::intptr_t kLimit = std::intptr_t{1} << 30;
+    for (int b = 0; b < 4; ++b) {
+        for (int k = 0; k < kLanes; ++k) {
+            gatherOffset[b][k] = 0;
+            if (!gatherReady)
+                continue;
+            const std::intptr_t bytes = reinterpret_cast<std::intptr_t>(banks[b].lines[k].data()) - base;
+            const std::intptr_t offset = bytes / static_cast<std::intptr_t>(sizeof(float));
+            if (bytes % static_cast<std::intptr_t>(sizeof(float)) != 0 || offset < -kLimit || offset > kLimit
+                || banks[b].length > kLimit)
+                gatherReady = false;
+            else
+                gatherOffset[b][k] = static_cast<std::int32_t>(offset);
+        }
+    }
 }
 
 void ZMReverbHQSTEPCAIRN::onBPMChange() {}
@@ -385,7 +447,8 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         ramp->clock();
 }
 
-[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::runSegmentBody(float* left, float* right, int n) {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::runSegmentBody(float* left, float* right, int n,
+                                                                       [[maybe_unused]] bool gather) {
     // The samples up to the next control tick run with the whole state in
     // locals: the ramps, the read distances and their steps, the write
     // indexes, the all-pass, damping and feedback vectors of both sides.
@@ -530,8 +593,20 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
                                          _mm_cmple_ps(high, _mm_set1_ps(static_cast<float>(length[b]) - 0.5f)));
             apart = apart && _mm_movemask_ps(ok) == 0xF;
         }
+        bool gathered = false;
+#if ZM_AVX_BUILDS
+        if (apart && gather) {
+            // Banks of equal lengths together: their runs wrap at the same
+            // samples.
+            const float* const base = banks[0].lines[0].data();
+            for (int b = 0; b < 2; ++b)
+                gatherTwoBanks(base, gatherOffset[b], gatherOffset[b + 2], length[b], length[b + 2], write[b],
+                               write[b + 2], current[b], current[b + 2], step[b], step[b + 2], read[b], read[b + 2], m);
+            gathered = true;
+        }
+#endif
         if (apart) {
-            for (int b = 0; b < 4; ++b) {
+            for (int b = 0; b < 4 && !gathered; ++b) {
                 // Distances inside the line: the wrapped index is inside
                 // too, and not negative. The write index runs as a float
                 // vector up to the line's end.
@@ -653,12 +728,12 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
 // three-operand forms of the same instructions save the register copies
 // (the arithmetic is the same, so is the output).
 void ZMReverbHQSTEPCAIRN::runSegmentBaseline(float* left, float* right, int n) {
-    runSegmentBody(left, right, n);
+    runSegmentBody(left, right, n, false);
 }
 
 #if ZM_AVX_BUILDS
 ZM_TARGET_AVX void ZMReverbHQSTEPCAIRN::runSegmentAvx(float* left, float* right, int n) {
-    runSegmentBody(left, right, n);
+    runSegmentBody(left, right, n, gatherPath && gatherReady);
 }
 #endif
 
@@ -674,6 +749,7 @@ void ZMReverbHQSTEPCAIRN::runSegment(float* left, float* right, int n) {
 
 void ZMReverbHQSTEPCAIRN::useAvx(bool on) {
     avxPath = on && ZMCpuHasAvx();
+    gatherPath = avxPath && ZMCpuHasAvx2();
 }
 
 void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool periodEnd) {
