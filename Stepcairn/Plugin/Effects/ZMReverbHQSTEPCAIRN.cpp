@@ -269,7 +269,6 @@ void ZMReverbHQSTEPCAIRN::unprepare() {
         for (ZMArray<float>& line : bank.lines)
             if (line.data() != nullptr)
                 std::memset(line.data(), 0, line.capacity() * sizeof(float));
-    std::memset(nodes, 0, sizeof(nodes));
     std::memset(diffusionPrev1, 0, sizeof(diffusionPrev1));
     std::memset(diffusionPrev2, 0, sizeof(diffusionPrev2));
 }
@@ -484,12 +483,10 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         current[b] = _mm_loadu_ps(banks[b].current);
         step[b] = _mm_loadu_ps(banks[b].step);
     }
-    __m128 prev1[2], prev2[2], node[2], out[2], feedback[2], damp[2];
+    __m128 prev1[2], prev2[2], feedback[2], damp[2];
     for (int s = 0; s < 2; ++s) {
         prev1[s] = _mm_loadu_ps(diffusionPrev1[s]);
         prev2[s] = _mm_loadu_ps(diffusionPrev2[s]);
-        node[s] = _mm_loadu_ps(nodes[s]);
-        out[s] = _mm_loadu_ps(tankOut[s]);
         feedback[s] = _mm_loadu_ps(feedbackVec[s]);
         damp[s] = _mm_loadu_ps(dampState[s]);
     }
@@ -520,7 +517,6 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         for (int s = 0; s < 2; ++s) {
             const __m128 x = _mm_add_ps(_mm_set1_ps(in[s]), feedback[s]);
             const __m128 y = _mm_add_ps(_mm_mul_ps(allpass, x), prev2[s]);
-            node[s] = y;
             written[s == 0 ? kLeftDiffusion : kRightDiffusion][w] = flushTiny4(_mm_sub_ps(x, _mm_mul_ps(allpass, y)));
             written[s == 0 ? kLeftTank : kRightTank][w] = flushTiny4(y);
         }
@@ -533,10 +529,10 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         prev2[1] = prev1[1];
         prev1[0] = read[kLeftDiffusion][r];
         prev1[1] = read[kRightDiffusion][r];
-        out[0] = read[kLeftTank][r];
-        out[1] = read[kRightTank][r];
-        const __m128 dampL = flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAL, out[0]), _mm_mul_ps(dampBL, damp[0])));
-        const __m128 dampR = flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAR, out[1]), _mm_mul_ps(dampBR, damp[1])));
+        const __m128 dampL =
+            flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAL, read[kLeftTank][r]), _mm_mul_ps(dampBL, damp[0])));
+        const __m128 dampR =
+            flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAR, read[kRightTank][r]), _mm_mul_ps(dampBR, damp[1])));
         damp[0] = dampL;
         damp[1] = dampR;
         // Both sides' sums at once: lane 0 the left, lane 1 the right.
@@ -717,8 +713,6 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     for (int s = 0; s < 2; ++s) {
         _mm_storeu_ps(diffusionPrev1[s], prev1[s]);
         _mm_storeu_ps(diffusionPrev2[s], prev2[s]);
-        _mm_storeu_ps(nodes[s], node[s]);
-        _mm_storeu_ps(tankOut[s], out[s]);
         _mm_storeu_ps(feedbackVec[s], feedback[s]);
         _mm_storeu_ps(dampState[s], damp[s]);
     }

@@ -268,8 +268,6 @@ private:
     Bank banks[4];
     float diffusionPrev1[2][kLanes] = {};  // diffusion outputs one and two samples back
     float diffusionPrev2[2][kLanes] = {};
-    float nodes[2][kLanes] = {};
-    float tankOut[2][kLanes] = {};
     float decayExponent[2][kLanes] = {};
     float dampA[2][kLanes] = {};
     float dampB[2][kLanes] = {};
