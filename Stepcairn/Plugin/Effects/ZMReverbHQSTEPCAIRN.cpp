@@ -89,6 +89,24 @@ ZM_TARGET_AVX2 [[gnu::noinline]] void gatherTwoBanks(const float* base, const st
         wB += end - j;
         if (wB >= lengthB)
             wB = 0;
+        // Where every distance stays below the write index plus one through
+        // the run (a distance moves by at most |step| a sample, plus far
+        // less than 0.5 of rounding over a run), no index falls below 0 and
+        // none needs wrapping (NaN takes the wrapping loop).
+        const __m256 reach = _mm256_add_ps(_mm256_add_ps(c, _mm256_mul_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), st),
+                                                                          _mm256_set1_ps(static_cast<float>(end - j)))),
+                                           _mm256_set1_ps(0.5f));
+        if (_mm256_movemask_ps(_mm256_cmp_ps(reach, position, _CMP_LE_OQ)) == 0xFF) {
+            for (; j < end; ++j) {
+                c = _mm256_add_ps(c, st);
+                const __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
+                position = _mm256_add_ps(position, one);
+                const __m256 r = _mm256_i32gather_ps(base, _mm256_add_epi32(i, offset), 4);
+                readA[j] = _mm256_castps256_ps128(r);
+                readB[j] = _mm256_extractf128_ps(r, 1);
+            }
+            continue;
+        }
         for (; j < end; ++j) {
             c = _mm256_add_ps(c, st);
             __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
@@ -304,7 +322,7 @@ float ZMReverbHQSTEPCAIRN::noteFrequency(float position) const {
     return systemInfo->noteFreqs[i][0] + (x - static_cast<float>(i)) * systemInfo->noteFreqs[i][1];
 }
 
-void ZMReverbHQSTEPCAIRN::roundLane(LaneLength& lane, float length) const {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::roundLane(LaneLength& lane, float length) const {
     if (length <= static_cast<float>(kPrimeLimit))
         lane.prime = primeList[static_cast<int>(primeRound[static_cast<int>(std::max(length, 0.0f))])];
     else
@@ -399,16 +417,17 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     updateDecayTime();
     updateGains();
 
-    const float inv = systemInfo->cRateInv;
+    // Each lane's step to its target over a period; a step inside the snap
+    // window (not NaN) is 0 and the lane lands on its target.
+    const __m128 inv = _mm_set1_ps(systemInfo->cRateInv);
     for (Bank& bank : banks) {
-        for (int k = 0; k < kLanes; ++k) {
-            float s = (bank.target[k] - bank.current[k]) * inv;
-            if (s > -kDistanceSnap && s < kDistanceSnap) {
-                s = 0.0f;
-                bank.current[k] = bank.target[k];
-            }
-            bank.step[k] = s;
-        }
+        const __m128 target = _mm_loadu_ps(bank.target);
+        const __m128 current = _mm_loadu_ps(bank.current);
+        const __m128 s = _mm_mul_ps(_mm_sub_ps(target, current), inv);
+        const __m128 snap =
+            _mm_and_ps(_mm_cmpgt_ps(s, _mm_set1_ps(-kDistanceSnap)), _mm_cmplt_ps(s, _mm_set1_ps(kDistanceSnap)));
+        _mm_storeu_ps(bank.current, _mm_or_ps(_mm_and_ps(snap, target), _mm_andnot_ps(snap, current)));
+        _mm_storeu_ps(bank.step, _mm_andnot_ps(snap, s));
     }
 
     double gl = 0.0, gr = 0.0;
