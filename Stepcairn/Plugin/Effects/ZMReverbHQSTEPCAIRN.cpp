@@ -120,11 +120,26 @@ ZM_TARGET_AVX2 [[gnu::noinline]] void gatherTwoBanks(const float* base, const st
     currentA = _mm256_castps256_ps128(c);
     currentB = _mm256_extractf128_ps(c, 1);
 }
+
+// left[j] += wetL[j] * g and right[j] += wetR[j] * g, eight samples at a
+// time while eight remain; returns how many were done.
+ZM_TARGET_AVX [[gnu::noinline]] int addWetAvx(float* left, float* right, const float* wetL, const float* wetR, int n,
+                                              float g) {
+    const __m256 gv = _mm256_set1_ps(g);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        _mm256_storeu_ps(left + j,
+                         _mm256_add_ps(_mm256_loadu_ps(left + j), _mm256_mul_ps(_mm256_loadu_ps(wetL + j), gv)));
+        _mm256_storeu_ps(right + j,
+                         _mm256_add_ps(_mm256_loadu_ps(right + j), _mm256_mul_ps(_mm256_loadu_ps(wetR + j), gv)));
+    }
+    return j;
+}
 #endif
 
 }  // namespace
 
-void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
     if (value != target) {
         target = value;
         stepsLeft = std::max(1, static_cast<int>(ticksPerMs * kTimeGlideMs));
@@ -135,6 +150,13 @@ void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
         if (--stepsLeft <= 0)
             current = target;
     }
+}
+
+[[gnu::always_inline]] inline float ZMReverbHQSTEPCAIRN::noteFrequencyAt(float position) const {
+    constexpr float kLast = static_cast<float>(ZMSystemInfo::kNumNoteFreqs - 1);
+    const float x = position > 0.0f ? std::min(position, kLast) : 0.0f;  // NaN as 0
+    const int i = static_cast<int>(x);
+    return systemInfo->noteFreqs[i][0] + (x - static_cast<float>(i)) * systemInfo->noteFreqs[i][1];
 }
 
 void ZMReverbHQSTEPCAIRN::Glide::jumpTo(float value) {
@@ -211,7 +233,8 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
     updateGatherOffsets();
     // Lengths for the new rate, reached at once: the lines are cleared
     // below, and distances of the old rate could exceed shorter lines.
-    timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
+    timeFactor = 0.12231199f * noteFrequencyAt(24.0f + 24.0f * timeGlide.current);
+    lengthsKnown = false;
     computeLengths();
     for (Bank& bank : banks) {
         for (int k = 0; k < kLanes; ++k) {
@@ -226,7 +249,8 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
 }
 
 void ZMReverbHQSTEPCAIRN::updateGatherOffsets() {
-    gatherReady = linesReady();
+    linesOk = linesReady();
+    gatherReady = linesOk;
     const auto base = gatherReady ? reinterpret_cast<std::intptr_t>(banks[0].lines[0].data()) : 0;
     constexpr std::intptr_t kLimit = std::intptr_t{1} << 30;
     for (int b = 0; b < 4; ++b) {
@@ -316,10 +340,7 @@ void ZMReverbHQSTEPCAIRN::clock() {}
 void ZMReverbHQSTEPCAIRN::reset() {}
 
 float ZMReverbHQSTEPCAIRN::noteFrequency(float position) const {
-    constexpr float kLast = static_cast<float>(ZMSystemInfo::kNumNoteFreqs - 1);
-    const float x = position > 0.0f ? std::min(position, kLast) : 0.0f;  // NaN as 0
-    const int i = static_cast<int>(x);
-    return systemInfo->noteFreqs[i][0] + (x - static_cast<float>(i)) * systemInfo->noteFreqs[i][1];
+    return noteFrequencyAt(position);
 }
 
 [[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::roundLane(LaneLength& lane, float length) const {
@@ -346,34 +367,48 @@ void ZMReverbHQSTEPCAIRN::computeLengths() {
     const float hi = 39.884094f * std::log10(0.08895432f * v + 1.2231218e-9f);
     const float w = (hi - lo) / 8.0f;
     for (int i = 0; i < kLadder; ++i) {
-        const float ratio = noteFrequency(36.0f + lo + static_cast<float>(i) * w);
+        const float ratio = noteFrequencyAt(36.0f + lo + static_cast<float>(i) * w);
         longLength[i] = sampleRate / ratio;
         shortLength[i] = sampleRate * kLadderRatios[i] / ratio;
     }
+    // A lane's read-distance target and decay exponent follow from its
+    // rounded length alone (with the rate and the line lengths, which only
+    // onSRATEChange moves, clearing lengthsKnown): a lane whose length kept
+    // its bits keeps them.
+    const bool all = !lengthsKnown;
+    lengthsKnown = true;
+    const auto sameBits = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
     for (int side = 0; side < 2; ++side) {
         const int* positions = side == 0 ? kLeftPositions : kRightPositions;
         Bank& diffusion = banks[side == 0 ? kLeftDiffusion : kRightDiffusion];
         Bank& tank = banks[side == 0 ? kLeftTank : kRightTank];
+        // The distance is kept inside the line whatever the length.
+        const float tankLimit = static_cast<float>(std::max(tank.length - 1, 1));
+        const float diffusionLimit = static_cast<float>(std::max(diffusion.length - 1, 1));
         for (int k = 0; k < kLanes; ++k) {
+            const float tankBefore = tank.lane[k].length;
+            const float diffusionBefore = diffusion.lane[k].length;
             roundLane(tank.lane[k], longLength[positions[k]]);
             roundLane(diffusion.lane[k], shortLength[positions[k]]);
-            for (Bank* bank : {&tank, &diffusion}) {
-                // The distance is kept inside the line whatever the length.
-                const float limit = static_cast<float>(std::max(bank->length - 1, 1));
-                bank->target[k] = std::clamp(bank->lane[k].length - samplePeriod, 1.0f, limit);
+            if (all || !sameBits(tank.lane[k].length, tankBefore)) {
+                tank.target[k] = std::clamp(tank.lane[k].length - samplePeriod, 1.0f, tankLimit);
+                decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tank.lane[k].length / sampleRate : 0.0f;
+                gainsKnown = false;
             }
-            decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tank.lane[k].length / sampleRate : 0.0f;
+            if (all || !sameBits(diffusion.lane[k].length, diffusionBefore))
+                diffusion.target[k] = std::clamp(diffusion.lane[k].length - samplePeriod, 1.0f, diffusionLimit);
         }
     }
-    gainsKnown = false;
 }
 
-void ZMReverbHQSTEPCAIRN::updateDecayTime() {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::updateDecayTime() {
     decayTime = static_cast<float>(40.0 * static_cast<double>(timeFactor) * a0);
     decayTimeLimited = decayTime > kMaxDecayTime ? kMaxDecayTime : std::max(decayTime, samplePeriod);
 }
 
-void ZMReverbHQSTEPCAIRN::updateGains() {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::updateGains() {
     const float rt = decayTimeLimited > 0.0f ? decayTimeLimited : 1.0f;
     const int k = static_cast<int>(reflectivityGlide.current * 999.99994f);
     const auto rtBits = std::bit_cast<std::uint32_t>(rt);
@@ -398,7 +433,7 @@ void ZMReverbHQSTEPCAIRN::updateGains() {
 void ZMReverbHQSTEPCAIRN::selfclock() {
     timeGlide.tick(ZMClampUnit(values[kReverbTime]));
     reflectivityGlide.tick(ZMClampUnit(values[kReflectivity]));
-    timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
+    timeFactor = 0.12231199f * noteFrequencyAt(24.0f + 24.0f * timeGlide.current);
 
     // The decay time and the gains depend on the lengths, so they are
     // computed once, after a size step has moved the lengths.
@@ -784,9 +819,14 @@ void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool per
         return;
     }
     // A resting crossfade: its first step leaves it where every later one
-    // does, so one gain serves the whole chunk, four samples at a time.
+    // does, so one gain serves the whole chunk, eight samples at a time
+    // with AVX, else four.
     const __m128 g = _mm_set1_ps(static_cast<float>(crossfade.advance()));
     int j = 0;
+#if ZM_AVX_BUILDS
+    if (avxPath)
+        j = addWetAvx(left, right, wetL, wetR, n, _mm_cvtss_f32(g));
+#endif
     for (; j + 4 <= n; j += 4) {
         _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(left + j), _mm_mul_ps(_mm_load_ps(wetL + j), g)));
         _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(right + j), _mm_mul_ps(_mm_load_ps(wetR + j), g)));
@@ -798,7 +838,7 @@ void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool per
 }
 
 void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
-    if (!left || !right || count <= 0 || !linesReady()) {
+    if (!left || !right || count <= 0 || !linesOk) {
         // Nothing to render: only the silent flag may change.
         trackSilence(0.0, 0.0, 0);
         return;

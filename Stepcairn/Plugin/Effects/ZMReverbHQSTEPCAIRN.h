@@ -203,6 +203,7 @@ private:
     // current size.
     void computeLengths();
     void roundLane(LaneLength& lane, float length) const;
+    float noteFrequencyAt(float position) const;
     // RT and RT' from the time factor and a0.
     void updateDecayTime();
     // Tank gains and damping coefficients of both sides.
@@ -275,6 +276,9 @@ private:
     // whose every change clears gainsKnown): the same inputs give the
     // same gains, so a tick with them keeps the gains.
     bool gainsKnown = false;
+    // Whether the lanes' targets and decay exponents hold for their lengths
+    // at the current rate (see computeLengths).
+    bool lengthsKnown = false;
     std::uint32_t gainsDecayBits = 0;
     int gainsReflectivity = 0;
     float dampState[2][kLanes] = {};
@@ -283,6 +287,7 @@ private:
     bool avxPath = false;
     bool gatherPath = false;
     bool gatherReady = false;
+    bool linesOk = false;  // linesReady(), as onSRATEChange (which alone moves the lines) left it
     alignas(16) std::int32_t gatherOffset[4][kLanes] = {};
     bool sampleBySample = false;
 
