@@ -39,6 +39,22 @@ inline void flush(float& v) {
         v = 0.0f;
 }
 
+// flush on count consecutive floats, four at a time (NaN fails both
+// comparisons and becomes 0, as above).
+inline void flushFloats(float* v, int count) {
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 tiny = _mm_set1_ps(kTinyState);
+    const __m128 huge = _mm_set1_ps(kHugeState);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(v + i);
+        const __m128 m = _mm_and_ps(x, absMask);
+        _mm_storeu_ps(v + i, _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(m, tiny), _mm_cmple_ps(m, huge)), x));
+    }
+    for (; i < count; ++i)
+        flush(v[i]);
+}
+
 // Bilinear read of a coefficient grid at a position, the two upper-row
 // indices clamped to the grid.
 float readGrid(const ZMFilterTable& t, const ZMDirectFilter::GridPosition& g) {
@@ -405,7 +421,16 @@ const ZMArray<float>* ZMDirectFilter::getCombBuffer(int channel) const {
 void ZMDirectFilter::flushTinyStates() {
     // Only the current type's states: every state is flushed whenever its
     // type has run (and is otherwise only ever cleared), so the others
-    // already are.
+    // already are. The state-variable states lie side by side as floats.
+    static_assert(sizeof(SvfState) == 3 * sizeof(float), "no padding between the states");
+    if (type == 0) {
+        flushFloats(&svf0[0].band, 6);
+        return;
+    }
+    if (type == 2) {
+        flushFloats(&svf2[0][0].band, 12);
+        return;
+    }
     for (int ch = 0; ch < 2; ++ch) {
         switch (type) {
         case 0:

@@ -7,6 +7,7 @@
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -63,9 +64,82 @@ inline __m128i readIndex4(int writeIndex, __m128 distance, int length) {
     return _mm_and_si128(i, inside);
 }
 
+#if ZM_AVX_BUILDS
+// The read stage of a staged run for two banks at once, lanes 0 to 3 bank a
+// and 4 to 7 bank b, each sample's eight reads gathered from the lines'
+// element offsets from base: the same distances, positions, wraps and
+// indexes as one bank at a time (a run splits where either bank wraps; the
+// position restarts from the write index, an integer, so it matches).
+ZM_TARGET_AVX2 [[gnu::noinline]] void gatherTwoBanks(const float* base, const std::int32_t* offsetA,
+                                                     const std::int32_t* offsetB, int lengthA, int lengthB, int wA,
+                                                     int wB, __m128& currentA, __m128& currentB, const __m128& stepA,
+                                                     const __m128& stepB, __m128* readA, __m128* readB, int m) {
+    __m256 c = _mm256_set_m128(currentB, currentA);
+    const __m256 st = _mm256_set_m128(stepB, stepA);
+    const __m256i len = _mm256_set_m128i(_mm_set1_epi32(lengthB), _mm_set1_epi32(lengthA));
+    const __m256i offset = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(offsetB)),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(offsetA)));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int j = 0; j < m;) {
+        const int end = j + std::min({m - j, lengthA - wA, lengthB - wB});
+        __m256 position = _mm256_set_m128(_mm_set1_ps(static_cast<float>(wB)), _mm_set1_ps(static_cast<float>(wA)));
+        wA += end - j;
+        if (wA >= lengthA)
+            wA = 0;
+        wB += end - j;
+        if (wB >= lengthB)
+            wB = 0;
+        // Where every distance stays below the write index plus one through
+        // the run (a distance moves by at most |step| a sample, plus far
+        // less than 0.5 of rounding over a run), no index falls below 0 and
+        // none needs wrapping (NaN takes the wrapping loop).
+        const __m256 reach = _mm256_add_ps(_mm256_add_ps(c, _mm256_mul_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), st),
+                                                                          _mm256_set1_ps(static_cast<float>(end - j)))),
+                                           _mm256_set1_ps(0.5f));
+        if (_mm256_movemask_ps(_mm256_cmp_ps(reach, position, _CMP_LE_OQ)) == 0xFF) {
+            for (; j < end; ++j) {
+                c = _mm256_add_ps(c, st);
+                const __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
+                position = _mm256_add_ps(position, one);
+                const __m256 r = _mm256_i32gather_ps(base, _mm256_add_epi32(i, offset), 4);
+                readA[j] = _mm256_castps256_ps128(r);
+                readB[j] = _mm256_extractf128_ps(r, 1);
+            }
+            continue;
+        }
+        for (; j < end; ++j) {
+            c = _mm256_add_ps(c, st);
+            __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
+            position = _mm256_add_ps(position, one);
+            i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_srai_epi32(i, 31), len));
+            const __m256 r = _mm256_i32gather_ps(base, _mm256_add_epi32(i, offset), 4);
+            readA[j] = _mm256_castps256_ps128(r);
+            readB[j] = _mm256_extractf128_ps(r, 1);
+        }
+    }
+    currentA = _mm256_castps256_ps128(c);
+    currentB = _mm256_extractf128_ps(c, 1);
+}
+
+// left[j] += wetL[j] * g and right[j] += wetR[j] * g, eight samples at a
+// time while eight remain; returns how many were done.
+ZM_TARGET_AVX [[gnu::noinline]] int addWetAvx(float* left, float* right, const float* wetL, const float* wetR, int n,
+                                              float g) {
+    const __m256 gv = _mm256_set1_ps(g);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        _mm256_storeu_ps(left + j,
+                         _mm256_add_ps(_mm256_loadu_ps(left + j), _mm256_mul_ps(_mm256_loadu_ps(wetL + j), gv)));
+        _mm256_storeu_ps(right + j,
+                         _mm256_add_ps(_mm256_loadu_ps(right + j), _mm256_mul_ps(_mm256_loadu_ps(wetR + j), gv)));
+    }
+    return j;
+}
+#endif
+
 }  // namespace
 
-void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
     if (value != target) {
         target = value;
         stepsLeft = std::max(1, static_cast<int>(ticksPerMs * kTimeGlideMs));
@@ -76,6 +150,13 @@ void ZMReverbHQSTEPCAIRN::Glide::tick(float value) {
         if (--stepsLeft <= 0)
             current = target;
     }
+}
+
+[[gnu::always_inline]] inline float ZMReverbHQSTEPCAIRN::noteFrequencyAt(float position) const {
+    constexpr float kLast = static_cast<float>(ZMSystemInfo::kNumNoteFreqs - 1);
+    const float x = position > 0.0f ? std::min(position, kLast) : 0.0f;  // NaN as 0
+    const int i = static_cast<int>(x);
+    return systemInfo->noteFreqs[i][0] + (x - static_cast<float>(i)) * systemInfo->noteFreqs[i][1];
 }
 
 void ZMReverbHQSTEPCAIRN::Glide::jumpTo(float value) {
@@ -149,9 +230,11 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
         if (bank.writeIndex >= bank.length)
             bank.writeIndex = 0;
     }
+    updateGatherOffsets();
     // Lengths for the new rate, reached at once: the lines are cleared
     // below, and distances of the old rate could exceed shorter lines.
-    timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
+    timeFactor = 0.12231199f * noteFrequencyAt(24.0f + 24.0f * timeGlide.current);
+    lengthsKnown = false;
     computeLengths();
     for (Bank& bank : banks) {
         for (int k = 0; k < kLanes; ++k) {
@@ -163,6 +246,27 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
     updateGains();
     unprepare();
     prepare();
+}
+
+void ZMReverbHQSTEPCAIRN::updateGatherOffsets() {
+    linesOk = linesReady();
+    gatherReady = linesOk;
+    const auto base = gatherReady ? reinterpret_cast<std::intptr_t>(banks[0].lines[0].data()) : 0;
+    constexpr std::intptr_t kLimit = std::intptr_t{1} << 30;
+    for (int b = 0; b < 4; ++b) {
+        for (int k = 0; k < kLanes; ++k) {
+            gatherOffset[b][k] = 0;
+            if (!gatherReady)
+                continue;
+            const std::intptr_t bytes = reinterpret_cast<std::intptr_t>(banks[b].lines[k].data()) - base;
+            const std::intptr_t offset = bytes / static_cast<std::intptr_t>(sizeof(float));
+            if (bytes % static_cast<std::intptr_t>(sizeof(float)) != 0 || offset < -kLimit || offset > kLimit
+                || banks[b].length > kLimit)
+                gatherReady = false;
+            else
+                gatherOffset[b][k] = static_cast<std::int32_t>(offset);
+        }
+    }
 }
 
 void ZMReverbHQSTEPCAIRN::onBPMChange() {}
@@ -207,7 +311,6 @@ void ZMReverbHQSTEPCAIRN::unprepare() {
         for (ZMArray<float>& line : bank.lines)
             if (line.data() != nullptr)
                 std::memset(line.data(), 0, line.capacity() * sizeof(float));
-    std::memset(nodes, 0, sizeof(nodes));
     std::memset(diffusionPrev1, 0, sizeof(diffusionPrev1));
     std::memset(diffusionPrev2, 0, sizeof(diffusionPrev2));
 }
@@ -237,13 +340,10 @@ void ZMReverbHQSTEPCAIRN::clock() {}
 void ZMReverbHQSTEPCAIRN::reset() {}
 
 float ZMReverbHQSTEPCAIRN::noteFrequency(float position) const {
-    constexpr float kLast = static_cast<float>(ZMSystemInfo::kNumNoteFreqs - 1);
-    const float x = position > 0.0f ? std::min(position, kLast) : 0.0f;  // NaN as 0
-    const int i = static_cast<int>(x);
-    return systemInfo->noteFreqs[i][0] + (x - static_cast<float>(i)) * systemInfo->noteFreqs[i][1];
+    return noteFrequencyAt(position);
 }
 
-void ZMReverbHQSTEPCAIRN::roundLane(LaneLength& lane, float length) const {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::roundLane(LaneLength& lane, float length) const {
     if (length <= static_cast<float>(kPrimeLimit))
         lane.prime = primeList[static_cast<int>(primeRound[static_cast<int>(std::max(length, 0.0f))])];
     else
@@ -267,34 +367,48 @@ void ZMReverbHQSTEPCAIRN::computeLengths() {
     const float hi = 39.884094f * std::log10(0.08895432f * v + 1.2231218e-9f);
     const float w = (hi - lo) / 8.0f;
     for (int i = 0; i < kLadder; ++i) {
-        const float ratio = noteFrequency(36.0f + lo + static_cast<float>(i) * w);
+        const float ratio = noteFrequencyAt(36.0f + lo + static_cast<float>(i) * w);
         longLength[i] = sampleRate / ratio;
         shortLength[i] = sampleRate * kLadderRatios[i] / ratio;
     }
+    // A lane's read-distance target and decay exponent follow from its
+    // rounded length alone (with the rate and the line lengths, which only
+    // onSRATEChange moves, clearing lengthsKnown): a lane whose length kept
+    // its bits keeps them.
+    const bool all = !lengthsKnown;
+    lengthsKnown = true;
+    const auto sameBits = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
     for (int side = 0; side < 2; ++side) {
         const int* positions = side == 0 ? kLeftPositions : kRightPositions;
         Bank& diffusion = banks[side == 0 ? kLeftDiffusion : kRightDiffusion];
         Bank& tank = banks[side == 0 ? kLeftTank : kRightTank];
+        // The distance is kept inside the line whatever the length.
+        const float tankLimit = static_cast<float>(std::max(tank.length - 1, 1));
+        const float diffusionLimit = static_cast<float>(std::max(diffusion.length - 1, 1));
         for (int k = 0; k < kLanes; ++k) {
+            const float tankBefore = tank.lane[k].length;
+            const float diffusionBefore = diffusion.lane[k].length;
             roundLane(tank.lane[k], longLength[positions[k]]);
             roundLane(diffusion.lane[k], shortLength[positions[k]]);
-            for (Bank* bank : {&tank, &diffusion}) {
-                // The distance is kept inside the line whatever the length.
-                const float limit = static_cast<float>(std::max(bank->length - 1, 1));
-                bank->target[k] = std::clamp(bank->lane[k].length - samplePeriod, 1.0f, limit);
+            if (all || !sameBits(tank.lane[k].length, tankBefore)) {
+                tank.target[k] = std::clamp(tank.lane[k].length - samplePeriod, 1.0f, tankLimit);
+                decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tank.lane[k].length / sampleRate : 0.0f;
+                gainsKnown = false;
             }
-            decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tank.lane[k].length / sampleRate : 0.0f;
+            if (all || !sameBits(diffusion.lane[k].length, diffusionBefore))
+                diffusion.target[k] = std::clamp(diffusion.lane[k].length - samplePeriod, 1.0f, diffusionLimit);
         }
     }
-    gainsKnown = false;
 }
 
-void ZMReverbHQSTEPCAIRN::updateDecayTime() {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::updateDecayTime() {
     decayTime = static_cast<float>(40.0 * static_cast<double>(timeFactor) * a0);
     decayTimeLimited = decayTime > kMaxDecayTime ? kMaxDecayTime : std::max(decayTime, samplePeriod);
 }
 
-void ZMReverbHQSTEPCAIRN::updateGains() {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::updateGains() {
     const float rt = decayTimeLimited > 0.0f ? decayTimeLimited : 1.0f;
     const int k = static_cast<int>(reflectivityGlide.current * 999.99994f);
     const auto rtBits = std::bit_cast<std::uint32_t>(rt);
@@ -319,7 +433,7 @@ void ZMReverbHQSTEPCAIRN::updateGains() {
 void ZMReverbHQSTEPCAIRN::selfclock() {
     timeGlide.tick(ZMClampUnit(values[kReverbTime]));
     reflectivityGlide.tick(ZMClampUnit(values[kReflectivity]));
-    timeFactor = 0.12231199f * noteFrequency(24.0f + 24.0f * timeGlide.current);
+    timeFactor = 0.12231199f * noteFrequencyAt(24.0f + 24.0f * timeGlide.current);
 
     // The decay time and the gains depend on the lengths, so they are
     // computed once, after a size step has moved the lengths.
@@ -338,16 +452,17 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     updateDecayTime();
     updateGains();
 
-    const float inv = systemInfo->cRateInv;
+    // Each lane's step to its target over a period; a step inside the snap
+    // window (not NaN) is 0 and the lane lands on its target.
+    const __m128 inv = _mm_set1_ps(systemInfo->cRateInv);
     for (Bank& bank : banks) {
-        for (int k = 0; k < kLanes; ++k) {
-            float s = (bank.target[k] - bank.current[k]) * inv;
-            if (s > -kDistanceSnap && s < kDistanceSnap) {
-                s = 0.0f;
-                bank.current[k] = bank.target[k];
-            }
-            bank.step[k] = s;
-        }
+        const __m128 target = _mm_loadu_ps(bank.target);
+        const __m128 current = _mm_loadu_ps(bank.current);
+        const __m128 s = _mm_mul_ps(_mm_sub_ps(target, current), inv);
+        const __m128 snap =
+            _mm_and_ps(_mm_cmpgt_ps(s, _mm_set1_ps(-kDistanceSnap)), _mm_cmplt_ps(s, _mm_set1_ps(kDistanceSnap)));
+        _mm_storeu_ps(bank.current, _mm_or_ps(_mm_and_ps(snap, target), _mm_andnot_ps(snap, current)));
+        _mm_storeu_ps(bank.step, _mm_andnot_ps(snap, s));
     }
 
     double gl = 0.0, gr = 0.0;
@@ -385,7 +500,8 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         ramp->clock();
 }
 
-[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::runSegmentBody(float* left, float* right, int n) {
+[[gnu::always_inline]] inline void ZMReverbHQSTEPCAIRN::runSegmentBody(float* left, float* right, int n,
+                                                                       [[maybe_unused]] bool gather) {
     // The samples up to the next control tick run with the whole state in
     // locals: the ramps, the read distances and their steps, the write
     // indexes, the all-pass, damping and feedback vectors of both sides.
@@ -421,12 +537,10 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         current[b] = _mm_loadu_ps(banks[b].current);
         step[b] = _mm_loadu_ps(banks[b].step);
     }
-    __m128 prev1[2], prev2[2], node[2], out[2], feedback[2], damp[2];
+    __m128 prev1[2], prev2[2], feedback[2], damp[2];
     for (int s = 0; s < 2; ++s) {
         prev1[s] = _mm_loadu_ps(diffusionPrev1[s]);
         prev2[s] = _mm_loadu_ps(diffusionPrev2[s]);
-        node[s] = _mm_loadu_ps(nodes[s]);
-        out[s] = _mm_loadu_ps(tankOut[s]);
         feedback[s] = _mm_loadu_ps(feedbackVec[s]);
         damp[s] = _mm_loadu_ps(dampState[s]);
     }
@@ -457,7 +571,6 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         for (int s = 0; s < 2; ++s) {
             const __m128 x = _mm_add_ps(_mm_set1_ps(in[s]), feedback[s]);
             const __m128 y = _mm_add_ps(_mm_mul_ps(allpass, x), prev2[s]);
-            node[s] = y;
             written[s == 0 ? kLeftDiffusion : kRightDiffusion][w] = flushTiny4(_mm_sub_ps(x, _mm_mul_ps(allpass, y)));
             written[s == 0 ? kLeftTank : kRightTank][w] = flushTiny4(y);
         }
@@ -470,10 +583,10 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         prev2[1] = prev1[1];
         prev1[0] = read[kLeftDiffusion][r];
         prev1[1] = read[kRightDiffusion][r];
-        out[0] = read[kLeftTank][r];
-        out[1] = read[kRightTank][r];
-        const __m128 dampL = flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAL, out[0]), _mm_mul_ps(dampBL, damp[0])));
-        const __m128 dampR = flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAR, out[1]), _mm_mul_ps(dampBR, damp[1])));
+        const __m128 dampL =
+            flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAL, read[kLeftTank][r]), _mm_mul_ps(dampBL, damp[0])));
+        const __m128 dampR =
+            flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAR, read[kRightTank][r]), _mm_mul_ps(dampBR, damp[1])));
         damp[0] = dampL;
         damp[1] = dampR;
         // Both sides' sums at once: lane 0 the left, lane 1 the right.
@@ -530,8 +643,20 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
                                          _mm_cmple_ps(high, _mm_set1_ps(static_cast<float>(length[b]) - 0.5f)));
             apart = apart && _mm_movemask_ps(ok) == 0xF;
         }
+        bool gathered = false;
+#if ZM_AVX_BUILDS
+        if (apart && gather) {
+            // Banks of equal lengths together: their runs wrap at the same
+            // samples.
+            const float* const base = banks[0].lines[0].data();
+            for (int b = 0; b < 2; ++b)
+                gatherTwoBanks(base, gatherOffset[b], gatherOffset[b + 2], length[b], length[b + 2], write[b],
+                               write[b + 2], current[b], current[b + 2], step[b], step[b + 2], read[b], read[b + 2], m);
+            gathered = true;
+        }
+#endif
         if (apart) {
-            for (int b = 0; b < 4; ++b) {
+            for (int b = 0; b < 4 && !gathered; ++b) {
                 // Distances inside the line: the wrapped index is inside
                 // too, and not negative. The write index runs as a float
                 // vector up to the line's end.
@@ -642,8 +767,6 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     for (int s = 0; s < 2; ++s) {
         _mm_storeu_ps(diffusionPrev1[s], prev1[s]);
         _mm_storeu_ps(diffusionPrev2[s], prev2[s]);
-        _mm_storeu_ps(nodes[s], node[s]);
-        _mm_storeu_ps(tankOut[s], out[s]);
         _mm_storeu_ps(feedbackVec[s], feedback[s]);
         _mm_storeu_ps(dampState[s], damp[s]);
     }
@@ -653,12 +776,12 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
 // three-operand forms of the same instructions save the register copies
 // (the arithmetic is the same, so is the output).
 void ZMReverbHQSTEPCAIRN::runSegmentBaseline(float* left, float* right, int n) {
-    runSegmentBody(left, right, n);
+    runSegmentBody(left, right, n, false);
 }
 
 #if ZM_AVX_BUILDS
 ZM_TARGET_AVX void ZMReverbHQSTEPCAIRN::runSegmentAvx(float* left, float* right, int n) {
-    runSegmentBody(left, right, n);
+    runSegmentBody(left, right, n, gatherPath && gatherReady);
 }
 #endif
 
@@ -674,6 +797,7 @@ void ZMReverbHQSTEPCAIRN::runSegment(float* left, float* right, int n) {
 
 void ZMReverbHQSTEPCAIRN::useAvx(bool on) {
     avxPath = on && ZMCpuHasAvx();
+    gatherPath = avxPath && ZMCpuHasAvx2();
 }
 
 void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool periodEnd) {
@@ -695,9 +819,14 @@ void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool per
         return;
     }
     // A resting crossfade: its first step leaves it where every later one
-    // does, so one gain serves the whole chunk, four samples at a time.
+    // does, so one gain serves the whole chunk, eight samples at a time
+    // with AVX, else four.
     const __m128 g = _mm_set1_ps(static_cast<float>(crossfade.advance()));
     int j = 0;
+#if ZM_AVX_BUILDS
+    if (avxPath)
+        j = addWetAvx(left, right, wetL, wetR, n, _mm_cvtss_f32(g));
+#endif
     for (; j + 4 <= n; j += 4) {
         _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(left + j), _mm_mul_ps(_mm_load_ps(wetL + j), g)));
         _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(right + j), _mm_mul_ps(_mm_load_ps(wetR + j), g)));
@@ -709,7 +838,7 @@ void ZMReverbHQSTEPCAIRN::finishChunk(float* left, float* right, int n, bool per
 }
 
 void ZMReverbHQSTEPCAIRN::blockprocessWet(float* left, float* right, int count) {
-    if (!left || !right || count <= 0 || !linesReady()) {
+    if (!left || !right || count <= 0 || !linesOk) {
         // Nothing to render: only the silent flag may change.
         trackSilence(0.0, 0.0, 0);
         return;

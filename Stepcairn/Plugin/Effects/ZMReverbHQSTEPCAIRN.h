@@ -145,11 +145,17 @@ public:
     int getControlCounter() const { return controlCounter; }
     const ZMDirectFilter& getOutputFilter() const { return outputFilter; }
 
-    // [audio] The processing runs with AVX where the processor has it (the same
-    // output as the x86-64 baseline); false keeps it on the baseline, true
-    // returns to AVX if the processor has it. Tests compare the two.
+    // [audio] The processing runs with AVX where the processor has it, its
+    // line reads gathered with AVX2 where that is there too (the same output
+    // as the x86-64 baseline); false keeps it on the baseline, true returns
+    // to the vector forms the processor has. Tests compare them.
     void useAvx(bool on);
     bool usesAvx() const { return avxPath; }
+    // [audio] True while the line reads are gathered (AVX2).
+    bool usesGather() const { return gatherPath && gatherReady; }
+    // [audio] False keeps the AVX form's reads one line at a time (tests
+    // compare that form too); true gathers them again where AVX2 is there.
+    void useGather(bool on) { gatherPath = on && avxPath && ZMCpuHasAvx2(); }
     // [audio] The staged runs (all reads of a run, the recursion, then all
     // writes) apply only while every lane reads further back than the run is
     // long; otherwise a run goes one sample at a time. True forces every run
@@ -197,6 +203,7 @@ private:
     // current size.
     void computeLengths();
     void roundLane(LaneLength& lane, float length) const;
+    float noteFrequencyAt(float position) const;
     // RT and RT' from the time factor and a0.
     void updateDecayTime();
     // Tank gains and damping coefficients of both sides.
@@ -209,12 +216,16 @@ private:
     // tick): dry scaling in place, the wet samples into wetL and wetR,
     // their magnitudes added to chunkSumL and chunkSumR.
     void runSegment(float* left, float* right, int n);
-    void runSegmentBody(float* left, float* right, int n);
+    void runSegmentBody(float* left, float* right, int n, bool gather);
     void runSegmentBaseline(float* left, float* right, int n);
 #if ZM_AVX_BUILDS
     void runSegmentAvx(float* left, float* right, int n);
 #endif
     bool linesReady() const;
+    // Each line's start as an element offset from the first line's, for the
+    // gathered reads; gatherReady while every offset with its line fits in
+    // 32-bit indexes.
+    void updateGatherOffsets();
 
     // Two 25 ms glides.
     Glide timeGlide;
@@ -258,8 +269,6 @@ private:
     Bank banks[4];
     float diffusionPrev1[2][kLanes] = {};  // diffusion outputs one and two samples back
     float diffusionPrev2[2][kLanes] = {};
-    float nodes[2][kLanes] = {};
-    float tankOut[2][kLanes] = {};
     float decayExponent[2][kLanes] = {};
     float dampA[2][kLanes] = {};
     float dampB[2][kLanes] = {};
@@ -267,12 +276,19 @@ private:
     // whose every change clears gainsKnown): the same inputs give the
     // same gains, so a tick with them keeps the gains.
     bool gainsKnown = false;
+    // Whether the lanes' targets and decay exponents hold for their lengths
+    // at the current rate (see computeLengths).
+    bool lengthsKnown = false;
     std::uint32_t gainsDecayBits = 0;
     int gainsReflectivity = 0;
     float dampState[2][kLanes] = {};
     float feedbackVec[2][kLanes] = {};
 
     bool avxPath = false;
+    bool gatherPath = false;
+    bool gatherReady = false;
+    bool linesOk = false;  // linesReady(), as onSRATEChange (which alone moves the lines) left it
+    alignas(16) std::int32_t gatherOffset[4][kLanes] = {};
     bool sampleBySample = false;
 
     alignas(16) float wetL[kChunk] = {};

@@ -1,5 +1,7 @@
-// DELAY and REVERB 2 run with AVX where the processor has it; the x86-64
-// baseline form must give the very same samples. Two modules of a kind, one
+// DELAY, REVERB and REVERB 2 run with AVX where the processor has it (REVERB
+// gathers its line reads with AVX2 where that is there too, and is tried
+// with and without the gathers); the x86-64 baseline form must give the
+// very same samples. Two modules of a kind, one
 // kept on the baseline, play the same randomised blocks (lengths 0 to 700,
 // cutting the control periods anywhere), parameter and option changes
 // (values outside 0 ... 1 and NaN among them), tempo changes, feed ends and
@@ -7,6 +9,7 @@
 // and huge values, at three rates.
 #include "Stepcairn/Plugin/Effects/ZMPitchDelayQSTEPCAIRN.h"
 #include "Stepcairn/Plugin/Effects/ZMReverb3SL.h"
+#include "Stepcairn/Plugin/Effects/ZMReverbHQSTEPCAIRN.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
 
 #include "tests/support/EffectContext.h"
@@ -61,6 +64,24 @@ const TailKind kKinds[] = {
       {ZMTailEffect::kOutputModeAttribute, 6}},
      setModuleAvx<ZMPitchDelayQSTEPCAIRN>,
      moduleUsesAvx<ZMPitchDelayQSTEPCAIRN>},
+    {"REVERB",
+     [](EffectContext& ctx) -> std::unique_ptr<ZMTailEffect> {
+         return std::make_unique<ZMReverbHQSTEPCAIRN>(ZMReverbHQSTEPCAIRN::kFxId, ctx.info, nullptr);
+     },
+     {{ZMReverbHQSTEPCAIRN::kFilterAttribute, ZMReverbHQSTEPCAIRN::kNumFilterOptions},
+      {ZMTailEffect::kOutputModeAttribute, 6}},
+     setModuleAvx<ZMReverbHQSTEPCAIRN>,
+     moduleUsesAvx<ZMReverbHQSTEPCAIRN>},
+    {"REVERB_AvxReadsUngathered",
+     [](EffectContext& ctx) -> std::unique_ptr<ZMTailEffect> {
+         auto m = std::make_unique<ZMReverbHQSTEPCAIRN>(ZMReverbHQSTEPCAIRN::kFxId, ctx.info, nullptr);
+         m->useGather(false);
+         return m;
+     },
+     {{ZMReverbHQSTEPCAIRN::kFilterAttribute, ZMReverbHQSTEPCAIRN::kNumFilterOptions},
+      {ZMTailEffect::kOutputModeAttribute, 6}},
+     setModuleAvx<ZMReverbHQSTEPCAIRN>,
+     moduleUsesAvx<ZMReverbHQSTEPCAIRN>},
     {"REVERB_2",
      [](EffectContext& ctx) -> std::unique_ptr<ZMTailEffect> {
          return std::make_unique<ZMReverb3SL>(ZMReverb3SL::kFxId, ctx.info);
