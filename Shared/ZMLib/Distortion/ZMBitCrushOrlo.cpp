@@ -190,15 +190,15 @@ void ZMBitCrushOrlo2::blockprocess(float* left, float* right, int count) {
     if (count < 1 || (wetGain == 0.0f && mixStep == 0.0f))
         return;
     ZMDenormalGuard guard;
-    ZMBsmallfilter &hl = *highLeft, &hr = *highRight, &ll = *lowLeft, &lr = *lowRight;
+    ZMDirtPath::Channel pathLeft(*highLeft, *lowLeft), pathRight(*highRight, *lowRight);
     const float q = step, inv = reciprocal, inc = increment;
     float m = mix, h = dirt, p = phase, last = previousK;
     for (int i = 0; i < count; ++i) {
         const float x = left[i], y = right[i];
         m += mixStep;
         h += dirtStep;
-        const float dl = static_cast<float>(ZMDirtPath::run(hl, ll, x));
-        const float dr = static_cast<float>(ZMDirtPath::run(hr, lr, y));
+        const float dl = static_cast<float>(pathLeft.run(x));
+        const float dr = static_cast<float>(pathRight.run(y));
         p += inc;
         if (p >= 44100.0f)
             p = 0.0f;
@@ -214,6 +214,8 @@ void ZMBitCrushOrlo2::blockprocess(float* left, float* right, int count) {
         left[i] = m * heldLeft + (1.0f - m) * x;
         right[i] = m * heldRight + (1.0f - m) * y;
     }
+    pathLeft.keep();
+    pathRight.keep();
     mix = m;
     dirt = h;
     phase = p;

@@ -96,7 +96,7 @@ void ZMLofi::run(float* left, float* right, int count) {
     const double dirt = 0.1 * d, clean = 1.0 - d;
     const float dry = dryGain, wet = wetGain;
     std::int32_t r = Mixed ? noiseState : wetState;
-    ZMBsmallfilter &hl = *highLeft, &hr = *highRight, &ll = *lowLeft, &lr = *lowRight;
+    ZMDirtPath::Channel pathLeft(*highLeft, *lowLeft), pathRight(*highRight, *lowRight);
     for (int i = 0; i < count; ++i) {
         float n;
         if constexpr (Mixed) {
@@ -122,8 +122,8 @@ void ZMLofi::run(float* left, float* right, int count) {
             a = std::trunc(a / q) * q;
             b = std::trunc(b / q) * q;
         }
-        const float outLeft = static_cast<float>(dirt * ZMDirtPath::run(hl, ll, a) + clean * a);
-        const float outRight = static_cast<float>(dirt * ZMDirtPath::run(hr, lr, b) + clean * b);
+        const float outLeft = static_cast<float>(dirt * pathLeft.run(a) + clean * a);
+        const float outRight = static_cast<float>(dirt * pathRight.run(b) + clean * b);
         if constexpr (Mixed) {
             left[i] = (inLeft + 1e-10f) * dry + wet * outLeft;
             right[i] = (inRight + 1e-10f) * dry + wet * outRight;
@@ -133,6 +133,8 @@ void ZMLofi::run(float* left, float* right, int count) {
         }
     }
     (Mixed ? noiseState : wetState) = r;
+    pathLeft.keep();
+    pathRight.keep();
     if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), kBrokenLevel))
         restartSignal();
 }
