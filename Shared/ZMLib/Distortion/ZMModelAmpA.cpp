@@ -53,7 +53,11 @@ void ZMModelAmpA::blockprocess(float* left, float* right, int count) {
     if (count < 1)
         return;
     ZMDenormalGuard guard;
-    core.process(left, right, count, drive, level);
+    // The ramps as locals, which nothing else can reach while the loop runs.
+    ZMSampleRamp<float> g = drive, out = level;
+    core.process(left, right, count, g, out);
+    drive = g;
+    level = out;
 }
 
 void ZMModelAmpA::getParameterValueString(unsigned, float, char* out) {

@@ -73,7 +73,11 @@ bool ZMModelAmpASLM::needsClock() const {
 void ZMModelAmpASLM::setdrywet(float) {}
 
 void ZMModelAmpASLM::blockprocessWet(float* left, float* right, int count) {
-    core.process(left, right, count, drive, level);
+    // The ramps as locals, which nothing else can reach while the loop runs.
+    ZMParamSmoother g = drive, out = level;
+    core.process(left, right, count, g, out);
+    drive = g;
+    level = out;
 }
 
 void ZMModelAmpASLM::getParameterValueString(unsigned, float, char* out) {
