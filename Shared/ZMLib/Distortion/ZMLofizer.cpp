@@ -123,6 +123,8 @@ void ZMLofizer::blockprocess(float* left, float* right, int count) {
     const float compensation = outputCompensation;
     const float a1 = invTp1, b1 = tm1;
     float* const buffers[2] = {left, right};
+    const bool gliding = mixStep != 0.0f;
+    float wetLevel = 0.0f, dryLevel = 0.0f;
     for (int i = 0; i < count; ++i) {
         phase += increment;
         if (phase >= 2.0f)
@@ -135,9 +137,13 @@ void ZMLofizer::blockprocess(float* left, float* right, int count) {
         const int j = static_cast<int>(position) & 1023;
         const float s = sine[j] + (position - std::floor(position)) * sineStep[j];
         const float m = ring ? 0.5f * s + 0.5f : 1.0f;
-        mix += mixStep;
-        const float wetGain = std::sin(mix * kHalfPi);
-        const float dryGain = std::sin((1.0f - mix) * kHalfPi);
+        // The mix gains follow the per-sample ramp; a mix at rest gives the
+        // same two values on every sample, worked out once.
+        if (gliding || i == 0) {
+            mix += mixStep;
+            wetLevel = std::sin(mix * kHalfPi);
+            dryLevel = std::sin((1.0f - mix) * kHalfPi);
+        }
         for (int ch = 0; ch < 2; ++ch) {
             Channel& c = channels[ch];
             const float x = buffers[ch][i];
@@ -156,7 +162,7 @@ void ZMLofizer::blockprocess(float* left, float* right, int count) {
             const float v2 = (y1 * compensation * m - b1 * c.highPass2) * a1;
             const float y = v2 - c.highPass2;
             c.highPass2 = v2;
-            buffers[ch][i] = y * wetGain + x * dryGain;
+            buffers[ch][i] = y * wetLevel + x * dryLevel;
         }
     }
     if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), kBrokenLevel))
