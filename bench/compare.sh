@@ -76,6 +76,15 @@ LIB_COMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_QCOMPMAX|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_MAXIM|SWH SC4|http://plugin.org.uk/swh-plugins/sc4|1|-
 LIB_AMP|SWH Simple amplifier|http://plugin.org.uk/swh-plugins/amp|2|-
+LIB_METALAMP|Valve saturation|http://plugin.org.uk/swh-plugins/valve|2|2
+LIB_MODELAMP|Valve saturation|http://plugin.org.uk/swh-plugins/valve|2|-
+LIB_BITCRUSH|Smooth Decimator|http://plugin.org.uk/swh-plugins/smoothDecimate|2|2
+LIB_LOFI|Degrade|http://drobilla.net/plugins/mda/Degrade|1|-
+LIB_LOFI|Smooth Decimator|http://plugin.org.uk/swh-plugins/smoothDecimate|2|-
+LIB_LOFIZER|Degrade|http://drobilla.net/plugins/mda/Degrade|1|-
+LIB_LOFIZER|Smooth Decimator|http://plugin.org.uk/swh-plugins/smoothDecimate|2|-
+LIB_BITCRUSH2|Degrade|http://drobilla.net/plugins/mda/Degrade|1|-
+LIB_BITCRUSH2|Smooth Decimator|http://plugin.org.uk/swh-plugins/smoothDecimate|2|-
 LIB_VINYL|VyNil (Vinyl Effect)|http://plugin.org.uk/swh-plugins/vynil|1|2
 LIB_SPRINGTIME|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_PIANOVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2

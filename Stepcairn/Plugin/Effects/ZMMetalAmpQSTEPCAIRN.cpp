@@ -15,29 +15,14 @@
 
 namespace {
 
+using namespace ZMMetalAmpSections;
+
 const char* const kChannelNames[ZMMetalAmpQSTEPCAIRN::kNumChannelModes] = {"Mono", "Stereo"};
 const char* const kLimitNames[ZMMetalAmpQSTEPCAIRN::kNumLimitModes] = {"Normal", "SoftLimit", "HardLimit", "EvilLimit"};
 
-// pi as the filter stages use it, and the output low-pass's shorter form.
-constexpr float kStagePi = 3.141593f;
-constexpr float kOutputPi = 3.14159f;
-
-// Fixed frequencies of the stages.
-constexpr float kLowCutHz = 253.89157f;
-constexpr float kMidHz = 750.0f;
-constexpr float kPresenceHz = 3600.0f;
-constexpr float kLowHz = 240.0f;
-constexpr float kOutputHz = 4500.0f;
-// Part of the low cut's low-pass that is subtracted (about -6 dB at DC).
-constexpr float kLowCutDepth = 0.49737f;
-
-// Bandwidth constants (2^(B/2), 2^B - 1): two octaves for Low, sqrt 2
-// octaves for Mid and the 3600 Hz band.
-constexpr float kLowHalfWidth = 1.9999999f, kLowFullWidth = 2.9999995f;
+// Bandwidth constants (2^(B/2), 2^B - 1) of Mid and the 3600 Hz band: sqrt 2
+// octaves (Low's two octaves are the sections' own).
 constexpr float kMidHalfWidth = 1.6325269f, kMidFullWidth = 1.6651440f;
-
-// A = kGainBase^dB, so A^2 is the linear gain of dB.
-constexpr float kGainBase = 1.05925f;
 
 // Follower times as the numerator T of 0.01^(T / fs): a fall to 1 % in
 // 5 ms, 0.1 ms and 1 ms.
@@ -63,38 +48,7 @@ void appendNames(const char* const (&names)[N], std::vector<std::string>& out) {
         out.emplace_back(n);
 }
 
-// The shaper: near h for small h, approaching +-1, 0 for 0.
-using ZMKernels::shape;
-
-// shape() of n values in place (n at most 64): the bases 1 + |h|^2.5 four
-// at a time, the powers one by one, the quotients four at a time.
-[[gnu::always_inline]] inline void shapeBlock(float* h, int n, float exponent) {
-    alignas(16) float base[64];
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_loadu_ps(h + i));
-        _mm_store_ps(base + i, _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(a, a), _mm_sqrt_ps(a))));
-    }
-    for (int k = 0; k < i; ++k)
-        base[k] = std::pow(base[k], exponent);
-    for (int k = 0; k < i; k += 4)
-        _mm_storeu_ps(h + k, _mm_div_ps(_mm_loadu_ps(h + k), _mm_load_ps(base + k)));
-    for (; i < n; ++i)
-        h[i] = shape(h[i], exponent);
-}
-
-// Whether both channels' values of a state are finite.
-inline bool finiteStates(const float (&v)[2]) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]);
-}
-
 }  // namespace
-
-void ZMMetalAmpQSTEPCAIRN::FirstOrder::set(float k) {
-    K = k;
-    invKp1 = 1.0f / (k + 1.0f);
-    Km1 = k - 1.0f;
-}
 
 ZMMetalAmpQSTEPCAIRN::ZMMetalAmpQSTEPCAIRN(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
     : ZMEffect(static_cast<int>(id), kNumParams, info, list),
@@ -126,29 +80,10 @@ ZMMetalAmpQSTEPCAIRN::~ZMMetalAmpQSTEPCAIRN() {
         systemInfo->bpmChangeManager->removeClient(this);
 }
 
-float ZMMetalAmpQSTEPCAIRN::warp(float hz, float pi) const {
-    const float fs = systemInfo->sampleRate;
-    const float r = pi * std::min(hz, fs) / fs;
-    const float r2 = r * r;
-    return r + 0.333333f * r2 * r + 0.133333f * r2 * r2 * r;
-}
-
-void ZMMetalAmpQSTEPCAIRN::setPeak(Peak& peak, float hz, float gainDb, float halfWidth, float fullWidth) {
-    const float A = std::pow(kGainBase, gainDb);
-    const float q = std::clamp(fullWidth / (halfWidth * A), 0.01f, 100.0f);
-    const float K = warp(hz, kStagePi);
-    const float K2 = K * K;
-    const float den = K2 + 1.0f + K * q;
-    peak.K = K;
-    peak.b0 = K / den;
-    peak.a1 = 2.0f * (K2 - 1.0f) / den;
-    peak.a2 = (K2 + 1.0f - K * q) / den;
-    peak.gain = (A * A - 1.0f) * q;
-}
-
 void ZMMetalAmpQSTEPCAIRN::onSRATEChange() {
-    lowCut.set(warp(kLowCutHz, kStagePi));
-    outputLowPass.set(warp(kOutputHz, kOutputPi));
+    const float fs = systemInfo->sampleRate;
+    chain.lowCut.set(warp(kLowCutHz, kStagePi, fs));
+    chain.outputLowPass.set(warp(kOutputHz, kOutputPi, fs));
     shaperExponent = 0.4f;
     // The stages that also depend on a parameter follow the new rate with
     // their current settings, so no stage mixes terms of two rates.
@@ -167,23 +102,20 @@ void ZMMetalAmpQSTEPCAIRN::updateDrive() {
 
 void ZMMetalAmpQSTEPCAIRN::updateLow() {
     lowGainDb = 30.0f * lowValue - 12.0f;
-    setPeak(low, kLowHz, lowGainDb, kLowHalfWidth, kLowFullWidth);
+    setPeak(chain.low, kLowHz, lowGainDb, kLowHalfWidth, kLowFullWidth, systemInfo->sampleRate);
     lowTermDb = 0.4f * lowGainDb;
 }
 
 void ZMMetalAmpQSTEPCAIRN::updateMid() {
     midGainDb = 36.0f * midValue - 18.0f;
-    setPeak(mid, kMidHz, midGainDb, kMidHalfWidth, kMidFullWidth);
+    setPeak(chain.mid, kMidHz, midGainDb, kMidHalfWidth, kMidFullWidth, systemInfo->sampleRate);
 }
 
 void ZMMetalAmpQSTEPCAIRN::updateHigh() {
     shelfGainDb = 24.0f * highValue;
     presenceGainDb = -4.0f * highValue;
-    const float A = std::pow(kGainBase, shelfGainDb);
-    shelfCorner = std::clamp(1400.0f * A, 0.0f, systemInfo->sampleRate);
-    shelf.set(warp(shelfCorner, kStagePi));
-    shelfGain = A * A - 1.0f;
-    setPeak(presence, kPresenceHz, presenceGainDb, kMidHalfWidth, kMidFullWidth);
+    shelfCorner = setShelf(chain.shelf, chain.shelfLift, shelfGainDb, systemInfo->sampleRate);
+    setPeak(chain.presence, kPresenceHz, presenceGainDb, kMidHalfWidth, kMidFullWidth, systemInfo->sampleRate);
 }
 
 void ZMMetalAmpQSTEPCAIRN::updateOutputLevel() {
@@ -298,12 +230,9 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     const bool limit = limitMode != kLimitNormal;
     const float boost = limitMode == kLimitEvil ? 4.0f : 1.0f;
     const float exponent = shaperExponent;
-    const float lift = shelfGain;
     // Working copies, so that the states stay in registers while the
     // buffers are written.
     ZMParamSmoother g = drive, level = output;
-    FirstOrder lc = lowCut, sh = shelf, lp = outputLowPass;
-    Peak md = mid, pr = presence, lo = low;
     Follower f0 = followers[0], f1 = followers[1], f2 = followers[2], f3 = followers[3];
 
     // The chain runs stage by stage over short pieces of the block: each
@@ -317,48 +246,7 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     float gain[kPiece], outGain[kPiece];
     alignas(16) float work[2 * kPiece];  // left and right of each sample
 
-    // Loaded as one 64-bit word (a register-to-register 64-bit move, which
-    // the AVX form would otherwise use to clear the upper lanes, is not
-    // understood by every instruction-level profiler).
-    const auto pair = [](const float(&v)[2]) __attribute__((always_inline)) {
-        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v));
-    };
-    const auto store = [](float(&v)[2], __m128 x) __attribute__((always_inline)) {
-        alignas(16) float t[4];
-        _mm_store_ps(t, x);
-        v[0] = t[0];
-        v[1] = t[1];
-    };
-    // A peaking band's state and coefficients, both channels.
-    struct PeakPair {
-        __m128 b0, a1, a2, gain, p1, p2, w1, w2;
-        [[gnu::always_inline]] __m128 run(__m128 p) {
-            const __m128 w =
-                _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(b0, _mm_sub_ps(p, p2)), _mm_mul_ps(a1, w1)), _mm_mul_ps(a2, w2));
-            p2 = p1;
-            p1 = p;
-            w2 = w1;
-            w1 = w;
-            return _mm_add_ps(p, _mm_mul_ps(gain, w));
-        }
-    };
-    const auto load = [&pair](const Peak& k) __attribute__((always_inline)) {
-        return PeakPair{_mm_set1_ps(k.b0), _mm_set1_ps(k.a1), _mm_set1_ps(k.a2), _mm_set1_ps(k.gain),
-                        pair(k.p1),        pair(k.p2),        pair(k.w1),        pair(k.w2)};
-    };
-    const auto keep = [&store](Peak & k, const PeakPair& v) __attribute__((always_inline)) {
-        store(k.p1, v.p1);
-        store(k.p2, v.p2);
-        store(k.w1, v.w1);
-        store(k.w2, v.w2);
-    };
-    PeakPair mdv = load(md), prv = load(pr), lov = load(lo);
-    __m128 lcState = pair(lc.state), shState = pair(sh.state), lpState = pair(lp.state);
-    const __m128 lcKm1 = _mm_set1_ps(lc.Km1), lcInvKp1 = _mm_set1_ps(lc.invKp1), lcK = _mm_set1_ps(lc.K);
-    const __m128 shKm1 = _mm_set1_ps(sh.Km1), shInvKp1 = _mm_set1_ps(sh.invKp1);
-    const __m128 lpKm1 = _mm_set1_ps(lp.Km1), lpInvKp1 = _mm_set1_ps(lp.invKp1), lpK = _mm_set1_ps(lp.K);
-    const __m128 depth = _mm_set1_ps(kLowCutDepth);
-    const __m128 liftv = _mm_set1_ps(lift);
+    PairRunner run(chain);
     __m128d envIn = _mm_setr_pd(f0.envelope, f1.envelope);
     __m128d envOut = _mm_setr_pd(f2.envelope, f3.envelope);
     const __m128d attackIn = _mm_setr_pd(f0.attack, f1.attack), releaseIn = _mm_setr_pd(f0.release, f1.release);
@@ -385,26 +273,14 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
         // Drive, low cut, Mid band and High shelf.
         for (int i = 0; i < n; ++i) {
             const __m128 x = _mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i));
-            const __m128 a = _mm_mul_ps(x, _mm_set1_ps(gain[i]));
-            const __m128 c = _mm_mul_ps(_mm_sub_ps(a, _mm_mul_ps(lcKm1, lcState)), lcInvKp1);
-            const __m128 y = _mm_sub_ps(a, _mm_mul_ps(depth, _mm_mul_ps(lcK, _mm_add_ps(c, lcState))));
-            lcState = c;
-            const __m128 z = mdv.run(y);
-            const __m128 u = _mm_mul_ps(_mm_sub_ps(z, _mm_mul_ps(shKm1, shState)), shInvKp1);
-            const __m128 shelved = _mm_add_ps(z, _mm_mul_ps(liftv, _mm_sub_ps(u, shState)));
-            _mm_storel_pi(reinterpret_cast<__m64*>(work + 2 * i), shelved);
-            shState = u;
+            _mm_storel_pi(reinterpret_cast<__m64*>(work + 2 * i), run.front(x, gain[i]));
         }
         // Shaper: no state, every sample on its own.
         shapeBlock(work, 2 * n, exponent);
         // Presence and Low bands, output level, output low-pass.
         for (int i = 0; i < n; ++i) {
             const __m128 h = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(work + 2 * i)));
-            const __m128 t = prv.run(h);
-            const __m128 o = _mm_mul_ps(lov.run(t), _mm_set1_ps(outGain[i]));
-            const __m128 b = _mm_mul_ps(_mm_sub_ps(o, _mm_mul_ps(lpKm1, lpState)), lpInvKp1);
-            _mm_storel_pi(reinterpret_cast<__m64*>(work + 2 * i), _mm_mul_ps(lpK, _mm_add_ps(b, lpState)));
-            lpState = b;
+            _mm_storel_pi(reinterpret_cast<__m64*>(work + 2 * i), run.back(h, outGain[i]));
         }
 
         if (!limit) {
@@ -437,35 +313,18 @@ void ZMMetalAmpQSTEPCAIRN::setdrywet(float) {}
     f1.envelope = _mm_cvtsd_f64(_mm_unpackhi_pd(envIn, envIn));
     f2.envelope = _mm_cvtsd_f64(envOut);
     f3.envelope = _mm_cvtsd_f64(_mm_unpackhi_pd(envOut, envOut));
-    store(lc.state, lcState);
-    store(sh.state, shState);
-    store(lp.state, lpState);
-    keep(md, mdv);
-    keep(pr, prv);
-    keep(lo, lov);
+    run.keep(chain);
 
     // A non-finite input sample leaves NaN or infinity in the filter and
     // follower states, where it would stay for good: once per call, states
     // that are no longer finite start again from rest.
-    for (FirstOrder* f : {&lc, &sh, &lp})
-        if (!finiteStates(f->state))
-            f->state[0] = f->state[1] = 0.0f;
-    for (Peak* p : {&md, &pr, &lo})
-        if (!(finiteStates(p->p1) && finiteStates(p->p2) && finiteStates(p->w1) && finiteStates(p->w2)))
-            for (int ch = 0; ch < 2; ++ch)
-                p->p1[ch] = p->p2[ch] = p->w1[ch] = p->w2[ch] = 0.0f;
+    chain.restartBroken();
     for (Follower* f : {&f0, &f1, &f2, &f3})
         if (!std::isfinite(f->envelope))
             f->envelope = 0.0;
 
     drive = g;
     output = level;
-    lowCut = lc;
-    shelf = sh;
-    outputLowPass = lp;
-    mid = md;
-    presence = pr;
-    low = lo;
     followers[0] = f0;
     followers[1] = f1;
     followers[2] = f2;

@@ -25,6 +25,7 @@
 // Threads: built and destroyed on the main thread; driven on the audio
 // thread (the editor reads names, option lists and value texts on the main
 // thread). Nothing here allocates after construction.
+#include "Shared/ZMLib/Distortion/ZMMetalAmpSections.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 #include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
@@ -112,38 +113,6 @@ private:
             return envelope;
         }
     };
-    // Bilinear first-order stage: c[n] = (x - (K - 1) c[n-1]) / (K + 1);
-    // low-pass K (c[n] + c[n-1]), high-pass c[n] - c[n-1].
-    struct FirstOrder {
-        float K = 0.0f;
-        float invKp1 = 0.0f;
-        float Km1 = 0.0f;
-        float state[2] = {0.0f, 0.0f};  // c[n-1] per channel
-        void set(float k);
-    };
-    // Peaking band: w[n] = (K (p[n] - p[n-2]) - 2 (K^2 - 1) w[n-1]
-    // - (K^2 + 1 - K q) w[n-2]) / (K^2 + 1 + K q); output p + (A^2 - 1) q w.
-    struct Peak {
-        float K = 0.0f;
-        float b0 = 0.0f;    // K / den
-        float a1 = 0.0f;    // 2 (K^2 - 1) / den
-        float a2 = 0.0f;    // (K^2 + 1 - K q) / den
-        float gain = 0.0f;  // (A^2 - 1) q
-        float p1[2] = {0.0f, 0.0f}, p2[2] = {0.0f, 0.0f};
-        float w1[2] = {0.0f, 0.0f}, w2[2] = {0.0f, 0.0f};
-        float run(int ch, float p) {
-            const float w = b0 * (p - p2[ch]) - a1 * w1[ch] - a2 * w2[ch];
-            p2[ch] = p1[ch];
-            p1[ch] = p;
-            w2[ch] = w1[ch];
-            w1[ch] = w;
-            return p + gain * w;
-        }
-    };
-
-    // Warped frequency tan(pi f / fs) by its polynomial, f held to fs.
-    float warp(float hz, float pi) const;
-    void setPeak(Peak& peak, float hz, float gainDb, float halfWidth, float fullWidth);
     void updateDrive();
     void updateLow();
     void updateMid();
@@ -171,19 +140,13 @@ private:
     float driveDb = 0.0f;
     ZMParamSmoother drive;
 
-    FirstOrder lowCut;       // 253.89157 Hz, half of it subtracted
-    Peak mid;                // 750 Hz
-    FirstOrder shelf;        // High shelf, corner 1400 A_h Hz
-    float shelfGain = 0.0f;  // A_h^2 - 1
+    // The chain's sections (ZMMetalAmpSections.h), both channels.
+    ZMMetalAmpSections::Sections chain;
     float shelfCorner = 1400.0f;
     float shaperExponent = 0.4f;
-    Peak presence;  // 3600 Hz
-    Peak low;       // 240 Hz
 
     float levelDb = 0.0f;         // 10 - 48 v before the clamp
     float levelClampedDb = 0.0f;  // within -14 ... 40
     float lowTermDb = 0.0f;       // 0.4 x Low gain
     ZMParamSmoother output;
-
-    FirstOrder outputLowPass;  // 4500 Hz
 };

@@ -17,6 +17,7 @@
 // Threads: built and destroyed on the main thread; driven on the audio
 // thread; onSRATEChange on the main thread under the processing handshake.
 // Nothing here allocates after construction.
+#include "Shared/ZMLib/Distortion/ZMModelAmpCore.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 
@@ -71,69 +72,18 @@ public:
     // [audio] Read access for owners and tests.
     double getDriveTarget() const { return drive.target; }
     double getLevelTarget() const { return level.target; }
-    float getTablePosition() const { return tablePosition; }
-    float getCoefficientB() const { return coefB; }
-    float getCoefficientD() const { return coefD; }
-    float getCoefficientF() const { return coefF; }
-    float getCoefficientH() const { return coefH; }
+    float getTablePosition() const { return core.position; }
+    float getCoefficientB() const { return core.coefA; }
+    float getCoefficientD() const { return core.coefB; }
+    float getCoefficientF() const { return core.coefC; }
+    float getCoefficientH() const { return core.coefD; }
 
 private:
-    // Bilinear one-pole low-pass: w = (x - (t - 1) w[n-1]) / (t + 1),
-    // output t (w + w[n-1]); the state w is kept by the caller.
-    struct OnePole {
-        float t = 0.0f;
-        float invTp1 = 0.0f;
-        float tm1 = 0.0f;
-        void set(float coefficient) {
-            t = coefficient;
-            invTp1 = 1.0f / (coefficient + 1.0f);
-            tm1 = coefficient - 1.0f;
-        }
-        float run(float x, float& w) const {
-            const float next = (x - tm1 * w) * invTp1;
-            const float y = t * (next + w);
-            w = next;
-            return y;
-        }
-    };
-
-    // Everything that runs on from sample to sample (all 0 at
-    // construction).
-    struct State {
-        float inputShelf = 0.0f;     // the input shelf's w
-        float shelfPrevious = 0.0f;  // previous shelf output
-        // Filter A (band / low / high) and its previous low; filter B.
-        float bandA = 0.0f, lowA = 0.0f, highA = 0.0f, lowAPrevious = 0.0f;
-        float bandB = 0.0f, lowB = 0.0f;
-        // Oversampling: the three previous driven samples; clipped values
-        // of the previous samples (phase 0: one, phases 1 to 3: three each).
-        float driven[3] = {0.0f, 0.0f, 0.0f};
-        float z0Previous = 0.0f;
-        float z1History[3] = {0.0f, 0.0f, 0.0f};
-        float z2History[3] = {0.0f, 0.0f, 0.0f};
-        float z3History[3] = {0.0f, 0.0f, 0.0f};
-        float outputShelf = 0.0f;    // the output shelf's w
-        float outputLowPass = 0.0f;  // the output low-pass's w
-        // Blocker: s[n-1], s[n-2] and y[n-1].
-        float blockerSum1 = 0.0f, blockerSum2 = 0.0f, blockerPrevious = 0.0f;
-    };
-
     float driveValue = 0.56f;
     float driveDb = 0.0f;
     ZMParamSmoother drive;
-
-    OnePole inputShelf;  // 1432.4652 Hz, subtracted with -0.7473631
-    float tablePosition = 0.0f;
-    int tableColumn = 0;
-    float tableWeight = 0.0f;
-    float coefB = 0.0f, coefD = 0.0f, coefF = 0.0f, coefH = 0.0f;
-
     float levelDb = 0.0f;
     ZMParamSmoother level;
-
-    OnePole outputShelf;    // 510.45413 Hz, added with 0.989535
-    OnePole outputLowPass;  // 5500 Hz
-    float blockerCoefficient = 0.0f;
-
-    State state;
+    // The chain (ZMModelAmpCore.h): coefficients and states.
+    ZMModelAmpCore core;
 };
