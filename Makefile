@@ -4,7 +4,7 @@
 # `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each) and
 # `make format` (clang-format over every tracked C++ file).
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
-	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-liberation2 \
+	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 \
 	libx11-dev xvfb xdotool
 # Compressed audio files: the media decoder and the tests' encoder (FFmpeg).
 PACKAGES += libavformat-dev libavcodec-dev libswresample-dev libavutil-dev

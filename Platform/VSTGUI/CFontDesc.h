@@ -1,7 +1,8 @@
 #pragma once
 // A font: a family name, a size in pixels and a style. The names the
 // product uses map to fonts every machine with the project's packages has:
-// "NettoOffc" is DejaVu Sans, "CourierNew" Liberation Mono, "ArialMT"
+// "NettoOffc" is DejaVu Sans Condensed (a narrow face like the one the
+// product's labels are laid out for), "CourierNew" Liberation Mono, "ArialMT"
 // Liberation Sans; the kit's normal and system fonts and any other name are
 // DejaVu Sans. Text is drawn with grey anti-aliasing, unhinted outlines and
 // whole-pixel advances, so a drawing is the same on every machine.

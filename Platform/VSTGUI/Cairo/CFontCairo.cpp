@@ -174,6 +174,9 @@ std::string CFontDesc::getFamily() const {
     if (name == "ArialMT") {
         return "Liberation Sans";
     }
+    if (name == "NettoOffc") {
+        return "DejaVu Sans Condensed";
+    }
     return "DejaVu Sans";
 }
 

@@ -275,6 +275,7 @@ void ZMUniClientEditor::buildViews() {
     bypassButton = new ZMButtonStepcairn(CRect(847, 599, 902, 617), this, kTagBypass, zmFrame, getBmp(1016), margins,
                                          false, midiLearnMenu);
     bypassButton->externalValue = client ? &client->parameterValues[kParamBypass] : nullptr;
+    bypassButton->setValue(client ? shared(client->parameterValues[kParamBypass]) : 0.f);
     add(bypassButton);
 
     // 10, 11. Settings and logo.

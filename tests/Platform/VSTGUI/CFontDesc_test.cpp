@@ -16,8 +16,8 @@ TEST(CFontDesc, TheProductsFontNamesResolveToTheInstalledFonts) {
         const char* postScript;
     };
     const Case cases[] = {
-        {"NettoOffc", kNormalFace, "DejaVuSans", "DejaVuSans"},
-        {"NettoOffc", kBoldFace, "DejaVuSans-Bold", "DejaVuSans-Bold"},
+        {"NettoOffc", kNormalFace, "DejaVuSansCondensed", "DejaVuSansCondensed"},
+        {"NettoOffc", kBoldFace, "DejaVuSansCondensed-Bold", "DejaVuSansCondensed-Bold"},
         {"CourierNew", kNormalFace, "LiberationMono-Regular", "LiberationMono"},
         {"ArialMT", kNormalFace, "LiberationSans-Regular", "LiberationSans"},
         {"", kNormalFace, "DejaVuSans", "DejaVuSans"},

@@ -5,6 +5,7 @@
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
+#include "Shared/ZMLib/GUI/Controls/ZMKnob.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
@@ -80,6 +81,17 @@ TEST_F(EditorShell, TheWindowShowsBackgroundFooterAndOnALogoClickTheAboutBox) {
     auto* version = dynamic_cast<ZMDisplay*>(editor().aboutBox->getControlByTag(ZMUniClientEditor::kTagVersion));
     ASSERT_NE(nullptr, version);
     EXPECT_EQ("1.0.4", version->text);
+}
+
+TEST_F(EditorShell, AWindowOpenedOnALoadedStateShowsItsBypassAndMixAtOnce) {
+    // A host (or `stepcairn snapshot`) may draw the new window before its
+    // first idle tick: the footer must already show the loaded values.
+    editor().close();
+    client().setParameter(1, 1.0f);
+    client().setParameter(2, 0.5f);
+    ASSERT_TRUE(editor().open(&h.parent, nullptr));
+    EXPECT_FLOAT_EQ(1.0f, editor().bypassButton->getValue());
+    EXPECT_FLOAT_EQ(0.5f, editor().mixKnob->getValue());
 }
 
 TEST_F(EditorShell, MixKnobDragIsOneRemoteUndoStepAndUndoRestoresIt) {
