@@ -230,8 +230,7 @@ struct ZMCombAllpassNetwork {
     }
 
     template <class Flush>
-    [[gnu::always_inline]] inline void runCombs(const float* in, float* sumL, float* sumR, int n, float damp1,
-                                                float damp2, float feedbackValue) {
+    [[gnu::always_inline]] inline void runCombs(const float* in, float* sumL, float* sumR, int n) {
         // Lanes: left combs 0-3, left 4-7, right 0-3, right 4-7. Every comb is
         // longer than a control period, so a run wraps each buffer at most once.
         constexpr int kLanes = 2 * kNumCombs;
@@ -251,7 +250,7 @@ struct ZMCombAllpassNetwork {
         }
         const __m128 d1 = _mm_set1_ps(damp1);
         const __m128 d2 = _mm_set1_ps(damp2);
-        const __m128 feedback = _mm_set1_ps(feedbackValue);
+        const __m128 feedback = _mm_set1_ps(combFeedback);
         float* sums[2] = {sumL, sumR};
 
         for (int t = 0; t < n;) {
@@ -339,8 +338,7 @@ struct ZMCombAllpassNetwork {
     }
 
     template <class Flush>
-    ZM_TARGET_AVX [[gnu::noinline]] void runCombsAvx(const float* in, float* sumL, float* sumR, int n, float damp1,
-                                                     float damp2, float feedbackValue) {
+    ZM_TARGET_AVX [[gnu::noinline]] void runCombsAvx(const float* in, float* sumL, float* sumR, int n) {
         // runCombs with the two groups of four combs of a side in the two halves
         // of eight-lane vectors: the damping recursion and the turns are the
         // same arithmetic lane by lane, the sums are taken on the four-lane
@@ -362,10 +360,10 @@ struct ZMCombAllpassNetwork {
         }
         const __m128 d1 = _mm_set1_ps(damp1);
         const __m128 d2 = _mm_set1_ps(damp2);
-        const __m128 feedback = _mm_set1_ps(feedbackValue);
+        const __m128 feedback = _mm_set1_ps(combFeedback);
         const __m256 d1w = _mm256_set1_ps(damp1);
         const __m256 d2w = _mm256_set1_ps(damp2);
-        const __m256 feedbackw = _mm256_set1_ps(feedbackValue);
+        const __m256 feedbackw = _mm256_set1_ps(combFeedback);
         float* sums[2] = {sumL, sumR};
 
         for (int t = 0; t < n;) {
@@ -516,6 +514,12 @@ struct ZMCombAllpassNetwork {
         }
     }
 
+    // The coefficients of the block forms: comb feedback, and the damping
+    // (state = damp1 state + damp2 read).
+    float combFeedback = 0.84f;
+    float damp1 = 0.0f;
+    float damp2 = 0.0f;
+
     // Longest run the block forms take.
     static constexpr int kMaxRun = 64;
 
@@ -523,8 +527,8 @@ struct ZMCombAllpassNetwork {
     // channel's network output into outL and outR (the same as run, sample
     // for sample).
     template <class Flush = ZMNoFlush>
-    void runBlock(const float* in, float* outL, float* outR, int n, float damp1, float damp2, float feedback) {
-        runCombs<Flush>(in, outL, outR, n, damp1, damp2, feedback);
+    void runBlock(const float* in, float* outL, float* outR, int n) {
+        runCombs<Flush>(in, outL, outR, n);
         for (int side = 0; side < 2; ++side) {
             Channel& c = channels[side];
             for (int k = 0; k < kNumAllpasses; ++k)

@@ -150,7 +150,10 @@ void ZMReverb::runBlock(float* left, float* right, int count, bool wetOnly) {
         float* R = right + done;
         for (int i = 0; i < n; ++i)
             x[i] = (L[i] + R[i]) * inputGain + kFeedOffset;
-        network.runBlock(x, l, r, n, damp, damp2, feedback);
+        network.combFeedback = feedback;
+        network.damp1 = damp;
+        network.damp2 = damp2;
+        network.runBlock(x, l, r, n);
         for (int i = 0; i < n; ++i) {
             const float a = wet1 * l[i] + wet2 * r[i];
             const float b = wet1 * r[i] + wet2 * l[i];

@@ -192,7 +192,10 @@ void ZMReverb2::blockprocess(float* left, float* right, int count) {
         }
         wet1 = w1[n - 1];
         wet2 = w2[n - 1];
-        network.runBlock(x, l, r, n, damp, damp2, feedback);
+        network.combFeedback = feedback;
+        network.damp1 = damp;
+        network.damp2 = damp2;
+        network.runBlock(x, l, r, n);
         for (int i = 0; i < n; ++i) {
             const float hl = static_cast<float>(filterL->process(w1[i] * l[i] + w2[i] * r[i]));
             const float hr = static_cast<float>(filterR->process(w1[i] * r[i] + w2[i] * l[i]));

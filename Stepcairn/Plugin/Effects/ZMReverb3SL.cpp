@@ -148,10 +148,10 @@ void ZMReverb3SL::setParameter(unsigned index, float value) {
     const float v = ZMClampUnit(value);
     switch (index) {
     case kSize:
-        combFeedback = kRoomScale * v + kRoomOffset;
+        network.combFeedback = kRoomScale * v + kRoomOffset;
         break;
     case kDamp:
-        damp1 = kDampScale * v;
+        network.damp1 = kDampScale * v;
         break;
     case kWidth:
         widthTarget = v;
@@ -181,7 +181,7 @@ void ZMReverb3SL::getParameterValueString(unsigned index, float value, char* tex
 }
 
 void ZMReverb3SL::selfclock() {
-    damp2 = 1.0f - damp1;
+    network.damp2 = 1.0f - network.damp1;
 
     widthStep = (widthTarget - widthCurrent) * systemInfo->cRateInv;
     if (widthStep > kWidthSnapLow && widthStep < kWidthSnapHigh) {
@@ -206,11 +206,13 @@ void ZMReverb3SL::selfclock() {
 }
 
 float ZMReverb3SL::processleft(float in) {
-    return ZMCombAllpassNetwork::run<TailFlush>(network.channels[0], in, combFeedback, damp1, damp2);
+    return ZMCombAllpassNetwork::run<TailFlush>(network.channels[0], in, network.combFeedback, network.damp1,
+                                                network.damp2);
 }
 
 float ZMReverb3SL::processright(float in) {
-    return ZMCombAllpassNetwork::run<TailFlush>(network.channels[1], in, combFeedback, damp1, damp2);
+    return ZMCombAllpassNetwork::run<TailFlush>(network.channels[1], in, network.combFeedback, network.damp1,
+                                                network.damp2);
 }
 
 template <bool Wide>
@@ -251,11 +253,11 @@ template <bool Wide>
 
 #if ZM_AVX_BUILDS
     if constexpr (Wide)
-        network.runCombsAvx<TailFlush>(in, outL, outR, n, damp1, damp2, combFeedback);
+        network.runCombsAvx<TailFlush>(in, outL, outR, n);
     else
-        network.runCombs<TailFlush>(in, outL, outR, n, damp1, damp2, combFeedback);
+        network.runCombs<TailFlush>(in, outL, outR, n);
 #else
-    network.runCombs<TailFlush>(in, outL, outR, n, damp1, damp2, combFeedback);
+    network.runCombs<TailFlush>(in, outL, outR, n);
 #endif
     for (int side = 0; side < 2; ++side) {
         ZMCombAllpassNetwork::Channel& c = network.channels[side];

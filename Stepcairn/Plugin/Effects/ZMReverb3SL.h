@@ -107,9 +107,9 @@ public:
     void getParameterValueString(unsigned index, float value, char* text) override;
 
     // [audio] Read access for owners and tests.
-    float getFeedback() const { return combFeedback; }
-    float getDamp1() const { return damp1; }
-    float getDamp2() const { return damp2; }
+    float getFeedback() const { return network.combFeedback; }
+    float getDamp1() const { return network.damp1; }
+    float getDamp2() const { return network.damp2; }
     float getWet1() const { return wet1; }
     float getWet2() const { return wet2; }
     float getWidth() const { return widthCurrent; }
@@ -155,13 +155,10 @@ private:
     double periodSumR = 0.0;
     int outputMode = 0;
 
-    float combFeedback = 0.84f;
     float wetScale = kWetScale;
     float wet1 = 0.0f;
     float wet2 = 0.0f;
     float widthTarget = 1.0f;
-    float damp1 = 0.0f;
-    float damp2 = 0.0f;
     float widthCurrent = 0.0f;
     float widthStep = 0.0f;
     float lastInput = 0.0f;
