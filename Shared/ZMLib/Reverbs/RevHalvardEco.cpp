@@ -22,6 +22,7 @@ constexpr float kDampScale = 0.575646f;
 constexpr float kLengthSnap = 1e-8f;
 constexpr double kMixSnap = 1e-8;
 constexpr int kPrimeLimit = 44099;
+constexpr float kLongestLine = 16777216.0f;
 const float kNullFloat = 0.0f;
 
 float semi(const ZMSystemInfo& info, float y) {
@@ -57,9 +58,12 @@ RevHalvardEco::~RevHalvardEco() {
 }
 
 bool RevHalvardEco::sizeLines() {
+    // Lengths no allocation could hold (or not finite) leave the lines
+    // unsized.
     const float ratio = systemInfo->sampleRateFactor;
-    const int allpassLength = static_cast<int>(kAllpassSamples * ratio);
-    const int delayLength = static_cast<int>(kDelaySamples * ratio);
+    const bool workable = ratio > 0.0f && ratio * kDelaySamples <= kLongestLine;
+    const int allpassLength = workable ? static_cast<int>(kAllpassSamples * ratio) : 0;
+    const int delayLength = workable ? static_cast<int>(kDelaySamples * ratio) : 0;
     bool ok = true;
     for (int b = 0; b < 4; ++b)
         ok = tank.banks[b].size(b % 2 == 0 ? allpassLength : delayLength) && ok;

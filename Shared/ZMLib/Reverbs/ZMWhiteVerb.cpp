@@ -94,7 +94,10 @@ void ZMWhiteVerb::onSRATEChange() {
     angleScale = 3.14159f / sr;
     allpassFeedback = -0.707107f;
     mixAngle = 1.5707964f;
-    const int n = static_cast<int>(info.sampleRateFactor * 44100.0f);
+    // Lengths no allocation could hold (or not finite) leave the lines
+    // unsized.
+    const float scaled = info.sampleRateFactor * 44100.0f;
+    const int n = scaled >= 4.0f && scaled <= 16777216.0f ? static_cast<int>(scaled) : 0;
     bool ok = true;
     for (ZMFourLaneBank& g : groups)
         ok = g.size(n) && ok;
