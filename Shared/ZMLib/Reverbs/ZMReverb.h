@@ -39,6 +39,7 @@ public:
 
     // [main]
     ZMReverb(int id, ZMSystemInfo& info);
+    // [main] The form the library's factories call (no sync list is kept).
     ZMReverb(long id, ZMSystemInfo& info, ZMPowerSyncList*) : ZMReverb(static_cast<int>(id), info) {}
     // [main]
     ~ZMReverb() override;

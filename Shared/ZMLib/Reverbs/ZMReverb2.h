@@ -23,6 +23,7 @@ public:
 
     // [main]
     ZMReverb2(int id, ZMSystemInfo& info);
+    // [main] The form the library's factories call (no sync list is kept).
     ZMReverb2(long id, ZMSystemInfo& info, ZMPowerSyncList*) : ZMReverb2(static_cast<int>(id), info) {}
     // [main]
     ~ZMReverb2() override;
