@@ -108,6 +108,11 @@ LIB_GATEDVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_SCRATCHVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_FILTERVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 LIB_FLANGEVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_REVERB|SWH Plate reverb|http://plugin.org.uk/swh-plugins/plate|1|2
+LIB_REVERB2|SWH Plate reverb|http://plugin.org.uk/swh-plugins/plate|1|2
+LIB_REVERB_HQ|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_REVERB_HQ_SHOT|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
+LIB_WHITEVERB|SWH GVerb|http://plugin.org.uk/swh-plugins/gverb|1|2
 ZAP_CLASSIC|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 SVF_FILTER|SWH State Variable Filter|http://plugin.org.uk/swh-plugins/svf|2
 EQ_3BAND|SWH DJ EQ|http://plugin.org.uk/swh-plugins/dj_eq|1

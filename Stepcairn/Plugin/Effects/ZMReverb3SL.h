@@ -26,6 +26,7 @@
 // construction.
 #include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
+#include "Shared/ZMLib/Reverbs/ZMCombAllpassNetwork.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
 #include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
 #include "Stepcairn/Plugin/Effects/ZMTailEffect.h"
@@ -42,14 +43,14 @@ public:
     // Parameter 4 (kLevel, unnamed) is the level, or the pan position in the
     // panned output modes.
     enum Param : unsigned { kSize = 0, kDamp = 1, kWidth = 2, kFilter = 3, kLevel = kMixParam };
-    static constexpr int kNumCombs = 8;
-    static constexpr int kNumAllpasses = 4;
-    static constexpr int kStereoSpread = 23;  // the right channel's delays are this much longer
-    static constexpr int kCombLengths[kNumCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
-    static constexpr int kAllpassLengths[kNumAllpasses] = {556, 441, 341, 225};
-    static constexpr float kInputGain = 0.015f;
+    static constexpr int kNumCombs = ZMCombAllpassNetwork::kNumCombs;
+    static constexpr int kNumAllpasses = ZMCombAllpassNetwork::kNumAllpasses;
+    static constexpr int kStereoSpread = ZMCombAllpassNetwork::kStereoSpread;
+    static constexpr const int* kCombLengths = ZMCombAllpassNetwork::kCombLengths;
+    static constexpr const int* kAllpassLengths = ZMCombAllpassNetwork::kAllpassLengths;
+    static constexpr float kInputGain = ZMCombAllpassNetwork::kInputGain;
     static constexpr float kWetScale = 1.05f;
-    static constexpr float kAllpassFeedback = 0.5f;
+    static constexpr float kAllpassFeedback = ZMCombAllpassNetwork::kAllpassFeedback;
     static constexpr float kOutputFloor = 0.0002f;  // reverb outputs below this become 0
     static constexpr int kControlPeriod = 32;
 
@@ -106,9 +107,9 @@ public:
     void getParameterValueString(unsigned index, float value, char* text) override;
 
     // [audio] Read access for owners and tests.
-    float getFeedback() const { return combFeedback; }
-    float getDamp1() const { return damp1; }
-    float getDamp2() const { return damp2; }
+    float getFeedback() const { return network.combFeedback; }
+    float getDamp1() const { return network.damp1; }
+    float getDamp2() const { return network.damp2; }
     float getWet1() const { return wet1; }
     float getWet2() const { return wet2; }
     float getWidth() const { return widthCurrent; }
@@ -127,40 +128,7 @@ public:
     bool usesAvx() const { return avxPath; }
 
 private:
-    // A 16-byte aligned buffer that the memory manager does not clear
-    // (the module clears its buffers itself).
-    static ZMArray<float> ownBuffer() { return ZMArray<float>(nullptr, false, true); }
-
-    // One channel's combs and all-passes.
-    struct Channel {
-        ZMArray<float> combs[kNumCombs] = {ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer(),
-                                           ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer()};
-        int combIndex[kNumCombs] = {};
-        float combStore[kNumCombs] = {};
-        ZMArray<float> allpasses[kNumAllpasses] = {ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer()};
-        int allpassIndex[kNumAllpasses] = {};
-        int combLength[kNumCombs] = {};
-        int allpassLength[kNumAllpasses] = {};
-    };
-
     void selfclock();
-    float processChannel(Channel& c, float in);
-    // The sixteen combs of both channels over n <= kControlPeriod samples
-    // of input, four combs side by side; sumL and sumR get each channel's
-    // comb outputs summed in comb order.
-    void runCombs(const float* in, float* sumL, float* sumR, int n);
-#if ZM_AVX_BUILDS
-    // The same with each side's two groups of four combs side by side in
-    // eight lanes.
-    void runCombsAvx(const float* in, float* sumL, float* sumR, int n);
-#endif
-    // One all-pass over n <= kControlPeriod samples in place: a holds its
-    // input and gets its output.
-    static void runAllpass(ZMArray<float>& buffer, int& index, int length, float* a, int n);
-#if ZM_AVX_BUILDS
-    // The same eight samples at a time.
-    static void runAllpassAvx(ZMArray<float>& buffer, int& index, int length, float* a, int n);
-#endif
     // Samples up to the end of the current control period (n of them, the
     // tick not included).
     void processRun(float* left, float* right, int n);
@@ -187,18 +155,17 @@ private:
     double periodSumR = 0.0;
     int outputMode = 0;
 
-    float combFeedback = 0.84f;
     float wetScale = kWetScale;
     float wet1 = 0.0f;
     float wet2 = 0.0f;
     float widthTarget = 1.0f;
-    float damp1 = 0.0f;
-    float damp2 = 0.0f;
     float widthCurrent = 0.0f;
     float widthStep = 0.0f;
     float lastInput = 0.0f;
 
-    Channel channels[2];
+    // The combs and all-passes: 16-byte aligned lines the memory manager
+    // does not clear (the module clears them itself).
+    ZMCombAllpassNetwork network{nullptr, false};
     std::unique_ptr<ZMBsmallfilter> filterLeft;
     std::unique_ptr<ZMBsmallfilter> filterRight;
     bool avxPath = ZMCpuHasAvx();

@@ -43,84 +43,19 @@ constexpr float kHugeValue = 1e30f;
 // by a bias so that kTinyValue lands on the lowest int, every magnitude
 // from kTinyValue to kHugeValue stays below the one past kHugeValue, and
 // every other one lies above it.
-inline __m128 flushTiny4(__m128 v) {
-    constexpr unsigned kTinyBits = std::bit_cast<unsigned>(kTinyValue);
-    constexpr unsigned kHugeBits = std::bit_cast<unsigned>(kHugeValue);
-    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7FFFFFFF));
-    const __m128i shifted = _mm_add_epi32(magnitude, _mm_set1_epi32(static_cast<int>(0x80000000u - kTinyBits)));
-    const __m128i keep =
-        _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0x80000000u + (kHugeBits - kTinyBits) + 1u)), shifted);
-    return _mm_and_ps(_mm_castsi128_ps(keep), v);
-}
-
-// trunc(write index - distance) of four distances, wrapped into the line
-// (an index still outside it reads 0).
-inline __m128i readIndex4(int writeIndex, __m128 distance, int length) {
-    const __m128i n = _mm_set1_epi32(length);
-    __m128i i = _mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(static_cast<float>(writeIndex)), distance));
-    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
-    // Unsigned i < length, with length positive: 0 <= i < length.
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, n));
-    return _mm_and_si128(i, inside);
-}
+struct TankFlush {
+    static __m128 four(__m128 v) {
+        constexpr unsigned kTinyBits = std::bit_cast<unsigned>(kTinyValue);
+        constexpr unsigned kHugeBits = std::bit_cast<unsigned>(kHugeValue);
+        const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7FFFFFFF));
+        const __m128i shifted = _mm_add_epi32(magnitude, _mm_set1_epi32(static_cast<int>(0x80000000u - kTinyBits)));
+        const __m128i keep =
+            _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0x80000000u + (kHugeBits - kTinyBits) + 1u)), shifted);
+        return _mm_and_ps(_mm_castsi128_ps(keep), v);
+    }
+};
 
 #if ZM_AVX_BUILDS
-// The read stage of a staged run for two banks at once, lanes 0 to 3 bank a
-// and 4 to 7 bank b, each sample's eight reads gathered from the lines'
-// element offsets from base: the same distances, positions, wraps and
-// indexes as one bank at a time (a run splits where either bank wraps; the
-// position restarts from the write index, an integer, so it matches).
-ZM_TARGET_AVX2 [[gnu::noinline]] void gatherTwoBanks(const float* base, const std::int32_t* offsetA,
-                                                     const std::int32_t* offsetB, int lengthA, int lengthB, int wA,
-                                                     int wB, __m128& currentA, __m128& currentB, const __m128& stepA,
-                                                     const __m128& stepB, __m128* readA, __m128* readB, int m) {
-    __m256 c = _mm256_set_m128(currentB, currentA);
-    const __m256 st = _mm256_set_m128(stepB, stepA);
-    const __m256i len = _mm256_set_m128i(_mm_set1_epi32(lengthB), _mm_set1_epi32(lengthA));
-    const __m256i offset = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(offsetB)),
-                                            _mm_load_si128(reinterpret_cast<const __m128i*>(offsetA)));
-    const __m256 one = _mm256_set1_ps(1.0f);
-    for (int j = 0; j < m;) {
-        const int end = j + std::min({m - j, lengthA - wA, lengthB - wB});
-        __m256 position = _mm256_set_m128(_mm_set1_ps(static_cast<float>(wB)), _mm_set1_ps(static_cast<float>(wA)));
-        wA += end - j;
-        if (wA >= lengthA)
-            wA = 0;
-        wB += end - j;
-        if (wB >= lengthB)
-            wB = 0;
-        // Where every distance stays below the write index plus one through
-        // the run (a distance moves by at most |step| a sample, plus far
-        // less than 0.5 of rounding over a run), no index falls below 0 and
-        // none needs wrapping (NaN takes the wrapping loop).
-        const __m256 reach = _mm256_add_ps(_mm256_add_ps(c, _mm256_mul_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), st),
-                                                                          _mm256_set1_ps(static_cast<float>(end - j)))),
-                                           _mm256_set1_ps(0.5f));
-        if (_mm256_movemask_ps(_mm256_cmp_ps(reach, position, _CMP_LE_OQ)) == 0xFF) {
-            for (; j < end; ++j) {
-                c = _mm256_add_ps(c, st);
-                const __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
-                position = _mm256_add_ps(position, one);
-                const __m256 r = _mm256_i32gather_ps(base, _mm256_add_epi32(i, offset), 4);
-                readA[j] = _mm256_castps256_ps128(r);
-                readB[j] = _mm256_extractf128_ps(r, 1);
-            }
-            continue;
-        }
-        for (; j < end; ++j) {
-            c = _mm256_add_ps(c, st);
-            __m256i i = _mm256_cvttps_epi32(_mm256_sub_ps(position, c));
-            position = _mm256_add_ps(position, one);
-            i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_srai_epi32(i, 31), len));
-            const __m256 r = _mm256_i32gather_ps(base, _mm256_add_epi32(i, offset), 4);
-            readA[j] = _mm256_castps256_ps128(r);
-            readB[j] = _mm256_extractf128_ps(r, 1);
-        }
-    }
-    currentA = _mm256_castps256_ps128(c);
-    currentB = _mm256_extractf128_ps(c, 1);
-}
-
 // left[j] += wetL[j] * g and right[j] += wetR[j] * g, eight samples at a
 // time while eight remain; returns how many were done.
 ZM_TARGET_AVX [[gnu::noinline]] int addWetAvx(float* left, float* right, const float* wetL, const float* wetR, int n,
@@ -198,7 +133,7 @@ ZMReverbHQSTEPCAIRN::~ZMReverbHQSTEPCAIRN() {
 }
 
 bool ZMReverbHQSTEPCAIRN::linesReady() const {
-    for (const Bank& b : banks) {
+    for (const ZMFourLaneBank& b : banks) {
         if (b.length <= 1)
             return false;
         for (const ZMArray<float>& line : b.lines)
@@ -215,7 +150,7 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
     samplePeriod = sampleRate > 0.0f ? 1.0f / sampleRate : 0.0f;
     const float factor = systemInfo->sampleRateFactor;
     for (int b = 0; b < 4; ++b) {
-        Bank& bank = banks[b];
+        ZMFourLaneBank& bank = banks[b];
         const bool diffusion = (b == kLeftDiffusion || b == kRightDiffusion);
         const int n = static_cast<int>((diffusion ? kDiffusionSamples : kTankSamples) * factor);
         bool ok = n > 1;
@@ -236,7 +171,7 @@ void ZMReverbHQSTEPCAIRN::onSRATEChange() {
     timeFactor = 0.12231199f * noteFrequencyAt(24.0f + 24.0f * timeGlide.current);
     lengthsKnown = false;
     computeLengths();
-    for (Bank& bank : banks) {
+    for (ZMFourLaneBank& bank : banks) {
         for (int k = 0; k < kLanes; ++k) {
             bank.current[k] = bank.target[k];
             bank.step[k] = 0.0f;
@@ -307,7 +242,7 @@ void ZMReverbHQSTEPCAIRN::getParameterValueString(unsigned index, float value, c
 }
 
 void ZMReverbHQSTEPCAIRN::unprepare() {
-    for (Bank& bank : banks)
+    for (ZMFourLaneBank& bank : banks)
         for (ZMArray<float>& line : bank.lines)
             if (line.data() != nullptr)
                 std::memset(line.data(), 0, line.capacity() * sizeof(float));
@@ -382,23 +317,25 @@ void ZMReverbHQSTEPCAIRN::computeLengths() {
     };
     for (int side = 0; side < 2; ++side) {
         const int* positions = side == 0 ? kLeftPositions : kRightPositions;
-        Bank& diffusion = banks[side == 0 ? kLeftDiffusion : kRightDiffusion];
-        Bank& tank = banks[side == 0 ? kLeftTank : kRightTank];
+        ZMFourLaneBank& diffusion = banks[side == 0 ? kLeftDiffusion : kRightDiffusion];
+        ZMFourLaneBank& tank = banks[side == 0 ? kLeftTank : kRightTank];
+        LaneLength* const diffusionLanes = laneLengths[side == 0 ? kLeftDiffusion : kRightDiffusion];
+        LaneLength* const tankLanes = laneLengths[side == 0 ? kLeftTank : kRightTank];
         // The distance is kept inside the line whatever the length.
         const float tankLimit = static_cast<float>(std::max(tank.length - 1, 1));
         const float diffusionLimit = static_cast<float>(std::max(diffusion.length - 1, 1));
         for (int k = 0; k < kLanes; ++k) {
-            const float tankBefore = tank.lane[k].length;
-            const float diffusionBefore = diffusion.lane[k].length;
-            roundLane(tank.lane[k], longLength[positions[k]]);
-            roundLane(diffusion.lane[k], shortLength[positions[k]]);
-            if (all || !sameBits(tank.lane[k].length, tankBefore)) {
-                tank.target[k] = std::clamp(tank.lane[k].length - samplePeriod, 1.0f, tankLimit);
-                decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tank.lane[k].length / sampleRate : 0.0f;
+            const float tankBefore = tankLanes[k].length;
+            const float diffusionBefore = diffusionLanes[k].length;
+            roundLane(tankLanes[k], longLength[positions[k]]);
+            roundLane(diffusionLanes[k], shortLength[positions[k]]);
+            if (all || !sameBits(tankLanes[k].length, tankBefore)) {
+                tank.target[k] = std::clamp(tankLanes[k].length - samplePeriod, 1.0f, tankLimit);
+                decayExponent[side][k] = sampleRate > 0.0f ? -3.0f * tankLanes[k].length / sampleRate : 0.0f;
                 gainsKnown = false;
             }
-            if (all || !sameBits(diffusion.lane[k].length, diffusionBefore))
-                diffusion.target[k] = std::clamp(diffusion.lane[k].length - samplePeriod, 1.0f, diffusionLimit);
+            if (all || !sameBits(diffusionLanes[k].length, diffusionBefore))
+                diffusion.target[k] = std::clamp(diffusionLanes[k].length - samplePeriod, 1.0f, diffusionLimit);
         }
     }
 }
@@ -455,7 +392,7 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     // Each lane's step to its target over a period; a step inside the snap
     // window (not NaN) is 0 and the lane lands on its target.
     const __m128 inv = _mm_set1_ps(systemInfo->cRateInv);
-    for (Bank& bank : banks) {
+    for (ZMFourLaneBank& bank : banks) {
         const __m128 target = _mm_loadu_ps(bank.target);
         const __m128 current = _mm_loadu_ps(bank.current);
         const __m128 s = _mm_mul_ps(_mm_sub_ps(target, current), inv);
@@ -548,8 +485,6 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
     const __m128 dampAR = _mm_loadu_ps(dampA[1]);
     const __m128 dampBL = _mm_loadu_ps(dampB[0]);
     const __m128 dampBR = _mm_loadu_ps(dampB[1]);
-    const __m128 allpass = _mm_set1_ps(kAllpass);
-    const __m128 butterfly = _mm_set1_ps(kButterfly);
     const __m128d one = _mm_set1_pd(1.0);
     // The wet magnitudes of the period, left and right.
     __m128d magnitudes = _mm_setr_pd(chunkSumL, chunkSumR);
@@ -568,12 +503,10 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         const double gl = _mm_cvtsd_f64(gains);
         const float inScale = static_cast<float>(ig * fd * (1.0 + (gl - 1.0) * df));
         const float in[2] = {left[j] * inScale, right[j] * inScale};
-        for (int s = 0; s < 2; ++s) {
-            const __m128 x = _mm_add_ps(_mm_set1_ps(in[s]), feedback[s]);
-            const __m128 y = _mm_add_ps(_mm_mul_ps(allpass, x), prev2[s]);
-            written[s == 0 ? kLeftDiffusion : kRightDiffusion][w] = flushTiny4(_mm_sub_ps(x, _mm_mul_ps(allpass, y)));
-            written[s == 0 ? kLeftTank : kRightTank][w] = flushTiny4(y);
-        }
+        for (int s = 0; s < 2; ++s)
+            ZMFourLaneTank::feedLanes<TankFlush>(in[s], feedback[s], prev2[s],
+                                                 written[s == 0 ? kLeftDiffusion : kRightDiffusion][w],
+                                                 written[s == 0 ? kLeftTank : kRightTank][w]);
     };
     // The second half of sample j, on the values read[.][r]: damping, then
     // the lanes mixed back into the feedback, the sums in lane order; the
@@ -583,28 +516,8 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         prev2[1] = prev1[1];
         prev1[0] = read[kLeftDiffusion][r];
         prev1[1] = read[kRightDiffusion][r];
-        const __m128 dampL =
-            flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAL, read[kLeftTank][r]), _mm_mul_ps(dampBL, damp[0])));
-        const __m128 dampR =
-            flushTiny4(_mm_sub_ps(_mm_mul_ps(dampAR, read[kRightTank][r]), _mm_mul_ps(dampBR, damp[1])));
-        damp[0] = dampL;
-        damp[1] = dampR;
-        // Both sides' sums at once: lane 0 the left, lane 1 the right.
-        const __m128 lanes01 = _mm_unpacklo_ps(dampL, dampR);
-        const __m128 lanes23 = _mm_unpackhi_ps(dampL, dampR);
-        __m128 sums = _mm_add_ps(_mm_setzero_ps(), lanes01);
-        sums = _mm_add_ps(sums, _mm_movehl_ps(lanes01, lanes01));
-        sums = _mm_add_ps(sums, lanes23);
-        sums = _mm_add_ps(sums, _mm_movehl_ps(lanes23, lanes23));
-        const __m128 halves = _mm_mul_ps(sums, _mm_set1_ps(0.5f));
-        // hL[k] = left lane (k + 1) & 3, hR[k] = right lane (k + 3) & 3, each
-        // less half its side's sum.
-        const __m128 hL = _mm_sub_ps(_mm_shuffle_ps(dampL, dampL, _MM_SHUFFLE(0, 3, 2, 1)),
-                                     _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(0, 0, 0, 0)));
-        const __m128 hR = _mm_sub_ps(_mm_shuffle_ps(dampR, dampR, _MM_SHUFFLE(2, 1, 0, 3)),
-                                     _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(1, 1, 1, 1)));
-        feedback[0] = _mm_mul_ps(_mm_add_ps(hL, hR), butterfly);
-        feedback[1] = _mm_mul_ps(_mm_sub_ps(hL, hR), butterfly);
+        ZMFourLaneTank::mixLanes<TankFlush>(read[kLeftTank][r], read[kRightTank][r], dampAL, dampAR, dampBL, dampBR,
+                                            damp[0], damp[1], feedback[0], feedback[1]);
         // Left: feedback[0] lanes 2 and 3, feedback[1] lanes 0 and 1; right:
         // feedback[1] lanes 2 and 3, feedback[0] lanes 0 and 1; summed in
         // that order.
@@ -635,14 +548,8 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
         // line (a distance moves by at most a small fraction of a sample
         // from the straight line between its ends; NaN fails).
         bool apart = !sampleBySample;
-        for (int b = 0; b < 4 && apart; ++b) {
-            const __m128 end = _mm_add_ps(current[b], _mm_mul_ps(step[b], _mm_set1_ps(static_cast<float>(m))));
-            const __m128 low = _mm_min_ps(current[b], end);
-            const __m128 high = _mm_max_ps(current[b], end);
-            const __m128 ok = _mm_and_ps(_mm_cmpge_ps(low, _mm_set1_ps(static_cast<float>(m + 2))),
-                                         _mm_cmple_ps(high, _mm_set1_ps(static_cast<float>(length[b]) - 0.5f)));
-            apart = apart && _mm_movemask_ps(ok) == 0xF;
-        }
+        for (int b = 0; b < 4 && apart; ++b)
+            apart = ZMFourLaneBank::runStaysApart(current[b], step[b], m, length[b]);
         bool gathered = false;
 #if ZM_AVX_BUILDS
         if (apart && gather) {
@@ -650,104 +557,28 @@ void ZMReverbHQSTEPCAIRN::selfclock() {
             // samples.
             const float* const base = banks[0].lines[0].data();
             for (int b = 0; b < 2; ++b)
-                gatherTwoBanks(base, gatherOffset[b], gatherOffset[b + 2], length[b], length[b + 2], write[b],
-                               write[b + 2], current[b], current[b + 2], step[b], step[b + 2], read[b], read[b + 2], m);
+                ZMGatherTwoBanks(base, gatherOffset[b], gatherOffset[b + 2], length[b], length[b + 2], write[b],
+                                 write[b + 2], current[b], current[b + 2], step[b], step[b + 2], read[b], read[b + 2],
+                                 m);
             gathered = true;
         }
 #endif
         if (apart) {
-            for (int b = 0; b < 4 && !gathered; ++b) {
-                // Distances inside the line: the wrapped index is inside
-                // too, and not negative. The write index runs as a float
-                // vector up to the line's end.
-                const float* const l0 = banks[b].lines[0].data();
-                const float* const l1 = banks[b].lines[1].data();
-                const float* const l2 = banks[b].lines[2].data();
-                const float* const l3 = banks[b].lines[3].data();
-                const int len = length[b];
-                const __m128i lenv = _mm_set1_epi32(len);
-                __m128 c = current[b];
-                const __m128 st = step[b];
-                int w = write[b];
-                for (int j = 0; j < m;) {
-                    const int end = j + std::min(m - j, len - w);
-                    __m128 position = _mm_set1_ps(static_cast<float>(w));
-                    w += end - j;
-                    if (w >= len)
-                        w = 0;
-                    for (; j < end; ++j) {
-                        c = _mm_add_ps(c, st);
-                        __m128i i = _mm_cvttps_epi32(_mm_sub_ps(position, c));
-                        position = _mm_add_ps(position, _mm_set1_ps(1.0f));
-                        i = _mm_add_epi32(i, _mm_and_si128(_mm_srai_epi32(i, 31), lenv));
-                        const auto at01 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i));
-                        const auto at23 = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
-                        // Four loads into one vector (with AVX, a load and
-                        // three inserts from memory).
-                        read[b][j] = _mm_setr_ps(l0[static_cast<unsigned>(at01)], l1[at01 >> 32],
-                                                 l2[static_cast<unsigned>(at23)], l3[at23 >> 32]);
-                    }
-                }
-                current[b] = c;
-            }
+            for (int b = 0; b < 4 && !gathered; ++b)
+                banks[b].readRun(current[b], step[b], write[b], read[b], m);
             for (int j = 0; j < m; ++j) {
                 front(j0 + j, j);
                 back(j0 + j, j);
             }
-            for (int b = 0; b < 4; ++b) {
-                const int len = length[b];
-                int w = write[b];
-                const __m128* from = written[b];
-                for (int j = 0; j < m;) {
-                    const int end = j + std::min(m - j, len - w);
-                    float* l0 = banks[b].lines[0].data() + w;
-                    float* l1 = banks[b].lines[1].data() + w;
-                    float* l2 = banks[b].lines[2].data() + w;
-                    float* l3 = banks[b].lines[3].data() + w;
-                    w += end - j;
-                    if (w >= len)
-                        w = 0;
-                    // Four samples at a time, turned round into four lanes.
-                    for (; j + 4 <= end; j += 4, from += 4, l0 += 4, l1 += 4, l2 += 4, l3 += 4) {
-                        __m128 r0 = from[0];
-                        __m128 r1 = from[1];
-                        __m128 r2 = from[2];
-                        __m128 r3 = from[3];
-                        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                        _mm_storeu_ps(l0, r0);
-                        _mm_storeu_ps(l1, r1);
-                        _mm_storeu_ps(l2, r2);
-                        _mm_storeu_ps(l3, r3);
-                    }
-                    for (; j < end; ++j, ++from) {
-                        const __m128 v = *from;
-                        _mm_store_ss(l0++, v);
-                        _mm_store_ss(l1++, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-                        _mm_store_ss(l2++, _mm_movehl_ps(v, v));
-                        _mm_store_ss(l3++, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
-                    }
-                }
-                write[b] = w;
-            }
+            for (int b = 0; b < 4; ++b)
+                banks[b].writeRun(write[b], written[b], m);
             j0 += m;
         } else {
             for (int b = 0; b < 4; ++b)
                 current[b] = _mm_add_ps(current[b], step[b]);
             front(j0, 0);
-            for (int b = 0; b < 4; ++b) {
-                const int w = write[b];
-                alignas(16) int at[kLanes];
-                _mm_store_si128(reinterpret_cast<__m128i*>(at), readIndex4(w, current[b], length[b]));
-                alignas(16) float v[kLanes];
-                _mm_store_ps(v, written[b][0]);
-                for (int k = 0; k < kLanes; ++k)
-                    banks[b].lines[k].data()[w] = v[k];
-                float r[kLanes];
-                for (int k = 0; k < kLanes; ++k)
-                    r[k] = banks[b].lines[k].data()[at[k]];
-                read[b][0] = _mm_setr_ps(r[0], r[1], r[2], r[3]);
-                write[b] = w + 1 >= length[b] ? 0 : w + 1;
-            }
+            for (int b = 0; b < 4; ++b)
+                read[b][0] = banks[b].writeReadSample(write[b], written[b][0], current[b]);
             back(j0, 0);
             ++j0;
         }

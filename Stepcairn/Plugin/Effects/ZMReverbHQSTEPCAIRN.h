@@ -34,6 +34,7 @@
 // reads on the main thread.
 #include "Shared/ZMLib/DSP/ZMDirectFilter.h"
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
+#include "Shared/ZMLib/Reverbs/ZMFourLaneBank.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"
 #include "Shared/ZMLib/SystemInfo/ZMCpuFeatures.h"
@@ -129,7 +130,7 @@ public:
     float getShortLength(int position) const { return shortLength[position]; }
     // The rounded length of a lane (the prime it plays), its read distance
     // now and the distance it heads for.
-    float getLaneLength(int bank, int lane) const { return banks[bank].lane[lane].length; }
+    float getLaneLength(int bank, int lane) const { return laneLengths[bank][lane].length; }
     float getReadDistance(int bank, int lane) const { return banks[bank].current[lane]; }
     float getTargetDistance(int bank, int lane) const { return banks[bank].target[lane]; }
     int getBankLength(int bank) const { return banks[bank].length; }
@@ -186,18 +187,6 @@ private:
         float lastPrime = -1234.1234f;
         float length = 0.0f;
     };
-    static ZMArray<float> ownBuffer() { return ZMArray<float>(nullptr, false, true); }
-    // Four lines with one write index; each lane has its read distance.
-    struct Bank {
-        ZMArray<float> lines[kLanes] = {ownBuffer(), ownBuffer(), ownBuffer(), ownBuffer()};
-        int writeIndex = 0;
-        int length = 0;
-        float current[kLanes] = {};
-        float target[kLanes] = {};
-        float step[kLanes] = {};
-        LaneLength lane[kLanes];
-    };
-
     void selfclock();
     // Line lengths, read-distance targets and decay exponents from the
     // current size.
@@ -266,7 +255,11 @@ private:
     float samplePeriod = 0.0f;
     float sampleRate = 0.0f;
 
-    Bank banks[4];
+    // Four lines with one write index each, 16-byte aligned, not cleared by
+    // the memory manager (the module clears them itself).
+    ZMFourLaneBank banks[4] = {ZMFourLaneBank(nullptr, false), ZMFourLaneBank(nullptr, false),
+                               ZMFourLaneBank(nullptr, false), ZMFourLaneBank(nullptr, false)};
+    LaneLength laneLengths[4][kLanes];
     float diffusionPrev1[2][kLanes] = {};  // diffusion outputs one and two samples back
     float diffusionPrev2[2][kLanes] = {};
     float decayExponent[2][kLanes] = {};

@@ -4,11 +4,15 @@
 #include "Shared/ZMLib/Reverbs/ZMCorpus.h"
 #include "Shared/ZMLib/Reverbs/ZMDrumverb.h"
 #include "Shared/ZMLib/Reverbs/ZMIvrelVerb.h"
+#include "Shared/ZMLib/Reverbs/RevHalvardEco.h"
 #include "Shared/ZMLib/Reverbs/ZMOctaverb.h"
 #include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
+#include "Shared/ZMLib/Reverbs/ZMReverb.h"
+#include "Shared/ZMLib/Reverbs/ZMReverb2.h"
 #include "Shared/ZMLib/Reverbs/ZMRoomVerb.h"
 #include "Shared/ZMLib/Reverbs/ZMSpringReverb.h"
 #include "Shared/ZMLib/Reverbs/ZMSpringTime.h"
+#include "Shared/ZMLib/Reverbs/ZMWhiteVerb.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <memory>
@@ -40,5 +44,10 @@ inline std::vector<testsupport::LibraryModule> libraryReverbs() {
         {"ScratchVerb", reverb(std::type_identity<ZMScratchVerb>{}, 0.9f), {0.4f, 0.5f, 0.5f, 0.6f}, {}},
         {"FilterVerb", reverb(std::type_identity<ZMFilterVerb>{}, 0.9f), {0.7f, 0.6f, 0.8f, 0.6f}, {}},
         {"FlangeVerb", reverb(std::type_identity<ZMFlangeVerb>{}, 0.9f), {0.9f, 0.9f, 0.7f, 0.3f}, {}},
+        {"Reverb", reverb(std::type_identity<ZMReverb>{}, 0.6f), {0.8f, 0.5f, 0.3f, 0.8f, 0.2f}, {}},
+        {"Reverb2", reverb(std::type_identity<ZMReverb2>{}, 0.6f), {0.8f, 0.5f, 0.3f, 0.8f, 0.2f, 0.7f}, {}},
+        {"ReverbHQ", reverb(std::type_identity<RevHalvardEco>{}, 0.8f), {0.6f, 0.5f, 0.5f}, {}},
+        {"ReverbHQShot", reverb(std::type_identity<RevHalvardEcoShot>{}, 0.8f), {0.6f, 0.5f, 0.5f, 1.0f}, {}},
+        {"WhiteVerb", reverb(std::type_identity<ZMWhiteVerb>{}, 0.8f), {0.5f, 0.7f, 0.3f, 0.2f}, {}},
     };
 }

@@ -1,6 +1,8 @@
+#include "Shared/ZMLib/Reverbs/RevHalvardEco.h"
 #include "Shared/ZMLib/Reverbs/ZMCorpus.h"
 #include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
 #include "Shared/ZMLib/Reverbs/ZMSpringTime.h"
+#include "Shared/ZMLib/Reverbs/ZMWhiteVerb.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectMeasure.h"
 #include "tests/support/EffectSignals.h"
@@ -24,6 +26,10 @@ TEST(ReverbLines, LinesThatCannotBeHadLeaveBlocksUntouched) {
         {"SpringTime", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMSpringTime(1, i, nullptr)); }},
         {"Pianoverb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMPianoverb(1, i, nullptr)); }},
         {"Corpus", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMCorpus(1, i, nullptr)); }},
+        {"ReverbHQ", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new RevHalvardEco(1, i, nullptr)); }},
+        {"ReverbHQShot",
+         [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new RevHalvardEcoShot(1, i, nullptr)); }},
+        {"WhiteVerb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMWhiteVerb(1, i, nullptr)); }},
     };
     for (const Case& c : cases) {
         testsupport::EffectContext ctx;
