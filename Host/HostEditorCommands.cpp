@@ -153,6 +153,10 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
     }
     if (const int why = OSAtomicFileWriter::checkTarget(options.output); why != 0)
         return failed("cannot write the picture '" + options.output + "' (" + std::strerror(why) + ")");
+    if (!options.saveState.empty()) {
+        if (const int why = OSAtomicFileWriter::checkTarget(options.saveState); why != 0)
+            return failed("cannot write the state '" + options.saveState + "' (" + std::strerror(why) + ")");
+    }
 
     // The clock only moves when the script waits; the screen is the
     // headless one.
@@ -184,6 +188,14 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
         else if (!session.snapshot(options.output, error))
             outcome = failed(error);
         instance->closeEditor();
+        if (outcome.status == 0 && !options.saveState.empty()) {
+            std::vector<std::uint8_t> saved;
+            const AAX_Result result = instance->getChunk(&saved);
+            if (result != kAAXSuccess || saved.empty())
+                outcome = failed("the plug-in gave no state to save (result " + std::to_string(result) + ")");
+            else if (!HostStateFile::write(options.saveState, saved, &error))
+                outcome = failed(error);
+        }
     }
     return outcome;
 }

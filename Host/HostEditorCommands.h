@@ -4,10 +4,11 @@
 //     window titled "Stepcairn" (its events, the main run loop and a 30 ms
 //     view timer pumped together); closing the window saves the state when
 //     asked and ends with 0; without a display, one line and 1.
-//   snapshot --out F.png [--load-state F] [--script F] [--zoom Z]: the
-//     editor drawn headless on a controlled clock after the script, written
-//     as a PNG of the scaled size (through a temporary file); Z, a listed
-//     zoom factor, scales only the picture (no preference is written).
+//   snapshot --out F.png [--load-state F] [--script F] [--zoom Z]
+//     [--save-state F]: the editor drawn headless on a controlled clock
+//     after the script, written as a PNG of the scaled size (through a
+//     temporary file); Z, a listed zoom factor, scales only the picture (no
+//     preference is written); the state after the script saved when asked.
 // Both run at 44100 Hz and 120 BPM with the transport stopped.
 #include "Host/HostOptionTable.h"
 #include "Host/HostEditorScript.h"

@@ -108,9 +108,11 @@ const HostCommandRow kCommands[] = {
      "[BUTTON], wheel X Y DX DY, key|keydown|keyup NAME, type TEXT, drop X Y [file\n"
      "PATH...|text TEXT], wait MS, snapshot FILE; points in unscaled pixels, the\n"
      "modifiers shift, ctrl, alt and super after the arguments, \"#\" comments. A\n"
-     "line that does not parse stops everything: \"script line N: ...\", exit 2.\n",
+     "line that does not parse stops everything: \"script line N: ...\", exit 2.\n"
+     "With --save-state the state after the script is saved as well.\n",
      "stepcairn snapshot --out editor.png\n"
-     "stepcairn snapshot --out big.png --zoom 2 --script clicks.txt\n"},
+     "stepcairn snapshot --out big.png --zoom 2 --script clicks.txt\n"
+     "stepcairn snapshot --out after.png --script clicks.txt --save-state after.state\n"},
 };
 
 const HostOptionRow kOptions[] = {
@@ -161,9 +163,9 @@ const HostOptionRow kOptions[] = {
     {"--load-state", kRender | kEdit | kSnapshot, "FILE", false,
      "loads a state saved with --save-state before anything else", nullptr, nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--load-state", v, o.loadState, e); }},
-    {"--save-state", kRender | kEdit, "FILE", false,
-     "saves the plug-in's state (the host chunk's bytes) after the render or when the window closes; its folder "
-     "must be writable",
+    {"--save-state", kRender | kEdit | kSnapshot, "FILE", false,
+     "saves the plug-in's state (the host chunk's bytes) after the render, when the window closes or after the "
+     "snapshot's script; its folder must be writable",
      nullptr, nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--save-state", v, o.saveState, e); }},
     {"--preset", kRender, "FILE.zmS", false, "loads one of the plug-in's preset files after --load-state", nullptr,

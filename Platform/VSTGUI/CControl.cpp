@@ -18,12 +18,18 @@ void CControl::bounceValue() {
 }
 
 void CControl::beginEdit() {
+    if (listener != nullptr) {
+        listener->controlBeginEdit(this);
+    }
     if (parentFrame != nullptr) {
         parentFrame->beginEdit(tag);
     }
 }
 
 void CControl::endEdit() {
+    if (listener != nullptr) {
+        listener->controlEndEdit(this);
+    }
     if (parentFrame != nullptr) {
         parentFrame->endEdit(tag);
     }

@@ -12,6 +12,9 @@ public:
     virtual ~CControlListener() = default;
     // [main] The control's value changed by the user.
     virtual void valueChanged(CControl* control) = 0;
+    // [main] The user starts and ends a gesture on the control; nothing here.
+    virtual void controlBeginEdit(CControl* control) { (void)control; }
+    virtual void controlEndEdit(CControl* control) { (void)control; }
 };
 
 class CControl : public CView {
@@ -39,8 +42,8 @@ public:
     virtual void setListener(CControlListener* l) { listener = l; }
     CControlListener* getListener() const { return listener; }
 
-    // [main] The user starts and ends a gesture on the control: the frame
-    // tells its editor with the control's tag.
+    // [main] The user starts and ends a gesture on the control: the listener
+    // is told first, then the frame tells its editor with the control's tag.
     virtual void beginEdit();
     virtual void endEdit();
 

@@ -4,30 +4,84 @@
 // destruction, also while no window is open; the audio thread hands the
 // timer work through pendingRemoteStoreSlot and deferredLoadRequested.
 //
-// Built, it sets up zoom: enabled, unscaled 1024 x 640, the stored scale
-// restored, the width snap armed for Native Instruments hosts. Open makes
-// the window's frame (a ZMFrame: colour #1d1d1b, font "NettoOffc" 12, its
-// host view on the native parent, a VSTGUI::HostNativeParent) and takes a
-// reference on the shared picture table (ZMBitmapFactory); close and
-// destruction delete the frame and drop that reference, so each open window
-// holds exactly one. The frame has no views yet; the about box draws
-// nothing. The flags that other code reads (text focus, file dialog) work in
-// full.
+// Built, it sets up zoom (enabled, unscaled 1024 x 640, the width snap armed
+// for Native Instruments hosts) and its three fonts. Open makes the window's
+// frame on the native parent with the editor's background picture, takes a
+// reference on the shared picture table (ZMBitmapFactory), fills the eight
+// nine-slice backgrounds and builds the view tree: the MIDI-learn menu, the
+// play-position marker, the footer (mix knob, "DRY", "WET", mix mode,
+// bypass, settings, logo), the darkening overlay and the about box. Close
+// deletes the frame with its views, then every view the editor built that
+// the frame does not hold, then drops the picture reference.
+//
+// It listens to the footer controls and the about box, is the menu
+// callback of the MIDI-learn menu, and takes the keys: "1" to "4" and "r"
+// hold a step mode, the arrows step programs on release, Insert holds the
+// store key.
 //
 // Threads: everything on the main thread except the two hand-over fields,
 // which the audio thread writes.
 #include "Platform/VSTGUI/CFontDesc.h"
+#include "Shared/ZMLib/GUI/Core/ZMDrawing.h"
 #include "Shared/ZMLib/GUI/Core/ZMEditorBase.h"
+#include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Services/ZMGuiTimer.h"
 
 #include <atomic>
+#include <vector>
 
 class ZMUniClient;
 class ZMFrame;
+class ZMImage;
+class ZMKnob;
+class ZMViewContainer;
+class ZMButtonStepcairn;
+class ZMStepcairnMarker;
+class QXHead;
+class QXMain;
 
-class ZMUniClientEditor : public ZMEditorBase, public ZMTimerReceiver {
+// [any] Entry i (0 Loop, 1 Envelope, 2 Filter, 3 FX1, 4 FX2; 5 to 7 are 0)
+// of the lane colours: normal, mouse over, pressed. Entry 3 is also the
+// general text colour. No range check: the tables have eight entries.
+const VSTGUI::CColor* getDCOColor(unsigned i);
+const VSTGUI::CColor* getDCOColorMO(unsigned i);
+const VSTGUI::CColor* getDCOColorPR(unsigned i);
+
+// The mix-mode names by main mixer mode.
+extern const char* const s_WetModeNames[7];
+
+class ZMUniClientEditor : public ZMEditorBase,
+                          public CControlListener,
+                          public ZMTimerReceiver,
+                          public ZMOptionMenuExtraCallBack {
 public:
+    // Tags of the views the editor builds.
+    enum Tag : int {
+        kTagBypass = 1,
+        kTagMix = 2,
+        kTagMixModeMenu = 117,
+        kTagVisualizer = 1000,
+        kTagMarker = 1001,
+        kTagHeader = 1002,
+        kTagGrid = 1003,
+        kTagUserEdit = 1004,
+        kTagLearnMenu = 1006,
+        kTagSettings = 1009,
+        kTagAboutBox = 1010,
+        kTagLogo = 1011,
+        kTagVersion = 1012,
+        kTagSettingsDialog = 1013,
+        kTagBrowser = 1014,
+        kTagManual = 1015,
+        kTagWeb = 1016,
+        kTagMixModeButton = 1022,
+        kTagOverlay = 1023,
+        kTagDry = 1024,
+        kTagWet = 1025,
+    };
+    static constexpr const char* kVersionText = "1.0.4";
+
     static constexpr int kTimerIntervalMs = 25;
     // The editor's unscaled size in pixels.
     static constexpr VstInt16 kWidth = 1024;
@@ -65,12 +119,40 @@ public:
     // [main] Asks for a full redraw at the next idle tick of an open window;
     // nothing while no window is open.
     void update() override;
-    // [main] Opens the manual: the folder of the preference "installpath" ("/"
-    // added when missing) followed by "Manual".
+    // [main] Opens the manual folder: the preference "installpath" ("/"
+    // added when missing), "Manual/"; nothing without the preference.
     void openHelp();
     // [main] Shows the about box modally while the window is open; nothing
     // otherwise.
     void showAbout();
+    void openAbout() { showAbout(); }
+    // [main] Nothing.
+    void checkForUpdates() {}
+
+    // [main] The keys: see the file comment. 1 used, -1 handed back to the
+    // frame (also every key while a text entry has the keyboard).
+    long onKeyDown(VstKeyCode& key) override;
+    long onKeyUp(VstKeyCode& key) override;
+    // [main] The footer controls, the menus and the about box.
+    void valueChanged(CControl* control) override;
+    // [main] A mix knob drag pushes one undo command for the whole drag.
+    void controlBeginEdit(CControl* control) override;
+    // [main] Names the MIDI-learn menu's "Clear" entry after what the
+    // parameter is learnt on.
+    void onMenuOpen(ZMOptionMenu* menu) override;
+    // [main] The plug-in object's system information.
+    ZMSystemInfo* getSystemInfo() override;
+
+    // [main] Font 1 "NettoOffc" 12 (the standard), 2 "CourierNew" 16, 3
+    // "NettoOffc" 12 bold; null for other numbers.
+    const VSTGUI::CFontDesc* getFont(int number) const;
+    // [main] Nine-slice background 0 to 7 (filled while a window is open).
+    const ZMResizableBackground& getBackground(int index) const { return backgrounds[index & 7]; }
+    // [main] The drop-down arrow of user-edit lane 0 to 4 (1032, 1028, 1029,
+    // 1030, 1031); null for other lanes.
+    VSTGUI::CBitmap* getDCODialogArrow(unsigned lane);
+    // [main] The label of the MIDI-learn menu's second entry for parameter.
+    std::string learnClearLabel(int parameter) const;
 
     // [main] Called by the editor's text-entry controls when they take or lose
     // the keyboard focus.
@@ -90,7 +172,7 @@ public:
 
     // [main] Picture number id (1000 to 1395) of the shared table; null for
     // any other number and while no window holds the table.
-    VSTGUI::CBitmap* getBmp(int id) const;
+    VSTGUI::CBitmap* getBmp(int id) override;
     // [main] The window's frame; null while closed.
     ZMFrame* getZMFrame() const;
 
@@ -109,18 +191,57 @@ public:
     // The state the timer loads when deferredLoadRequested is set.
     ZMChunk deferredLoadChunk;
 
+    // The mix mode the mix-mode button shows.
+    int lastMixMode = 0;
+    // -1 no step key held; 0 to 3 while "1" to "4" is held, 4 while "r" is.
+    int stepKeyMode = -1;
+
+    // Views, valid while the window is open (null otherwise). The header,
+    // grid, user-edit panel, settings dialog, browser and visualizer are
+    // made by their own views when those exist.
+    QXHead* header = nullptr;
+    QXMain* grid = nullptr;
+    ZMViewContainer* userEditPanel = nullptr;
+    ZMOptionMenu* midiLearnMenu = nullptr;
+    ZMButtonStepcairn* mixModeButton = nullptr;
+    ZMOptionMenu* mixModeMenu = nullptr;
+    ZMViewContainer* aboutBox = nullptr;
+    ZMViewContainer* settingsDialog = nullptr;
+    ZMViewContainer* browser = nullptr;
+    ZMControl* visualizer = nullptr;
+    ZMImage* overlay = nullptr;
+    ZMStepcairnMarker* marker = nullptr;
+    ZMKnob* mixKnob = nullptr;
+    ZMButtonStepcairn* bypassButton = nullptr;
+    ZMButtonStepcairn* settingsButton = nullptr;
+    ZMButtonStepcairn* logoButton = nullptr;
+    // [main] Takes a view built for this window that the frame does not
+    // hold (shown modally when needed); it is deleted after the frame.
+    void adoptView(CView* view);
+
 protected:
     // [main] The work of one timer tick.
     virtual void timerStep();
 
 private:
     void clearViews();
+    void buildViews();
+    void fillBackgrounds();
+    void deleteFrameAndViews();
+    void showOverlay();
+    // [main] The open address setting, or nothing for an empty one.
+    static void openAddress(const char* address);
     // [main] Stores the current state into program slot slot.
     void storeRemoteSlot(int slot);
 
     ZMUniClient* client;
     ZMGuiTimer timer;
-    VSTGUI::CFontDesc frameFont{"NettoOffc", 12};
+    VSTGUI::CFontDesc fonts[3] = {{"NettoOffc", 12, VSTGUI::kNormalFace},
+                                  {"CourierNew", 16, VSTGUI::kNormalFace},
+                                  {"NettoOffc", 12, VSTGUI::kBoldFace}};
+    ZMResizableBackground backgrounds[8];
+    std::vector<CView*> ownedViews;     // built here, not held by the frame
+    std::vector<CView*> topLevelViews;  // built here and added to the frame
     bool windowOpen = false;
     bool redrawPending = false;
 };

@@ -4,6 +4,7 @@
 // selection, the removal of a learned parameter, and the calls through
 // which program slots reach the state chunk.
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+#include "Stepcairn/Plugin/UniClient/ZMSharedValue.h"
 
 #include "Platform/VST2/VstEvents.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
@@ -31,18 +32,6 @@ constexpr float kSemitonesPerOctave = 12.01f;
 
 int dataByte(int value) {
     return std::clamp(value, 0, kMaxDataByte);
-}
-
-// Values the main thread writes and the audio thread reads, and the other
-// way round, go through whole atomic loads and stores.
-template <class T>
-T shared(T& value) {
-    return std::atomic_ref<T>(value).load(std::memory_order_relaxed);
-}
-
-template <class T>
-void share(T& target, T value) {
-    std::atomic_ref<T>(target).store(value, std::memory_order_relaxed);
 }
 
 // Removes the first occurrence of value from the first list holding it.

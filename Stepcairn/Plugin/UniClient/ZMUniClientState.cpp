@@ -12,6 +12,7 @@
 //   int RetrigManualClock (from 14), float program changes (from 15);
 //   the controller map (from 10).
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+#include "Stepcairn/Plugin/UniClient/ZMSharedValue.h"
 
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
@@ -42,16 +43,6 @@ constexpr int kMaxMixMode = ZMDryWetMixer::kModeCount - 1;
 constexpr int kMaxProgram = ZMUniClient::kNumPrograms - 1;
 constexpr float kDefaultOctaveOffset = 2.0f;
 constexpr float kMaxOctaveOffset = 7.0f;
-
-template <class T>
-void share(T& target, T value) {
-    std::atomic_ref<T>(target).store(value, std::memory_order_relaxed);
-}
-
-template <class T>
-T shared(T& value) {
-    return std::atomic_ref<T>(value).load(std::memory_order_relaxed);
-}
 
 // Everything a state chunk holds besides the engine section, read in full
 // before anything is applied. The program list is only read (and

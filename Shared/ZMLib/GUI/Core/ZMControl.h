@@ -160,6 +160,16 @@ public:
     bool layerBit() const;
     ZMFrame* getZMFrame() const { return frame; }
     CBitmap* getBackground() const { return background; }
+    // [main] The background picture (one reference, as the constructor's);
+    // the control is dirty.
+    void setBackground(CBitmap* bitmap) {
+        if (bitmap != nullptr)
+            bitmap->remember();
+        if (background != nullptr)
+            background->forget();
+        background = bitmap;
+        setDirty(true);
+    }
 
     // Members set directly by widgets, containers and the editor.
     ZMFrame* frame;

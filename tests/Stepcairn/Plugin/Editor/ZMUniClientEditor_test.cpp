@@ -165,20 +165,20 @@ TEST_F(EditorTest, OpenMakesTheFrameOnTheNativeViewAndCloseRemovesIt) {
 TEST_F(EditorTest, HelpOpensTheManualBelowTheInstallFolder) {
     struct Case {
         std::optional<std::string> installPath;
-        std::string manual;
+        std::vector<std::string> opened;
     };
     const Case cases[] = {
-        {std::nullopt, "/Applications/Orvane Audio/Stepcairn/Manual"},  // as written on first use
-        {"/opt/stepcairn", "/opt/stepcairn/Manual"},
-        {"/opt/stepcairn/", "/opt/stepcairn/Manual"},
-        {"", "Manual"},
+        {std::nullopt, {"/Applications/Orvane Audio/Stepcairn/Manual/"}},  // as written on first use
+        {"/opt/stepcairn", {"/opt/stepcairn/Manual/"}},
+        {"/opt/stepcairn/", {"/opt/stepcairn/Manual/"}},
+        {"", {}},  // no install folder: nothing opens
     };
     for (const Case& c : cases) {
         if (c.installPath)
             ZMRegistry("Stepcairn").setkeyvalue("installpath", c.installPath->c_str());
         OSDocumentOpen::clearRequests();
         client->openHelp();
-        EXPECT_EQ(std::vector<std::string>{c.manual}, OSDocumentOpen::requests());
+        EXPECT_EQ(c.opened, OSDocumentOpen::requests());
     }
     OSDocumentOpen::clearRequests();
 }

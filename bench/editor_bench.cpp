@@ -1,0 +1,75 @@
+// The product editor open on the headless host view with the build's
+// pictures: "Editor/FullRedraw" draws the whole window into the view's
+// image at zoom 1 and 2 (target under 8 ms), "Editor/IdleTick" is one idle
+// step of the editor with nothing changed (target under 0.1 ms). The
+// counter ms_per_frame is the time of one redraw or tick.
+#include "Platform/VSTGUI/CBitmap.h"
+#include "Platform/VSTGUI/Headless/HeadlessHostView.h"
+#include "Platform/VSTGUI/HostView.h"
+#include "Platform/VSTGUI/ZMResizeHelper.h"
+#include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+
+#include "bench/temp_home.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
+    return 0;
+}
+
+struct OpenEditor {
+    OpenEditor() {
+        static BenchTempHome home;
+        ZMLIB::setApplicationName("Stepcairn");
+        ZMLIB::setPresetVersion(15);
+        if (const char* env = std::getenv("STEPCAIRN_RESOURCES"); env == nullptr || *env == '\0')
+            VSTGUI::CBitmap::setResourceFolders({std::string(STEPCAIRN_BINARY_DIR) + "/pictures/styled"});
+        VSTGUI::setMainScreenSize(1920, 1080);
+        client.reset(new ZMUniClient(&silentHost, 0, false));
+        client->getUniEditor()->open(&parent, nullptr);
+    }
+    ~OpenEditor() { client.reset(); }
+    VSTGUI::HostView* view() { return parent.view; }
+
+    std::unique_ptr<ZMUniClient> client;
+    VSTGUI::HostNativeParent parent;
+};
+
+void msPerFrame(benchmark::State& state) {
+    state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void FullRedraw(benchmark::State& state) {
+    OpenEditor editor;
+    if (auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(editor.view()))
+        headless->setPictureScale(static_cast<float>(state.range(0)));
+    editor.view()->redraw(true);
+    for (auto _ : state)
+        editor.view()->redraw(true);
+    msPerFrame(state);
+}
+BENCHMARK(FullRedraw)->Name("Editor/FullRedraw")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void IdleTick(benchmark::State& state) {
+    OpenEditor editor;
+    ZMUniClientEditor* ui = editor.client->getUniEditor();
+    ui->idle();
+    editor.view()->redraw(true);
+    for (auto _ : state) {
+        ui->idle();
+        editor.view()->redraw();
+    }
+    msPerFrame(state);
+}
+BENCHMARK(IdleTick)->Name("Editor/IdleTick")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
