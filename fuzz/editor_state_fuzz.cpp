@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int step = 0; step < GW_StepObjectView::kSteps; ++step) {
             view->motionAt(VSTGUI::CPoint(226 + 40 * step + 18, 260 + 50 * row + 18), 0);
             grid->update(nullptr);
-            require(grid->hoveredStep == step && grid->hoveredRow == row, "the hovered step is the one under the mouse");
+            require(grid->hoveredStep == step && grid->hoveredRow == row,
+                    "the hovered step is the one under the mouse");
             if (visualizer != nullptr)
                 require(visualizer->highlightedSlice >= -1 && visualizer->highlightedSlice <= 15,
                         "the marked slice is one of the bar's");
