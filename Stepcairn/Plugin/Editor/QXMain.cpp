@@ -596,6 +596,7 @@ void QXMain::draw(CDrawContext* context) {
     drawGrid(context);
     ZMViewContainer::draw(context);
     drawRT(context);
+    drawLevelPopupOnTop(context);
 }
 
 void QXMain::drawRect(CDrawContext* context, const CRect& updateRect) {
@@ -604,6 +605,14 @@ void QXMain::drawRect(CDrawContext* context, const CRect& updateRect) {
     drawGrid(context);
     ZMViewContainer::drawRect(context, updateRect);
     drawRT(context);
+    drawLevelPopupOnTop(context);
+}
+
+void QXMain::drawLevelPopupOnTop(CDrawContext* context) {
+    // The pop-up lies among the children of the lanes after Loop; drawn
+    // again last, no row's dice or fader covers it.
+    if (levelPopup != nullptr && levelPopup->isVisible())
+        levelPopup->draw(context);
 }
 
 // ---- Events

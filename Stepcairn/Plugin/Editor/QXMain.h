@@ -129,6 +129,7 @@ private:
     CBitmap* bmp(int id) const;
     void drawGrid(CDrawContext* context);
     void drawRT(CDrawContext* context);
+    void drawLevelPopupOnTop(CDrawContext* context);
     bool panelShows(int u) const;
     bool panelVisible() const;
     void placeChild(ZMControl* child, CCoord x, CCoord y);

@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
 
+#include "Platform/VSTGUI/CGraphicsPath.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 #include "Stepcairn/Plugin/Engine/ZMEngineOwner.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
@@ -45,16 +46,27 @@ void ZMPPQVisualizer::draw(CDrawContext* context) {
     context->setLineWidth(1);
     context->drawLine(CPoint(size.left, mid), CPoint(size.right, mid));
     if (peaks != nullptr) {
+        // Each column is the one-pixel line from mid - a to mid + a + 1 (its
+        // last pixel row mid + a); all of them go out as one filled path,
+        // which covers the same pixels as 640 lines at a fraction of the cost.
+        auto* columns = new CGraphicsPath;
         for (int i = 0; i < kColumns; ++i) {
             float p = relaxed(peaks[i]);
             // The engine keeps its points within 0 to 0.97; anything else
             // draws as silence rather than outside the strip.
             if (!(p >= 0.0f) || p > 1.0f)
                 p = 0.0f;
-            const CCoord a = static_cast<CCoord>(p * static_cast<float>(h) * 0.5f);
-            const CCoord x = size.left + 3 + i;
-            context->drawLine(CPoint(x, mid - a), CPoint(x, mid + a + 1));
+            const double a = static_cast<double>(static_cast<CCoord>(p * static_cast<float>(h) * 0.5f));
+            const double x = static_cast<double>(size.left + 3 + i), m = static_cast<double>(mid);
+            columns->moveTo(x, m - a);
+            columns->lineTo(x + 1, m - a);
+            columns->lineTo(x + 1, m + a + 1);
+            columns->lineTo(x, m + a + 1);
+            columns->close();
         }
+        context->setFillColor(kLineColour);
+        context->drawGraphicsPath(columns, kDrawFilled);
+        columns->forget();
     }
     if (overlay != nullptr) {
         overlay->draw(context, size, CPoint(0, 0));

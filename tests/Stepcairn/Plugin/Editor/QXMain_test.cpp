@@ -69,6 +69,23 @@ struct GridTest : ::testing::Test {
         return r;
     }
     float step(int lane, int i) { return row(lane)[static_cast<std::size_t>(i)]; }
+    // The plug-in's saved state, loaded into a second instance: what a host
+    // stores for the project.
+    testsupport::UniClientPtr reloaded() {
+        void* data = nullptr;
+        const VstInt32 size = h.client->getChunk(&data, false);
+        auto other = testsupport::makeUniClient();
+        EXPECT_EQ(other->setChunk(data, size, false), 1);
+        return other;
+    }
+    Row savedRow(int lane) {
+        auto other = reloaded();
+        ZMListLine& l = other->engine.stepLists[lane];
+        Row r;
+        for (unsigned long i = 0; i < 16; ++i)
+            r[i] = l.getValue(l.editRow, i);
+        return r;
+    }
     int rowOf(int lane) {
         for (int r = 0; r < 6; ++r)
             if (engine().getLaneAt(r) == lane)
@@ -97,15 +114,23 @@ struct GridTest : ::testing::Test {
 
 // ---- What the rows draw
 
-TEST_F(GridTest, RowsDrawTheirLaneBackgroundInTheLaneOrder) {
+TEST_F(GridTest, RowsDrawTheirLaneBackgroundInTheLaneOrderOfALoadedState) {
     const int order[6] = {3, 0, 5, 1, 4, 2};
-    ASSERT_TRUE(engine().setLaneOrder(order));
+    {
+        auto other = testsupport::makeUniClient();
+        ASSERT_TRUE(other->engine.setLaneOrder(order));
+        for (int l = 0; l < 6; ++l)
+            for (unsigned long i = 0; i < 16; ++i)
+                other->engine.stepLists[l].setValue(0, i, 0.f);
+        other->engine.stepLists[kLoop].setValue(0, 3, 11.f);
+        void* data = nullptr;
+        const VstInt32 size = other->getChunk(&data, false);
+        ASSERT_EQ(h.client->setChunk(data, size, false), 1);
+    }
     h.wait(30);
     for (int r = 0; r < 6; ++r)
         EXPECT_EQ(h.pictureAt(69, 253 + 50 * r), (PictureSpot{1063, 50 * order[r]})) << "row " << r;
-    // The step views followed: Loop's step 3 is in row 3.
-    setRow(kLoop, allOf(0.f));
-    engine().stepLists[kLoop].setValue(0, 3, 11.f);
+    // The step views followed: Loop's step 3 is in row 3, frame 10 of its strip.
     EXPECT_EQ(h.pictureAt(346, 260 + 50 * 3), (PictureSpot{1065, 37 * 10}));
 }
 
@@ -185,6 +210,7 @@ TEST_F(GridTest, ClickOpensTheMatrixWhoseChoiceIsOneUndoEntry) {
     const CRect e = s_OtherMatrixRects[10];
     run("click " + std::to_string(300 + e.left + 5) + " " + std::to_string(200 + e.top + 5) + "\nwait 30\n");
     EXPECT_EQ(step(kLoop, 4), 11.f);
+    EXPECT_EQ(savedRow(kLoop)[4], 11.f);
     EXPECT_EQ(openMatrix(), nullptr);
     EXPECT_FALSE(h.editor()->overlay->isVisible());
     ASSERT_EQ(undo().getNumCommands(), 1u);
@@ -292,6 +318,7 @@ TEST_F(GridTest, DragsPaintTiesRandomAndClearAsOneEntry) {
         if (std::string(c.what) == "shift copies the slice")
             expected = with(allOf(0.f), {{3, 9.f}, {4, 9.f}, {5, 9.f}, {6, 9.f}});
         EXPECT_EQ(row(c.lane), expected) << c.what;
+        EXPECT_EQ(savedRow(c.lane), expected) << c.what;
         EXPECT_EQ(openMatrix(), nullptr) << c.what;
         EXPECT_EQ(undo().getNumCommands(), before + 1) << c.what;
     }
@@ -356,6 +383,9 @@ TEST_F(GridTest, LaneDragsMoveOneLaneAsOneOrderEntry) {
         int now[6];
         engine().getLaneOrder(now);
         EXPECT_EQ(std::to_array(now), c.order) << c.from << " to " << c.to;
+        int saved[6];
+        reloaded()->engine.getLaneOrder(saved);
+        EXPECT_EQ(std::to_array(saved), c.order);
         EXPECT_EQ(undo().getNumCommands(), c.entries);
         if (c.entries == 1) {
             EXPECT_EQ(lastCommand(), "Order");
