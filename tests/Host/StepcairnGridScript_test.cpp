@@ -3,6 +3,7 @@
 // process saves, and the matrix's remembered corner from one process to
 // the next.
 #include "Host/HostStateFile.h"
+#include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Platform/VSTGUI/CBitmap.h"
 #include "Platform/VSTGUI/CDrawContext.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
@@ -49,6 +50,9 @@ struct GridScript : ::testing::Test {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         std::string error;
         EXPECT_TRUE(HostStateFile::write(start, std::vector<std::uint8_t>(bytes, bytes + size), &error)) << error;
+        // The processes share these preferences: the matrix opens at its
+        // remembered corner, (0, 0) until one is stored.
+        setkeyvalue("lockMatrixPosition", 1);
     }
 
     // Runs the script on the start state in a fresh process; the state it
@@ -137,8 +141,9 @@ TEST_F(GridScript, LockedMatrixOpensWhereTheLastProcessLeftIt) {
     VSTGUI::COffscreenContext image(nullptr, bitmap->getWidth(), bitmap->getHeight());
     bitmap->draw(&image, VSTGUI::CRect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
     bitmap->forget();
-    // The Loop matrix's background picture at (24, 50) inside it.
-    const VSTGUI::CColor c = image.getPixel(300 + 24 + 3, 200 + 50 + 2);
+    // The Loop matrix's background picture from (24, 50) inside it, beside
+    // the selection mark of the first entry.
+    const VSTGUI::CColor c = image.getPixel(300 + 24 + 46, 200 + 50 + 2);
     const testsupport::PictureSpot spot = testsupport::decodePicturePixel({c.red, c.green, c.blue});
     EXPECT_EQ(spot.id + 1000, 1146);
     EXPECT_EQ(spot.row, 2);
