@@ -102,8 +102,9 @@ void HostHeadlessSession::wait(int ms) {
         clock.now = next;
         loop.pump();
         if (clock.now >= nextViewTick) {
-            if (AAX_CEffectGUI* gui = instance.editor())
-                gui->TimerWakeup();
+            // The host's main-loop tick: the plug-in's parameter requests
+            // are applied, then the editor's view timer.
+            instance.idle();
             nextViewTick += kViewTimerMs * 1000;
         }
     }
@@ -187,6 +188,9 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
             outcome = failed(error);
         else if (!session.snapshot(options.output, error))
             outcome = failed(error);
+        // Requests the script's last gestures left are applied before the
+        // state is taken.
+        instance->idle();
         instance->closeEditor();
         if (outcome.status == 0 && !options.saveState.empty()) {
             std::vector<std::uint8_t> saved;
@@ -237,8 +241,7 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
         loop.pump();
         now = clock.nowMicroseconds();
         if (now >= nextViewTick) {
-            if (AAX_CEffectGUI* gui = instance->editor())
-                gui->TimerWakeup();
+            instance->idle();
             nextViewTick = now + kViewTimerMs * 1000;
             if (VSTGUI::HostView* view = window->parent()->view; view && view->needsRedraw())
                 view->redraw();

@@ -166,6 +166,23 @@ TEST_F(HostEditor, SnapshotWritesTheScaledPictureOrFailsWithoutAFile) {
     EXPECT_EQ(bytesOf(a), bytesOf(again));
 }
 
+TEST_F(HostEditor, SnapshotSavesTheStateTheScriptLeaves) {
+    // A click on the footer's bypass and a drag of the mix knob.
+    const std::string script = dir.file("edits.txt");
+    std::ofstream(script) << "click 870 608\nwait 30\ndrag 600 608 590 608\nwait 30\n";
+    const std::string untouched = dir.file("untouched.state"), edited = dir.file("edited.state"),
+                      again = dir.file("again.state");
+    ASSERT_EQ(0, run({"snapshot", "--out", dir.file("a.png"), "--save-state", untouched}).status);
+    const Result r = run({"snapshot", "--out", dir.file("b.png"), "--script", script, "--save-state", edited});
+    ASSERT_EQ(0, r.status) << r.err;
+    // The edits are in the state, and a state loaded and saved again is the same.
+    EXPECT_NE(bytesOf(untouched), bytesOf(edited));
+    ASSERT_EQ(0, run({"snapshot", "--out", dir.file("c.png"), "--load-state", edited, "--save-state", again}).status);
+    EXPECT_EQ(bytesOf(edited), bytesOf(again));
+
+    EXPECT_EQ(1, run({"snapshot", "--out", dir.file("x.png"), "--save-state", dir.file("missing/s.state")}).status);
+}
+
 // A test editor: a frame with one view that records what reaches it.
 class Recorder : public VSTGUI::CView {
 public:

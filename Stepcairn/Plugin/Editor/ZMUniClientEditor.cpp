@@ -26,6 +26,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #ifndef STEPCAIRN_MANUAL_ADDRESS
 #define STEPCAIRN_MANUAL_ADDRESS ""
@@ -507,6 +508,17 @@ long ZMUniClientEditor::onKeyUp(VstKeyCode& key) {
 std::string ZMUniClientEditor::learnClearLabel(int parameter) const {
     if (!client)
         return "Clear";
+    // A learn on the audio thread appends to these lists: it waits while
+    // they are read here, and the reading waits for one under way.
+    struct Reading {
+        explicit Reading(ZMUniClient& c) : client(c) {
+            client.learnedListsReading.store(true);
+            while (client.listsBeingEdited.load())
+                std::this_thread::yield();
+        }
+        ~Reading() { client.learnedListsReading.store(false); }
+        ZMUniClient& client;
+    } reading(*client);
     auto holds = [parameter](const std::vector<int>& list) {
         return std::find(list.begin(), list.end(), parameter) != list.end();
     };
@@ -525,9 +537,6 @@ void ZMUniClientEditor::onMenuOpen(ZMOptionMenu* menu) {
     if (menu == nullptr || menu != midiLearnMenu)
         return;
     const int parameter = static_cast<int>(menu->getAdditionalID());
-    // The lists are rewritten only on the main thread or under the learnt
-    // lists' flag; reading them here races with nothing but a learn, which
-    // touches one list and is shown at the next opening.
     menu->setEntry(1, learnClearLabel(parameter).c_str());
 }
 

@@ -4,6 +4,7 @@
 // and the window's open and close rounds.
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
+#include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
@@ -129,7 +130,10 @@ TEST_F(EditorShell, BypassTellsTheHostAndDryWetDoNot) {
 TEST_F(EditorShell, MixModeMenuSetsTheMixerWithoutUndoAndTheButtonFollows) {
     const std::size_t commands = client().undoList.getNumCommands();
     std::string error;
-    ASSERT_TRUE(h.run("click 770 607\nwait 30\npick Mix Wet\n", &error)) << error;
+    ASSERT_TRUE(h.run("click 770 607\nwait 30\n", &error)) << error;
+    EXPECT_TRUE(editor().overlay->isVisible());  // darkens the window while the menu is open
+    ASSERT_TRUE(h.run("pick Mix Wet\nwait 60\n", &error)) << error;
+    EXPECT_FALSE(editor().overlay->isVisible());
     EXPECT_EQ(2, client().mainMixer.getMode());
     EXPECT_EQ(commands, client().undoList.getNumCommands());
     h.env.loop.runFor(30000);

@@ -306,7 +306,7 @@ TEST_F(UniClientTest, TheProductsTailOperations) {
     EXPECT_TRUE(OSDocumentOpen::requests().empty());
     EXPECT_TRUE(env.messages.messages.empty());
     e->openHelp(e);
-    EXPECT_EQ((std::vector<std::string>{"/Applications/Orvane Audio/Stepcairn/Manual"}), OSDocumentOpen::requests());
+    EXPECT_EQ((std::vector<std::string>{"/Applications/Orvane Audio/Stepcairn/Manual/"}), OSDocumentOpen::requests());
     OSDocumentOpen::clearRequests();
 }
 
