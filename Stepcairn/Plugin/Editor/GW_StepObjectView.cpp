@@ -244,6 +244,12 @@ CMouseEventResult GW_StepObjectView::onMouseMoved(CPoint& where, const long& but
     const bool left = (buttons & kLButton) != 0;
     const bool shift = (buttons & kShift) != 0, option = (buttons & kAlt) != 0;
     if (left && (shift || option)) {
+        // A plain press keeps the vertical drag's 0..1 fraction in dragValue;
+        // Shift pressed later paints the pressed step's value instead.
+        if (shift && dragMode == 2 && dragState != 1) {
+            dragValue = cellValue(static_cast<int>(pressedColumn));
+            dragState = 1;
+        }
         if (d >= 0) {
             if (shift)
                 setCellValue(d, lane != 0 && d > pressedColumn ? kTie : dragValue);

@@ -93,6 +93,18 @@ TEST_F(StepViewTest, VerticalDragMovesTwoThousandthsPerPixel) {
     }
 }
 
+TEST_F(StepViewTest, ShiftPressedDuringAPlainDragPaintsThePressedStepsValue) {
+    list.setValue(0, 4, 9.f);
+    list.setValue(0, 3, 2.f);
+    press(390, 280, kLButton);          // column 4
+    move(350, 280, kLButton | kShift);  // column 3, left of the press
+    move(430, 280, kLButton | kShift);  // column 5, right of it: a tie
+    release(430, 280, kLButton | kShift);
+    EXPECT_EQ(list.getValue(0, 3), 9.f);
+    EXPECT_EQ(list.getValue(0, 4), 9.f);
+    EXPECT_EQ(list.getValue(0, 5), 26.f);
+}
+
 TEST_F(StepViewTest, MatrixAnswerCompletesTheCommandTakenAtThePress) {
     list.setValue(0, 2, 3.f);
     press(320, 280, kLButton);
