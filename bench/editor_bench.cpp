@@ -1,8 +1,11 @@
 // The product editor open on the headless host view with the build's
-// pictures: "Editor/FullRedraw" draws the whole window into the view's
-// image at zoom 1 and 2 (target under 8 ms), "Editor/IdleTick" is one idle
-// step of the editor with nothing changed (target under 0.1 ms). The
-// counter ms_per_frame is the time of one redraw or tick.
+// pictures and every step of the grid set: "Editor/FullRedraw" draws the
+// whole window into the view's image at zoom 1 and 2 (target under 8 ms),
+// "Editor/IdleTick" is one idle step of the editor with nothing changed
+// (target under 0.1 ms), "Editor/IdleTick/playing" one idle step while the
+// host plays and the bar's waveform changes (the strip and the marker
+// redraw at every tick). The counter ms_per_frame is the time of one redraw
+// or tick.
 #include "Platform/VSTGUI/CBitmap.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
 #include "Platform/VSTGUI/HostView.h"
@@ -34,6 +37,12 @@ struct OpenEditor {
             VSTGUI::CBitmap::setResourceFolders({std::string(STEPCAIRN_BINARY_DIR) + "/pictures/styled"});
         VSTGUI::setMainScreenSize(1920, 1080);
         client.reset(new ZMUniClient(&silentHost, 0, false));
+        // A full grid: every step of every lane shows an object.
+        for (int lane = 0; lane < 6; ++lane)
+            for (unsigned long step = 0; step < 16; ++step)
+                client->engine.getListLineDCO(lane)->setValue(
+                    0, step,
+                    static_cast<float>(1 + (step * 5 + static_cast<unsigned long>(lane)) % (lane == 0 ? 17 : 26)));
         client->getUniEditor()->open(&parent, nullptr);
     }
     ~OpenEditor() { client.reset(); }
@@ -71,5 +80,24 @@ void IdleTick(benchmark::State& state) {
     msPerFrame(state);
 }
 BENCHMARK(IdleTick)->Name("Editor/IdleTick")->Unit(benchmark::kMicrosecond);
+
+void IdleTickPlaying(benchmark::State& state) {
+    OpenEditor editor;
+    ZMUniClientEditor* ui = editor.client->getUniEditor();
+    editor.client->systemInfo.isPlaying = 1.0f;
+    ui->idle();
+    editor.view()->redraw(true);
+    int point = 0;
+    for (auto _ : state) {
+        // The recording moves on between two ticks.
+        editor.client->engine.slicePeakDisplay[point] = 0.25f + 0.001f * static_cast<float>(point % 500);
+        point = (point + 7) % 640;
+        editor.client->systemInfo.ppqPos += 0.01;
+        ui->idle();
+        editor.view()->redraw();
+    }
+    msPerFrame(state);
+}
+BENCHMARK(IdleTickPlaying)->Name("Editor/IdleTick/playing")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

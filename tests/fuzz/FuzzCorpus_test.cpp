@@ -263,6 +263,7 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         seeds["preset_file"]["file_form"] = fileForm;
         seeds["preset_file"]["host_form"] = hostForm;
         seeds["state_chunk"]["host_form"] = hostForm;
+        seeds["editor_state"]["host_form"] = hostForm;
         seeds["preset_bank"]["plug_in"] = fileForm;
         seeds["controller_map"]["learned"] = written([&](ZMChunk& c) { client->exportMidiCCMap(c); });
         // The files the plug-in writes itself.
@@ -283,6 +284,25 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
                   1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(track.size())};
         smf.insert(smf.end(), track.begin(), track.end());
         seeds["midi_file"]["one_track"] = smf;
+    }
+
+    // States the editor shows: every lane patterned with slices, presets,
+    // ties, user slots and random steps, another lane order and every
+    // track-random mode.
+    {
+        auto client = testsupport::makeUniClient();
+        const float slice[16] = {1, 17, 3, 0, 16, 9, 12, 2, 0, 5, 5, 17, 8, 1, 0, 16};
+        const float other[16] = {1, 26, 26, 0, 26, 21, 22, 23, 24, 25, 20, 0, 11, 26, 5, 26};
+        for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
+            for (unsigned long col = 0; col < 16; ++col)
+                client->engine.getListLineDCO(lane)->setValue(0, col, lane == 0 ? slice[col] : other[col]);
+        const int order[ZMGridwarpEngine::kNumLanes] = {4, 0, 5, 2, 3, 1};
+        client->engine.setLaneOrder(order);
+        for (int k = 0; k < ZMGridwarpEngine::kNumRandomSettings; ++k)
+            client->engine.randomSettings[k].store(static_cast<float>(k % 8));
+        client->engine.getUserSlot(4, 1)->type = 6;
+        client->setParameter(11, 0.3f);
+        seeds["editor_state"]["patterned"] = written([&](ZMChunk& c) { client->saveToChunk(c, true); });
     }
 
     // The host chunk of a fresh stereo instance, as a host stores it.

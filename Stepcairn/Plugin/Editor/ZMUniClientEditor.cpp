@@ -11,7 +11,9 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+#include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
+#include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
 #include "Stepcairn/Plugin/Editor/ZMNoteNames.h"
 #include "Stepcairn/Plugin/Editor/ZMRowControls.h"
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
@@ -216,8 +218,24 @@ void ZMUniClientEditor::buildViews() {
     }
     aboutBox->setVisible(false);
 
-    // The user-edit panel, header, grid and visualizer come with their own
-    // views; their places in the order stay.
+    // The user-edit panel and the header come with their own views; their
+    // places in the order stay. The step grid, then the play-position
+    // visualizer (added at once), which the grid marks.
+    grid = new QXMain(CRect(59, 253, 949, 563), this, kTagGrid, zmFrame);
+    {
+        auto* strip = new ZMPPQVisualizer(CRect(222, 186, 867, 231), this, kTagVisualizer, zmFrame);
+        if (client != nullptr) {
+            strip->systemInfo = &client->systemInfo;
+            strip->engine = &client->engine;
+            strip->peaks = client->engine.slicePeakDisplay;
+        }
+        strip->stepCount = 16;
+        strip->overlay = getBmp(1060);
+        strip->selection = getBmp(1062);
+        grid->visualizer = strip;
+        visualizer = strip;
+        add(strip);
+    }
 
     // 3. The play-position marker.
     marker = new ZMStepcairnMarker(CRect(224, 163, 863, 232), this, kTagMarker, zmFrame, getBmp(1059),
@@ -285,6 +303,11 @@ void ZMUniClientEditor::buildViews() {
     logoButton =
         new ZMButtonStepcairn(CRect(63, 596, 162, 622), this, kTagLogo, zmFrame, getBmp(1025), margins, true, nullptr);
     add(logoButton);
+
+    // 13. The step grid.
+    add(grid);
+    if (client != nullptr)
+        client->systemInfo.mainView = grid;
 
     // 15. The darkening overlay, shown while a dialog or menu is open.
     overlay = new ZMImage(CRect(54, 138, 970, 582), this, kTagOverlay, zmFrame, getBmp(1052), nullptr);

@@ -59,10 +59,11 @@ TEST_F(EditorShell, TheWindowShowsBackgroundFooterAndOnALogoClickTheAboutBox) {
     };
     // Rows are the source rows of the picture drawn at the point.
     const Probe probes[] = {
-        {10, 300, 1002, 300},                        // background (no overlay)
-        {500, 300, 1002, 300}, {849, 599, 1016, 0},  // bypass off
-        {936, 596, 1026, 0},                         // settings, normal frame
-        {64, 596, 1025, 0},                          // logo, normal frame
+        {10, 300, 1002, 300},  // background (no overlay)
+        {500, 300, 1063, 47},  // the step grid's first row
+        {849, 599, 1016, 0},   // bypass off
+        {936, 596, 1026, 0},   // settings, normal frame
+        {64, 596, 1025, 0},    // logo, normal frame
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));

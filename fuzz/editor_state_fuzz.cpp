@@ -1,0 +1,75 @@
+// A host chunk shown in the editor: each input is set as the plug-in's host
+// chunk; when accepted, the editor opens headless, runs one idle tick,
+// draws a whole frame, hovers every step of the grid and prepares every
+// step's matrix. Whatever the loaded values, nothing reads outside its
+// tables, the hover marks only slices 0 to 15 and the matrix marks only
+// entries of its lane.
+#include "Platform/VSTGUI/HostView.h"
+#include "Shared/ZMLib/GUI/Controls/ZMImage.h"
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Stepcairn/Plugin/Editor/GW_Matrix.h"
+#include "Stepcairn/Plugin/Editor/GW_StepObjectView.h"
+#include "Stepcairn/Plugin/Editor/QXMain.h"
+#include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
+#include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cmath>
+#include <vector>
+
+using fuzzsupport::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzsupport::environment();
+    if (size < 4 || size > 1 << 18)
+        return 0;
+    auto client = testsupport::makeUniClient();
+    std::vector<std::uint8_t> bytes(data, data + size);
+    if (client->setChunk(bytes.data(), static_cast<VstInt32>(bytes.size()), false) != 1)
+        return 0;
+
+    ZMUniClientEditor* editor = client->getUniEditor();
+    require(editor != nullptr, "the plug-in has an editor");
+    VSTGUI::HostNativeParent parent;
+    require(editor->open(&parent, nullptr), "the editor opens headless");
+    VSTGUI::HostView* view = parent.view;
+    require(view != nullptr, "a headless view exists");
+    editor->idle();
+    view->redraw(true);
+
+    QXMain* grid = editor->grid;
+    require(grid != nullptr, "the editor has a step grid");
+    auto* visualizer = dynamic_cast<ZMPPQVisualizer*>(editor->visualizer);
+    for (int row = 0; row < QXMain::kLanes; ++row) {
+        for (int step = 0; step < GW_StepObjectView::kSteps; ++step) {
+            view->motionAt(VSTGUI::CPoint(226 + 40 * step + 18, 260 + 50 * row + 18), 0);
+            grid->update(nullptr);
+            require(grid->hoveredStep == step && grid->hoveredRow == row,
+                    "the hovered step is the one under the mouse");
+            if (visualizer != nullptr)
+                require(visualizer->highlightedSlice >= -1 && visualizer->highlightedSlice <= 15,
+                        "the marked slice is one of the bar's");
+        }
+    }
+    view->redraw(true);
+
+    for (int lane = 0; lane < QXMain::kLanes; ++lane) {
+        GW_StepObjectView* stepView = grid->stepView(lane);
+        require(stepView != nullptr && stepView->matrix != nullptr, "every lane has its matrix");
+        for (int step = 0; step < GW_StepObjectView::kSteps; ++step) {
+            const float v = stepView->list->getValue(stepView->list->editRow, static_cast<unsigned long>(step));
+            const int object = std::isfinite(v) && std::fabs(v) < 1000.f ? static_cast<int>(v) - 1 : -2;
+            stepView->matrix->doPrepare(object, step);
+            const int last = lane == 0 ? 16 : 25;
+            require(stepView->matrix->selectionImage->isVisible() == (object >= 0 && object <= last),
+                    "the matrix marks only an entry of its lane");
+        }
+        if (editor->overlay != nullptr)
+            editor->overlay->setVisible(false);
+    }
+    editor->idle();
+    view->redraw(true);
+    editor->close();
+    return 0;
+}
