@@ -67,6 +67,7 @@ GW_CustomView::GW_CustomView(CRect size, CControlListener* listener, int tag, ZM
     background->externSourceY = &backgroundFrame;
     addControl(background, 68, 0);
     flap = new ZMImage(CRect(0, 0, 69, 50), this, kTagFlap, frame, bmp(1247), nullptr);
+    flap->externSourceY = &flapFrame;
     addControl(flap, -30, 100);
     cover = new ZMImage(CRect(0, 0, 4, 4), this, kTagCover, frame, bmp(1245), nullptr);
     cover->externSourceY = &coverFrame;
@@ -190,6 +191,9 @@ void GW_CustomView::setupCustom(float slotValue, bool force) {
     shownSlot = slotValue;
     backgroundFrame = 310.f * static_cast<float>(u);
     background->sourceY = static_cast<std::int64_t>(backgroundFrame);
+    flapFrame = 50.f * static_cast<float>(u);
+    flap->sourceY = static_cast<std::int64_t>(flapFrame);
+    flap->setDirty(true);
     background->setDirty(true);
     slot = nullptr;
     CBitmap* arrow = bmp(s_DropdownArrowRes[u]);

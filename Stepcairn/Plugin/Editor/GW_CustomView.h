@@ -103,6 +103,7 @@ public:
     float shownSlot = 0.f;
     int lastLoadCount = 0;
     float backgroundFrame = 0.f;
+    float flapFrame = 0.f;  // frame offset of the flap: 50 x u
     int hoveredTab = -1;
     int hoveredRow = -1;
 

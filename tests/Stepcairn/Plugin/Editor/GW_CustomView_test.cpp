@@ -302,6 +302,7 @@ TEST_F(PanelTest, LaneSelectOpensAndClosesThePanel) {
     EXPECT_EQ(1246, bg.id);
     EXPECT_EQ(std::optional<int>(0), zmPictureFrameOfRow(1246, bg.row));
     const CCoord y = r.top - 270;
+    EXPECT_EQ(0, panel()->flap->sourceY);
     EXPECT_EQ(CPoint(172, y + 270), panel()->closeButton->getViewSize().getTopLeft());
     EXPECT_EQ(y + 254, panel()->flap->getViewSize().top);
     // The leftmost 68 pixels pass clicks to the grid.
@@ -376,9 +377,18 @@ TEST_F(PanelTest, EffectTypeInitAndRandom) {
     s.type = 3;
     s.motions[2].mode = 7;
     open(kFX1U, 1);
+    s.setAttribute(4, 3);
     const std::size_t before = undo().getNumCommands();
     choose(panel()->fxMenus[1], 1.f);  // "REVERB"
     EXPECT_EQ(6, s.type);
+    // The keys are rebuilt from the new module, each with 0.
+    ZMEffect* reverb = panel()->effectFor(6);
+    for (int i = 0; i < 5; ++i) {
+        std::vector<std::string> options;
+        if (i < static_cast<int>(reverb->numParams))
+            reverb->getAttributeOptions(i, options);
+        EXPECT_EQ(options.empty() ? std::optional<int>() : std::optional<int>(0), s.findAttribute(i)) << i;
+    }
     for (const ZMParamMotion& m : s.motions)
         EXPECT_EQ(0, m.mode);
     const float starts[5] = {0.3f, 0.5f, 0.6f, 0.5f, 1.f};
