@@ -286,6 +286,31 @@ TEST_F(PanelTest, PickerMarksHoversAndPicks) {
     p->looseFocus();
 }
 
+TEST_F(PanelTest, MotionButtonOpensThePickerForItsRow) {
+    slot(kFX2U, 0).motions[1].mode = 7;
+    open(kFX2U, 0);
+    ZMParameterControl* row = panel()->rows[1];
+    const CRect b = row->motionButton->getViewSize();
+    h.run("click " + std::to_string(int(b.left + 20)) + " " + std::to_string(int(b.top + 5)) + "\nwait 30\n");
+    Warpi_MotionDlg* p = panel()->picker;
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(CPoint(row->getViewSize().left - 30, row->getViewSize().bottom - 340), p->getViewSize().getTopLeft());
+    EXPECT_EQ(h.editor()->getBmp(1372), p->selection->bitmap);
+    const CPoint o = p->getViewSize().getTopLeft();
+    auto at = [&](int entry) {
+        const CRect& e = s_EntryRects[entry];
+        return std::to_string(int(o.x + e.left + 10)) + " " + std::to_string(int(o.y + e.top + 10));
+    };
+    h.run("move " + at(21) + "\nwait 30\n");
+    EXPECT_EQ("Envelope Follower", p->nameDisplay->text);
+    const std::size_t n = undo().getNumCommands();
+    h.run("click " + at(21) + "\nwait 30\n");
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(21, slot(kFX2U, 0).motions[1].mode);
+    EXPECT_EQ(n + 1, undo().getNumCommands());
+    EXPECT_EQ("Envelope Follower", row->motionButton->text);
+}
+
 // ---- Opening through the grid
 
 TEST_F(PanelTest, LaneSelectOpensAndClosesThePanel) {
