@@ -335,6 +335,16 @@ TEST_F(PanelTest, LaneSelectOpensAndClosesThePanel) {
     EXPECT_TRUE(panel()->hitTest(CPoint(156 + 70, 400)));
     h.run(click);
     EXPECT_FALSE(panel()->isVisible());
+
+    // FX2 sits in the last grid row: the cover shows with frame 4u and the flap is one pixel lower.
+    grid->setupCustomView(kFX2U);
+    h.wait(30);
+    const CCoord y5 = grid->laneSelect(ZMGridwarpEngine::kFX2)->getViewSize().top - 270;
+    EXPECT_TRUE(panel()->cover->isVisible());
+    EXPECT_EQ(16.f, panel()->coverFrame);
+    EXPECT_EQ(y5 + 255, panel()->flap->getViewSize().top);
+    EXPECT_EQ(200, panel()->flap->sourceY);
+    EXPECT_EQ(4, engine().customViewLane.load());
 }
 
 // ---- Rows by mode
