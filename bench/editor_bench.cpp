@@ -1,6 +1,7 @@
 // The product editor open on the headless host view with the build's
 // pictures and every step of the grid set: "Editor/FullRedraw" draws the
 // whole window into the view's image at zoom 1 and 2 (target under 8 ms),
+// "Editor/FullRedraw/panel" the same with the user-edit panel open on FX1,
 // "Editor/IdleTick" is one idle step of the editor with nothing changed
 // (target under 0.1 ms), "Editor/IdleTick/playing" one idle step while the
 // host plays and the bar's waveform changes (the strip and the marker
@@ -11,6 +12,8 @@
 #include "Platform/VSTGUI/HostView.h"
 #include "Platform/VSTGUI/ZMResizeHelper.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Stepcairn/Plugin/Editor/GW_CustomView.h"
+#include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
@@ -67,6 +70,26 @@ void FullRedraw(benchmark::State& state) {
     msPerFrame(state);
 }
 BENCHMARK(FullRedraw)->Name("Editor/FullRedraw")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same with the user-edit panel open on FX1, its five rows showing
+// motion curves.
+void FullRedrawPanel(benchmark::State& state) {
+    OpenEditor editor;
+    ZMUniClientEditor* ui = editor.client->getUniEditor();
+    ZM_SLM_SPECIAL* slot = editor.client->engine.getUserSlot(3, 0);
+    for (int p = 0; p < ZM_SLM_SPECIAL::kNumMotions; ++p)
+        slot->motions[p].mode = 1 + 3 * p;
+    ui->grid->setupCustomView(3);
+    if (auto* panel = dynamic_cast<GW_CustomView*>(ui->userEditPanel))
+        panel->setupCustom(0.f, true);
+    if (auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(editor.view()))
+        headless->setPictureScale(static_cast<float>(state.range(0)));
+    editor.view()->redraw(true);
+    for (auto _ : state)
+        editor.view()->redraw(true);
+    msPerFrame(state);
+}
+BENCHMARK(FullRedrawPanel)->Name("Editor/FullRedraw/panel")->Arg(1)->Unit(benchmark::kMillisecond);
 
 void IdleTick(benchmark::State& state) {
     OpenEditor editor;

@@ -1,12 +1,13 @@
 // A host chunk shown in the editor: each input is set as the plug-in's host
 // chunk; when accepted, the editor opens headless, runs one idle tick,
 // draws a whole frame, hovers every step of the grid and prepares every
-// step's matrix. Whatever the loaded values, nothing reads outside its
+// step's matrix, then opens the user-edit panel on every lane and slot. Whatever the loaded values, nothing reads outside its
 // tables, the hover marks only slices 0 to 15 and the matrix marks only
 // entries of its lane.
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/GW_Matrix.h"
 #include "Stepcairn/Plugin/Editor/GW_StepObjectView.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
@@ -68,6 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (editor->overlay != nullptr)
             editor->overlay->setVisible(false);
     }
+    // The user-edit panel on every lane and slot: whatever the slots hold
+    // (types, modes, attribute choices), the panel sets itself up, names
+    // each slot's effect and draws.
+    auto* panel = dynamic_cast<GW_CustomView*>(editor->userEditPanel);
+    require(panel != nullptr, "the editor has a user-edit panel");
+    for (int u = 0; u < ZMUserEditPanel::kUserLanes; ++u) {
+        grid->setupCustomView(u);
+        for (int k = 0; k < 4; ++k) {
+            panel->setupCustom(static_cast<float>(k), true);
+            for (int i = 0; i < 4; ++i)
+                require(!panel->fxNames[i]->text.empty(), "every slot's effect has a name");
+            view->redraw(true);
+        }
+    }
+    grid->closeCustomView();
     editor->idle();
     view->redraw(true);
     editor->close();

@@ -6,12 +6,19 @@
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 float clamp01(float v) {
     return std::clamp(v, 0.f, 1.f);
+}
+
+// The curve's values belong to a user slot that blocks read while they run:
+// each is stored whole.
+void storeWhole(float& target, float v) {
+    std::atomic_ref<float>(target).store(v, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -161,8 +168,8 @@ CMouseEventResult Curve::onMouseMoved(CPoint& where, const long& buttons) {
         const float dx = static_cast<float>(where.x - lastMouse.x);
         const float dy = static_cast<float>(where.y - lastMouse.y);
         lastMouse = where;
-        *startValue = clamp01(*startValue - 0.005f * dy);
-        *endValue = clamp01(bipolar ? *endValue + 0.005f * dx : *endValue - 0.005f * dy);
+        storeWhole(*startValue, clamp01(*startValue - 0.005f * dy));
+        storeWhole(*endValue, clamp01(bipolar ? *endValue + 0.005f * dx : *endValue - 0.005f * dy));
         if (CView* parent = getParentView())
             parent->setDirty(true);
         invalid();
@@ -183,8 +190,8 @@ bool Curve::onWheel(const CPoint& where, const float& distance, const long& butt
         return false;
     if (startValue != nullptr && endValue != nullptr) {
         const float step = ((buttons & kShift) != 0 ? 0.01f : 0.1f) * distance;
-        *startValue = clamp01(*startValue + step);
-        *endValue = clamp01(*endValue + step);
+        storeWhole(*startValue, clamp01(*startValue + step));
+        storeWhole(*endValue, clamp01(*endValue + step));
     }
     if (CView* parent = getParentView())
         parent->setDirty(true);

@@ -11,6 +11,7 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+#include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
 #include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
@@ -221,6 +222,11 @@ void ZMUniClientEditor::buildViews() {
     // The user-edit panel and the header come with their own views; their
     // places in the order stay. The step grid, then the play-position
     // visualizer (added at once), which the grid marks.
+    {
+        auto* panel = new GW_CustomView(CRect(156, 245, 940, 555), this, kTagUserEdit, zmFrame);
+        panel->setVisible(false);
+        userEditPanel = panel;
+    }
     grid = new QXMain(CRect(59, 253, 949, 563), this, kTagGrid, zmFrame);
     {
         auto* strip = new ZMPPQVisualizer(CRect(222, 186, 867, 231), this, kTagVisualizer, zmFrame);
@@ -308,6 +314,8 @@ void ZMUniClientEditor::buildViews() {
     add(grid);
     if (client != nullptr)
         client->systemInfo.mainView = grid;
+    // 14. The user-edit panel, above the grid; hidden until a lane opens it.
+    add(userEditPanel);
 
     // 15. The darkening overlay, shown while a dialog or menu is open.
     overlay = new ZMImage(CRect(54, 138, 970, 582), this, kTagOverlay, zmFrame, getBmp(1052), nullptr);

@@ -122,10 +122,24 @@ void ZM_SLM_SPECIAL::createAttributes(ZMEffect* effect, bool takeCurrent) {
     }
 }
 
+namespace {
+
+// Whole loads and stores of the single values the editor writes while blocks
+// run; atomic_ref only takes a non-const object, and the load changes nothing.
+template <typename T>
+T sharedLoad(const T& value) {
+    return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
+}
+
+template <typename T>
+void sharedStore(T& value, T v) {
+    std::atomic_ref<T>(value).store(v, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 float ZM_SLM_SPECIAL::sharedStartValue(int motion) const {
-    // The load changes nothing; atomic_ref only takes a non-const object.
-    float& value = const_cast<float&>(motions[motion].startValue);
-    return std::atomic_ref<float>(value).load(std::memory_order_relaxed);
+    return sharedLoad(motions[motion].startValue);
 }
 
 ZM_SLM_SPECIAL ZM_SLM_SPECIAL::sharedCopy() const {
@@ -138,14 +152,40 @@ void ZM_SLM_SPECIAL::assignShared(const ZM_SLM_SPECIAL& from) {
     for (int k = 0; k < kNumMotions; ++k) {
         const ZMParamMotion& f = from.motions[k];
         ZMParamMotion& t = motions[k];
-        std::atomic_ref<float>(t.startValue).store(from.sharedStartValue(k), std::memory_order_relaxed);
-        t.endValue = f.endValue;
-        t.motionParam1 = f.motionParam1;
-        t.motionParam2 = f.motionParam2;
-        t.mode = f.mode;
+        sharedStore(t.startValue, sharedLoad(f.startValue));
+        sharedStore(t.endValue, sharedLoad(f.endValue));
+        sharedStore(t.motionParam1, sharedLoad(f.motionParam1));
+        sharedStore(t.motionParam2, sharedLoad(f.motionParam2));
+        sharedStore(t.mode, sharedLoad(f.mode));
     }
-    attributes = from.attributes;
-    type = from.type;
+    // Which keys exist changes only while no block reads the record (the
+    // lock-flag handshake); the choice of an existing key is a single value.
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const std::optional<int>& f = from.attributes[i];
+        std::optional<int>& t = attributes[i];
+        if (f.has_value() && t.has_value())
+            sharedStore(*t, sharedLoad(*f));
+        else if (f.has_value())
+            t = sharedLoad(*f);
+        else
+            t.reset();
+    }
+    sharedStore(type, sharedLoad(from.type));
+}
+
+void ZM_SLM_SPECIAL::setShared(float& field, float value) {
+    sharedStore(field, value);
+}
+
+void ZM_SLM_SPECIAL::setSharedMode(int motion, int mode) {
+    sharedStore(motions[motion].mode, mode);
+}
+
+bool ZM_SLM_SPECIAL::setSharedAttribute(int index, int value) {
+    if (!hasAttribute(index))
+        return false;
+    sharedStore(*attributes[static_cast<std::size_t>(index)], value);
+    return true;
 }
 
 void ZM_SLM_SPECIAL::writeSlm(ZMChunk& chunk) const {

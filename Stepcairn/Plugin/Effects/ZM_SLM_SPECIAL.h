@@ -69,12 +69,23 @@ public:
     // [any] The motion's start value as one whole load: host parameters store
     // it through std::atomic_ref while the other thread reads it.
     float sharedStartValue(int motion) const;
-    // [any] A copy whose start values are read as sharedStartValue reads them.
+    // [any] A copy whose single values are read as sharedStartValue reads them.
     ZM_SLM_SPECIAL sharedCopy() const;
-    // [any] Takes every field of from; the start values are read and stored as
-    // whole floats (std::atomic_ref), since host parameters store them from the
-    // other thread while blocks run.
+    // [any] Takes every field of from; every single value (start, end, motion
+    // parameters, mode, the choice of a key both records hold, type) is read
+    // and stored whole (std::atomic_ref), since the editor and host parameters
+    // store them from the other thread while blocks run. Keys that one record
+    // lacks are taken as plain values: the key set only changes under the
+    // lock-flag handshake.
     void assignShared(const ZM_SLM_SPECIAL& from);
+    // [main] Single values the editor changes while blocks run, stored whole
+    // (std::atomic_ref): a float of one of the motions (start, end, motion
+    // parameters), a motion's mode, and the choice of a key that exists
+    // (false, nothing stored, when the key is absent: adding a key replaces
+    // the record and goes through the lock-flag handshake).
+    static void setShared(float& field, float value);
+    void setSharedMode(int motion, int mode);
+    bool setSharedAttribute(int index, int value);
 
     // [main] Sets the mode of all five motions to static.
     void resetModes();
