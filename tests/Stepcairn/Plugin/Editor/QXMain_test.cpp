@@ -311,9 +311,8 @@ TEST_F(GridTest, DragsPaintTiesRandomAndClearAsOneEntry) {
         // A first move inside the pressed step, then across the next three.
         const std::string nudge = std::to_string(stepX(3) + 2) + " " + std::to_string(stepY(c.lane));
         run("press " + at(c.lane, 3) + c.button + c.modifiers + "\nmove " + nudge + c.modifiers + "\nmove "
-            + at(c.lane, 4) + c.modifiers + "\nmove "
-            + at(c.lane, 5) + c.modifiers + "\nmove " + at(c.lane, 6) + c.modifiers + "\nrelease " + at(c.lane, 6)
-            + c.button + c.modifiers + "\nwait 30\n");
+            + at(c.lane, 4) + c.modifiers + "\nmove " + at(c.lane, 5) + c.modifiers + "\nmove " + at(c.lane, 6)
+            + c.modifiers + "\nrelease " + at(c.lane, 6) + c.button + c.modifiers + "\nwait 30\n");
         Row expected = c.expected;
         if (std::string(c.what) == "shift copies the slice")
             expected = with(allOf(0.f), {{3, 9.f}, {4, 9.f}, {5, 9.f}, {6, 9.f}});
