@@ -12,20 +12,11 @@
 
 namespace {
 
-constexpr float kFilterX = 0.11f;  // damping 1 - 0.11
 constexpr float kFeedOffset = 1e-10f;
-
-void zeroFilter(ZMBsmallfilter& f) {
-    f.low = f.high = f.band = f.f = f.spare = 0.0;
-}
 
 }  // namespace
 
-ZMReverb::ZMReverb(int idArg, ZMSystemInfo& info)
-    : ZMEffect(idArg, kNumParams, info, nullptr),
-      network(info.memoryManager, true) {
-    if (!network.allocate())
-        playState = 1;
+ZMReverb::ZMReverb(int idArg, ZMSystemInfo& info) : ZMCombReverbBase(idArg, kNumParams, info) {
     width = 0.0f;
     feedback = 0.84f;
     wet = 1.0f / 3.0f;
@@ -38,9 +29,6 @@ ZMReverb::ZMReverb(int idArg, ZMSystemInfo& info)
         defaults[i] = starts[i];
     damp = 0.0f;
     damp2 = 0.0f;
-    inputGain = ZMCombAllpassNetwork::kInputGain;
-    filterL = std::make_unique<ZMBsmallfilter>(1, kFilterX, info);
-    filterR = std::make_unique<ZMBsmallfilter>(1, kFilterX, info);
     reset();
     clock();
     std::snprintf(effectName, kZMEffectNameSize, "Reverb");
@@ -49,95 +37,23 @@ ZMReverb::ZMReverb(int idArg, ZMSystemInfo& info)
     nameParameters(names, kNumParams);
 }
 
-ZMReverb::~ZMReverb() {
-    filterL.reset();
-    filterR.reset();
-}
-
-float ZMReverb::processleft(float x) {
-    return ZMCombAllpassNetwork::run(network.channels[0], x, feedback, damp, damp2);
-}
-
-float ZMReverb::processright(float x) {
-    return ZMCombAllpassNetwork::run(network.channels[1], x, feedback, damp, damp2);
-}
-
 void ZMReverb::setParameter(unsigned index, float x) {
     if (index >= kNumParams) {
         ZMNoticeQueue::shared().post("%s", "unknown parameter called in ZMBreverb");
         return;
     }
-    values[index] = x;
-    const float v = ZMClampUnit(x);
-    switch (index) {
-    case 0:
-        feedback = 0.28f * v + 0.7f;
-        break;
-    case 1:
-        wet = 3.0f * v;
-        clock();
-        break;
-    case 2:
-        damp = 0.4f * v;
-        clock();
-        break;
-    case 3:
-        width = v;
-        clock();
-        break;
-    default: {
-        const float f = x * x * x * x;
-        if (f <= 1.0f) {  // NaN keeps the coefficient too
-            filterL->f = f;
-            filterR->f = f;
-        }
-        break;
-    }
-    }
+    setNetworkParameter(index, x);
 }
 
 void ZMReverb::clock() {
-    wet1 = (0.5f * width + 0.5f) * wet;
-    wet2 = (0.5f - 0.5f * width) * wet;
-    damp2 = 1.0f - damp;
+    tickNetwork();
     periodPosition = 0;
-}
-
-void ZMReverb::reset() {
-    if (filterL)
-        zeroFilter(*filterL);
-    if (filterR)
-        zeroFilter(*filterR);
-    mute();
 }
 
 void ZMReverb::setdrywet(float x) {
     wetGain = x;
     dryGain = 1.0f - x;
     drywet = x * x * x;
-}
-
-void ZMReverb::getParameterValueString(unsigned index, float x, char* text) {
-    if (index < kNumParams)
-        std::snprintf(text, kZMValueTextSize, "%3.2f %%", x * 100.0f);
-}
-
-void ZMReverb::restartSignal() {
-    network.mute();
-    filterL->reset();
-    filterR->reset();
-}
-
-void ZMReverb::process(float* left, float* right) {
-    if (playState == 1 || !left || !right)
-        return;
-    const float x = (*left + *right) * inputGain;
-    const float l = ZMCombAllpassNetwork::runAccessFirst(network.channels[0], x, feedback, damp, damp2);
-    const float r = ZMCombAllpassNetwork::runAccessFirst(network.channels[1], x, feedback, damp, damp2);
-    const float hl = static_cast<float>(filterL->process(wet1 * l + wet2 * r));
-    const float hr = static_cast<float>(filterR->process(wet1 * r + wet2 * l));
-    *left = *left + wetGain * hl;
-    *right = *right + wetGain * hr;
 }
 
 void ZMReverb::runBlock(float* left, float* right, int count, bool wetOnly) {

@@ -26,13 +26,9 @@
 // clearing countdown and its zero-input filter step run once per control
 // period (clock restarts the grid); an index of 5 or more posts "unknown
 // parameter called in ZMBreverb".
-#include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
-#include "Shared/ZMLib/Effects/ZMEffect.h"
-#include "Shared/ZMLib/Reverbs/ZMCombAllpassNetwork.h"
+#include "Shared/ZMLib/Reverbs/ZMCombReverbBase.h"
 
-#include <memory>
-
-class ZMReverb : public ZMEffect {
+class ZMReverb : public ZMCombReverbBase {
 public:
     static constexpr int kNumParams = 5;
     static constexpr int kFlushLength = 1617;  // the longest left comb
@@ -41,52 +37,21 @@ public:
     ZMReverb(int id, ZMSystemInfo& info);
     // [main] The form the library's factories call (no sync list is kept).
     ZMReverb(long id, ZMSystemInfo& info, ZMPowerSyncList*) : ZMReverb(static_cast<int>(id), info) {}
-    // [main]
-    ~ZMReverb() override;
 
-    // [audio] One sample pair in place: input + wet gain x filtered wet.
-    void process(float* left, float* right) override;
     // [audio]
     void blockprocess(float* left, float* right, int count) override;
     // [audio] The wet signal alone.
     void blockprocessWet(float* left, float* right, int count) override;
     // [audio, main]
     void setParameter(unsigned index, float x) override;
-    // [audio] Zeroes both filters (coefficient included), then mute.
-    void reset() override;
     // [audio] wet1, wet2, damp2; restarts the control grid.
     void clock() override;
-    // [audio] 1.
-    bool prepare() override { return true; }
-    // [any] True.
-    bool needsClock() const override { return true; }
     // [audio, main] Linear: wet gain x, dry gain 1 - x, mix value x^3.
     void setdrywet(float x) override;
-    using ZMEffect::getParameterValueString;
-    // [main] "%3.2f %%" of x 100 for 0 to 4; otherwise nothing.
-    void getParameterValueString(unsigned index, float x, char* text) override;
 
-    // [audio] One sample of the left or right network.
-    float processleft(float x);
-    float processright(float x);
-    // [audio] Zeroes every line, damping state and position.
-    void mute() { network.mute(); }
-
-    float inputGain = 0.015f;
-    float feedback = 0.84f;
-    float wet = 1.0f / 3.0f;
-    float wet1 = 0.0f;
-    float wet2 = 0.0f;
-    float width = 0.0f;
-    float damp = 0.2f;
-    float damp2 = 0.0f;
-    ZMCombAllpassNetwork network;
-    std::unique_ptr<ZMBsmallfilter> filterL;
-    std::unique_ptr<ZMBsmallfilter> filterR;
     int flushCountdown = 0;
     int periodPosition = 0;  // samples since the control grid's last tick
 
 private:
     void runBlock(float* left, float* right, int count, bool wetOnly);
-    void restartSignal();
 };

@@ -12,13 +12,8 @@
 
 namespace {
 
-constexpr float kFilterX = 0.11f;
 constexpr float kFeedOffset = 1e-10f;
 constexpr float kSnap = 1e-7f;
-
-void zeroFilter(ZMBsmallfilter& f) {
-    f.low = f.high = f.band = f.f = f.spare = 0.0;
-}
 
 void aim(float target, float& current, float& step, float r) {
     step = (target - current) * r;
@@ -30,11 +25,7 @@ void aim(float target, float& current, float& step, float r) {
 
 }  // namespace
 
-ZMReverb2::ZMReverb2(int idArg, ZMSystemInfo& info)
-    : ZMEffect(idArg, kNumParams, info, nullptr),
-      network(info.memoryManager, true) {
-    if (!network.allocate())
-        playState = 1;
+ZMReverb2::ZMReverb2(int idArg, ZMSystemInfo& info) : ZMCombReverbBase(idArg, kNumParams, info) {
     width = 0.0f;
     feedback = 0.84f;
     wet = 1.0f / 3.0f;
@@ -47,7 +38,6 @@ ZMReverb2::ZMReverb2(int idArg, ZMSystemInfo& info)
         defaults[i] = starts[i];
     damp = 0.0f;
     damp2 = 0.0f;
-    inputGain = ZMCombAllpassNetwork::kInputGain;
     smoothWet = 0.0f;
     wetStep = 0.0f;
     smoothWidth = 0.0f;
@@ -55,8 +45,6 @@ ZMReverb2::ZMReverb2(int idArg, ZMSystemInfo& info)
     smoothDry = 1.0f;
     dryStep = 0.0f;
     setdrywet(0.0f);
-    filterL = std::make_unique<ZMBsmallfilter>(1, kFilterX, info);
-    filterR = std::make_unique<ZMBsmallfilter>(1, kFilterX, info);
     reset();
     clock();
     std::snprintf(effectName, kZMEffectNameSize, "Reverb");
@@ -65,101 +53,29 @@ ZMReverb2::ZMReverb2(int idArg, ZMSystemInfo& info)
     nameParameters(names, kNumParams);
 }
 
-ZMReverb2::~ZMReverb2() {
-    filterL.reset();
-    filterR.reset();
-}
-
-float ZMReverb2::processleft(float x) {
-    return ZMCombAllpassNetwork::run(network.channels[0], x, feedback, damp, damp2);
-}
-
-float ZMReverb2::processright(float x) {
-    return ZMCombAllpassNetwork::run(network.channels[1], x, feedback, damp, damp2);
-}
-
 void ZMReverb2::setParameter(unsigned index, float x) {
     if (index >= kNumParams) {
         ZMNoticeQueue::shared().post("%s", "unknown parameter called in ZMBreverb");
         return;
     }
+    if (index < 5) {
+        setNetworkParameter(index, x);
+        return;
+    }
     values[index] = x;
-    const float v = ZMClampUnit(x);
-    switch (index) {
-    case 0:
-        feedback = 0.28f * v + 0.7f;
-        break;
-    case 1:
-        wet = 3.0f * v;
-        clock();
-        break;
-    case 2:
-        damp = 0.4f * v;
-        clock();
-        break;
-    case 3:
-        width = v;
-        clock();
-        break;
-    case 4: {
-        const float f = x * x * x * x;
-        if (f <= 1.0f) {  // NaN keeps the coefficient too
-            if (filterL)
-                filterL->f = f;
-            if (filterR)
-                filterR->f = f;
-        }
-        break;
-    }
-    default:
-        dryGain = v;
-        break;
-    }
+    dryGain = ZMClampUnit(x);
 }
 
 void ZMReverb2::clock() {
-    wet1 = (0.5f * width + 0.5f) * wet;
-    wet2 = (0.5f - 0.5f * width) * wet;
-    damp2 = 1.0f - damp;
+    tickNetwork();
     const float r = systemInfo->cRateInv;
     aim(wetGain, smoothWet, wetStep, r);
     aim(width, smoothWidth, widthStep, r);
     aim(dryGain, smoothDry, dryStep, r);
 }
 
-void ZMReverb2::reset() {
-    if (filterL)
-        zeroFilter(*filterL);
-    if (filterR)
-        zeroFilter(*filterR);
-    mute();
-}
-
 void ZMReverb2::setdrywet(float x) {
     wetGain = ZMClampUnit(x);
-}
-
-void ZMReverb2::getParameterValueString(unsigned index, float x, char* text) {
-    if (index < 5)
-        std::snprintf(text, kZMValueTextSize, "%3.2f %%", x * 100.0f);
-}
-
-void ZMReverb2::restartSignal() {
-    network.mute();
-    filterL->reset();
-    filterR->reset();
-}
-
-void ZMReverb2::process(float* left, float* right) {
-    if (playState == 1 || !left || !right)
-        return;
-    const float x = (*left + *right) * inputGain;
-    const float l = ZMCombAllpassNetwork::runAccessFirst(network.channels[0], x, feedback, damp, damp2);
-    const float r = ZMCombAllpassNetwork::runAccessFirst(network.channels[1], x, feedback, damp, damp2);
-    const float hl = static_cast<float>(filterL->process(wet1 * l + wet2 * r));
-    const float hr = static_cast<float>(filterR->process(wet1 * r + wet2 * l));
-    *left = *left + wetGain * hl;
-    *right = *right + wetGain * hr;
 }
 
 void ZMReverb2::blockprocess(float* left, float* right, int count) {
