@@ -166,8 +166,8 @@ void drawPanel(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     }
 }
 
-void drawAbout(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
-    drawPanel(cr, info, f);
+// Text with the same unhinted, grey-antialiased outlines on every machine.
+void selectLabelFont(cairo_t* cr, double size) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -175,7 +175,52 @@ void drawAbout(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 72);
+    cairo_set_font_size(cr, size);
+}
+
+// A step value matrix's background: one labelled cell per choice, where the
+// matrix's entry rectangles lie (the picture sits 24, 50 into the matrix).
+void drawMatrixCells(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    struct Cell {
+        double x, y, w, h;
+        std::string label;
+    };
+    std::vector<Cell> cells;
+    if (nameHas(info, "slice")) {
+        for (int k = 0; k < 16; ++k)
+            cells.push_back({40.0 * (k % 4), 40.0 * (k / 4), 40, 40, std::to_string(k + 1)});
+        cells.push_back({0, 163, 80, 37, "RANDOM"});
+        cells.push_back({80, 163, 77, 37, "OFF"});
+    } else {
+        for (int k = 0; k < 20; ++k)
+            cells.push_back({40.0 * (k % 5), 43.0 * (k / 5), 40, 40, std::to_string(k + 1)});
+        for (int j = 0; j < 4; ++j)
+            cells.push_back({50.0 * j, 172, 46, 40, "U" + std::to_string(j + 1)});
+        cells.push_back({0, 215, 67, 37, "RND"});
+        cells.push_back({67, 215, 66, 37, "TIE"});
+        cells.push_back({133, 215, 64, 37, "OFF"});
+    }
+    const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
+    selectLabelFont(cr, 11);
+    for (const Cell& cell : cells) {
+        roundedRect(cr, f.x + cell.x + 3, f.y + cell.y + 3, cell.w - 6, cell.h - 6, 5);
+        setColour(cr, c, 0.12);
+        cairo_fill_preserve(cr);
+        setColour(cr, c, 0.55);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, cell.label.c_str(), &ext);
+        cairo_move_to(cr, f.x + cell.x + (cell.w - ext.width) / 2 - ext.x_bearing,
+                      f.y + cell.y + (cell.h - ext.height) / 2 - ext.y_bearing);
+        setColour(cr, c, 0.9);
+        cairo_show_text(cr, cell.label.c_str());
+    }
+}
+
+void drawAbout(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    drawPanel(cr, info, f);
+    selectLabelFont(cr, 72);
     const char* name = "Stepcairn";
     cairo_text_extents_t ext;
     cairo_text_extents(cr, name, &ext);
@@ -529,6 +574,8 @@ void drawStyledFrame(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     switch (info.look) {
     case ZMPictureLook::Panel:
         drawPanel(cr, info, f);
+        if (nameHas(info, "matrix_bg"))
+            drawMatrixCells(cr, info, f);
         break;
     case ZMPictureLook::About:
         drawAbout(cr, info, f);
