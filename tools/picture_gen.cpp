@@ -147,7 +147,7 @@ void drawPanel(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     setColour(cr, kRim);
     cairo_rectangle(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1);
     cairo_stroke(cr);
-    if (f.w == 1024 && f.h == 640) {
+    if (f.w == 1024 && f.h == 640 && !nameHas(info, "about")) {
         // The editor's areas: header strip, step grid with its six rows, footer.
         fillRect(cr, 1, 1, 1022, 149, kPanelDeep);
         fillRect(cr, 59, 253, 890, 310, kPanelDark);
@@ -227,6 +227,11 @@ void drawAbout(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     cairo_move_to(cr, f.x + (f.w - ext.width) / 2 - ext.x_bearing, f.y + 250);
     setColour(cr, laneColour(kGeneralLane, 0));
     cairo_show_text(cr, name);
+    // A light plate under the version line, which is drawn in dark text
+    // at (399, 475, 519, 509).
+    roundedRect(cr, f.x + 387, f.y + 466, 144, 52, 8);
+    setColour(cr, Rgb{0.86, 0.85, 0.81});
+    cairo_fill(cr);
 }
 
 // Nine-slice pieces and tiled lines: the panel face with a light rim along
@@ -321,6 +326,16 @@ void drawButton(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool tog
     setColour(cr, c);
     cairo_stroke(cr);
     setColour(cr, c);
+    if (nameHas(info, "about_manual") || nameHas(info, "about_url")) {
+        // The about box's two links say where they lead.
+        const char* label = nameHas(info, "about_manual") ? "MANUAL" : "WEB SITE";
+        selectLabelFont(cr, std::min(18.0, f.h - 2.0));
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, label, &ext);
+        cairo_move_to(cr, f.x + (f.w - ext.width) / 2 - ext.x_bearing, f.y + (f.h - ext.height) / 2 - ext.y_bearing);
+        cairo_show_text(cr, label);
+        return;
+    }
     drawGlyph(cr, info, f.x + f.w / 2, f.y + f.h / 2, std::max(1.5, std::min(f.w, f.h) / 4));
 }
 
