@@ -58,6 +58,12 @@ public:
     void setClipRect(const CRect& clip);
     const CRect& getClipRect() const { return clipRect; }
     void resetClipRect() { setClipRect(CRect(0, 0, width, height)); }
+    // [main] True when nothing of rect (before the offset) lies inside the
+    // clip: drawing there changes no pixel and is skipped.
+    bool outsideClip(CRect rect) const {
+        rect.offset(offset.x, offset.y);
+        return !rect.rectOverlap(clipRect);
+    }
 
     // [main] Lines with the frame colour, line width and style.
     void moveTo(const CPoint& p) { penPosition = p; }

@@ -382,6 +382,9 @@ void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& o
     const CCoord originX = dest.left - offset.x + ctxOffset.x, originY = dest.top - offset.y + ctxOffset.y;
     CRect target = part;
     target.offset(originX, originY);
+    if (!target.rectOverlap(context->getClipRect())) {
+        return;
+    }
 
     cairo_surface_t* source = pixels->image;
     if (keyed) {

@@ -86,6 +86,11 @@ void CDrawContext::lineTo(const CPoint& p) {
 }
 
 void CDrawContext::drawLine(const CPoint& from, const CPoint& to) {
+    const CCoord reach = lineWidth + 1;
+    if (outsideClip(CRect(std::min(from.x, to.x) - reach, std::min(from.y, to.y) - reach,
+                          std::max(from.x, to.x) + reach, std::max(from.y, to.y) + reach))) {
+        return;
+    }
     beginDrawing();
     cairo_t* cr = surfaceData->cr;
     {
@@ -117,7 +122,7 @@ void CDrawContext::drawLine(const CPoint& from, const CPoint& to) {
 }
 
 void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
-    if (rect.isEmpty()) {
+    if (rect.isEmpty() || outsideClip(rect)) {
         return;
     }
     beginDrawing();
@@ -162,7 +167,7 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
 }
 
 void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style) {
-    if (rect.isEmpty()) {
+    if (rect.isEmpty() || outsideClip(rect)) {
         return;
     }
     beginDrawing();
@@ -196,6 +201,9 @@ void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, 
 }
 
 void CDrawContext::clearRect(const CRect& rect) {
+    if (outsideClip(rect)) {
+        return;
+    }
     beginDrawing();
     cairo_t* cr = surfaceData->cr;
     {
@@ -363,15 +371,165 @@ CGraphicsPath* CDrawContext::roundedRect(const CRect& r, double radius, bool rou
     return path;
 }
 
+namespace {
+
+// A rectangle in whole device pixels, [left, right) x [top, bottom).
+struct PixelBox {
+    long left, top, right, bottom;
+};
+
+bool wholePixel(double v, long& out) {
+    if (!(std::fabs(v) < 1e9) || v != std::floor(v))
+        return false;
+    out = static_cast<long>(v);
+    return true;
+}
+
+// The path as a list of rectangles when it is made only of closed,
+// axis-aligned four-corner figures on whole pixels, all wound the same way;
+// false for anything else. Under the nonzero rule such figures cover
+// exactly their union.
+bool alignedBoxes(const std::vector<CGraphicsPath::Element>& elements, double ox, double oy,
+                  std::vector<PixelBox>& boxes) {
+    using E = CGraphicsPath::Element;
+    if (elements.size() % 5 != 0)
+        return false;
+    boxes.clear();
+    boxes.reserve(elements.size() / 5);
+    int winding = 0;
+    for (std::size_t i = 0; i < elements.size(); i += 5) {
+        const E* e = &elements[i];
+        if (e[0].kind != E::kMoveTo || e[1].kind != E::kLineTo || e[2].kind != E::kLineTo || e[3].kind != E::kLineTo
+            || e[4].kind != E::kClose)
+            return false;
+        long x[4], y[4];
+        for (int k = 0; k < 4; ++k)
+            if (!wholePixel(e[k].x + ox, x[k]) || !wholePixel(e[k].y + oy, y[k]))
+                return false;
+        // Either the first edge runs along x and the second along y, or the
+        // other way round; the last two edges come back the same way.
+        const bool xFirst = y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0];
+        const bool yFirst = x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0];
+        if (!xFirst && !yFirst)
+            return false;
+        const long w = xFirst ? x[1] - x[0] : x[2] - x[1];
+        const long h = xFirst ? y[2] - y[1] : y[1] - y[0];
+        if (w == 0 || h == 0)
+            continue;  // covers nothing
+        const int sign = ((w > 0) == (h > 0)) == xFirst ? 1 : -1;
+        if (winding != 0 && sign != winding)
+            return false;
+        winding = sign;
+        boxes.push_back({std::min(x[0], x[2]), std::min(y[0], y[2]), std::max(x[0], x[2]), std::max(y[0], y[2])});
+    }
+    return true;
+}
+
+// Writes the boxes, cut to the clip, straight into the image surface in an
+// opaque colour: the pixels cairo's fill would give, without its
+// rasteriser. False (nothing written) where that does not hold.
+bool fillBoxesDirect(cairo_t* cr, cairo_surface_t* image, const CRect& clip, const CColor& colour,
+                     const std::vector<PixelBox>& boxes) {
+    if (colour.alpha != 255 || cairo_get_group_target(cr) != image
+        || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER
+        || cairo_get_fill_rule(cr) != CAIRO_FILL_RULE_WINDING)
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(image, &dx, &dy);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0 || dx != 0 || dy != 0)
+        return false;
+    const long width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const long cl = std::max<long>(0, static_cast<long>(clip.left)),
+               ct = std::max<long>(0, static_cast<long>(clip.top));
+    const long cr2 = std::min<long>(width, static_cast<long>(clip.right));
+    const long cb = std::min<long>(height, static_cast<long>(clip.bottom));
+    if (cl >= cr2 || ct >= cb)
+        return true;
+    // Each column of the clip takes the one run of rows a box gives it; a
+    // column that two boxes meet in is left to cairo.
+    const long columns = cr2 - cl;
+    std::vector<std::int32_t> top(static_cast<std::size_t>(columns), 0), bottom(static_cast<std::size_t>(columns), 0);
+    long ul = cr2, ut = cb, ur = cl, ub = ct;
+    for (const PixelBox& b : boxes) {
+        const long l = std::max(b.left, cl), t = std::max(b.top, ct);
+        const long r = std::min(b.right, cr2), btm = std::min(b.bottom, cb);
+        if (l >= r || t >= btm)
+            continue;
+        for (long x = l - cl; x < r - cl; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x);
+            if (bottom[i] != 0)
+                return false;
+            top[i] = static_cast<std::int32_t>(t);
+            bottom[i] = static_cast<std::int32_t>(btm);
+        }
+        ul = std::min(ul, l), ut = std::min(ut, t), ur = std::max(ur, r), ub = std::max(ub, btm);
+    }
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    if (data == nullptr)
+        return false;
+    const long stride = cairo_image_surface_get_stride(image);
+    const std::uint32_t word = 0xFF000000u | (std::uint32_t(colour.red) << 16) | (std::uint32_t(colour.green) << 8)
+                               | std::uint32_t(colour.blue);
+    // Row by row, every column of the row at once: the rows lie a whole
+    // stride apart, so that going down a column would miss the cache at
+    // every pixel.
+    for (long y = ut; y < ub; ++y) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(data + y * stride) + ul;
+        const std::int32_t row = static_cast<std::int32_t>(y);
+        const std::int32_t* t = top.data() + (ul - cl);
+        const std::int32_t* btm = bottom.data() + (ul - cl);
+        for (long x = 0; x < ur - ul; ++x) {
+            const bool inside = (row >= t[x]) & (row < btm[x]);
+            pixels[x] = inside ? word : pixels[x];
+        }
+    }
+    if (ul < ur && ut < ub)
+        cairo_surface_mark_dirty_rectangle(image, static_cast<int>(ul), static_cast<int>(ut), static_cast<int>(ur - ul),
+                                           static_cast<int>(ub - ut));
+    return true;
+}
+
+}  // namespace
+
 void CDrawContext::drawGraphicsPath(const CGraphicsPath* path, CDrawStyle style) {
     if (path == nullptr || path->getElements().empty()) {
         return;
     }
+    {
+        // The path's extent, control points and stroke included.
+        double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+        for (const CGraphicsPath::Element& e : path->getElements()) {
+            if (e.kind == CGraphicsPath::Element::kClose)
+                continue;
+            const bool curve = e.kind == CGraphicsPath::Element::kQuadTo;
+            const double cx = curve ? e.controlX : e.x, cy = curve ? e.controlY : e.y;
+            l = std::min({l, e.x, cx}), t = std::min({t, e.y, cy});
+            r = std::max({r, e.x, cx}), b = std::max({b, e.y, cy});
+        }
+        const double reach = static_cast<double>(lineWidth + 1);
+        if (l <= r && std::fabs(l) < 1e12 && std::fabs(r) < 1e12 && std::fabs(t) < 1e12 && std::fabs(b) < 1e12
+            && outsideClip(CRect(static_cast<CCoord>(std::floor(l - reach)), static_cast<CCoord>(std::floor(t - reach)),
+                                 static_cast<CCoord>(std::ceil(r + reach)),
+                                 static_cast<CCoord>(std::ceil(b + reach))))) {
+            return;
+        }
+    }
     beginDrawing();
     cairo_t* cr = surfaceData->cr;
+    const double ox = static_cast<double>(offset.x), oy = static_cast<double>(offset.y);
+    // Opaque columns and bars (meters, waveforms) go straight to the pixels;
+    // everything else through cairo's rasteriser.
+    std::vector<PixelBox> boxes;
+    if (style == kDrawFilled && alignedBoxes(path->getElements(), ox, oy, boxes)
+        && fillBoxesDirect(cr, surfaceData->image, clipRect, fillColor, boxes)) {
+        endDrawing();
+        return;
+    }
     {
         ScopedCairoState state(cr, clipRect);
-        const double ox = static_cast<double>(offset.x), oy = static_cast<double>(offset.y);
         double lastX = 0, lastY = 0;
         for (const CGraphicsPath::Element& e : path->getElements()) {
             switch (e.kind) {

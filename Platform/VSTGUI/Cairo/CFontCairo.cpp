@@ -257,16 +257,22 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
     if (text == nullptr || *text == '\0') {
         return;
     }
+    CRect box = rect;
+    box.offset(offset.x, offset.y);
+    const bool fromBaseline = frame != nullptr && frame->getTextBaseline();
+    if (fromBaseline) {
+        box.bottom = std::max(box.bottom, box.top + font.getSize() + 4);
+    }
+    if (!box.rectOverlap(clipRect)) {
+        return;  // the text is cut to its rect: nothing of it would show
+    }
     cairo_scaled_font_t* sf = scaledFont(font);
     if (sf == nullptr) {
         return;
     }
-    CRect box = rect;
-    box.offset(offset.x, offset.y);
     double baseline;
-    if (frame != nullptr && frame->getTextBaseline()) {
+    if (fromBaseline) {
         baseline = static_cast<double>(box.top + font.getSize());
-        box.bottom = std::max(box.bottom, box.top + font.getSize() + 4);
     } else {
         cairo_text_extents_t te;
         cairo_scaled_font_text_extents(sf, "H", &te);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,84 @@ TEST(RoundedRect, DrawsFilledInsideItsRectWithTheCornersCut) {
     EXPECT_EQ(kBlack, c.getPixel(5, 5));  // a rounded corner
     EXPECT_EQ(kBlack, c.getPixel(24, 24));
     EXPECT_EQ(kBlack, c.getPixel(25, 15));
+}
+
+// Figures of four corners; with `roundAbout` each figure goes once more
+// through its first corner before closing, which covers the same pixels but
+// keeps the path off the direct box fill, so cairo itself draws the
+// reference.
+struct Figure {
+    double x[4], y[4];
+};
+
+Figure box(double l, double t, double r, double b, bool clockwise = true) {
+    return clockwise ? Figure{{l, r, r, l}, {t, t, b, b}} : Figure{{l, l, r, r}, {t, b, b, t}};
+}
+
+CGraphicsPath* figures(const std::vector<Figure>& list, bool roundAbout) {
+    auto* path = new CGraphicsPath;
+    for (const Figure& f : list) {
+        path->moveTo(f.x[0], f.y[0]);
+        for (int k = 1; k < 4; ++k)
+            path->lineTo(f.x[k], f.y[k]);
+        if (roundAbout)
+            path->lineTo(f.x[0], f.y[0]);
+        path->close();
+    }
+    return path;
+}
+
+TEST(FilledBoxes, CoverTheSamePixelsAsCairosOwnFill) {
+    struct Case {
+        const char* name;
+        std::vector<Figure> list;
+        CColor colour;
+        CRect clip;
+        CPoint offset;
+    };
+    const CColor translucent{255, 0, 0, 128};
+    const CRect all(0, 0, 40, 30);
+    std::vector<Figure> columns;
+    for (int i = 0; i < 30; ++i)
+        columns.push_back(box(3 + i, 15 - (i % 7), 4 + i, 16 + (i % 7)));
+    const std::vector<Case> cases = {
+        {"waveform columns", columns, kRed, all, CPoint(0, 0)},
+        {"two boxes in one column", {box(2, 2, 20, 12), box(10, 6, 30, 25)}, kRed, all, CPoint(0, 0)},
+        {"either first edge", {box(2, 2, 20, 12), {{25, 25, 35, 35}, {15, 5, 5, 15}}}, kRed, all, CPoint(0, 0)},
+        {"opposite winding cuts a hole", {box(2, 2, 30, 25), box(10, 8, 20, 18, false)}, kRed, all, CPoint(0, 0)},
+        {"cut by the clip", columns, kRed, CRect(10, 12, 25, 17), CPoint(0, 0)},
+        {"moved by the offset", columns, kRed, all, CPoint(5, -3)},
+        {"outside the image", {box(-10, -10, 20, 5), box(25, 20, 60, 60)}, kRed, all, CPoint(0, 0)},
+        {"translucent", {box(2, 2, 20, 12)}, translucent, all, CPoint(0, 0)},
+        {"half pixels", {box(2.5, 2, 20, 12.5)}, kRed, all, CPoint(0, 0)},
+        {"empty figure", {box(5, 5, 5, 20), box(8, 8, 12, 12)}, kRed, all, CPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COffscreenContext fast(nullptr, 40, 30, kBlack, true), cairo(nullptr, 40, 30, kBlack, true);
+        for (int pass = 0; pass < 2; ++pass) {
+            COffscreenContext& context = pass == 0 ? fast : cairo;
+            context.setFillColor(c.colour);
+            context.setClipRect(c.clip);
+            context.setOffset(c.offset);
+            CGraphicsPath* path = figures(c.list, pass == 1);
+            context.drawGraphicsPath(path, kDrawFilled);
+            path->forget();
+        }
+        int differing = 0;
+        for (CCoord y = 0; y < 30; ++y)
+            for (CCoord x = 0; x < 40; ++x)
+                differing += fast.getPixel(x, y) == cairo.getPixel(x, y) ? 0 : 1;
+        EXPECT_EQ(0, differing);
+    }
+    // The hole really is one: the inner box, wound the other way, is left out.
+    COffscreenContext c(nullptr, 40, 30, kBlack, true);
+    c.setFillColor(kRed);
+    CGraphicsPath* path = figures({box(2, 2, 30, 25), box(10, 8, 20, 18, false)}, false);
+    c.drawGraphicsPath(path, kDrawFilled);
+    path->forget();
+    EXPECT_EQ(kBlack, c.getPixel(15, 12));
+    EXPECT_EQ(kRed, c.getPixel(5, 12));
 }
 
 }  // namespace
