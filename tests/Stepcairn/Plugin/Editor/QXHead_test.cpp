@@ -331,6 +331,17 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     choose(menu, 2);
     EXPECT_EQ(-1, h.client->playRemoteNote);
 
+    // A right click on the start/stop button opens the menu for parameter 0.
+    h.client->hostSync = 0.f;
+    h.wait(30);
+    h.client->controllerLists[20] = {0};
+    h.client->playRemoteNote = 48;
+    ASSERT_TRUE(h.run("click 99 103 right\nwait 30\n"));
+    EXPECT_TRUE(menu->isOpen);
+    EXPECT_EQ(0, menu->getAdditionalID());
+    EXPECT_EQ((std::vector<std::string>{"Learn", "Clear (CC: 20, Key: C2)", "Any Note"}), entriesOf(menu));
+    menu->close();
+
     // "Learn", then note 50 in a block: note 50 starts and stops the clock.
     choose(menu, 0);
     EXPECT_EQ(0, h.client->midiLearnTarget);
@@ -342,4 +353,14 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     testsupport::BlockBuffers block(64);
     block.process(*h.client);
     EXPECT_EQ(50, h.client->playRemoteNote);
+}
+
+TEST_F(HeadTest, LogoShowsTheAboutBoxAndThePresetNameNeedsABrowser) {
+    // Without a browser the preset name opens nothing.
+    clickOn(QXHead::kTagPresetName);
+    EXPECT_EQ(nullptr, h.editor()->getZMFrame()->modalControl);
+    EXPECT_FALSE(h.editor()->overlay->isVisible());
+    clickOn(QXHead::kTagLogo);
+    EXPECT_EQ(static_cast<ZMControl*>(h.editor()->aboutBox), h.editor()->getZMFrame()->modalControl);
+    EXPECT_TRUE(h.editor()->aboutBox->isVisible());
 }
