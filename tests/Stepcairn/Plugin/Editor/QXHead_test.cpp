@@ -355,7 +355,14 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     EXPECT_EQ(50, h.client->playRemoteNote);
 }
 
-TEST_F(HeadTest, LogoShowsTheAboutBoxAndThePresetNameNeedsABrowser) {
+TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameNeedsABrowserAndStrayTagsAreReported) {
+    CRect none(0, 0, 0, 0);
+    ZMButtonStepcairn stray(CRect(0, 0, 5, 5), head(), 999, h.editor()->getZMFrame(), nullptr, none, true, nullptr);
+    head()->valueChanged(&stray);
+    const std::vector<std::string> texts = h.env.messages.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("unhandled valueChanged in QXHead", texts.back());
+
     // Without a browser the preset name opens nothing.
     clickOn(QXHead::kTagPresetName);
     EXPECT_EQ(nullptr, h.editor()->getZMFrame()->modalControl);
