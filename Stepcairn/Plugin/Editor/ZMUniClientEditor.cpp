@@ -11,6 +11,7 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
@@ -200,6 +201,9 @@ void ZMUniClientEditor::buildViews() {
     // The settings dialog and the browser come with their own views; they
     // are shown modally and kept by the editor (adoptView), not the frame.
     // The about box is built here and added last (topmost).
+    browser = new GW_BrowserView(CRect(0, 0, 710, 350), this, kTagBrowser, zmFrame, client);
+    browser->setVisible(false);
+    adoptView(browser);
     aboutBox = new ZMViewContainer(CRect(0, 0, kWidth, kHeight), this, kTagAboutBox, zmFrame);
     aboutBox->backgroundFlags = 4;
     aboutBox->setBackground(getBmp(1003));
@@ -334,7 +338,8 @@ void ZMUniClientEditor::deleteFrameAndViews() {
     }
     // A view that was shown modally may have left the frame's list when it
     // lost the focus; the editor deletes those and the views it keeps
-    // itself, after the frame, which deletes only what it holds.
+    // itself, before the frame (their menus ask the frame what it holds),
+    // which then deletes only what it holds.
     for (CView* view : topLevelViews) {
         if (!zmFrame->isChild(view))
             adoptView(view);
@@ -342,11 +347,11 @@ void ZMUniClientEditor::deleteFrameAndViews() {
     topLevelViews.clear();
     for (CView* view : ownedViews)
         zmFrame->removeView(view);
-    frame->forget();
-    frame = nullptr;
     for (CView* view : ownedViews)
         view->forget();
     ownedViews.clear();
+    frame->forget();
+    frame = nullptr;
     header = nullptr;
     grid = nullptr;
     userEditPanel = nullptr;

@@ -40,6 +40,7 @@ class ZMButtonStepcairn;
 class ZMStepcairnMarker;
 class QXHead;
 class QXMain;
+class GW_BrowserView;
 
 // [any] Entry i (0 Loop, 1 Envelope, 2 Filter, 3 FX1, 4 FX2; 5 to 7 are 0)
 // of the lane colours: normal, mouse over, pressed. Entry 3 is also the
@@ -207,7 +208,7 @@ public:
     ZMOptionMenu* mixModeMenu = nullptr;
     ZMViewContainer* aboutBox = nullptr;
     ZMViewContainer* settingsDialog = nullptr;
-    ZMViewContainer* browser = nullptr;
+    GW_BrowserView* browser = nullptr;
     ZMControl* visualizer = nullptr;
     ZMImage* overlay = nullptr;
     ZMStepcairnMarker* marker = nullptr;
