@@ -14,6 +14,8 @@
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
+#include "Stepcairn/Plugin/Editor/QXHead.h"
+#include "Stepcairn/Plugin/Editor/ZMDivider.h"
 #include "Stepcairn/Plugin/Editor/ZMRowControls.h"
 #include "Stepcairn/Plugin/Editor/ZMSettingsWidgets.h"
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
@@ -134,7 +136,7 @@ void GW_BrowserView::buildChildren() {
     addControl(programNameButton, 31, 27);
 
     // 9. The divider line.
-    divider = new ZMImage(CRect(0, 0, 375, 3), this, kTagDivider, frame, bmp(1012), nullptr);
+    divider = new ZMDivider(CRect(0, 0, 375, 3), this, kTagDivider, frame, bmp(1012));
     addControl(divider, 22, 64);
 
     // 17. The separator between presets and slots.
@@ -821,6 +823,19 @@ void GW_BrowserView::looseFocus() {
 }
 
 bool GW_BrowserView::looseFocusWanted() {
+    // A release outside that ends a press on one of the header's other
+    // controls goes to that control; the browser stays.
+    if (QXHead* head = editor != nullptr ? editor->header : nullptr) {
+        if (ZMControl* captured = head->mouseDownChild) {
+            if (captured->getTag() != QXHead::kTagPresetName)
+                return false;
+            if (auto* button = dynamic_cast<ZMButtonStepcairn*>(captured)) {
+                button->pressed = false;
+                button->invalid();
+            }
+            head->mouseDownChild = nullptr;
+        }
+    }
     looseFocus();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMCommandBase.h"
@@ -218,6 +219,29 @@ TEST_F(Browser, LayoutsAsDrawn) {
         EXPECT_FALSE(b().getControlByTag(tag)->isVisible()) << tag;
     EXPECT_EQ(1, getkeyvalue("ignorePrgChange"));
     EXPECT_EQ(0.f, c().programChanges);
+}
+
+TEST_F(Browser, ThePresetNameOpensItAndAReleaseOutsideClosesIt) {
+    b().looseFocus();
+    h.wait(30);
+    EXPECT_FALSE(h.editor()->isBrowserShown());
+    // The header's preset name.
+    click(400, 100);
+    EXPECT_TRUE(h.editor()->isBrowserShown());
+    EXPECT_TRUE(h.editor()->overlay->isVisible());
+    EXPECT_EQ(1005, h.pictureAt(303, 527).id);
+    // A release inside the browser keeps it; one outside (below the
+    // dialog's frame) closes it, as does the preset name again.
+    click(500, 200);
+    EXPECT_TRUE(h.editor()->isBrowserShown());
+    click(500, 600);
+    EXPECT_FALSE(h.editor()->isBrowserShown());
+    EXPECT_FALSE(h.editor()->overlay->isVisible());
+    click(400, 100);
+    ASSERT_TRUE(h.editor()->isBrowserShown());
+    click(400, 100);
+    EXPECT_FALSE(h.editor()->isBrowserShown());
+    EXPECT_FALSE(h.editor()->header->presetNameButton->pressed);
 }
 
 TEST_F(Browser, DraggingAPresetOntoASlotFillsIt) {
