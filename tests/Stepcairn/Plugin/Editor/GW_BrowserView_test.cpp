@@ -471,11 +471,33 @@ TEST_F(Browser, AMidiSlotChangeSelectsItsRowAtTheNextTick) {
 TEST_F(Browser, ClosingAsksToSaveOnlyUnderTheMakersHost) {
     wide(true);
     ASSERT_TRUE(b().fillSlotFromFile(0, presetFile("ab")));
-    testsupport::ScriptedFilePanels panels;
+    {
+        testsupport::ScriptedFilePanels panels;
+        b().looseFocus();
+        EXPECT_TRUE(panels.requests().empty());
+        EXPECT_FALSE(b().isVisible());
+        EXPECT_FALSE(h.editor()->overlay->isVisible());
+    }
+    // The maker's own host asks; Cancel keeps the list unsaved, OK saves it.
+    c().hostVendor = kZMHostOwn;
+    const std::string file = h.env.folders.scratch() + "/Asked.zmmp";
+    for (OSAlertAnswer answer : {OSAlertAnswer::Cancel, OSAlertAnswer::OK}) {
+        b().open();
+        h.env.messages.messages.clear();
+        h.env.messages.scriptAnswers({answer});
+        testsupport::ScriptedFilePanels panels;
+        panels.choose(file);
+        b().looseFocus();
+        ASSERT_EQ(1u, h.env.messages.messages.size());
+        EXPECT_NE(std::string::npos, h.env.messages.texts()[0].find(GW_BrowserView::kSaveQuestion));
+        EXPECT_EQ(answer == OSAlertAnswer::OK ? 1u : 0u, panels.requests().size());
+        EXPECT_EQ(answer == OSAlertAnswer::OK ? 0 : 1, c().programList.modified);
+    }
+    // Saved: nothing more to ask.
+    b().open();
+    h.env.messages.messages.clear();
     b().looseFocus();
-    EXPECT_TRUE(panels.requests().empty());
-    EXPECT_FALSE(b().isVisible());
-    EXPECT_FALSE(h.editor()->overlay->isVisible());
+    EXPECT_TRUE(h.env.messages.messages.empty());
 }
 
 }  // namespace
