@@ -4,6 +4,7 @@
 // and undo list read back), its files and the polling of MIDI slots.
 #include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 
+#include "Platform/VST2/VstEvents.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
@@ -17,6 +18,7 @@
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedFilePanels.h"
+#include "tests/support/UniClientBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -460,7 +462,15 @@ TEST_F(Browser, AMidiSlotChangeSelectsItsRowAtTheNextTick) {
     selectFolder("alpha");
     ASSERT_TRUE(b().fillSlotFromFile(7, presetFile("Tight Loop")));
     b().presetList->selected = 1;
-    c().loadMIDIRemote(7);
+    // A program change in a block.
+    VstMidiEvent change = testsupport::midiEvent(0, 0xC0, 7, 0);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&change);
+    c().processEvents(&events);
+    testsupport::BlockBuffers block(64);
+    block.process(c());
+    EXPECT_EQ(7.f, c().systemInfo.midiProgramSlot);
     EXPECT_NE(7, b().programList->selected);
     h.wait(30);
     EXPECT_EQ(7, b().programList->selected);
