@@ -260,6 +260,13 @@ TEST_F(Browser, DraggingAPresetOntoASlotFillsIt) {
     EXPECT_FALSE(b().dragLabel->isVisible());
     c().undoList.undo(&c());
     EXPECT_FALSE(c().programList.hasPrg(5));
+
+    // A drag that ends back on its own row is no click: nothing loads.
+    const std::string before2 = c().programName;
+    ASSERT_TRUE(h.run("press " + presetRow(2) + "\nmove " + presetRow(2, 8) + "\nwait 30\nrelease " + presetRow(2, 8)
+                      + "\nwait 30\n"));
+    EXPECT_EQ(before2, c().programName);
+    EXPECT_EQ(9.f, c().engine.stepLists[ZMGridwarpEngine::kLoop].getValue(0, 0));
     EXPECT_EQ("empty", c().programList.getName(5));
 }
 
