@@ -434,6 +434,9 @@ void CBitmap::drawTiled(CDrawContext* context, const CRect& dest, const CPoint& 
     const CPoint ctxOffset = context->getOffset();
     CRect target = dest;
     target.offset(ctxOffset.x, ctxOffset.y);
+    if (!target.rectOverlap(context->getClipRect())) {
+        return;
+    }
     context->beginDrawing();
     cairo_t* cr = context->surface().cr;
     const CRect& clip = context->getClipRect();

@@ -14,6 +14,7 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngineScratch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -201,7 +202,9 @@ void ZMGridwarpEngine::setTempoMode(float mode) {
         mode = 1.0f;
     mode = std::clamp(mode, 0.0f, static_cast<float>(kNumTempoModes - 1));
     tempoMode = mode;
-    systemInfo->tempoFactor = kTempoFactors[static_cast<int>(mode)];
+    // Stored whole: the editor reads it while blocks run.
+    std::atomic_ref<float>(systemInfo->tempoFactor)
+        .store(kTempoFactors[static_cast<int>(mode)], std::memory_order_relaxed);
     systemInfo->updateSamplesPerStep();
     if (systemInfo->bpmChangeManager)
         systemInfo->bpmChangeManager->informClientsBPM();

@@ -6,6 +6,7 @@
 #include "Platform/VST2/VstTimeInfo.h"
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
+#include "Stepcairn/Plugin/UniClient/ZMSharedValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -255,9 +256,9 @@ void ZMUniClient::startClock() {
     } else {
         engine.lastStep = -1;
         clockPosition = 0.0;
-        systemInfo.ppqPos = 0.0;
+        share(systemInfo.ppqPos, 0.0);
         systemInfo.ppqPosF = 0.0f;
-        systemInfo.isPlaying = 1.0f;
+        share(systemInfo.isPlaying, 1.0f);
         engine.doFadeIn(false);
     }
     clockRunning = true;
@@ -292,9 +293,9 @@ void ZMUniClient::pendingSlotWork(int& d) {
     if (restartAfterLoad) {
         engine.lastStep = -1;
         clockPosition = 0.0;
-        systemInfo.ppqPos = 0.0;
+        share(systemInfo.ppqPos, 0.0);
         systemInfo.ppqPosF = 0.0f;
-        systemInfo.isPlaying = 1.0f;
+        share(systemInfo.isPlaying, 1.0f);
         restartAfterLoad = false;
     }
     loadProgramSlot(pendingSlot);
@@ -418,10 +419,10 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
                 engine.doFadeIn(false);
             }
         }
-        systemInfo.isPlaying = playing ? 1.0f : 0.0f;
+        share(systemInfo.isPlaying, playing ? 1.0f : 0.0f);
         if (position < 0.0)
             position = 0.0;
-        systemInfo.ppqPos = position;
+        share(systemInfo.ppqPos, position);
         systemInfo.ppqPosF = static_cast<float>(position);
         if (playing && sync && systemInfo.samplesPerBeat > 0.0) {
             expectedHostPosition = position + n / systemInfo.samplesPerBeat;
@@ -430,8 +431,8 @@ void ZMUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
     }
 
     if (!sync) {
-        systemInfo.isPlaying = clockRunning ? 1.0f : 0.0f;
-        systemInfo.ppqPos = clockPosition;
+        share(systemInfo.isPlaying, clockRunning ? 1.0f : 0.0f);
+        share(systemInfo.ppqPos, clockPosition);
         systemInfo.ppqPosF = static_cast<float>(clockPosition);
         clockIncrement = 1.0 / systemInfo.samplesPerBeat;
     } else if (engine.isFadeComplete() && pendingSlot < 0) {
