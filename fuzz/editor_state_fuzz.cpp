@@ -1,17 +1,23 @@
 // A host chunk shown in the editor: each input is set as the plug-in's host
 // chunk; when accepted, the editor opens headless, runs one idle tick,
 // draws a whole frame, hovers every step of the grid and prepares every
-// step's matrix, then opens the user-edit panel on every lane and slot. Whatever the loaded values, nothing reads outside its
-// tables, the hover marks only slices 0 to 15 and the matrix marks only
-// entries of its lane.
+// step's matrix, then opens the user-edit panel on every lane and slot,
+// then the header's random dialog and both pages of the settings dialog.
+// Whatever the loaded values, nothing reads outside its tables, the hover
+// marks only slices 0 to 15, the matrix marks only entries of its lane and
+// the header's labels are the tempo mode names.
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Stepcairn/Plugin/Editor/GWSettingsView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/GW_Matrix.h"
 #include "Stepcairn/Plugin/Editor/GW_StepObjectView.h"
+#include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
+#include "Stepcairn/Plugin/Editor/ZMRndDialog.h"
+#include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "fuzz/FuzzSupport.h"
@@ -86,6 +92,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grid->closeCustomView();
     editor->idle();
     view->redraw(true);
+
+    // The header's random dialog, opened as its opener's release does, and
+    // the settings dialog on both pages, each drawn whole.
+    QXHead* header = editor->header;
+    require(header != nullptr && header->rndDialog != nullptr, "the editor has a header with its random dialog");
+    const std::string label = header->tempoButton->text;
+    require(label == "1/2" || label == "1/4" || label == "1/8" || label == "1/16", "the tempo label names a mode");
+    header->randomOpener->setValue(0.f);
+    header->valueChanged(header->randomOpener);
+    editor->idle();
+    view->redraw(true);
+    header->rndDialog->looseFocus();
+    GWSettingsView* settings = editor->settingsDialog;
+    require(settings != nullptr, "the editor has a settings dialog");
+    for (ZMButtonStepcairn* tab : {settings->randomTab, settings->generalTab}) {
+        tab->setValue(1.f);
+        settings->valueChanged(tab);
+        settings->showModal(kZMModalCloseOutside);
+        editor->idle();
+        view->redraw(true);
+        settings->looseFocus();
+    }
     editor->close();
     return 0;
 }

@@ -11,7 +11,9 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
+#include "Stepcairn/Plugin/Editor/GWSettingsView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
+#include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
 #include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
@@ -198,9 +200,12 @@ void ZMUniClientEditor::buildViews() {
     midiLearnMenu->extraCallBack = this;
     add(midiLearnMenu);
 
-    // The settings dialog and the browser come with their own views; they
-    // are shown modally and kept by the editor (adoptView), not the frame.
-    // The about box is built here and added last (topmost).
+    // The settings dialog, then the browser (which comes with its own view):
+    // shown modally and kept by the editor (adoptView), not the frame. The
+    // about box is built here and added last (topmost).
+    settingsDialog = new GWSettingsView(CRect(304, 146, 720, 505), this, kTagSettingsDialog, zmFrame, client);
+    settingsDialog->setVisible(false);
+    adoptView(settingsDialog);
     aboutBox = new ZMViewContainer(CRect(0, 0, kWidth, kHeight), this, kTagAboutBox, zmFrame);
     aboutBox->backgroundFlags = 4;
     aboutBox->setBackground(getBmp(1003));
@@ -228,7 +233,10 @@ void ZMUniClientEditor::buildViews() {
         panel->setVisible(false);
         userEditPanel = panel;
     }
+    header = new QXHead(CRect(0, 0, kWidth, 150), this, kTagHeader, zmFrame);
     grid = new QXMain(CRect(59, 253, 949, 563), this, kTagGrid, zmFrame);
+    header->grid = grid;
+    header->customView = dynamic_cast<GW_CustomView*>(userEditPanel);
     {
         auto* strip = new ZMPPQVisualizer(CRect(222, 186, 867, 231), this, kTagVisualizer, zmFrame);
         if (client != nullptr) {
@@ -311,10 +319,13 @@ void ZMUniClientEditor::buildViews() {
         new ZMButtonStepcairn(CRect(63, 596, 162, 622), this, kTagLogo, zmFrame, getBmp(1025), margins, true, nullptr);
     add(logoButton);
 
-    // 13. The step grid.
+    // 12. The header; 13. the step grid.
+    add(header);
     add(grid);
-    if (client != nullptr)
+    if (client != nullptr) {
+        client->systemInfo.headView = header;
         client->systemInfo.mainView = grid;
+    }
     // 14. The user-edit panel, above the grid; hidden until a lane opens it.
     add(userEditPanel);
 
@@ -329,25 +340,28 @@ void ZMUniClientEditor::buildViews() {
 
 void ZMUniClientEditor::deleteFrameAndViews() {
     ZMFrame* zmFrame = getZMFrame();
-    if (zmFrame->modalControl != nullptr) {
+    // Every modal view closes, also those under the topmost one (a menu
+    // opened over a dialog), so that none is left in the frame's list.
+    for (int i = 0; i < 16 && zmFrame->modalControl != nullptr; ++i)
         zmFrame->modalControl->looseFocus();
-        zmFrame->modalControl = nullptr;
-    }
+    zmFrame->modalControl = nullptr;
     // A view that was shown modally may have left the frame's list when it
     // lost the focus; the editor deletes those and the views it keeps
-    // itself, after the frame, which deletes only what it holds.
+    // itself, before the frame, which deletes only what it holds.
     for (CView* view : topLevelViews) {
         if (!zmFrame->isChild(view))
             adoptView(view);
     }
     topLevelViews.clear();
-    for (CView* view : ownedViews)
+    // They go while the frame still exists: their menus ask it whether it
+    // holds their list proxies.
+    for (CView* view : ownedViews) {
         zmFrame->removeView(view);
+        view->forget();
+    }
+    ownedViews.clear();
     frame->forget();
     frame = nullptr;
-    for (CView* view : ownedViews)
-        view->forget();
-    ownedViews.clear();
     header = nullptr;
     grid = nullptr;
     userEditPanel = nullptr;
@@ -535,20 +549,60 @@ long ZMUniClientEditor::onKeyUp(VstKeyCode& key) {
     return 1;
 }
 
+namespace {
+
+// A learn on the audio thread appends to the learned lists: it waits while
+// they are read here, and the reading waits for one under way.
+struct LearnedListsReading {
+    explicit LearnedListsReading(ZMUniClient& c) : client(c) {
+        client.learnedListsReading.store(true);
+        while (client.listsBeingEdited.load())
+            std::this_thread::yield();
+    }
+    ~LearnedListsReading() { client.learnedListsReading.store(false); }
+    ZMUniClient& client;
+};
+
+}  // namespace
+
+int ZMUniClientEditor::learnedController(int parameter) const {
+    if (!client)
+        return -1;
+    LearnedListsReading reading(*client);
+    for (int c = 0; c < ZMUniClient::kNumLearnLists; ++c) {
+        const std::vector<int>& list = client->controllerLists[c];
+        if (std::find(list.begin(), list.end(), parameter) != list.end())
+            return c;
+    }
+    return -1;
+}
+
+bool ZMUniClientEditor::showBrowser() {
+    if (!windowOpen || browser == nullptr)
+        return false;
+    browser->showModal(kZMModalAskOnRelease);
+    return true;
+}
+
+bool ZMUniClientEditor::isBrowserShown() const {
+    ZMFrame* zmFrame = getZMFrame();
+    return browser != nullptr && zmFrame != nullptr && browser->isVisible() && zmFrame->isChild(browser);
+}
+
+void ZMUniClientEditor::closeBrowser() {
+    if (isBrowserShown())
+        browser->looseFocus();
+}
+
+void ZMUniClientEditor::refreshBrowser() {
+    if (isBrowserShown())
+        browser->setDirty(true);
+}
+
 std::string ZMUniClientEditor::learnClearLabel(int parameter) const {
     if (!client)
         return "Clear";
-    // A learn on the audio thread appends to these lists: it waits while
-    // they are read here, and the reading waits for one under way.
-    struct Reading {
-        explicit Reading(ZMUniClient& c) : client(c) {
-            client.learnedListsReading.store(true);
-            while (client.listsBeingEdited.load())
-                std::this_thread::yield();
-        }
-        ~Reading() { client.learnedListsReading.store(false); }
-        ZMUniClient& client;
-    } reading(*client);
+    LearnedListsReading reading(*client);
     auto holds = [parameter](const std::vector<int>& list) {
         return std::find(list.begin(), list.end(), parameter) != list.end();
     };
@@ -599,6 +653,7 @@ void ZMUniClientEditor::valueChanged(CControl* control) {
     }
     case kTagSettings:
         if (value == 0.f && settingsDialog != nullptr) {
+            settingsDialog->doLayout();
             settingsDialog->showModal(kZMModalCloseOutside);
             showOverlay();
         }

@@ -38,6 +38,7 @@ class ZMKnob;
 class ZMViewContainer;
 class ZMButtonStepcairn;
 class ZMStepcairnMarker;
+class GWSettingsView;
 class QXHead;
 class QXMain;
 
@@ -156,6 +157,22 @@ public:
     VSTGUI::CBitmap* getDCODialogArrow(unsigned lane);
     // [main] The label of the MIDI-learn menu's second entry for parameter.
     std::string learnClearLabel(int parameter) const;
+    // [main] The first controller (0 to 127) whose learned list holds
+    // parameter; -1 for none.
+    int learnedController(int parameter) const;
+
+    // [main] The preset browser of the header's preset name: shows it
+    // modally (closing on a release outside it), true; false while the
+    // window has no browser.
+    bool showBrowser();
+    // [main] True while the browser is shown.
+    bool isBrowserShown() const;
+    // [main] Closes a shown browser.
+    void closeBrowser();
+    // [main] After an undo or redo: a shown browser redraws its list.
+    void refreshBrowser();
+    // [main] Shows the darkening overlay (a dialog or menu opened).
+    void showOverlay();
 
     // [main] Called by the editor's text-entry controls when they take or lose
     // the keyboard focus.
@@ -199,9 +216,8 @@ public:
     // -1 no step key held; 0 to 3 while "1" to "4" is held, 4 while "r" is.
     int stepKeyMode = -1;
 
-    // Views, valid while the window is open (null otherwise). The header,
-    // grid, user-edit panel, settings dialog, browser and visualizer are
-    // made by their own views when those exist.
+    // Views, valid while the window is open (null otherwise). The browser
+    // is made by its own view when that exists.
     QXHead* header = nullptr;
     QXMain* grid = nullptr;
     ZMViewContainer* userEditPanel = nullptr;
@@ -209,7 +225,7 @@ public:
     ZMButtonStepcairn* mixModeButton = nullptr;
     ZMOptionMenu* mixModeMenu = nullptr;
     ZMViewContainer* aboutBox = nullptr;
-    ZMViewContainer* settingsDialog = nullptr;
+    GWSettingsView* settingsDialog = nullptr;
     ZMViewContainer* browser = nullptr;
     ZMControl* visualizer = nullptr;
     ZMImage* overlay = nullptr;
@@ -231,7 +247,6 @@ private:
     void buildViews();
     void fillBackgrounds();
     void deleteFrameAndViews();
-    void showOverlay();
     // [main] The open address setting, or nothing for an empty one.
     static void openAddress(const char* address);
     // [main] Stores the current state into program slot slot.

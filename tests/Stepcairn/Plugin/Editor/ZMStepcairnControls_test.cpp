@@ -6,6 +6,7 @@
 
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
+#include "Stepcairn/Plugin/Editor/ZMDivider.h"
 #include "Stepcairn/Plugin/Editor/ZMRowControls.h"
 #include "Stepcairn/Plugin/Editor/ZMSettingsWidgets.h"
 #include "tests/support/ControllableClock.h"
@@ -263,6 +264,39 @@ TEST_F(Controls, BoxDrawerTilesTheMiddleAndSkipsATileWithoutWidth) {
     COffscreenContext again(frame, 400, 300, kWhiteCColor);
     box.draw(&again);
     EXPECT_EQ(-1, spotAt(again, 150, 102).id);
+}
+
+TEST_F(Controls, DividerDrawsOnlyWholeTilesAndNothingWithoutATileWidth) {
+    struct Case {
+        int width;
+        int tiles;
+    };
+    // 6-pixel tiles: 200 pixels hold 33 (the last 2 stay empty); a tile that
+    // would end on the right edge is left out.
+    for (const Case c : {Case{200, 33}, Case{198, 32}, Case{7, 1}, Case{6, 0}, Case{3, 0}}) {
+        auto tile = probeStrip(60, 6, 3, true);
+        ZMDivider divider(CRect(10, 20, 10 + c.width, 23), nullptr, 1, frame, tile.get());
+        COffscreenContext image(frame, 400, 300, kWhiteCColor);
+        divider.draw(&image);
+        int starts = 0;
+        int last = -1;
+        for (int x = 0; x < 400; ++x) {
+            const auto s = spotAt(image, x, 21);
+            starts += s.id == 60 && s.row == 0;
+            if (s.id == 60)
+                last = x;
+        }
+        EXPECT_EQ(c.tiles, starts) << c.width;
+        if (c.tiles > 0) {
+            EXPECT_EQ(10 + c.tiles * 6 - 1, last) << c.width;
+        }
+    }
+    // A picture that did not load has no width: the drawing ends at once.
+    CBitmap missing(CResourceDescription("no_such_picture.png"), 2);
+    ZMDivider divider(CRect(10, 20, 210, 23), nullptr, 1, frame, &missing);
+    COffscreenContext image(frame, 400, 300, kWhiteCColor);
+    divider.draw(&image);
+    EXPECT_EQ(-1, spotAt(image, 12, 21).id);
 }
 
 TEST_F(Controls, MoverKeepsTheDialogInsideTheFrame) {
