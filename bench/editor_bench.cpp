@@ -5,13 +5,18 @@
 // "Editor/IdleTick" is one idle step of the editor with nothing changed
 // (target under 0.1 ms), "Editor/IdleTick/playing" one idle step while the
 // host plays and the bar's waveform changes (the strip and the marker
-// redraw at every tick). The counter ms_per_frame is the time of one redraw
-// or tick.
+// redraw at every tick). "Editor/FullRedraw/browser" redraws the window with
+// the preset browser open in its wide layout (the 128 program slots shown)
+// at zoom 1 and 2, and "Browser/Scan" lists a preset tree of 50 folders of
+// 200 presets each: the folder list, then one folder's presets, sorted.
+// The counter ms_per_frame is the time of one redraw, tick or scan.
 #include "Platform/VSTGUI/CBitmap.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
 #include "Platform/VSTGUI/HostView.h"
 #include "Platform/VSTGUI/ZMResizeHelper.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
@@ -22,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -31,9 +38,14 @@ VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
     return 0;
 }
 
+BenchTempHome& benchHome() {
+    static BenchTempHome home;
+    return home;
+}
+
 struct OpenEditor {
     OpenEditor() {
-        static BenchTempHome home;
+        benchHome();
         ZMLIB::setApplicationName("Stepcairn");
         ZMLIB::setPresetVersion(15);
         if (const char* env = std::getenv("STEPCAIRN_RESOURCES"); env == nullptr || *env == '\0')
@@ -122,5 +134,64 @@ void IdleTickPlaying(benchmark::State& state) {
     msPerFrame(state);
 }
 BENCHMARK(IdleTickPlaying)->Name("Editor/IdleTick/playing")->Unit(benchmark::kMicrosecond);
+
+// The same with the preset browser open wide: folders, presets and the 128
+// program slots with their notes.
+void FullRedrawBrowser(benchmark::State& state) {
+    OpenEditor editor;
+    editor.client->programChanges = 1.f;
+    GW_BrowserView* browser = editor.client->getUniEditor()->browser;
+    if (browser != nullptr)
+        browser->open();
+    if (auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(editor.view()))
+        headless->setPictureScale(static_cast<float>(state.range(0)));
+    editor.client->getUniEditor()->idle();
+    editor.view()->redraw(true);
+    for (auto _ : state) {
+        // The lists render their rows again, not a kept picture.
+        if (browser != nullptr)
+            for (ZMListView* list : {browser->folderList, browser->presetList, browser->programList})
+                list->needsRedraw = true;
+        editor.view()->redraw(true);
+    }
+    msPerFrame(state);
+}
+BENCHMARK(FullRedrawBrowser)->Name("Editor/FullRedraw/browser")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A preset tree of 50 folders of 200 (empty) preset files, made once.
+std::string presetTree() {
+    static const std::string root = [] {
+        const std::string r = benchHome().root + "/scan-tree";
+        for (int f = 0; f < 50; ++f) {
+            const std::string folder = r + "/Bank " + std::to_string(f);
+            std::filesystem::create_directories(folder);
+            for (int p = 0; p < 200; ++p)
+                std::ofstream(folder + "/Preset " + std::to_string((p * 37) % 200) + ".zmS");
+        }
+        return r;
+    }();
+    return root;
+}
+
+void BrowserScan(benchmark::State& state) {
+    OpenEditor editor;
+    setkeyvalue("presetpath0", presetTree().c_str());
+    GW_BrowserView* browser = editor.client->getUniEditor()->browser;
+    if (browser == nullptr) {
+        state.SkipWithError("no browser");
+        return;
+    }
+    std::string folder;
+    for (auto _ : state) {
+        browser->scanFolder(nullptr);
+        if (browser->getFolderPath(folder, 25))
+            browser->scanFolder(folder.c_str());
+        benchmark::DoNotOptimize(browser->presetList->body->entries.size());
+    }
+    if (browser->presetList->body->entries.size() != 200 || browser->folderNames.size() != 50)
+        state.SkipWithError("the tree did not list whole");
+    msPerFrame(state);
+}
+BENCHMARK(BrowserScan)->Name("Browser/Scan")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,14 +2,16 @@
 // chunk; when accepted, the editor opens headless, runs one idle tick,
 // draws a whole frame, hovers every step of the grid and prepares every
 // step's matrix, then opens the user-edit panel on every lane and slot,
-// then the header's random dialog and both pages of the settings dialog.
-// Whatever the loaded values, nothing reads outside its tables, the hover
-// marks only slices 0 to 15, the matrix marks only entries of its lane and
-// the header's labels are the tempo mode names.
+// then the header's random dialog, both pages of the settings dialog and
+// the browser in both layouts. Whatever the loaded values, nothing reads
+// outside its tables, the hover marks only slices 0 to 15, the matrix
+// marks only entries of its lane and the header's labels are the tempo
+// mode names.
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/GW_Matrix.h"
 #include "Stepcairn/Plugin/Editor/GW_StepObjectView.h"
@@ -114,6 +116,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         view->redraw(true);
         settings->looseFocus();
     }
+
+    // The browser in both layouts: whatever program list, key offset and
+    // slot the state holds, its rows are named and drawn.
+    GW_BrowserView* browser = editor->browser;
+    require(browser != nullptr, "the editor has a browser");
+    const float programChanges = client->programChanges;
+    for (float on : {0.f, 1.f}) {
+        client->programChanges = on;
+        browser->open();
+        require(browser->programList->isVisible() == (on > 0.f), "the slots show in the wide layout only");
+        editor->idle();
+        view->redraw(true);
+        for (int slot : {0, 63, 127})
+            require(!GW_BrowserView::slotNoteText(client->octaveOffset, slot).empty(), "every slot has a note");
+        browser->looseFocus();
+    }
+    client->programChanges = programChanges;
+    editor->idle();
+    view->redraw(true);
     editor->close();
     return 0;
 }

@@ -29,6 +29,9 @@
 #include "Shared/ZMLib/Sampler/ZMRompler.h"
 #include "Shared/ZMLib/Sampler/ZMSampleData.h"
 #include "Shared/ZMLib/Zones/ZMFloatZone.h"
+#include "Platform/VSTGUI/HostView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
+#include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 #include "Stepcairn/Plugin/Effects/ZM_SLM_SPECIAL.h"
 #include "tests/support/AudioFileBuilder.h"
 #include "tests/support/EffectContext.h"
@@ -37,6 +40,7 @@
 #include "tests/support/MediaEncoder.h"
 #include "tests/support/PicturePixels.h"
 #include "tests/support/SamplerFiles.h"
+#include "tests/support/ScriptedFilePanels.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -273,6 +277,24 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         std::string presetPath = folder + "/Saved.zmS";
         EXPECT_TRUE(client->save(presetPath.data()));
         seeds["preset_file"]["saved_file"] = testsupport::readFileBytes(presetPath);
+
+        // A program list as the browser saves it: a preset file dropped on a
+        // slot, the current state inserted into another, the two exchanged.
+        VSTGUI::HostNativeParent parent;
+        client->getUniEditor()->open(&parent, nullptr);
+        GW_BrowserView* browser = client->getUniEditor()->browser;
+        EXPECT_NE(nullptr, browser);
+        if (browser != nullptr) {
+            EXPECT_TRUE(browser->fillSlotFromFile(3, presetPath));
+            EXPECT_TRUE(browser->applySlotMenu(64, 0));
+            EXPECT_TRUE(browser->exchangeSlots(3, 4));
+            const std::string listPath = folder + "/Browser.zmmp";
+            testsupport::ScriptedFilePanels panels;
+            panels.choose(listPath);
+            EXPECT_TRUE(browser->saveProgramList());
+            seeds["midi_program_list"]["browser"] = testsupport::readFileBytes(listPath);
+        }
+        client->getUniEditor()->close();
     }
 
     // A Standard MIDI File of one track: notes, a controller, a program

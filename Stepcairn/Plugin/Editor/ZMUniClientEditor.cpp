@@ -12,6 +12,7 @@
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
@@ -200,12 +201,15 @@ void ZMUniClientEditor::buildViews() {
     midiLearnMenu->extraCallBack = this;
     add(midiLearnMenu);
 
-    // The settings dialog, then the browser (which comes with its own view):
-    // shown modally and kept by the editor (adoptView), not the frame. The
-    // about box is built here and added last (topmost).
+    // The settings dialog, then the browser: shown modally and kept by the
+    // editor (adoptView), not the frame. The about box is built here and
+    // added last (topmost).
     settingsDialog = new GWSettingsView(CRect(304, 146, 720, 505), this, kTagSettingsDialog, zmFrame, client);
     settingsDialog->setVisible(false);
     adoptView(settingsDialog);
+    browser = new GW_BrowserView(CRect(0, 0, 710, 350), this, kTagBrowser, zmFrame, client);
+    browser->setVisible(false);
+    adoptView(browser);
     aboutBox = new ZMViewContainer(CRect(0, 0, kWidth, kHeight), this, kTagAboutBox, zmFrame);
     aboutBox->backgroundFlags = 4;
     aboutBox->setBackground(getBmp(1003));
@@ -580,7 +584,7 @@ int ZMUniClientEditor::learnedController(int parameter) const {
 bool ZMUniClientEditor::showBrowser() {
     if (!windowOpen || browser == nullptr)
         return false;
-    browser->showModal(kZMModalAskOnRelease);
+    browser->open();
     return true;
 }
 
@@ -595,8 +599,11 @@ void ZMUniClientEditor::closeBrowser() {
 }
 
 void ZMUniClientEditor::refreshBrowser() {
-    if (isBrowserShown())
+    if (isBrowserShown()) {
+        browser->programList->needsRedraw = true;
+        browser->programList->setDirty(true);
         browser->setDirty(true);
+    }
 }
 
 std::string ZMUniClientEditor::learnClearLabel(int parameter) const {

@@ -41,6 +41,7 @@ class ZMStepcairnMarker;
 class GWSettingsView;
 class QXHead;
 class QXMain;
+class GW_BrowserView;
 
 // [any] Entry i (0 Loop, 1 Envelope, 2 Filter, 3 FX1, 4 FX2; 5 to 7 are 0)
 // of the lane colours: normal, mouse over, pressed. Entry 3 is also the
@@ -162,8 +163,8 @@ public:
     int learnedController(int parameter) const;
 
     // [main] The preset browser of the header's preset name: shows it
-    // modally (closing on a release outside it), true; false while the
-    // window has no browser.
+    // modally (closing on a release outside it), rescanned and laid out,
+    // true; false while the window has no browser.
     bool showBrowser();
     // [main] True while the browser is shown.
     bool isBrowserShown() const;
@@ -226,7 +227,7 @@ public:
     ZMOptionMenu* mixModeMenu = nullptr;
     ZMViewContainer* aboutBox = nullptr;
     GWSettingsView* settingsDialog = nullptr;
-    ZMViewContainer* browser = nullptr;
+    GW_BrowserView* browser = nullptr;
     ZMControl* visualizer = nullptr;
     ZMImage* overlay = nullptr;
     ZMStepcairnMarker* marker = nullptr;

@@ -256,7 +256,7 @@ void ZMUniClient::loadMIDIRemote(int slot) {
             if (ZMUniClientEditor* uniEditor = systemInfo.editor)
                 uniEditor->pendingRemoteStoreSlot.store(slot);
     } else if (validSlot && programList.hasPrg(slot) && shared(programChanges) != 0.0f) {
-        systemInfo.midiProgramSlot = static_cast<float>(slot);
+        share(systemInfo.midiProgramSlot, static_cast<float>(slot));
         selectProgramSlot(slot);
     }
     heldSlotNote = slot;
