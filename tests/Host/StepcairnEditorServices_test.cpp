@@ -15,14 +15,18 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
+#include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/Warpi_MotionDlg.h"
 #include "Stepcairn/Plugin/Editor/ZMParameterControl.h"
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 #include "Stepcairn/Plugin/UniClient/ZMCommandBase.h"
+#include "Stepcairn/Plugin/UniClient/ZMFactoryPresets.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -169,7 +173,12 @@ TEST_F(ServicesTest, DrawTimerUpdateAboutKeysAndHelp) {
 }
 
 TEST_F(ServicesTest, EachGesturePushesItsUndoCommand) {
+    ASSERT_TRUE(writeMissingFactoryPresets().ok);
     start();
+    auto centre = [&](int tag) {
+        const CRect r = editor().header->getControlByTag(tag)->getViewSize();
+        return point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
     const CRect fader = editor().grid->miniFader(ZMGridwarpEngine::kLoop)->getViewSize();
     // The middle of step 4 in the Loop row (second row of the first order).
     const std::string loopStep = point(226 + 40 * 4 + 18, 260 + 50 * 1 + 18);
@@ -218,6 +227,13 @@ TEST_F(ServicesTest, EachGesturePushesItsUndoCommand) {
              return "click " + point(o.x + e.left + 10, o.y + e.top + 10) + "\n";
          },
          "SLM_SPECIAL"},
+        {"tempo arrow", [&] { return "click " + centre(QXHead::kTagTempoUp) + "\n"; }, "single float val"},
+        {"dice", [&] { return "click " + centre(QXHead::kTagRandomAll) + "\n"; }, "Full Chunk"},
+        {"preset name", [] { return std::string("click 470 103\n"); }, nullptr},  // opens the browser only
+        {"bank", [] { return std::string("click 400 229\n"); }, nullptr},         // "Factory" lists its presets
+        // A preset file loads without an undo step of its own (the browser's
+        // rule; its program slots push one).
+        {"preset", [] { return std::string("click 560 249\n"); }, nullptr},
     };
     for (const Gesture& g : gestures) {
         SCOPED_TRACE(g.name);
@@ -229,6 +245,22 @@ TEST_F(ServicesTest, EachGesturePushesItsUndoCommand) {
         }
         EXPECT_EQ(before + 1, client().undoList.getNumCommands());
         EXPECT_EQ(g.command, lastCommand());
+    }
+    EXPECT_EQ("Crunch Grid", client().programName);  // the second preset of the bank
+}
+
+TEST_F(ServicesTest, TheSettingsSwitchesWriteTheirPreferences) {
+    start();
+    run("click 947 608\nwait 30\n");  // the settings button
+    ASSERT_EQ(editor().settingsDialog, frame().modalControl);
+    const char* const keys[] = {"CCRecallLock", "MIDIIgnoresTempo",  "MIDIIgnoresMix",
+                                "AutoSoloUser", "RetrigManualClock", "lockMatrixPosition"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(keys[i]);
+        const int before = getkeyvalue(keys[i]);
+        const CRect r = editor().settingsDialog->switches[static_cast<std::size_t>(i)]->getViewSize();
+        run("click " + point(r.left + 8, r.top + r.height() / 2) + "\nwait 30\n");
+        EXPECT_EQ(1 - before, getkeyvalue(keys[i]));
     }
 }
 

@@ -458,7 +458,9 @@ TEST(StepcairnEdit, TheWholeEditorLoadsAFactoryPresetTakesEditsAndZooms) {
     setkeyvalue("MatrixPosX", 300);
     setkeyvalue("MatrixPosY", 200);
 
-    // The state the edits start from, and where its Loop row sits.
+    // The browser lists the "Factory" bank by name: its second preset. The
+    // program writes the bank before its window opens.
+    std::string preset = env.folders.installFolder() + "Presets/Factory/Crunch Grid.zmS";
     auto expected = testsupport::makeUniClient();
     int order[6] = {0, 1, 2, 3, 4, 5};
     auto rowOf = [&](int lane) {
@@ -474,25 +476,58 @@ TEST(StepcairnEdit, TheWholeEditorLoadsAFactoryPresetTakesEditsAndZooms) {
     std::string failure;
     EXPECT_EQ(
         0, editSession({"--load-state", a, "--save-state", b}, [&](Display* d, Window w) {
-            auto step = [&](int lane, int i) { return std::make_pair(226 + 40 * i + 18, 260 + 50 * rowOf(lane) + 18); };
             auto seen = [&](int x, int y) {
                 const testsupport::PictureSpot s = spotAt(d, w, x, y);
                 return " (" + std::to_string(x) + ", " + std::to_string(y) + " shows " + std::to_string(s.id) + " row "
                        + std::to_string(s.row) + ")";
+            };
+            auto click = [&](int x, int y) { sh(xdo(w, std::to_string(x) + " " + std::to_string(y) + " click 1")); };
+            // Text on a preset row: a pixel there that is not the list's
+            // background picture.
+            auto rowHasText = [&](int y) {
+                const int background = spotAt(d, w, 506, y).id;
+                for (int x = 510; x < 650; x += 2)
+                    if (spotAt(d, w, x, y).id != background)
+                        return true;
+                return false;
             };
             // The window shows the background before anything is clicked.
             if (!waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; })) {
                 failure = "the window does not show the editor" + seen(10, 300);
                 return;
             }
+            // The preset name opens the browser (its frame's corner).
+            click(470, 103);
+            if (!waitUntil([&] { return spotAt(d, w, 303, 527).id == 1005; })) {
+                failure = "the preset name did not open the browser" + seen(303, 527);
+                return;
+            }
+            // "Factory", the first folder, lists its presets; a click on the
+            // second row loads that preset.
+            click(400, 229);
+            if (!waitUntil([&] { return rowHasText(249); })) {
+                failure = "the Factory bank shows no second preset";
+                return;
+            }
+            click(560, 249);
+            if (!waitUntil([&] { return testsupport::fileExists(preset) && expected->load(preset.data()) == 1; })) {
+                failure = "no preset file " + preset;
+                return;
+            }
+            expected->engine.getLaneOrder(order);
+            // The preset name again closes the browser.
+            click(470, 103);
+            if (!waitUntil([&] { return spotAt(d, w, 303, 527).id != 1005; })) {
+                failure = "the browser stays open" + seen(303, 527);
+                return;
+            }
             // Loop step 3, then "LOOP x4" in the matrix.
-            const auto [sx, sy] = step(loop, 3);
-            sh(xdo(w, std::to_string(sx) + " " + std::to_string(sy) + " click 1"));
+            click(226 + 40 * 3 + 18, 260 + 50 * rowOf(loop) + 18);
             if (!waitUntil([&] { return spotAt(d, w, 300 + 24 + 46, 200 + 50 + 2).id == 1146; })) {
                 failure = "the Loop matrix did not open" + seen(300 + 24 + 46, 200 + 50 + 2);
                 return;
             }
-            sh(xdo(w, std::to_string(300 + entry.left + 5) + " " + std::to_string(200 + entry.top + 5) + " click 1"));
+            click(300 + static_cast<int>(entry.left) + 5, 200 + static_cast<int>(entry.top) + 5);
             if (!waitUntil([&] { return spotAt(d, w, 346, 260 + 50 * rowOf(loop)) == loopX4; })) {
                 failure = "Loop step 3 does not show LOOP x4" + seen(346, 260 + 50 * rowOf(loop));
                 return;
@@ -515,12 +550,14 @@ TEST(StepcairnEdit, TheWholeEditorLoadsAFactoryPresetTakesEditsAndZooms) {
     EXPECT_EQ("", failure);
     EXPECT_EQ(std::make_pair(1126, 704), zoomed);
 
-    // The saved state: the start with Loop step 3 at 11 and the new order.
+    // The saved state: the preset with Loop step 3 at 11 and the new order.
     std::vector<std::uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(HostStateFile::read(b, &bytes, &error)) << error;
     auto saved = testsupport::makeUniClient();
     ASSERT_EQ(1, saved->setChunk(bytes.data(), static_cast<VstInt32>(bytes.size()), false));
+    EXPECT_EQ("Crunch Grid", saved->programName);
+    EXPECT_EQ(expected->engine.tempoMode, saved->engine.tempoMode);
     expected->engine.stepLists[loop].setValue(0, 3, 11.f);
     for (int lane = 0; lane < 6; ++lane)
         for (unsigned long i = 0; i < 16; ++i)
