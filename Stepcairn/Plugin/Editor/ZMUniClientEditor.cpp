@@ -14,6 +14,7 @@
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
 #include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
+#include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
@@ -113,6 +114,9 @@ ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
         ERect{0, 0, static_cast<VstInt16>(resizeHelper.scaledHeight), static_cast<VstInt16>(resizeHelper.scaledWidth)};
     timer.start();
     stepKeyMode = -1;
+    // The step matrix's remembered corner ("MatrixPosX", "MatrixPosY"), read
+    // once for the process.
+    zmReadMatrixPosition();
 }
 
 ZMUniClientEditor::~ZMUniClientEditor() {
