@@ -146,13 +146,11 @@ ZMFactoryPresetsResult writeMissingFactoryPresets() {
         return result;
     }
 
-    // The object a new instance would be: its state is "Default".
-    std::unique_ptr<ZMUniClient> client(new ZMUniClient(nullptr, 0, false));
-    auto save = [&](const std::filesystem::path& path) {
+    auto save = [&](ZMUniClient& client, const std::filesystem::path& path) {
         if (present(path))
             return;
         std::string target = path.string();
-        if (target.size() >= ZMUniClient::kPresetPathSize || !client->save(target.data())) {
+        if (target.size() >= ZMUniClient::kPresetPathSize || !client.save(target.data())) {
             result.ok = false;
             if (result.error.empty())
                 result.error = "cannot write the preset '" + path.string() + "'";
@@ -160,10 +158,17 @@ ZMFactoryPresetsResult writeMissingFactoryPresets() {
         }
         ++result.written;
     };
-    save(presets / (std::string(kDefaultName) + extension));
-    for (std::size_t i = 0; i < kZMFactoryPresetNames.size(); ++i) {
-        apply(*client, kPresets[i]);
-        save(bank / (std::string(kZMFactoryPresetNames[i]) + extension));
+    {
+        std::unique_ptr<ZMUniClient> client(new ZMUniClient(nullptr, 0, false));
+        for (std::size_t i = 0; i < kZMFactoryPresetNames.size(); ++i) {
+            apply(*client, kPresets[i]);
+            save(*client, bank / (std::string(kZMFactoryPresetNames[i]) + extension));
+        }
     }
+    // "Default" goes last, from an object as a new instance makes it (the
+    // file it would load is still missing), so that a run cut short
+    // completes the bank at the next start.
+    std::unique_ptr<ZMUniClient> fresh(new ZMUniClient(nullptr, 0, false));
+    save(*fresh, presets / (std::string(kDefaultName) + extension));
     return result;
 }

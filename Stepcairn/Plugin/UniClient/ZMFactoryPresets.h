@@ -22,8 +22,8 @@ struct ZMFactoryPresetsResult {
 // start-up does that). When "<content folder>Presets/Default.zmS" is missing
 // (ZMContentFolder of the product): creates "Presets/" and
 // "Presets/Factory/" and writes each of the nine files that does not exist
-// yet, from one plug-in object built for it (callback null). Existing files
-// are never replaced; with "Default.zmS" present nothing is written. No
-// content folder (no user data folder and no preference): nothing written,
-// not ok.
+// yet, through plug-in objects built for it (callback null): the bank first,
+// "Default" last. Existing files are never replaced; with "Default.zmS"
+// present nothing is written. No content folder (no user data folder and no
+// preference): nothing written, not ok.
 ZMFactoryPresetsResult writeMissingFactoryPresets();
