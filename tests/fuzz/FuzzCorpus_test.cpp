@@ -326,6 +326,19 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         client->setParameter(11, 0.3f);
         seeds["editor_state"]["patterned"] = written([&](ZMChunk& c) { client->saveToChunk(c, true); });
     }
+    // The header's edges: tempo mode 4 (no label of its own), a main random
+    // mode without dice, the internal clock, the monophonic switch off and
+    // step-random modes past their lists.
+    {
+        auto client = testsupport::makeUniClient();
+        EXPECT_TRUE(client->setTempoMode(4.f));
+        client->engine.randomSettings[0].store(7.f);
+        for (int k = 7; k < ZMGridwarpEngine::kNumRandomSettings; ++k)
+            client->engine.randomSettings[k].store(99.f);
+        client->engine.monophonicMode.store(0.f);
+        client->hostSync = 0.f;
+        seeds["editor_state"]["header_edges"] = written([&](ZMChunk& c) { client->saveToChunk(c, true); });
+    }
 
     // The host chunk of a fresh stereo instance, as a host stores it.
     {

@@ -199,6 +199,12 @@ QXHead::~QXHead() {
     }
 }
 
+bool QXHead::onDrop(CDragContainer* drag, const CPoint& where) {
+    (void)drag;
+    (void)where;
+    return false;
+}
+
 long QXHead::onKeyDown(VstKeyCode& key) {
     (void)key;
     return 0;
@@ -224,7 +230,9 @@ int QXHead::steppedTempoMode(float mode, bool up) {
 }
 
 void QXHead::update(CDrawContext* context) {
-    if (!isVisible() || client == nullptr) {
+    if (!isVisible())
+        return;
+    if (client == nullptr) {
         ZMViewContainer::update(context);
         return;
     }

@@ -64,6 +64,8 @@ public:
     // [main] Closes a shown random dialog and deletes it.
     ~QXHead() override;
 
+    // [main] The header takes no drops.
+    bool onDrop(CDragContainer* drag, const CPoint& where) override;
     // [main] No action; 0.
     long onKeyDown(VstKeyCode& key) override;
     long onKeyUp(VstKeyCode& key) override;

@@ -70,6 +70,21 @@ struct HeadTest : ::testing::Test {
         control->setValue(v);
         control->getListener()->valueChanged(control);
     }
+    // Loads a state made by a scratch instance after edit(scratch).
+    template <class Edit>
+    void loadState(Edit edit) {
+        auto scratch = testsupport::makeUniClient();
+        edit(*scratch);
+        void* data = nullptr;
+        const VstInt32 size = scratch->getChunk(&data, false);
+        std::vector<char> bytes(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        ASSERT_EQ(1, h.client->setChunk(bytes.data(), size, false));
+    }
+    std::vector<char> hostChunk() {
+        void* data = nullptr;
+        const VstInt32 size = h.client->getChunk(&data, false);
+        return std::vector<char>(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    }
     // The state in host form and an instance that loads it.
     testsupport::UniClientPtr freshFromSavedState() {
         void* data = nullptr;
@@ -94,7 +109,7 @@ TEST_F(HeadTest, ThePicturesAndLabelsFollowTheLoadedState) {
     };
     for (const Dice c :
          {Dice{0, 1179}, Dice{3, 1182}, Dice{5, 1184}, Dice{7, 1184}, Dice{1, 1180}, Dice{2, 1181}, Dice{4, 1183}}) {
-        engine().randomSettings[0].store(c.mode);
+        loadState([&](ZMUniClient& c2) { c2.engine.randomSettings[0].store(c.mode); });
         EXPECT_EQ(c.picture, h.pictureAt(889 + 8, 95 + 8).id) << c.mode;
     }
     struct Tempo {
@@ -102,15 +117,15 @@ TEST_F(HeadTest, ThePicturesAndLabelsFollowTheLoadedState) {
         const char* label;
     };
     for (const Tempo c : {Tempo{0, "1/2"}, Tempo{1, "1/4"}, Tempo{2, "1/8"}, Tempo{3, "1/16"}, Tempo{4, "1/16"}}) {
-        engine().tempoMode = c.mode;
+        loadState([&](ZMUniClient& c2) { ASSERT_TRUE(c2.setTempoMode(c.mode)); });
         h.wait(30);
         EXPECT_EQ(c.label, head()->tempoButton->text) << c.mode;
     }
     // Host sync: the start/stop button gives way to the play indicator,
     // whose second frame (from row 21) shows while the host plays.
-    h.client->hostSync = 0.f;
+    loadState([](ZMUniClient& c2) { c2.hostSync = 0.f; });
     EXPECT_EQ(1170, h.pictureAt(89 + 10, 93 + 10).id);
-    h.client->hostSync = 1.f;
+    loadState([](ZMUniClient& c2) { c2.hostSync = 1.f; });
     struct Play {
         float playing;
         bool secondFrame;
@@ -168,19 +183,29 @@ TEST_F(HeadTest, TheTempoMenuPushesOnlyAChangeAndARefusedChangePushesNothing) {
     h.client->inProcess.store(true);
     clickOn(QXHead::kTagTempoUp);
     choose(head()->tempoMenu, 0);
-    h.client->inProcess.store(false);
     EXPECT_EQ(2.f, engine().tempoMode);
     EXPECT_EQ(1u, undo().getNumCommands());
+    // Undo goes through the same handshake: refused, it keeps mode and
+    // position; once the block has ended it restores the mode.
+    clickOn(QXHead::kTagUndo);
+    EXPECT_EQ(2.f, engine().tempoMode);
+    EXPECT_EQ(1u, undo().getCursor());
+    h.client->inProcess.store(false);
+    clickOn(QXHead::kTagUndo);
+    EXPECT_EQ(1.f, engine().tempoMode);
+    EXPECT_EQ(0u, undo().getCursor());
 }
 
 TEST_F(HeadTest, DiceRandomiseAllLanesAsOneStepAndUndoRestoresThem) {
     const std::vector<float> before = rowsOf(engine());
+    const std::vector<char> stateBefore = hostChunk();
     clickOn(QXHead::kTagRandomAll);
     EXPECT_EQ((std::vector<std::string>{"Full Chunk"}), undoNames(undo()));
     const std::vector<float> after = rowsOf(engine());
     EXPECT_NE(before, after);
     clickOn(QXHead::kTagUndo);
     EXPECT_EQ(before, rowsOf(engine()));
+    EXPECT_EQ(stateBefore, hostChunk());
     clickOn(QXHead::kTagRedo);
     EXPECT_EQ(after, rowsOf(engine()));
 
@@ -306,6 +331,17 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     choose(menu, 2);
     EXPECT_EQ(-1, h.client->playRemoteNote);
 
+    // A right click on the start/stop button opens the menu for parameter 0.
+    h.client->hostSync = 0.f;
+    h.wait(30);
+    h.client->controllerLists[20] = {0};
+    h.client->playRemoteNote = 48;
+    ASSERT_TRUE(h.run("click 99 103 right\nwait 30\n"));
+    EXPECT_TRUE(menu->isOpen);
+    EXPECT_EQ(0, menu->getAdditionalID());
+    EXPECT_EQ((std::vector<std::string>{"Learn", "Clear (CC: 20, Key: C2)", "Any Note"}), entriesOf(menu));
+    menu->close();
+
     // "Learn", then note 50 in a block: note 50 starts and stops the clock.
     choose(menu, 0);
     EXPECT_EQ(0, h.client->midiLearnTarget);
@@ -317,4 +353,21 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     testsupport::BlockBuffers block(64);
     block.process(*h.client);
     EXPECT_EQ(50, h.client->playRemoteNote);
+}
+
+TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameNeedsABrowserAndStrayTagsAreReported) {
+    CRect none(0, 0, 0, 0);
+    ZMButtonStepcairn stray(CRect(0, 0, 5, 5), head(), 999, h.editor()->getZMFrame(), nullptr, none, true, nullptr);
+    head()->valueChanged(&stray);
+    const std::vector<std::string> texts = h.env.messages.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("unhandled valueChanged in QXHead", texts.back());
+
+    // Without a browser the preset name opens nothing.
+    clickOn(QXHead::kTagPresetName);
+    EXPECT_EQ(nullptr, h.editor()->getZMFrame()->modalControl);
+    EXPECT_FALSE(h.editor()->overlay->isVisible());
+    clickOn(QXHead::kTagLogo);
+    EXPECT_EQ(static_cast<ZMControl*>(h.editor()->aboutBox), h.editor()->getZMFrame()->modalControl);
+    EXPECT_TRUE(h.editor()->aboutBox->isVisible());
 }
