@@ -22,6 +22,7 @@ VstIntPtr RecordingHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 ind
         return 0;
     HostRequest request{
         effect, opcode, index, value, ptr, opt, effect ? effect->numPrograms : -1, effect ? effect->numParams : -1};
+    std::lock_guard<std::mutex> lock(s_current->callbackMutex_);
     s_current->requests.push_back(request);
     return s_current->answer(request);
 }

@@ -12,6 +12,7 @@
 #include "Platform/VST2/AEffect.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     RecordingHost& operator=(const RecordingHost&) = delete;
 
     // The callback of the host alive now; answers 0 when there is none.
+    // Requests of the audio thread and the main thread are recorded one at
+    // a time.
     static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     // Requests with this opcode, in order.
@@ -51,6 +54,7 @@ public:
 private:
     VstIntPtr answer(const HostRequest& request);
     RecordingHost* previous_;
+    std::mutex callbackMutex_;
 };
 
 }  // namespace testsupport

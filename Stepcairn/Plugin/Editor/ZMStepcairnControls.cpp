@@ -3,9 +3,17 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 
+#include <atomic>
 #include <algorithm>
 
 namespace {
+
+// The float a bound value points to, read whole: the audio thread may
+// write it (a program-slot load sets parameter values) while the editor
+// polls it.
+inline float boundValue(const float* value) {
+    return std::atomic_ref<float>(*const_cast<float*>(value)).load(std::memory_order_relaxed);
+}
 
 CHoriTxtAlign alignOf(int textAlign) {
     return textAlign == 1 ? kCenterText : textAlign == 2 ? kRightText : kLeftText;
@@ -149,8 +157,8 @@ bool ZMButtonStepcairn::onWheel(const CPoint& where, const float& distance, cons
 }
 
 void ZMButtonStepcairn::update(CDrawContext* context) {
-    if (externalValue != nullptr && *externalValue != value) {
-        value = *externalValue;
+    if (externalValue != nullptr && boundValue(externalValue) != value) {
+        value = boundValue(externalValue);
         invalid();
     } else if (externalText != nullptr && *externalText != text) {
         text = *externalText;
@@ -184,7 +192,7 @@ ZMWarpiMiniFader::ZMWarpiMiniFader(CRect rect, CControlListener* listener, int t
       lane(lane) {
     mouseableArea = CRect(rect.left - 3, rect.top - 8, rect.right + 3, rect.bottom + 8);
     if (value != nullptr)
-        this->CControl::value = *value;
+        this->CControl::value = boundValue(value);
 }
 
 void ZMWarpiMiniFader::setViewAndMouseSize(const CRect& rect) {
@@ -197,7 +205,7 @@ void ZMWarpiMiniFader::draw(CDrawContext* context) {
         return;
     if (background != nullptr && value != nullptr) {
         background->draw(context, CRect(size.right - 19, size.bottom - 11, size.right - 2, size.bottom - 2),
-                         CPoint(0, 9 * frameFor(*value)));
+                         CPoint(0, 9 * frameFor(boundValue(value))));
     }
     if (hovered && hoverOverlay != nullptr)
         hoverOverlay->draw(context, size, CPoint(0, 19 * lane));
@@ -216,7 +224,7 @@ CMouseEventResult ZMWarpiMiniFader::onMouseDown(CPoint& where, const long& butto
     m_s_Mousing = true;
     dragging = true;
     if (value != nullptr)
-        CControl::value = *value;
+        CControl::value = boundValue(value);
     lastX = static_cast<long>(where.x);
     lastY = static_cast<long>(where.y);
     if (grid != nullptr)
@@ -294,8 +302,8 @@ CMouseEventResult ZMWarpiMiniFader::onMouseExited(CPoint& where, const long& but
 }
 
 void ZMWarpiMiniFader::update(CDrawContext* context) {
-    if (value != nullptr && *value != CControl::value) {
-        CControl::value = *value;
+    if (value != nullptr && boundValue(value) != CControl::value) {
+        CControl::value = boundValue(value);
         invalid();
     }
     ZMControl::update(context);

@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +12,13 @@ using zmwidget::clampf;
 using zmwidget::truncToInt;
 
 namespace {
+
+// The float a bound value points to, read whole: the audio thread may
+// write it (a program-slot load sets parameter values) while the editor
+// polls it.
+inline float boundValue(const float* value) {
+    return std::atomic_ref<float>(*const_cast<float*>(value)).load(std::memory_order_relaxed);
+}
 
 // The part of dest inside clip, and the source offset moved by what was cut.
 bool clipped(const CRect& dest, const CRect* clip, CRect& out, CPoint& offset) {
@@ -51,7 +59,8 @@ std::int64_t ZMKnob::hideDelay() const {
 }
 
 float ZMKnob::shownFraction() const {
-    return externalValue != nullptr ? zmwidget::rangeFraction(*externalValue, externalMin, externalMax) : getValue();
+    return externalValue != nullptr ? zmwidget::rangeFraction(boundValue(externalValue), externalMin, externalMax)
+                                    : getValue();
 }
 
 int ZMKnob::frameIndex() const {
@@ -155,7 +164,8 @@ void ZMKnob::drawPicture(CDrawContext* context, const CRect* clip) {
         context->setFillColor(kWhiteCColor);
         context->drawRect(size, kDrawFilled);
         char t[64];
-        std::snprintf(t, sizeof t, "%2.2f", static_cast<double>(externalValue != nullptr ? *externalValue : c));
+        std::snprintf(t, sizeof t, "%2.2f",
+                      static_cast<double>(externalValue != nullptr ? boundValue(externalValue) : c));
         context->setFont(font, fontSize);
         context->setFontColor(kBlackCColor);
         context->drawString(t, size, kCenterText);

@@ -1,7 +1,8 @@
 // The browser edits the MIDI program list while blocks on their own thread
 // load program slots on MIDI program changes: slots filled from files,
-// exchanged, cleared, the current state inserted, whole lists loaded. The
-// output stays finite; the thread sanitizer build runs this binary to find
+// exchanged, cleared, the current state inserted, whole lists loaded,
+// with the editor's timer taking the deferred loads. The output stays
+// finite; the thread sanitizer build runs this binary to find
 // unguarded shared values.
 #include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 
@@ -78,8 +79,11 @@ TEST(BrowserThreads, ProgramListEditsWhileBlocksLoadSlots) {
             panels.choose(listFile);
             browser.loadProgramList();
         }
+        // The browser's polling of the slot now playing and of loads.
+        browser.update(nullptr);
+        // The editor's timer: deferred loads and slot names of program changes.
         if (i % 5 == 0)
-            h.wait(30);
+            h.env.loop.runFor(30000);
     }
     stop = true;
     audio.join();
