@@ -9,6 +9,7 @@
 #include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 #include "Shared/ZMLib/Grid/ZMListLine.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/UndoManager.h"
@@ -355,7 +356,7 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     EXPECT_EQ(50, h.client->playRemoteNote);
 }
 
-TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameNeedsABrowserAndStrayTagsAreReported) {
+TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameTheBrowserAndStrayTagsAreReported) {
     CRect none(0, 0, 0, 0);
     ZMButtonStepcairn stray(CRect(0, 0, 5, 5), head(), 999, h.editor()->getZMFrame(), nullptr, none, true, nullptr);
     head()->valueChanged(&stray);
@@ -363,10 +364,12 @@ TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameNeedsABrowserAndStrayTagsAreRe
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ("unhandled valueChanged in QXHead", texts.back());
 
-    // Without a browser the preset name opens nothing.
+    // The preset name opens the browser over the darkened window; the logo,
+    // once the browser is closed, the about box.
     clickOn(QXHead::kTagPresetName);
-    EXPECT_EQ(nullptr, h.editor()->getZMFrame()->modalControl);
-    EXPECT_FALSE(h.editor()->overlay->isVisible());
+    EXPECT_EQ(static_cast<ZMControl*>(h.editor()->browser), h.editor()->getZMFrame()->modalControl);
+    EXPECT_TRUE(h.editor()->overlay->isVisible());
+    h.editor()->closeBrowser();
     clickOn(QXHead::kTagLogo);
     EXPECT_EQ(static_cast<ZMControl*>(h.editor()->aboutBox), h.editor()->getZMFrame()->modalControl);
     EXPECT_TRUE(h.editor()->aboutBox->isVisible());
