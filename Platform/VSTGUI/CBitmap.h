@@ -90,6 +90,12 @@ public:
     void drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint(0, 0),
                         unsigned char alpha = 128);
 
+    // [main] Fills dest with copies of the whole picture side by side and
+    // one below the other, the first one's top-left at origin (the copies
+    // at dest's edges cut), blended at full strength: what drawing it at
+    // every step from origin would give, in one paint.
+    void drawTiled(CDrawContext* context, const CRect& dest, const CPoint& origin);
+
     // [main] Writes the picture as width x height pixels of R, G, B, A bytes,
     // premultiplied, rows of width x 4 bytes, into a buffer of that size;
     // false, and nothing written, when the bitmap holds no picture.

@@ -418,6 +418,40 @@ void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& o
     context->endDrawing();
 }
 
+void CBitmap::drawTiled(CDrawContext* context, const CRect& dest, const CPoint& origin) {
+    if (context == nullptr || dest.isEmpty()) {
+        return;
+    }
+    if (!isLoaded() && !loadFromResource(description)) {
+        return;
+    }
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const CPoint ctxOffset = context->getOffset();
+    CRect target = dest;
+    target.offset(ctxOffset.x, ctxOffset.y);
+    context->beginDrawing();
+    cairo_t* cr = context->surface().cr;
+    const CRect& clip = context->getClipRect();
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(clip.left), static_cast<double>(clip.top),
+                    static_cast<double>(clip.width()), static_cast<double>(clip.height()));
+    cairo_clip(cr);
+    cairo_rectangle(cr, static_cast<double>(target.left), static_cast<double>(target.top),
+                    static_cast<double>(target.width()), static_cast<double>(target.height()));
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, pixels->image, static_cast<double>(origin.x + ctxOffset.x),
+                             static_cast<double>(origin.y + ctxOffset.y));
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    context->endDrawing();
+}
+
 bool CBitmap::CopyRawData(void* destination) {
     if (!isLoaded() || destination == nullptr) {
         return false;

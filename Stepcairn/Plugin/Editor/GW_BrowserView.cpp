@@ -656,6 +656,12 @@ void GW_BrowserView::valueChanged(CControl* control) {
         break;
     }
     case kTagPresetList:
+        if (dropEnded) {
+            // The release of a drag, not a click: nothing is loaded.
+            dropEnded = false;
+            presetList->selected = presetList->previousSelected;
+            break;
+        }
         if (loadCurrentSelectedPreset()) {
             programList->selected = -1;
             redrawProgramList();

@@ -19,22 +19,24 @@ CCoord heightOf(const CBitmap* b) {
 
 // Tiles the picture at its own size along a run from `from` to `to`,
 // horizontally or vertically, clipping the last tile at the run's end. A
-// tile without extent ends the run.
+// tile without extent draws nothing.
 void tile(CDrawContext* context, CBitmap* bitmap, CCoord from, CCoord to, CCoord across, CCoord thickness,
           bool horizontal) {
     if (bitmap == nullptr) {
         return;
     }
     const CCoord extent = horizontal ? bitmap->getWidth() : bitmap->getHeight();
-    if (extent <= 0) {
+    if (extent <= 0 || from >= to) {
         return;
     }
-    for (CCoord at = from; at < to; at += extent) {
-        const CCoord end = std::min(at + extent, to);
-        const CRect dest =
-            horizontal ? CRect(at, across, end, across + thickness) : CRect(across, at, across + thickness, end);
-        bitmap->draw(context, dest, CPoint(0, 0));
+    // Each copy shows the picture's first rows (columns) only, as far as the
+    // picture reaches: one repeating paint along the strip.
+    const CCoord cross = std::min(thickness, horizontal ? bitmap->getHeight() : bitmap->getWidth());
+    if (cross <= 0) {
+        return;
     }
+    const CRect dest = horizontal ? CRect(from, across, to, across + cross) : CRect(across, from, across + cross, to);
+    bitmap->drawTiled(context, dest, CPoint(dest.left, dest.top));
 }
 
 // The text split at newlines and at backslash-n, each line at most 127 characters.

@@ -4,6 +4,7 @@
 // and undo list read back), its files and the polling of MIDI slots.
 #include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 
+#include "Platform/VST2/VstEvents.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
@@ -17,6 +18,7 @@
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedFilePanels.h"
+#include "tests/support/UniClientBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,13 @@ TEST_F(Browser, DraggingAPresetOntoASlotFillsIt) {
     EXPECT_FALSE(b().dragLabel->isVisible());
     c().undoList.undo(&c());
     EXPECT_FALSE(c().programList.hasPrg(5));
+
+    // A drag that ends back on its own row is no click: nothing loads.
+    const std::string before2 = c().programName;
+    ASSERT_TRUE(h.run("press " + presetRow(2) + "\nmove " + presetRow(2, 8) + "\nwait 30\nrelease " + presetRow(2, 8)
+                      + "\nwait 30\n"));
+    EXPECT_EQ(before2, c().programName);
+    EXPECT_EQ(9.f, c().engine.stepLists[ZMGridwarpEngine::kLoop].getValue(0, 0));
     EXPECT_EQ("empty", c().programList.getName(5));
 }
 
@@ -460,7 +469,15 @@ TEST_F(Browser, AMidiSlotChangeSelectsItsRowAtTheNextTick) {
     selectFolder("alpha");
     ASSERT_TRUE(b().fillSlotFromFile(7, presetFile("Tight Loop")));
     b().presetList->selected = 1;
-    c().loadMIDIRemote(7);
+    // A program change in a block.
+    VstMidiEvent change = testsupport::midiEvent(0, 0xC0, 7, 0);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&change);
+    c().processEvents(&events);
+    testsupport::BlockBuffers block(64);
+    block.process(c());
+    EXPECT_EQ(7.f, c().systemInfo.midiProgramSlot);
     EXPECT_NE(7, b().programList->selected);
     h.wait(30);
     EXPECT_EQ(7, b().programList->selected);
@@ -471,11 +488,33 @@ TEST_F(Browser, AMidiSlotChangeSelectsItsRowAtTheNextTick) {
 TEST_F(Browser, ClosingAsksToSaveOnlyUnderTheMakersHost) {
     wide(true);
     ASSERT_TRUE(b().fillSlotFromFile(0, presetFile("ab")));
-    testsupport::ScriptedFilePanels panels;
+    {
+        testsupport::ScriptedFilePanels panels;
+        b().looseFocus();
+        EXPECT_TRUE(panels.requests().empty());
+        EXPECT_FALSE(b().isVisible());
+        EXPECT_FALSE(h.editor()->overlay->isVisible());
+    }
+    // The maker's own host asks; Cancel keeps the list unsaved, OK saves it.
+    c().hostVendor = kZMHostOwn;
+    const std::string file = h.env.folders.scratch() + "/Asked.zmmp";
+    for (OSAlertAnswer answer : {OSAlertAnswer::Cancel, OSAlertAnswer::OK}) {
+        b().open();
+        h.env.messages.messages.clear();
+        h.env.messages.scriptAnswers({answer});
+        testsupport::ScriptedFilePanels panels;
+        panels.choose(file);
+        b().looseFocus();
+        ASSERT_EQ(1u, h.env.messages.messages.size());
+        EXPECT_NE(std::string::npos, h.env.messages.texts()[0].find(GW_BrowserView::kSaveQuestion));
+        EXPECT_EQ(answer == OSAlertAnswer::OK ? 1u : 0u, panels.requests().size());
+        EXPECT_EQ(answer == OSAlertAnswer::OK ? 0 : 1, c().programList.modified);
+    }
+    // Saved: nothing more to ask.
+    b().open();
+    h.env.messages.messages.clear();
     b().looseFocus();
-    EXPECT_TRUE(panels.requests().empty());
-    EXPECT_FALSE(b().isVisible());
-    EXPECT_FALSE(h.editor()->overlay->isVisible());
+    EXPECT_TRUE(h.env.messages.messages.empty());
 }
 
 }  // namespace

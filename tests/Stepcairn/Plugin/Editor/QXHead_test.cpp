@@ -356,7 +356,7 @@ TEST_F(HeadTest, StartStopLearnMenuNamesWhatStartsTheClock) {
     EXPECT_EQ(50, h.client->playRemoteNote);
 }
 
-TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameTheBrowserAndStrayTagsAreReported) {
+TEST_F(HeadTest, LogoClosesTheBrowserThePresetNameOpensOrShowsTheAboutBoxAndStrayTagsAreReported) {
     CRect none(0, 0, 0, 0);
     ZMButtonStepcairn stray(CRect(0, 0, 5, 5), head(), 999, h.editor()->getZMFrame(), nullptr, none, true, nullptr);
     head()->valueChanged(&stray);
@@ -364,12 +364,14 @@ TEST_F(HeadTest, LogoShowsTheAboutBoxThePresetNameTheBrowserAndStrayTagsAreRepor
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ("unhandled valueChanged in QXHead", texts.back());
 
-    // The preset name opens the browser over the darkened window; the logo,
-    // once the browser is closed, the about box.
+    // The preset name opens the browser; the logo then closes it, and only
+    // the next click shows the about box.
     clickOn(QXHead::kTagPresetName);
     EXPECT_EQ(static_cast<ZMControl*>(h.editor()->browser), h.editor()->getZMFrame()->modalControl);
     EXPECT_TRUE(h.editor()->overlay->isVisible());
-    h.editor()->closeBrowser();
+    clickOn(QXHead::kTagLogo);
+    EXPECT_EQ(nullptr, h.editor()->getZMFrame()->modalControl);
+    EXPECT_FALSE(h.editor()->overlay->isVisible());
     clickOn(QXHead::kTagLogo);
     EXPECT_EQ(static_cast<ZMControl*>(h.editor()->aboutBox), h.editor()->getZMFrame()->modalControl);
     EXPECT_TRUE(h.editor()->aboutBox->isVisible());
