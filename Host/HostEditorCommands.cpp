@@ -9,10 +9,13 @@
 #include "Platform/OS/OSRunLoop.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
 #include "Platform/VSTGUI/ZMResizeHelper.h"
+#include "Shared/AAXWrapper/ZODIRWrapperContent.h"
+#include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -42,6 +45,13 @@ HostEditorOutcome makeInstance(const HostOptions& options, AAX_RegistrationEntry
     AAX_Result result = collection.describe(entry);
     if (result != kAAXSuccess || collection.effects().empty())
         return failed("the plug-in failed to describe itself (result " + std::to_string(result) + ")");
+    // A fresh user's presets go in place before the instance looks for
+    // "Default"; the editor opens without them when they cannot be written.
+    if (entry == &GetEffectDescriptions) {
+        const ZMFactoryPresetsResult content = ZODIRWriteFactoryContent();
+        if (!content.ok)
+            std::cerr << "stepcairn: " << content.error << "\n" << std::flush;
+    }
     instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
     if (!instance)
         return failed(error);

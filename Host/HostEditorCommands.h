@@ -9,7 +9,9 @@
 //     after the script, written as a PNG of the scaled size (through a
 //     temporary file); Z, a listed zoom factor, scales only the picture (no
 //     preference is written); the state after the script saved when asked.
-// Both run at 44100 Hz and 120 BPM with the transport stopped.
+// Both run at 44100 Hz and 120 BPM with the transport stopped. Before the
+// product's instance is made, both write the factory presets a fresh user
+// lacks (ZODIRWriteFactoryContent; a failure is one warning line).
 #include "Host/HostOptionTable.h"
 #include "Host/HostEditorScript.h"
 #include "Platform/AAX/AAX_Description.h"

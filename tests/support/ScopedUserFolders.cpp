@@ -11,6 +11,7 @@ ScopedUserFolders::ScopedUserFolders() {
     std::filesystem::create_directories(scratch());
     setVariable("XDG_CONFIG_HOME", configHome());
     setVariable("HOME", home());
+    setVariable("XDG_DATA_HOME", std::nullopt);
 }
 
 ScopedUserFolders::~ScopedUserFolders() {

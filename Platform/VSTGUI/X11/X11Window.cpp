@@ -138,6 +138,10 @@ bool X11Window::openDisplay(std::string* error) {
     state->textPlain = atom("text/plain");
     state->dropProperty = atom("STEPCAIRN_DROP");
     nativeParent.display = display;
+    // A host may open its editor on the parent before the window exists (it
+    // asks the editor for the window's size): the view made then is already
+    // the window's and shows the frame as soon as the window is mapped.
+    nativeParent.createView = &X11HostView::create;
     return true;
 }
 

@@ -2,8 +2,7 @@
 
 #include "Shared/ZMLib/Chunk/ZMStreamChunk.h"
 #include "Shared/ZMLib/Files/ZMFileNames.h"
-#include "Shared/ZMLib/Preferences/ZMPreferences.h"
-#include "Shared/ZMLib/Preferences/ZMRegistry.h"
+#include "Shared/ZMLib/Preferences/ZMContentFolder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +23,6 @@ struct ReadEntry {
     std::unique_ptr<std::uint32_t[]> words;
     std::uint32_t count = 0;
 };
-
-std::string asFolder(std::string path) {
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
 
 }  // namespace
 
@@ -207,9 +200,7 @@ bool ZMMidiPrgList::addChunk(const char* path, int slot) {
 }
 
 std::string ZMMidiPrgList::getMidiProgramListsFolder() {
-    char contentPath[kZMPreferenceTextSize] = {};
-    getkeyvalue("contentpath", contentPath);
-    return asFolder(asFolder(contentPath) + "Midi Prg List");
+    return ZMContentFolder() + "Midi Prg List/";
 }
 
 const std::string& ZMMidiPrgList::getName(int slot) const {

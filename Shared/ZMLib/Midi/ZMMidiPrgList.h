@@ -83,8 +83,8 @@ public:
     // true. A file that does not load leaves the slot as it was; false. Other
     // indices do nothing (false).
     bool addChunk(const char* path, int slot);
-    // [main] The program-list folder: the preference "contentpath" ("/" added
-    // when missing), "Midi Prg List", "/".
+    // [main] The program-list folder: the content folder (ZMContentFolder:
+    // "contentpath", else the install folder), "Midi Prg List/".
     static std::string getMidiProgramListsFolder();
 
     // ---- Slots (indices 0 to 127; others read as an empty slot and change nothing).

@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/AudioFiles/ZMAudioFiles.h"
 #include "Shared/ZMLib/Files/ZMFileNames.h"
 #include "Shared/ZMLib/Files/ZMFolderScan.h"
+#include "Shared/ZMLib/Preferences/ZMContentFolder.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
@@ -135,13 +136,7 @@ bool ZMSamplerPlusData::init(int voices) {
 }
 
 std::string ZMSamplerPlusData::contentSampleFolder() {
-    char content[kZMPreferenceTextSize] = {};
-    if (!getkeyvalue("contentpath", content))
-        content[0] = 0;
-    std::string folder = content;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder + "Samples/";
+    return ZMContentFolder() + "Samples/";
 }
 
 std::string ZMSamplerPlusData::cachePath() const {

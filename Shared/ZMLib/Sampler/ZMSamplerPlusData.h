@@ -101,8 +101,8 @@ public:
     const char* getPresetNamePtr() override { return presetName.c_str(); }
     const char* getPresetFolderPtr() override { return folderName.c_str(); }
 
-    // [main] The "contentpath" preference (empty when missing), '/' when it
-    // does not end in one, then "Samples/".
+    // [main] The content folder (ZMContentFolder: "contentpath", else the
+    // install folder), then "Samples/".
     static std::string contentSampleFolder();
     // [main] The cache file of the current path: its folder, presetName,
     // ".zmaf".

@@ -14,6 +14,7 @@
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
 #include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
+#include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -112,6 +114,9 @@ ZMUniClientEditor::ZMUniClientEditor(ZMUniClient* clientArg)
         ERect{0, 0, static_cast<VstInt16>(resizeHelper.scaledHeight), static_cast<VstInt16>(resizeHelper.scaledWidth)};
     timer.start();
     stepKeyMode = -1;
+    // The step matrix's remembered corner ("MatrixPosX", "MatrixPosY"), read
+    // once for the process.
+    zmReadMatrixPosition();
 }
 
 ZMUniClientEditor::~ZMUniClientEditor() {
@@ -436,7 +441,27 @@ ZMFrame* ZMUniClientEditor::getZMFrame() const {
 }
 
 void ZMUniClientEditor::draw(ERect* area) {
-    (void)area;
+    if (!windowOpen || frame == nullptr)
+        return;
+    VSTGUI::HostView* view = frame->getHostView();
+    if (view == nullptr)
+        return;
+    // The host's rect counts window pixels at the editor's scale; the frame
+    // counts unscaled ones. An empty or missing rect stands for the whole view.
+    const VSTGUI::CRect whole = frame->getViewSize();
+    VSTGUI::CRect dirty = whole;
+    if (area != nullptr && area->right > area->left && area->bottom > area->top) {
+        const double scale = view->getScale() > 0.f ? view->getScale() : 1.0;
+        dirty = VSTGUI::CRect(static_cast<VSTGUI::CCoord>(std::floor(area->left / scale)),
+                              static_cast<VSTGUI::CCoord>(std::floor(area->top / scale)),
+                              static_cast<VSTGUI::CCoord>(std::ceil(area->right / scale)),
+                              static_cast<VSTGUI::CCoord>(std::ceil(area->bottom / scale)));
+        dirty.bound(whole);
+        if (dirty.width() <= 0 || dirty.height() <= 0)
+            return;
+    }
+    view->invalidRect(dirty);
+    view->redraw();
 }
 
 void ZMUniClientEditor::setFileDialogOpen(bool open) {

@@ -113,7 +113,9 @@ public:
     // audio thread left pending; then the frame's idle tick (a full redraw
     // after update()), nothing while no window is open.
     void idle() override;
-    // [main] Nothing while no window is open.
+    // [main] Draws the part of the open window that rect covers (window
+    // pixels at the editor's scale; null or empty: the whole window) at once;
+    // nothing while no window is open.
     void draw(ERect* rect) override;
     // [main] Keeps the file-dialog flag.
     void setFileDialogOpen(bool open) override;
@@ -122,7 +124,8 @@ public:
     // nothing while no window is open.
     void update() override;
     // [main] Opens the manual folder: the preference "installpath" ("/"
-    // added when missing), "Manual/"; nothing without the preference.
+    // added when missing), "Manual/"; nothing without the preference or with
+    // an empty one.
     void openHelp();
     // [main] Shows the about box modally while the window is open; nothing
     // otherwise.

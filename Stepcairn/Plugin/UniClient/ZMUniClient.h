@@ -25,6 +25,7 @@
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Midi/ZMMidiRemoteManager.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
+#include "Shared/ZMLib/Preferences/ZMContentFolder.h"
 #include "Shared/ZMLib/Presets/ZMChunkBankManager.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
@@ -83,7 +84,7 @@ public:
 
 // The product's identity.
 constexpr const char* kZMProductName = "Stepcairn";
-constexpr const char* kZMVendorName = "Orvane Audio";
+constexpr const char* kZMVendorName = kZMMakerName;
 constexpr VstInt32 kZMVendorVersion = 1040;
 constexpr VstInt32 kZMUniqueID = vstFourCharCode("zms1");
 

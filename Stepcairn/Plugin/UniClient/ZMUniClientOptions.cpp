@@ -1,18 +1,13 @@
 #include "Stepcairn/Plugin/UniClient/ZMUniClientOptions.h"
 
+#include "Shared/ZMLib/Preferences/ZMContentFolder.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 
 #include <string>
 
 namespace {
 
-// path with "/" appended when it is not empty and does not end with one.
-std::string asFolder(const char* path) {
-    std::string folder(path);
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
+constexpr const char* kProduct = "Stepcairn";
 
 void readInt(ZMRegistry& registry, const char* key, int& target) {
     int value = 0;
@@ -23,19 +18,17 @@ void readInt(ZMRegistry& registry, const char* key, int& target) {
 }  // namespace
 
 void doUniClientRegistry(ZMUniClientOptions& options) {
-    ZMRegistry registry("Stepcairn");
+    ZMRegistry registry(kProduct);
     char text[kZMPreferenceTextSize] = {};
 
     if (!registry.getkeyvalue("installpath", text))
-        registry.setkeyvalue("installpath", kZMDefaultInstallPath);
+        registry.setkeyvalue("installpath", ZMDefaultInstallFolder(kProduct).c_str());
 
     int firstUse = 0;
     if (!registry.getkeyvalue("firstuse", &firstUse) || firstUse <= 1) {
         registry.setkeyvalue("firstuse", 2);
 
-        char contentPath[1024] = {};
-        registry.getkeyvalue("contentpath", contentPath);
-        const std::string content = asFolder(contentPath);
+        const std::string content = ZMContentFolder(kProduct);
         const std::string presets = content + "Presets/";
         registry.setkeyvalue("presetpath", presets.c_str());
         registry.setkeyvalue("presetpath0", presets.c_str());
@@ -50,9 +43,7 @@ void doUniClientRegistry(ZMUniClientOptions& options) {
         registry.setkeyvalue("lockMatrixPosition", 0);
         registry.setkeyvalue("AutoSoloUser", 0);
 
-        char installPath[kZMPreferenceTextSize] = {};
-        registry.getkeyvalue("installpath", installPath);
-        registry.setkeyvalue("samplePath", (asFolder(installPath) + "Demo Sounds/Straight Beat.wav").c_str());
+        registry.setkeyvalue("samplePath", (ZMInstallFolder(kProduct) + "Demo Sounds/Straight Beat.wav").c_str());
     }
 
     int ignorePrgChange = 0;

@@ -13,13 +13,11 @@ struct ZMUniClientOptions {
     int CCRecallLock = 1;
 };
 
-// Install folder written when "installpath" is missing.
-constexpr const char* kZMDefaultInstallPath = "/Applications/Orvane Audio/Stepcairn/";
-
 // [main] Under the identifier of "Stepcairn": stores "installpath" when
-// missing; on first use ("firstuse" missing, no integer, or 1 or less) stores
-// "firstuse" 2 and the default folders (below "contentpath", which is only
-// read), the option defaults and the demo sample path. Then reads the options
+// missing (the user data folder's "Orvane Audio/Stepcairn/",
+// ZMDefaultInstallFolder); on first use ("firstuse" missing, no integer, or 1 or less) stores
+// "firstuse" 2 and the default folders (below the content folder, ZMContentFolder:
+// "contentpath", which is only read, else the install folder), the option defaults and the demo sample path. Then reads the options
 // back into options: programChanges is 1.0 when "ignorePrgChange" exists and is
 // not 1, else 0.0; each int keeps its value when its key is missing.
 void doUniClientRegistry(ZMUniClientOptions& options);

@@ -3,7 +3,13 @@
 // wheel and key events from xdotool, a capture of the redraw, a drop from a
 // test XDND source, and `stepcairn edit` zoomed and closed.
 #include "Platform/VSTGUI/X11/X11Window.h"
-#include "tests/support/TempDir.h"
+#include "Host/HostStateFile.h"
+#include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
+#include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+#include "tests/support/PicturePixels.h"
+#include "tests/support/ScopedUserFolders.h"
+#include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
 // Xlib's macros (None, Bool, ...) come after the test framework's headers.
@@ -17,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -376,10 +383,10 @@ std::string bytesOf(const std::string& path) {
 
 TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
     NEED_XVFB();
-    testsupport::TempDir dir;
-    // Private preferences: the zoom is stored there.
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    const std::string a = dir.file("a.state"), b = dir.file("b.state");
+    // Private preferences (the zoom is stored there) and a private data
+    // folder for the presets the first run writes.
+    testsupport::ScopedUserFolders folders;
+    const std::string a = folders.scratch() + "/a.state", b = folders.scratch() + "/b.state";
     EXPECT_EQ(0, editSession({"--save-state", a}, [](Display*, Window) {}));
     std::pair<int, int> before{0, 0}, after{0, 0};
     EXPECT_EQ(0, editSession({"--load-state", a, "--save-state", b}, [&](Display* d, Window w) {
@@ -390,7 +397,6 @@ TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
                   while (Clock::now() < end && (after = editorWindowSize(d, &found)).first != 1126)
                       usleep(20000);
               }));
-    unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(std::make_pair(1024, 640), before);
     EXPECT_EQ(std::make_pair(1126, 704), after);
     EXPECT_FALSE(bytesOf(a).empty());
@@ -398,3 +404,166 @@ TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
 }
 
 }  // namespace
+
+// ---- The whole editor in `stepcairn edit`
+
+// What the window shows at a point: the identifiable picture (id from 1000)
+// and its source row; {-1, -1} when it cannot be read.
+testsupport::PictureSpot spotAt(Display* d, Window w, int x, int y) {
+    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {-1, -1};
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    testsupport::PictureSpot spot = testsupport::decodePicturePixel({static_cast<std::uint8_t>((p >> 16) & 0xff),
+                                                                     static_cast<std::uint8_t>((p >> 8) & 0xff),
+                                                                     static_cast<std::uint8_t>(p & 0xff)});
+    spot.id += 1000;
+    return spot;
+}
+
+// Waits (at most 10 s) until the condition holds.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+std::string xdo(Window w, const std::string& actions) {
+    return "xdotool mousemove --window " + std::to_string(w) + " " + actions + " >/dev/null 2>&1";
+}
+
+TEST(StepcairnEdit, TheWholeEditorLoadsAFactoryPresetTakesEditsAndZooms) {
+    NEED_XVFB();
+    // Private preferences and data folder; the pictures are the identifiable
+    // ones; the step matrix opens at a stored corner.
+    testsupport::UniClientEnvironment env;
+    env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/identifiable");
+    const std::string a = env.folders.scratch() + "/a.state", b = env.folders.scratch() + "/b.state";
+    {
+        // A new instance's state; making it also writes the first-use
+        // defaults, which the matrix corner below then overrides.
+        auto fresh = testsupport::makeUniClient();
+        void* data = nullptr;
+        const VstInt32 size = fresh->getChunk(&data, false);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        std::string error;
+        ASSERT_TRUE(HostStateFile::write(a, std::vector<std::uint8_t>(bytes, bytes + size), &error)) << error;
+    }
+    setkeyvalue("lockMatrixPosition", 1);
+    setkeyvalue("MatrixPosX", 300);
+    setkeyvalue("MatrixPosY", 200);
+
+    // The browser lists the "Factory" bank by name: its second preset. The
+    // program writes the bank before its window opens.
+    std::string preset = env.folders.installFolder() + "Presets/Factory/Crunch Grid.zmS";
+    auto expected = testsupport::makeUniClient();
+    int order[6] = {0, 1, 2, 3, 4, 5};
+    auto rowOf = [&](int lane) {
+        for (int r = 0; r < 6; ++r)
+            if (order[r] == lane)
+                return r;
+        return -1;
+    };
+    const int loop = ZMGridwarpEngine::kLoop;
+    const CRect entry = s_OtherMatrixRects[10];  // "LOOP x4"
+    const testsupport::PictureSpot loopX4{1065, 37 * 10};
+    std::pair<int, int> zoomed{0, 0};
+    std::string failure;
+    EXPECT_EQ(
+        0, editSession({"--load-state", a, "--save-state", b}, [&](Display* d, Window w) {
+            auto seen = [&](int x, int y) {
+                const testsupport::PictureSpot s = spotAt(d, w, x, y);
+                return " (" + std::to_string(x) + ", " + std::to_string(y) + " shows " + std::to_string(s.id) + " row "
+                       + std::to_string(s.row) + ")";
+            };
+            auto click = [&](int x, int y) { sh(xdo(w, std::to_string(x) + " " + std::to_string(y) + " click 1")); };
+            // Text on a preset row: a pixel there that is not the list's
+            // background picture.
+            auto rowHasText = [&](int y) {
+                const int background = spotAt(d, w, 506, y).id;
+                for (int x = 510; x < 650; x += 2)
+                    if (spotAt(d, w, x, y).id != background)
+                        return true;
+                return false;
+            };
+            // The window shows the background before anything is clicked.
+            if (!waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; })) {
+                failure = "the window does not show the editor" + seen(10, 300);
+                return;
+            }
+            // The preset name opens the browser (its frame's corner).
+            click(470, 103);
+            if (!waitUntil([&] { return spotAt(d, w, 303, 527).id == 1005; })) {
+                failure = "the preset name did not open the browser" + seen(303, 527);
+                return;
+            }
+            // "Factory", the first folder, lists its presets; a click on the
+            // second row loads that preset.
+            click(400, 229);
+            if (!waitUntil([&] { return rowHasText(249); })) {
+                failure = "the Factory bank shows no second preset";
+                return;
+            }
+            click(560, 249);
+            if (!waitUntil([&] { return testsupport::fileExists(preset) && expected->load(preset.data()) == 1; })) {
+                failure = "no preset file " + preset;
+                return;
+            }
+            expected->engine.getLaneOrder(order);
+            // The preset name again closes the browser.
+            click(470, 103);
+            if (!waitUntil([&] { return spotAt(d, w, 303, 527).id != 1005; })) {
+                failure = "the browser stays open" + seen(303, 527);
+                return;
+            }
+            // Loop step 3, then "LOOP x4" in the matrix.
+            click(226 + 40 * 3 + 18, 260 + 50 * rowOf(loop) + 18);
+            if (!waitUntil([&] { return spotAt(d, w, 300 + 24 + 46, 200 + 50 + 2).id == 1146; })) {
+                failure = "the Loop matrix did not open" + seen(300 + 24 + 46, 200 + 50 + 2);
+                return;
+            }
+            click(300 + static_cast<int>(entry.left) + 5, 200 + static_cast<int>(entry.top) + 5);
+            if (!waitUntil([&] { return spotAt(d, w, 346, 260 + 50 * rowOf(loop)) == loopX4; })) {
+                failure = "Loop step 3 does not show LOOP x4" + seen(346, 260 + 50 * rowOf(loop));
+                return;
+            }
+            // Row 0's lane dragged to row 5.
+            sh(xdo(w, "100 283 mousedown 1") + "; " + xdo(w, "100 400") + "; " + xdo(w, "100 533 mouseup 1"));
+            const int first = order[0];
+            for (int r = 0; r < 5; ++r)
+                order[r] = order[r + 1];
+            order[5] = first;
+            if (!waitUntil([&] { return spotAt(d, w, 346, 260 + 50 * rowOf(loop)) == loopX4; })) {
+                failure = "the moved rows do not show Loop step 3 in its new row" + seen(346, 260 + 50 * rowOf(loop));
+                return;
+            }
+            // Ctrl with keypad plus: 110 %.
+            sh(xdo(w, "100 100 key ctrl+KP_Add"));
+            Window found = 0;
+            waitUntil([&] { return (zoomed = editorWindowSize(d, &found)).first == 1126; });
+        }));
+    EXPECT_EQ("", failure);
+    EXPECT_EQ(std::make_pair(1126, 704), zoomed);
+
+    // The saved state: the preset with Loop step 3 at 11 and the new order.
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(HostStateFile::read(b, &bytes, &error)) << error;
+    auto saved = testsupport::makeUniClient();
+    ASSERT_EQ(1, saved->setChunk(bytes.data(), static_cast<VstInt32>(bytes.size()), false));
+    EXPECT_EQ("Crunch Grid", saved->programName);
+    EXPECT_EQ(expected->engine.tempoMode, saved->engine.tempoMode);
+    expected->engine.stepLists[loop].setValue(0, 3, 11.f);
+    for (int lane = 0; lane < 6; ++lane)
+        for (unsigned long i = 0; i < 16; ++i)
+            EXPECT_EQ(expected->engine.stepLists[lane].getValue(0, i), saved->engine.stepLists[lane].getValue(0, i))
+                << "lane " << lane << " step " << i;
+    int savedOrder[6];
+    saved->engine.getLaneOrder(savedOrder);
+    EXPECT_EQ(std::to_array(order), std::to_array(savedOrder));
+}

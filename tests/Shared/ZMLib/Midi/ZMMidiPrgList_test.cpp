@@ -432,22 +432,30 @@ TEST_F(PrgListTest, AddChunkLoadsAPresetFileIntoASlot) {
     EXPECT_EQ(section, sectionOf(list));
 }
 
-TEST_F(PrgListTest, TheFolderLiesBelowTheContentPath) {
+TEST_F(PrgListTest, TheFolderLiesBelowTheContentFolder) {
     ScopedUserFolders folders;
+    // Each case adds its preference to the ones before it.
     struct Case {
-        const char* content;
+        const char* key;
+        const char* value;
         std::string folder;
     };
     const Case cases[] = {
-        {nullptr, "Midi Prg List/"},
-        {"/data/Stepcairn", "/data/Stepcairn/Midi Prg List/"},
-        {"/data/Stepcairn/", "/data/Stepcairn/Midi Prg List/"},
+        {nullptr, nullptr, folders.installFolder() + "Midi Prg List/"},  // the default install folder
+        {"installpath", "/opt/sc", "/opt/sc/Midi Prg List/"},
+        {"contentpath", "", "/opt/sc/Midi Prg List/"},  // empty counts as missing
+        {"contentpath", "/data/Stepcairn", "/data/Stepcairn/Midi Prg List/"},
+        {"contentpath", "/data/Stepcairn/", "/data/Stepcairn/Midi Prg List/"},
     };
     for (const Case& c : cases) {
-        if (c.content)
-            setkeyvalue("contentpath", c.content);
-        EXPECT_EQ(c.folder, ZMMidiPrgList::getMidiProgramListsFolder());
+        if (c.key)
+            setkeyvalue(c.key, c.value);
+        EXPECT_EQ(c.folder, ZMMidiPrgList::getMidiProgramListsFolder()) << (c.value ? c.value : "-");
     }
+    // Without HOME or XDG_DATA_HOME there is no default: bare relative names.
+    ScopedUserFolders bare;
+    bare.setVariable("HOME", std::nullopt);
+    EXPECT_EQ("Midi Prg List/", ZMMidiPrgList::getMidiProgramListsFolder());
 }
 
 TEST_F(PrgListTest, SaveClassStoresAWholeListFile) {

@@ -168,7 +168,7 @@ TEST_F(EditorTest, HelpOpensTheManualBelowTheInstallFolder) {
         std::vector<std::string> opened;
     };
     const Case cases[] = {
-        {std::nullopt, {"/Applications/Orvane Audio/Stepcairn/Manual/"}},  // as written on first use
+        {std::nullopt, {env.folders.installFolder() + "Manual/"}},  // as written on first use
         {"/opt/stepcairn", {"/opt/stepcairn/Manual/"}},
         {"/opt/stepcairn/", {"/opt/stepcairn/Manual/"}},
         {"", {}},  // no install folder: nothing opens

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 using testsupport::ScopedUserFolders;
@@ -26,9 +27,11 @@ std::string text(const char* key) {
     return registry.getkeyvalue(key, out) ? std::string(out) : std::string("<missing>");
 }
 
-std::map<std::string, std::string> defaultsBelow(const std::string& content) {
+// The first-use values with the install folder of folders and the given
+// content folder.
+std::map<std::string, std::string> defaultsBelow(const ScopedUserFolders& folders, const std::string& content) {
     return {
-        {"installpath", "/Applications/Orvane Audio/Stepcairn/"},
+        {"installpath", folders.installFolder()},
         {"firstuse", "2"},
         {"presetpath", content + "Presets/"},
         {"presetpath0", content + "Presets/"},
@@ -41,7 +44,7 @@ std::map<std::string, std::string> defaultsBelow(const std::string& content) {
         {"ignorePrgChange", "1"},
         {"lockMatrixPosition", "0"},
         {"AutoSoloUser", "0"},
-        {"samplePath", "/Applications/Orvane Audio/Stepcairn/Demo Sounds/Straight Beat.wav"},
+        {"samplePath", folders.installFolder() + "Demo Sounds/Straight Beat.wav"},
     };
 }
 
@@ -55,9 +58,9 @@ void expectValues(const std::map<std::string, std::string>& values) {
 TEST(ZMUniClientOptions, FirstUseWritesTheDefaults) {
     struct Case {
         const char* contentPath;
-        std::string folder;
+        const char* folder;  // null: the install folder
     };
-    const Case cases[] = {{"/c", "/c/"}, {"/c/", "/c/"}, {nullptr, ""}, {"", ""}};
+    const Case cases[] = {{"/c", "/c/"}, {"/c/", "/c/"}, {nullptr, nullptr}, {"", nullptr}};
     for (const Case& c : cases) {
         ScopedUserFolders folders;
         ZMRegistry registry("Stepcairn");
@@ -66,7 +69,7 @@ TEST(ZMUniClientOptions, FirstUseWritesTheDefaults) {
         }
         ZMUniClientOptions options;
         doUniClientRegistry(options);
-        expectValues(defaultsBelow(c.folder));
+        expectValues(defaultsBelow(folders, c.folder ? c.folder : folders.installFolder()));
         // The content folder is only read.
         EXPECT_EQ(c.contentPath ? std::string(c.contentPath) : "<missing>", text("contentpath"));
         // Read back: "ignorePrgChange" 1 disables program changes; the other
@@ -91,7 +94,7 @@ TEST(ZMUniClientOptions, ADamagedStoreIsKeptBeforeTheDefaultsAreWritten) {
     ZMUniClientOptions options;
     doUniClientRegistry(options);
     const std::string said = testing::internal::GetCapturedStderr();
-    expectValues(defaultsBelow(""));
+    expectValues(defaultsBelow(folders, folders.installFolder()));
     const auto kept = testsupport::readFileBytes(file + ".damaged");
     EXPECT_EQ(damaged, std::string(kept.begin(), kept.end()));
     EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
@@ -147,7 +150,7 @@ TEST(ZMUniClientOptions, FirstUseOneRewritesEveryDefault) {
         registry.setkeyvalue("AutoSoloUser", 1);
         ZMUniClientOptions options;
         doUniClientRegistry(options);
-        EXPECT_EQ(c.rewrites ? "Presets/" : "/mine/", text("presetpath")) << c.firstUse;
+        EXPECT_EQ(c.rewrites ? folders.installFolder() + "Presets/" : "/mine/", text("presetpath")) << c.firstUse;
         EXPECT_EQ(c.rewrites ? 0 : 1, options.AutoSoloUser) << c.firstUse;
         EXPECT_EQ(c.rewrites ? "2" : std::to_string(c.firstUse), text("firstuse"));
     }
@@ -159,7 +162,7 @@ TEST(ZMUniClientOptions, InstallPathIsWrittenWheneverMissing) {
     registry.setkeyvalue("firstuse", 2);
     ZMUniClientOptions options;
     doUniClientRegistry(options);
-    EXPECT_EQ("/Applications/Orvane Audio/Stepcairn/", text("installpath"));
+    EXPECT_EQ(folders.installFolder(), text("installpath"));
     EXPECT_EQ("<missing>", text("presetpath"));
 
     // On first use the sample path is built from the stored install folder.
@@ -168,6 +171,31 @@ TEST(ZMUniClientOptions, InstallPathIsWrittenWheneverMissing) {
     doUniClientRegistry(options);
     EXPECT_EQ("/opt/sc", text("installpath"));
     EXPECT_EQ("/opt/sc/Demo Sounds/Straight Beat.wav", text("samplePath"));
+    EXPECT_EQ("/opt/sc/Presets/", text("presetpath"));  // the install folder serves as content folder
+}
+
+TEST(ZMUniClientOptions, TheInstallFolderFollowsTheUserDataFolder) {
+    // XDG_DATA_HOME: unset, empty, relative, or an absolute folder (with and
+    // without a trailing slash) below the test's scratch folder.
+    struct Case {
+        std::optional<std::string> dataHome;
+        bool belowHome;  // else below <scratch>/data
+    };
+    const Case cases[] = {
+        {std::nullopt, true}, {"", true}, {"relative/data", true}, {"/data", false}, {"/data/", false}};
+    for (const Case& c : cases) {
+        ScopedUserFolders folders;
+        const std::string data = folders.scratch() + "/data";
+        std::optional<std::string> value = c.dataHome;
+        if (value && value->starts_with("/"))
+            value = folders.scratch() + *value;
+        folders.setVariable("XDG_DATA_HOME", value);
+        ZMUniClientOptions options;
+        doUniClientRegistry(options);
+        const std::string install = c.belowHome ? folders.installFolder() : data + "/Orvane Audio/Stepcairn/";
+        EXPECT_EQ(install, text("installpath")) << (c.dataHome ? *c.dataHome : "unset");
+        EXPECT_EQ(install + "Midi Prg List/", text("midiprglistpath"));
+    }
 }
 
 TEST(ZMUniClientOptions, ReadBack) {

@@ -194,7 +194,7 @@ TEST_F(UniClientTest, ConstructionWritesFirstUseDefaultsAndReadsTheOptions) {
         ZMRegistry registry("Stepcairn");
         char path[kZMPreferenceTextSize] = {};
         EXPECT_TRUE(registry.getkeyvalue("installpath", path));
-        EXPECT_STREQ("/Applications/Orvane Audio/Stepcairn/", path);
+        EXPECT_EQ(env.folders.installFolder(), path);
     }
     ZMRegistry registry("Stepcairn");
     registry.setkeyvalue("AutoSoloUser", 1);
@@ -306,7 +306,7 @@ TEST_F(UniClientTest, TheProductsTailOperations) {
     EXPECT_TRUE(OSDocumentOpen::requests().empty());
     EXPECT_TRUE(env.messages.messages.empty());
     e->openHelp(e);
-    EXPECT_EQ((std::vector<std::string>{"/Applications/Orvane Audio/Stepcairn/Manual/"}), OSDocumentOpen::requests());
+    EXPECT_EQ((std::vector<std::string>{env.folders.installFolder() + "Manual/"}), OSDocumentOpen::requests());
     OSDocumentOpen::clearRequests();
 }
 
