@@ -231,9 +231,7 @@ TEST_F(ServicesTest, EachGesturePushesItsUndoCommand) {
         {"dice", [&] { return "click " + centre(QXHead::kTagRandomAll) + "\n"; }, "Full Chunk"},
         {"preset name", [] { return std::string("click 470 103\n"); }, nullptr},  // opens the browser only
         {"bank", [] { return std::string("click 400 229\n"); }, nullptr},         // "Factory" lists its presets
-        // A preset file loads without an undo step of its own (the browser's
-        // rule; its program slots push one).
-        {"preset", [] { return std::string("click 560 249\n"); }, nullptr},
+        {"preset", [] { return std::string("click 560 249\n"); }, "Full Chunk"},
     };
     for (const Gesture& g : gestures) {
         SCOPED_TRACE(g.name);

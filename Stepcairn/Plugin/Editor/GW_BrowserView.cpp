@@ -394,12 +394,15 @@ bool GW_BrowserView::loadCurrentSelectedPreset() {
         return false;
     std::vector<char> buffer(path.begin(), path.end());
     buffer.push_back('\0');
+    // The state before the load, kept for undo once the file loaded.
+    auto command = std::make_unique<ZMCommandRememberChunk>(client);
     if (client->load(buffer.data()) != 1) {
         presetList->selected = presetList->previousSelected;
         presetList->needsRedraw = true;
         presetList->setDirty(true);
         return false;
     }
+    client->undoList.addCommand(command.release());
     if (shared(client->storeKeyHeld))
         client->save(buffer.data());
     shownPreset = presetList->selected;

@@ -152,6 +152,8 @@ TEST_F(Browser, ListsFoldersAndPresetsInDisplayOrder) {
 
 TEST_F(Browser, AClickLoadsThePresetAsTheHostWould) {
     selectFolder("alpha");
+    const Words initial = stateWords(c());
+    const std::size_t commands = c().undoList.getNumCommands();
     b().presetList->selected = 2;
     b().valueChanged(b().presetList);
     auto fresh = testsupport::makeUniClient();
@@ -159,14 +161,20 @@ TEST_F(Browser, AClickLoadsThePresetAsTheHostWould) {
     ASSERT_EQ(1, fresh->load(path.data()));
     EXPECT_EQ(stateWords(*fresh), stateWords(c()));
     EXPECT_EQ("Tight Loop", c().programName);
+    // One "Full Chunk" step, which gives the state before the load back.
+    ASSERT_EQ(commands + 1, c().undoList.getNumCommands());
 
-    // A damaged file: the state stays, the selection returns.
+    // A damaged file: the state stays, the selection returns, no step.
     const Words before = stateWords(c());
     b().presetList->selected = 1;
     b().presetList->previousSelected = 2;
     EXPECT_FALSE(b().loadCurrentSelectedPreset());
     EXPECT_EQ(2, b().presetList->selected);
     EXPECT_EQ(before, stateWords(c()));
+    EXPECT_EQ(commands + 1, c().undoList.getNumCommands());
+
+    c().undoList.undo(&c());
+    EXPECT_EQ(initial, stateWords(c()));
 }
 
 TEST_F(Browser, KeyOffsetAndSlotNotes) {
