@@ -1,6 +1,7 @@
 #include "Platform/OS/OSPreferences.h"
 
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSUserFolders.h"
 
 #include <sys/stat.h>
 
@@ -278,26 +279,10 @@ bool save(const std::string& path, const Store& store) {
     return writer.commit();
 }
 
-std::string absoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    return (value && value[0] == '/') ? std::string(value) : std::string();
-}
-
 }  // namespace
 
 std::string OSPreferences::storeFolder() {
-    std::string folder = absoluteVariable("XDG_CONFIG_HOME");
-    if (folder.empty()) {
-        folder = absoluteVariable("HOME");
-        if (folder.empty())
-            return folder;
-        if (folder.back() != '/')
-            folder += '/';
-        folder += ".config";
-    }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    return osXdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 std::string OSPreferences::storePath(const std::string& identifier) {

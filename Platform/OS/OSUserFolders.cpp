@@ -15,17 +15,21 @@ std::string absoluteVariable(const char* name) {
 
 }  // namespace
 
-std::string osUserDataFolder() {
-    std::string folder = absoluteVariable("XDG_DATA_HOME");
+std::string osXdgFolder(const char* variable, const char* homeRelative) {
+    std::string folder = absoluteVariable(variable);
     if (folder.empty()) {
         folder = absoluteVariable("HOME");
         if (folder.empty())
             return folder;
         if (folder.back() != '/')
             folder += '/';
-        folder += ".local/share";
+        folder += homeRelative;
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+std::string osUserDataFolder() {
+    return osXdgFolder("XDG_DATA_HOME", ".local/share");
 }

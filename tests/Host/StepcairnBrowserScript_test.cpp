@@ -10,6 +10,7 @@
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "tests/support/PicturePixels.h"
+#include "tests/support/SnapshotRuns.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@
 
 namespace {
 
-int runProgram(const std::vector<std::string>& args) {
-    std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
-    for (const auto& a : args)
-        command += " '" + a + "'";
-    command += " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
+using testsupport::runStepcairn;
 
 TEST(BrowserScript, APresetDraggedOntoASlotReachesTheSavedState) {
     testsupport::UniClientEnvironment env;
@@ -64,7 +59,7 @@ TEST(BrowserScript, APresetDraggedOntoASlotReachesTheSavedState) {
         out << "click 400 100\nwait 30\nclick 593 156\nwait 30\n"
                "press 300 249\nmove 308 249\nmove 600 329\nwait 30\nrelease 600 329\nwait 30\n";
     }
-    ASSERT_EQ(0, runProgram(
+    ASSERT_EQ(0, runStepcairn(
                      {"snapshot", "--load-state", start, "--script", script, "--save-state", saved, "--out", picture}));
 
     std::vector<std::uint8_t> bytes;
@@ -81,15 +76,7 @@ TEST(BrowserScript, APresetDraggedOntoASlotReachesTheSavedState) {
     EXPECT_EQ(1.f, client->programChanges);
     EXPECT_EQ(0, getkeyvalue("ignorePrgChange"));
 
-    std::ifstream in(picture, std::ios::binary);
-    const std::vector<unsigned char> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto* bitmap = new VSTGUI::CBitmap(nullptr, 0, 0);
-    ASSERT_TRUE(bitmap->loadFromMemory(png.data(), png.size()));
-    VSTGUI::COffscreenContext image(nullptr, bitmap->getWidth(), bitmap->getHeight());
-    bitmap->draw(&image, VSTGUI::CRect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
-    bitmap->forget();
-    const VSTGUI::CColor c = image.getPixel(79, 527);
-    EXPECT_EQ(1005, testsupport::decodePicturePixel({c.red, c.green, c.blue}).id + 1000);
+    EXPECT_EQ(1005, testsupport::pngPictureAt(picture, 79, 527).id);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "tests/support/PicturePixels.h"
+#include "tests/support/SnapshotRuns.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@
 namespace {
 
 using Row = std::array<float, 16>;
-
-int runProgram(const std::vector<std::string>& args) {
-    std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
-    for (const auto& a : args)
-        command += " '" + a + "'";
-    command += " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
 
 struct GridScript : ::testing::Test {
     GridScript() {
@@ -58,19 +51,7 @@ struct GridScript : ::testing::Test {
     // Runs the script on the start state in a fresh process; the state it
     // saved, loaded into a client.
     testsupport::UniClientPtr run(const std::string& script) {
-        {
-            std::ofstream out(scriptPath);
-            out << script;
-        }
-        EXPECT_EQ(runProgram({"snapshot", "--load-state", start, "--script", scriptPath, "--save-state", saved, "--out",
-                              picture}),
-                  0);
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(HostStateFile::read(saved, &bytes, &error)) << error;
-        auto client = testsupport::makeUniClient();
-        EXPECT_EQ(client->setChunk(bytes.data(), static_cast<VstInt32>(bytes.size()), false), 1);
-        return client;
+        return testsupport::runSnapshotScript({start, scriptPath, saved, picture}, script);
     }
     static Row row(ZMUniClient& client, int lane) {
         Row r;
@@ -134,18 +115,10 @@ TEST_F(GridScript, LockedMatrixOpensWhereTheLastProcessLeftIt) {
     run("click " + at(1, 4) + "\nwait 30\ndrag 50 10 350 210\nwait 30\nclick 513 229\nwait 30\n");
     env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/identifiable");
     run("click " + at(1, 4) + "\nwait 30\n");
-    std::ifstream in(picture, std::ios::binary);
-    const std::vector<unsigned char> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto* bitmap = new VSTGUI::CBitmap(nullptr, 0, 0);
-    ASSERT_TRUE(bitmap->loadFromMemory(png.data(), png.size()));
-    VSTGUI::COffscreenContext image(nullptr, bitmap->getWidth(), bitmap->getHeight());
-    bitmap->draw(&image, VSTGUI::CRect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
-    bitmap->forget();
     // The Loop matrix's background picture from (24, 50) inside it, beside
     // the selection mark of the first entry.
-    const VSTGUI::CColor c = image.getPixel(300 + 24 + 46, 200 + 50 + 2);
-    const testsupport::PictureSpot spot = testsupport::decodePicturePixel({c.red, c.green, c.blue});
-    EXPECT_EQ(spot.id + 1000, 1146);
+    const testsupport::PictureSpot spot = testsupport::pngPictureAt(picture, 300 + 24 + 46, 200 + 50 + 2);
+    EXPECT_EQ(spot.id, 1146);
     EXPECT_EQ(spot.row, 2);
 }
 

@@ -4,6 +4,7 @@
 #include "Host/HostStateFile.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+#include "tests/support/SnapshotRuns.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-int runProgram(const std::vector<std::string>& args) {
-    std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
-    for (const auto& a : args)
-        command += " '" + a + "'";
-    command += " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
 
 std::vector<float> rowsOf(ZMUniClient& client) {
     std::vector<float> rows;
@@ -46,19 +39,7 @@ struct HeadScript : ::testing::Test {
         ASSERT_TRUE(HostStateFile::write(start, std::vector<std::uint8_t>(bytes, bytes + size), &error)) << error;
     }
     testsupport::UniClientPtr run(const std::string& script) {
-        {
-            std::ofstream out(scriptPath);
-            out << "wait 30\n" << script;
-        }
-        EXPECT_EQ(runProgram({"snapshot", "--load-state", start, "--script", scriptPath, "--save-state", saved, "--out",
-                              picture}),
-                  0);
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(HostStateFile::read(saved, &bytes, &error)) << error;
-        auto client = testsupport::makeUniClient();
-        EXPECT_EQ(client->setChunk(bytes.data(), static_cast<VstInt32>(bytes.size()), false), 1);
-        return client;
+        return testsupport::runSnapshotScript({start, scriptPath, saved, picture}, "wait 30\n" + script);
     }
 
     testsupport::UniClientEnvironment env;

@@ -359,6 +359,24 @@ void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPo
     drawPart(context, dest, offset, alpha / 255.0, false);
 }
 
+namespace {
+
+// Saves cr's state and clips it to the context's clip and the target rect
+// (the caller restores).
+void saveClippedTo(cairo_t* cr, const CRect& clip, const CRect& target) {
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(clip.left), static_cast<double>(clip.top),
+                    static_cast<double>(clip.width()), static_cast<double>(clip.height()));
+    cairo_clip(cr);
+    cairo_rectangle(cr, static_cast<double>(target.left), static_cast<double>(target.top),
+                    static_cast<double>(target.width()), static_cast<double>(target.height()));
+    cairo_clip(cr);
+}
+
+}  // namespace
+
 void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, double alpha, bool keyed) {
     if (context == nullptr || dest.isEmpty()) {
         return;
@@ -400,16 +418,7 @@ void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& o
 
     context->beginDrawing();
     cairo_t* cr = context->surface().cr;
-    const CRect& clip = context->getClipRect();
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, static_cast<double>(clip.left), static_cast<double>(clip.top),
-                    static_cast<double>(clip.width()), static_cast<double>(clip.height()));
-    cairo_clip(cr);
-    cairo_rectangle(cr, static_cast<double>(target.left), static_cast<double>(target.top),
-                    static_cast<double>(target.width()), static_cast<double>(target.height()));
-    cairo_clip(cr);
+    saveClippedTo(cr, context->getClipRect(), target);
     cairo_set_source_surface(cr, source, static_cast<double>(originX), static_cast<double>(originY));
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     if (alpha >= 1.0) {
@@ -439,16 +448,7 @@ void CBitmap::drawTiled(CDrawContext* context, const CRect& dest, const CPoint& 
     }
     context->beginDrawing();
     cairo_t* cr = context->surface().cr;
-    const CRect& clip = context->getClipRect();
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, static_cast<double>(clip.left), static_cast<double>(clip.top),
-                    static_cast<double>(clip.width()), static_cast<double>(clip.height()));
-    cairo_clip(cr);
-    cairo_rectangle(cr, static_cast<double>(target.left), static_cast<double>(target.top),
-                    static_cast<double>(target.width()), static_cast<double>(target.height()));
-    cairo_clip(cr);
+    saveClippedTo(cr, context->getClipRect(), target);
     cairo_set_source_surface(cr, pixels->image, static_cast<double>(origin.x + ctxOffset.x),
                              static_cast<double>(origin.y + ctxOffset.y));
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
