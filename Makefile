@@ -5,10 +5,18 @@
 # `make format` (clang-format over every tracked C++ file).
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
 	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 \
-	libx11-dev xvfb xdotool
+	libx11-dev xvfb xdotool ccache
 # Compressed audio files: the media decoder and the tests' encoder (FFmpeg).
 PACKAGES += libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Every build compiles through ccache when it is installed (`make deps`
+# installs it), so a second run recompiles only what changed. The cache lives
+# in build/ccache unless CCACHE_DIR names another. Without ccache the launcher
+# is cleared and the compilers run directly.
+export CCACHE_DIR ?= $(CURDIR)/build/ccache
+LAUNCHER = $$(if command -v ccache >/dev/null 2>&1; then L=ccache; else L=; fi; \
+  echo -DCMAKE_C_COMPILER_LAUNCHER=$$L -DCMAKE_CXX_COMPILER_LAUNCHER=$$L)
 
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -22,7 +30,7 @@ deps:
 	@sh tools/ensure-packages.sh $(PACKAGES)
 
 test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DSTEPCAIRN_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Sanitize -DSTEPCAIRN_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -31,13 +39,13 @@ test: deps
 TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.|^t_Shared_ZMLib_Zones\.|^t_Shared_ZMLib_Grid\.|^t_Shared_ZMLib_TestModules\.|^t_Shared_ZMLib_Sampler|^t_Shared_ZMLib_Delays\.|^t_Shared_ZMLib_Distortion\.|^t_Stepcairn_Plugin_Editor_Threads\.
 
 tsan: deps
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF
+	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS)
 
 # Renders the demo loop through the plug-in and prints where the files are.
@@ -48,7 +56,7 @@ demo: release
 # counts instructions with callgrind, times the Debian LV2 peers and prints
 # one summary table (see bench/run.sh); raw results in build/bench/bench-results.
 bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=OFF
+	cmake -S . -B build/bench -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
 	sh bench/run.sh build/bench
 
@@ -58,7 +66,7 @@ bench: deps
 # build/fuzz/findings/. Stops at the first target that finds a fault.
 fuzz:
 	@sh tools/ensure-packages.sh $(FUZZ_PACKAGES)
-	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B build/fuzz -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DSTEPCAIRN_FUZZ=ON -DSTEPCAIRN_TESTS=OFF -DSTEPCAIRN_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS)
