@@ -43,8 +43,8 @@ struct Popup : ::testing::Test {
     void drag(CPoint p) { rig.frame->onMouseMoved(p, kLButton); }
     // A menu of n rows "row 0" ... opened at (20, 100): taller than the frame,
     // so it opens at the top with its scroll bar.
-    ZMOptionMenu* openTall(int rows, int style = 0) {
-        ZMOptionMenu* m = make(style);
+    ZMOptionMenu* openTall(int rows) {
+        ZMOptionMenu* m = make(0);
         for (int i = 0; i < rows; ++i) {
             m->addEntry(("row " + std::to_string(i)).c_str());
         }
