@@ -172,31 +172,41 @@ const GalleryRegistration knobRegistration{"ZMKnob", 490, 92, knobPage};
 
 // ---- The scroll bars (free: the thumb length is the zoom, a drag moves it).
 
+struct BarSetting {
+    float zoom, position;
+};
+const BarSetting kBars[] = {{0.f, 0.f}, {0.5f, 0.3f}, {0.8f, 1.f}, {0.95f, 0.5f}};
+
+// A press at from, moves halfway and on to `to`, and the release there.
+void drag(GalleryStage& stage, CPoint from, CPoint to) {
+    stage.mouseDown(from.x, from.y);
+    stage.mouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+    stage.mouseMove(to.x, to.y);
+    stage.mouseUp(to.x, to.y);
+    stage.tick();
+}
+
 void scrollbarYPage(GalleryStage& stage) {
-    const float zooms[] = {0.f, 0.5f, 0.8f, 0.95f};
-    const float positions[] = {0.f, 0.3f, 1.f, 0.5f};
+    const auto bar = [&](CCoord x, const BarSetting& b) {
+        auto* made = stage.add(new ZMScrollbarY(CRect(x, 26, x + 16, 186), nullptr, 0, stage.frame,
+                                                stage.keep<float>(b.zoom), stage.keep<float>(b.position)));
+        made->backgroundColour = kPanel;
+        made->thumbColour = kSoft;
+        return made;
+    };
     for (int i = 0; i < 4; ++i) {
         const int x = 16 + i * 70;
         char text[32];
-        std::snprintf(text, sizeof text, "z %.2f p %.1f", static_cast<double>(zooms[i]),
-                      static_cast<double>(positions[i]));
+        std::snprintf(text, sizeof text, "z %.2f p %.1f", static_cast<double>(kBars[i].zoom),
+                      static_cast<double>(kBars[i].position));
         stage.caption(CRect(x - 10, 6, x + 60, 20), text);
-        auto* bar = stage.add(new ZMScrollbarY(CRect(x + 12, 26, x + 28, 186), nullptr, 0, stage.frame,
-                                               stage.keep<float>(zooms[i]), stage.keep<float>(positions[i])));
-        bar->backgroundColour = kPanel;
-        bar->thumbColour = kSoft;
+        bar(x + 12, kBars[i]);
     }
     stage.caption(CRect(286, 6, 380, 20), "dragged down");
-    auto* dragged = stage.add(new ZMScrollbarY(CRect(308, 26, 324, 186), nullptr, 0, stage.frame,
-                                               stage.keep<float>(0.7f), stage.keep<float>(0.f)));
-    dragged->backgroundColour = kPanel;
+    ZMScrollbarY* dragged = bar(308, BarSetting{0.7f, 0.f});
     dragged->thumbColour = kAccent;
     dragged->dragZoom = false;
-    stage.mouseDown(316, 40);
-    stage.mouseMove(316, 80);
-    stage.mouseMove(316, 100);
-    stage.mouseUp(316, 100);
-    stage.tick();
+    drag(stage, CPoint(316, 40), CPoint(316, 100));
 }
 const GalleryRegistration scrollbarYRegistration{"ZMScrollbarY", 380, 196, scrollbarYPage};
 
@@ -204,32 +214,26 @@ void scrollbarXPage(GalleryStage& stage) {
     // The bar's picture is filled with library colour 11 (transparent by
     // default): the page gives it the panel colour.
     ZMLIB::setZMColor(static_cast<ZMColours>(11), kPanel);
-    const auto bar = [&](CCoord y, float zoom, float position) {
-        auto* b = stage.add(new ZMScrollbarX(CRect(10, y, 290, y + 14), nullptr, 0, stage.frame,
-                                             stage.keep<float>(zoom), stage.keep<float>(position)));
-        b->backgroundColour = kSoft;
-        b->fontColour = CColor{90, 94, 102, 255};
-        return b;
+    const auto bar = [&](CCoord y, const BarSetting& b) {
+        auto* made = stage.add(new ZMScrollbarX(CRect(10, y, 290, y + 14), nullptr, 0, stage.frame,
+                                                stage.keep<float>(b.zoom), stage.keep<float>(b.position)));
+        made->backgroundColour = kSoft;
+        made->fontColour = CColor{90, 94, 102, 255};
+        return made;
     };
-    const float zooms[] = {0.f, 0.5f, 0.8f, 0.95f};
-    const float positions[] = {0.f, 0.3f, 1.f, 0.5f};
     for (int i = 0; i < 4; ++i) {
         const int y = 8 + i * 40;
         char text[32];
-        std::snprintf(text, sizeof text, "zoom %.2f, position %.1f", static_cast<double>(zooms[i]),
-                      static_cast<double>(positions[i]));
+        std::snprintf(text, sizeof text, "zoom %.2f, position %.1f", static_cast<double>(kBars[i].zoom),
+                      static_cast<double>(kBars[i].position));
         stage.caption(CRect(10, y, 300, y + 14), text);
-        bar(y + 16, zooms[i], positions[i]);
+        bar(y + 16, kBars[i]);
     }
     stage.caption(CRect(10, 168, 300, 182), "dragged right from 0");
-    ZMScrollbarX* dragged = bar(184, 0.7f, 0.f);
+    ZMScrollbarX* dragged = bar(184, BarSetting{0.7f, 0.f});
     dragged->dragZoom = false;
     dragged->backgroundColour = kAccent;
-    stage.mouseDown(30, 190);
-    stage.mouseMove(70, 190);
-    stage.mouseMove(100, 190);
-    stage.mouseUp(100, 190);
-    stage.tick();
+    drag(stage, CPoint(30, 190), CPoint(100, 190));
 }
 const GalleryRegistration scrollbarXRegistration{"ZMScrollbarX", 300, 208, scrollbarXPage};
 

@@ -1,7 +1,7 @@
 #include "Shared/ZMLib/GUI/Graphs/ZMScopeView.h"
 
 ZMScopeView::ZMScopeView(CRect size, CControlListener* listener, int tag, ZMFrame* frame)
-    : ZMControl(size, listener, tag, frame),
+    : ZMGraphControl(size, listener, tag, frame),
       ringRenderer(size, nullptr, nullptr, 0) {}
 
 void ZMScopeView::update(CDrawContext* context) {
@@ -53,24 +53,6 @@ void ZMScopeView::drawRect(CDrawContext* context, const CRect& updateRect) {
         drawSteps(context, &updateRect);
     }
     setDirty(false);
-}
-
-CMouseEventResult ZMScopeView::onMouseDown(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult ZMScopeView::onMouseUp(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult ZMScopeView::onMouseMoved(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
 }
 
 void ZMScopeView::setViewSize(const CRect& rect, bool invalidate) {

@@ -5,10 +5,10 @@
 // Each frame is sampled and rendered at most once between two copies: an
 // idle tick renders, the next draw copies, and only then does the following
 // tick sample again. It takes no mouse input.
-#include "Shared/ZMLib/GUI/Core/ZMControl.h"
+#include "Shared/ZMLib/GUI/Graphs/ZMGraphControl.h"
 #include "Shared/ZMLib/GUI/Raster/ZMBufferDraw.h"
 
-class ZMScopeView : public ZMControl {
+class ZMScopeView : public ZMGraphControl {
 public:
     // [main] No ring yet (the owner sets ringRenderer.ring, .position and
     // .length, and drawStyle); the ring renderer's grey and green colours.
@@ -25,10 +25,6 @@ public:
     void draw(CDrawContext* context) override;
     // [main] As draw, copying only the part of the view inside updateRect.
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
-    // [main] Not handled: clicks go on to the views beneath.
-    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
-    CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     // [main] Unless a rendering waits for its copy: samples the ring, renders
     // in drawStyle (0 filled, 1 inverted, 2 bipolar, anything else nothing)
     // and marks the view dirty.

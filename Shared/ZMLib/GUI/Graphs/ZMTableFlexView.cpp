@@ -1,7 +1,7 @@
 #include "Shared/ZMLib/GUI/Graphs/ZMTableFlexView.h"
 
 ZMTableFlexView::ZMTableFlexView(CRect size, CControlListener* listener, int tag, ZMFrame* frame)
-    : ZMControl(size, listener, tag, frame),
+    : ZMGraphControl(size, listener, tag, frame),
       renderer(size) {
     renderer.allocDrawBuffer();
 }
@@ -45,24 +45,6 @@ void ZMTableFlexView::drawRect(CDrawContext* context, const CRect& updateRect) {
         renderer.pixelBuffer->drawPart(context, size, updateRect);
     }
     setDirty(false);
-}
-
-CMouseEventResult ZMTableFlexView::onMouseDown(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult ZMTableFlexView::onMouseUp(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult ZMTableFlexView::onMouseMoved(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
 }
 
 void ZMTableFlexView::setViewSize(const CRect& rect, bool invalidate) {

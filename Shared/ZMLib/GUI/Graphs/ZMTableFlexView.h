@@ -4,7 +4,7 @@
 // per pixel column, renders the samples as a filled graph with an optional
 // fading frame, and copies the pixels on every draw. It takes no mouse input:
 // presses go on to the views beneath.
-#include "Shared/ZMLib/GUI/Core/ZMControl.h"
+#include "Shared/ZMLib/GUI/Graphs/ZMGraphControl.h"
 #include "Shared/ZMLib/GUI/Raster/ZMBufferDraw.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ public:
     virtual float getValueAt(float position) = 0;
 };
 
-class ZMTableFlexView : public ZMControl {
+class ZMTableFlexView : public ZMGraphControl {
 public:
     // [main] A renderer for the rect with a zeroed value row; no frame and no
     // source yet (nothing is drawn until one with points is set).
@@ -43,10 +43,6 @@ public:
     void draw(CDrawContext* context) override;
     // [main] The part inside updateRect; creates the surface when none.
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
-    // [main] Not handled.
-    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
-    CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     // [main] While visible: resamples, renders and marks the view dirty.
     void update(CDrawContext* context) override;
     // [main] The control's resize, then the renderer's.

@@ -11,7 +11,7 @@ using zmgraph::readSource;
 using zmgraph::sourceChanged;
 
 ZMWaveFormView::ZMWaveFormView(CRect size, CControlListener* listener, int tag, ZMFrame* frame)
-    : ZMControl(size, listener, tag, frame),
+    : ZMGraphControl(size, listener, tag, frame),
       renderer(size) {
     // The square shape reads the library's square table, filled at library
     // start-up; a view made before (or without) it fills it itself.
@@ -120,24 +120,6 @@ void ZMWaveFormView::drawRect(CDrawContext* context, const CRect& updateRect) {
         drawSteps(context, &updateRect);
     }
     setDirty(false);
-}
-
-CMouseEventResult ZMWaveFormView::onMouseDown(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult ZMWaveFormView::onMouseUp(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
-}
-
-CMouseEventResult ZMWaveFormView::onMouseMoved(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
-    return kMouseEventNotHandled;
 }
 
 void ZMWaveFormView::setViewSize(const CRect& rect, bool invalidate) {

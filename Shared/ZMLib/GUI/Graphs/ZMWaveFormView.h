@@ -5,12 +5,12 @@
 // the owner points the view at; the view renders again only when one of them
 // changes (polled on every idle tick) and copies its pixels on every draw.
 // It takes no mouse input.
-#include "Shared/ZMLib/GUI/Core/ZMControl.h"
+#include "Shared/ZMLib/GUI/Graphs/ZMGraphControl.h"
 #include "Shared/ZMLib/GUI/Raster/ZMBufferDraw.h"
 
 #include <cstdint>
 
-class ZMWaveFormView : public ZMControl {
+class ZMWaveFormView : public ZMGraphControl {
 public:
     // [main] Nothing rendered until both sources are set; the 16 random
     // steps are drawn from ZMLIB::randStart (16 steps of it, each x x 2^-31).
@@ -25,10 +25,6 @@ public:
     void draw(CDrawContext* context) override;
     // [main] As draw, copying only the part of the view inside updateRect.
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
-    // [main] Not handled: clicks go on to the views beneath.
-    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
-    CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     // [main] Renders and marks the view dirty when a source changed.
     void update(CDrawContext* context) override;
     // [main] The control's resize, then the renderer's.
