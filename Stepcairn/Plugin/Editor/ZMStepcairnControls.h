@@ -185,6 +185,10 @@ void entryDrawMotionOpener(CDrawContext* context, CRect& rect, bool pressed, boo
                            void* data);
 void entryDrawAttributeOpener(CDrawContext* context, CRect& rect, bool pressed, bool hovered, ZMButtonStepcairn* button,
                               void* data);
+// [main] A drop-down arrow icon (a strip of six equal frames) with its
+// top-right corner at (right, top), from source row sourceY. Its size
+// places it, so a late picture is loaded first.
+void drawDropdownArrow(CDrawContext* context, CBitmap* icon, CCoord right, CCoord top, CCoord sourceY);
 // [main] The icon strip of a drop-down opener at the right (rows 10 pixels
 // apart: normal, hovered, pressed) and the text in the state's colour.
 void drawOpenerIconAndText(CDrawContext* context, const CRect& rect, bool pressed, bool hovered,

@@ -763,21 +763,27 @@ void ZMUniClientEditor::storeRemoteSlot(int slot) {
     if (!target)
         return;
     ZMChunk saved;
-    if (!client->saveStateForProgramSlot(saved))
-        return;
-    if (!saved.readHeader(false))
-        return;  // shows "\t This is no valid %s format!"
-    if (target->isBusy())
-        return;
-    target->setBusy(true);
-    bool stored = false;
-    {
-        ZMUniClient::AudioLock lock(*client);
-        if (lock.isHeld())
-            stored = list.storeWords(slot, saved.getWords(), saved.getBlockWords());
+    if (!client->saveStateForProgramSlot(saved) || saved.getWords() == nullptr || saved.getBlockWords() == 0)
+        return;  // no state to store: the slot keeps what it holds
+    // A format this plug-in does not read is reported ("\t This is no valid
+    // %s format!") and stored all the same. The copy is as long as the
+    // header says, within what the save wrote.
+    saved.readHeader(false);
+    std::uint32_t words = saved.getBlockWords();
+    if (const std::int32_t total = saved.getTotalWords(); total > 0 && static_cast<std::uint32_t>(total) < words)
+        words = static_cast<std::uint32_t>(total);
+    // A slot busy elsewhere keeps its data but takes the name; a block that
+    // would not stop, or a copy that failed, changes nothing.
+    bool named = target->isBusy();
+    if (!named) {
+        target->setBusy(true);
+        {
+            ZMUniClient::AudioLock lock(*client);
+            named = lock.isHeld() && list.storeWords(slot, saved.getWords(), words);
+        }
+        target->setBusy(false);
     }
-    target->setBusy(false);
-    if (stored)
+    if (named)
         list.setName(slot, client->programName);
     if (ZMFrame* zmFrame = getZMFrame())
         zmFrame->invalid();

@@ -239,6 +239,35 @@ TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
     EXPECT_EQ(33, drawnAt(arrow, 205, 200).row);
 }
 
+// A drag moves a unipolar curve up and down as a whole (a drag up raises
+// both values); a bipolar curve takes its level from vertical and its
+// depth from horizontal moves, 0.005 per pixel.
+TEST_F(Controls, CurveDragsFollowThePointer) {
+    Curve curve(CRect(50, 50, 118, 105), &rec, 20002, frame);
+    float start = 0.f, end = 0.f;
+    curve.startValue = &start;
+    curve.endValue = &end;
+    struct Case {
+        bool bipolar;
+        int dx, dy;
+        float start, end;
+    };
+    const Case cases[] = {
+        {false, 0, -20, 0.6f, 0.6f}, {false, 0, 20, 0.4f, 0.4f}, {false, 20, 0, 0.5f, 0.5f},
+        {true, 0, -20, 0.6f, 0.5f},  {true, 20, 0, 0.5f, 0.6f},  {true, -20, 0, 0.5f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        curve.bipolar = c.bipolar;
+        start = end = 0.5f;
+        CPoint at(60, 70), to(60 + c.dx, 70 + c.dy);
+        ASSERT_EQ(kMouseEventHandled, curve.onMouseDown(at, kLButton));
+        curve.onMouseMoved(to, kLButton);
+        curve.onMouseUp(to, 0);
+        EXPECT_NEAR(c.start, start, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
+        EXPECT_NEAR(c.end, end, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
+    }
+}
+
 TEST_F(Controls, BoxDrawerTilesTheMiddleAndSkipsATileWithoutWidth) {
     auto left = probeStrip(50, 10, 8);
     auto middle = probeStrip(51, 7, 8, true);
