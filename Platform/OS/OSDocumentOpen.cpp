@@ -71,9 +71,10 @@ bool OSDocumentOpen::open(const std::string& address) {
     if (address.empty())
         return false;
     if (!isOpenable(address)) {
-        osShowNotice(kNoticeTitle, "'" + printable(address)
-                                       + "' was not opened: only absolute paths and http, https, file and mailto "
-                                         "addresses are");
+        std::string line = "'";
+        line += printable(address);
+        line += "' was not opened: only absolute paths and http, https, file and mailto addresses are";
+        osShowNotice(kNoticeTitle, line);
         return false;
     }
     requestList().push_back(address);

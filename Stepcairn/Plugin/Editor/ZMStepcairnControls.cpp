@@ -73,6 +73,9 @@ void ZMButtonStepcairn::draw(CDrawContext* context) {
     CRect r = size;
     if (drawCallback != nullptr) {
         drawCallback(context, r, pressed, hovered, this, callbackData);
+    } else if (background != nullptr && !getMouseEnabled()) {
+        // A button that takes no clicks shows its normal frame faded.
+        background->drawAlphaBlend(context, size, CPoint(0, 0), kDisabledAlpha);
     } else if (background != nullptr) {
         const CCoord h = size.height();
         CCoord y = 0;

@@ -29,10 +29,12 @@ public:
                       CRect& margins, bool trigger, ZMControl* menu);
 
     // [main] The callback when set; else the strip frame (trigger: normal,
-    // hover, pressed; toggle: off, on, each also hovered and pressed); else
-    // the text in the button's font, cut at its end to whole characters that
+    // hover, pressed; toggle: off, on, each also hovered and pressed; a
+    // mouse-disabled button: the first frame at kDisabledAlpha); else the
+    // text in the button's font, cut at its end to whole characters that
     // fit.
     void draw(CDrawContext* context) override;
+    static constexpr unsigned char kDisabledAlpha = 80;
     // [main] Not handled when hidden, outside the mouseable area or
     // mouse-disabled. A right click with a menu opens it at the click
     // (additional id: the tag; result 3). Otherwise pressed.

@@ -3,6 +3,7 @@
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
+#include "Shared/ZMLib/Files/ZMFolderScan.h"
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Controls/ZMKnob.h"
@@ -221,8 +222,11 @@ void ZMUniClientEditor::buildViews() {
         auto* manual = new ZMButtonStepcairn(CRect(0, 0, 189, 94), this, kTagManual, zmFrame, getBmp(1000), margins,
                                              true, nullptr);
         aboutBox->addControl(manual, 66, 326);
+        // Without an address the web button has nothing to open: it is drawn
+        // disabled and takes no clicks.
         auto* web =
             new ZMButtonStepcairn(CRect(0, 0, 141, 9), this, kTagWeb, zmFrame, getBmp(1001), margins, true, nullptr);
+        web->setMouseEnabled(STEPCAIRN_WEB_ADDRESS[0] != '\0');
         aboutBox->addControl(web, 96, 579);
         auto* version = new ZMDisplay(CRect(0, 0, 120, 34), this, kTagVersion, zmFrame, kVersionText, false);
         version->font = &fonts[0];
@@ -473,16 +477,35 @@ void ZMUniClientEditor::update() {
         redrawPending = true;
 }
 
-void ZMUniClientEditor::openHelp() {
+std::string ZMUniClientEditor::manualFolder() const {
     ZMRegistry registry(kZMProductName);
     char installPath[kZMPreferenceTextSize] = {};
     if (!registry.getkeyvalue("installpath", installPath) || installPath[0] == '\0')
-        return;
+        return {};
     std::string manual(installPath);
     if (manual.back() != '/')
         manual += '/';
-    manual += "Manual/";
-    OSDocumentOpen::open(manual);
+    return manual + "Manual/";
+}
+
+void ZMUniClientEditor::openHelp() {
+    const std::string manual = manualFolder();
+    if (!manual.empty())
+        OSDocumentOpen::open(manual);
+}
+
+void ZMUniClientEditor::openManual() {
+    if (STEPCAIRN_MANUAL_ADDRESS[0] != '\0') {
+        openAddress(STEPCAIRN_MANUAL_ADDRESS);
+        return;
+    }
+    const std::string manual = manualFolder();
+    if (!manual.empty() && ZM_folderExists(manual.c_str()))
+        OSDocumentOpen::open(manual);
+    else if (!manual.empty())
+        ZMMSGBOX("No manual is installed: a manual put into the folder %s opens here.", manual.c_str());
+    else
+        ZMMSGBOX("No manual is installed.");
 }
 
 void ZMUniClientEditor::openAddress(const char* address) {
@@ -673,10 +696,7 @@ void ZMUniClientEditor::valueChanged(CControl* control) {
         showAbout();
         break;
     case kTagManual:
-        if (STEPCAIRN_MANUAL_ADDRESS[0] != '\0')
-            openAddress(STEPCAIRN_MANUAL_ADDRESS);
-        else
-            openHelp();
+        openManual();
         break;
     case kTagWeb:
         openAddress(STEPCAIRN_WEB_ADDRESS);

@@ -207,11 +207,24 @@ TEST_F(Controls, RowFaderMapsTravelDoubleClicksAndWheels) {
     }
 }
 
-TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
-    Curve curve(CRect(50, 50, 118, 105), &rec, 20002, frame);
+namespace {
+
+// A curve of a parameter row's size bound to two values of the test's own.
+struct BoundCurve {
+    BoundCurve(CControlListener* listener, ZMFrame* frame) : curve(CRect(50, 50, 118, 105), listener, 20002, frame) {
+        curve.startValue = &start;
+        curve.endValue = &end;
+    }
     float start = 0.f, end = 0.f;
-    curve.startValue = &start;
-    curve.endValue = &end;
+    Curve curve;
+};
+
+}  // namespace
+
+TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
+    BoundCurve bound(&rec, frame);
+    Curve& curve = bound.curve;
+    float &start = bound.start, &end = bound.end;
     struct Case {
         bool bipolar;
         float start, end;
@@ -243,10 +256,7 @@ TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
 // both values); a bipolar curve takes its level from vertical and its
 // depth from horizontal moves, 0.005 per pixel.
 TEST_F(Controls, CurveDragsFollowThePointer) {
-    Curve curve(CRect(50, 50, 118, 105), &rec, 20002, frame);
-    float start = 0.f, end = 0.f;
-    curve.startValue = &start;
-    curve.endValue = &end;
+    BoundCurve b(&rec, frame);
     struct Case {
         bool bipolar;
         int dx, dy;
@@ -257,14 +267,14 @@ TEST_F(Controls, CurveDragsFollowThePointer) {
         {true, 0, -20, 0.6f, 0.5f},  {true, 20, 0, 0.5f, 0.6f},  {true, -20, 0, 0.5f, 0.4f},
     };
     for (const Case& c : cases) {
-        curve.bipolar = c.bipolar;
-        start = end = 0.5f;
+        b.curve.bipolar = c.bipolar;
+        b.start = b.end = 0.5f;
         CPoint at(60, 70), to(60 + c.dx, 70 + c.dy);
-        ASSERT_EQ(kMouseEventHandled, curve.onMouseDown(at, kLButton));
-        curve.onMouseMoved(to, kLButton);
-        curve.onMouseUp(to, 0);
-        EXPECT_NEAR(c.start, start, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
-        EXPECT_NEAR(c.end, end, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
+        ASSERT_EQ(kMouseEventHandled, b.curve.onMouseDown(at, kLButton));
+        b.curve.onMouseMoved(to, kLButton);
+        b.curve.onMouseUp(to, 0);
+        EXPECT_NEAR(c.start, b.start, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
+        EXPECT_NEAR(c.end, b.end, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
     }
 }
 
