@@ -16,7 +16,9 @@
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
 #include "Shared/ZMLib/Services/ZMRandom.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace testsupport {
@@ -109,6 +111,22 @@ inline std::vector<float> mutatedRow(std::vector<float> row, float maxValue, std
             v = maxValue - 1.0f;
     }
     return row;
+}
+
+// The highest value rowOf(model) shows over `rounds` calls of mutate, or NaN
+// once a value leaves 0 < v < maxValue.
+template <class Model, class RowOf>
+float highestOverMutations(Model& model, int rounds, RowOf rowOf) {
+    float highest = 0.0f;
+    for (int round = 0; round < rounds; ++round) {
+        model.mutate();
+        for (float v : rowOf(model)) {
+            if (!(v > 0.0f && v < model.maxValue))
+                return std::numeric_limits<float>::quiet_NaN();
+            highest = std::max(highest, v);
+        }
+    }
+    return highest;
 }
 
 class GridModelScope {

@@ -189,16 +189,10 @@ TEST_F(BtnLineTest, RandomDrawsAsCounted) {
     ASSERT_TRUE(walk.init(16, 1));
     walk.maxValue = 3.0f;
     fillRow(walk, 0, std::vector<float>(16, 1.0f));
-    float highest = 0.0f;
-    for (int round = 0; round < 40; ++round) {
-        walk.mutate();
-        for (float v : rowOf(walk, 0)) {
-            ASSERT_GT(v, 0.0f);
-            ASSERT_LT(v, 3.0f);
-            highest = std::max(highest, v);
-        }
-    }
+    const float highest =
+        testsupport::highestOverMutations(walk, 40, [](const ZMBtnLine& line) { return rowOf(line, 0); });
     EXPECT_GE(highest, 2.0f);
+    EXPECT_LT(highest, 3.0f);
 }
 
 TEST_F(BtnLineTest, ReadTakesTheBlockAsTheLineAllows) {

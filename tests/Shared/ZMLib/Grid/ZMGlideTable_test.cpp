@@ -252,16 +252,10 @@ TEST_F(GlideTableTest, RandomDrawsAsCounted) {
     ASSERT_TRUE(walk.init(16, 1));
     walk.maxValue = 4.0f;
     fillRow(walk, 0, std::vector<float>(16, 1.0f), std::vector<std::uint64_t>(16, 0));
-    float highest = 0.0f;
-    for (int round = 0; round < 40; ++round) {
-        walk.mutate();
-        for (float v : valuesOf(walk, 0)) {
-            ASSERT_GT(v, 0.0f);
-            ASSERT_LT(v, 4.0f);
-            highest = std::max(highest, v);
-        }
-    }
+    const float highest =
+        testsupport::highestOverMutations(walk, 40, [](const ZMGlideTable& line) { return valuesOf(line, 0); });
     EXPECT_GE(highest, 3.0f);
+    EXPECT_LT(highest, 4.0f);
 }
 
 TEST_F(GlideTableTest, PasteTakesValuesAndFlagsInsideBothTables) {
