@@ -93,8 +93,6 @@ inline LineState stateOf(const ZMBtnLine& line) {
     return s;
 }
 
-// Restores ZMLIB::randStart and empties the clipboards of the grid models
-// when it ends.
 // What mutate makes of a row, drawn from the generator state x (advanced in
 // place): each non-zero value v takes one step x and moves to
 // v + (x 2^-33 + 0.25) (maxValue - 1); a result at or above maxValue becomes
@@ -129,6 +127,8 @@ float highestOverMutations(Model& model, int rounds, RowOf rowOf) {
     return highest;
 }
 
+// Restores ZMLIB::randStart and empties the clipboards of the grid models
+// when it ends.
 class GridModelScope {
 public:
     GridModelScope() = default;

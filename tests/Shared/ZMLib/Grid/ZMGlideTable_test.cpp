@@ -253,7 +253,7 @@ TEST_F(GlideTableTest, RandomDrawsAsCounted) {
     walk.maxValue = 4.0f;
     fillRow(walk, 0, std::vector<float>(16, 1.0f), std::vector<std::uint64_t>(16, 0));
     const float highest =
-        testsupport::highestOverMutations(walk, 40, [](const ZMGlideTable& line) { return valuesOf(line, 0); });
+        testsupport::highestOverMutations(walk, 40, [](const ZMGlideTable& table) { return valuesOf(table, 0); });
     EXPECT_GE(highest, 3.0f);
     EXPECT_LT(highest, 4.0f);
 }
