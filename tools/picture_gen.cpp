@@ -482,7 +482,12 @@ void drawMark(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool on) {
 void drawButton(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool toggle) {
     const int lane = zmPictureLane(info).value_or(kGeneralLane);
     bool on = false;
-    const Rgb c = buttonColour(lane, f.index, toggle, on);
+    Rgb c = buttonColour(lane, f.index, toggle, on);
+    if (info.mark == ZMPictureMark::Word && std::strchr(info.word, '|') != nullptr) {
+        // A switch between two modes names the mode in force: both are lit.
+        on = true;
+        c = laneColour(lane, f.index / 2);
+    }
     fillRect(cr, f.x, f.y, f.w, f.h, kPanelDark);
     if (f.w < 10 && f.h > f.w) {
         // A narrow arrow button is its chevron alone: a box would leave it
