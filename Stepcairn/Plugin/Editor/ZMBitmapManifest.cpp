@@ -911,6 +911,6 @@ std::string zmStepValueLabel(bool sliceLane, int value) {
     if (!sliceLane && value == 25)
         return "RND";
     if (!sliceLane && value > 20)
-        return "U" + std::to_string(value - 20);
+        return std::string{'U', static_cast<char>('0' + value - 20)};
     return std::to_string(value);
 }
