@@ -282,8 +282,7 @@ TEST_F(CommandLine, DemoWritesTheLoopAndItsRender) {
     float peak = 0.0f;
     for (float v : loop)
         peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.5f);
-    EXPECT_LT(peak, 1.0f);
+    EXPECT_NEAR(HostDemoLoop::kPeak, peak, 1e-6f);
     EXPECT_EQ(loop, HostDemoLoop::synthesise(44100, 120.0)) << "the same loop every run";
     std::vector<float> rendered = samples(outPath);
     ASSERT_EQ(loop.size() + 2 * 44100 * 2, rendered.size()) << "the loop and two seconds of tail";
