@@ -13,13 +13,11 @@ namespace {
 using Row = std::array<unsigned char, ZMGridwarpEngine::kStepsPerBar>;
 
 // One preset: the six rows (Slice, Loop, Envelope, Filter, FX1, FX2), the
-// tempo mode, the lane order and the lane levels (host parameters 10 to 15,
-// full unless a preset trims a lane to keep its peaks below full scale).
+// tempo mode and the lane order.
 struct FactoryPreset {
     Row rows[ZMGridwarpEngine::kNumLanes];
     float tempoMode;
     int order[ZMGridwarpEngine::kNumLanes];
-    float levels[ZMGridwarpEngine::kNumLanes] = {1.f, 1.f, 1.f, 1.f, 1.f, 1.f};
 };
 
 // Step values by lane: Slice 1 to 16 plays that sixteenth of the bar, 17 a
@@ -93,8 +91,7 @@ const FactoryPreset kPresets[8] = {
      4.f,
      {0, 1, 2, 3, 4, 5}},
     // Crunch Grid: triplet tempo, random slices, distortions, then phasers
-    // (the FX2 lane runs before FX1); the distortions' lane a little below
-    // full level, as their output hardly follows the input's level.
+    // (the FX2 lane runs before FX1).
     {{{1, 2, 17, 4, 5, 6, 17, 8, 9, 10, 17, 12, 13, 14, 17, 16},
       kOff,
       kOff,
@@ -102,8 +99,7 @@ const FactoryPreset kPresets[8] = {
       {11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 11, 0, 12, 0, 13, 0},
       {16, 0, 0, 0, 17, 0, 0, 0, 18, 0, 0, 0, 19, 0, 0, 0}},
      3.f,
-     {0, 1, 2, 3, 5, 4},
-     {1.f, 1.f, 1.f, 1.f, 0.8f, 1.f}},
+     {0, 1, 2, 3, 5, 4}},
 };
 
 bool present(const std::filesystem::path& path) {
@@ -119,8 +115,6 @@ void apply(ZMUniClient& client, const FactoryPreset& preset) {
                                                    static_cast<float>(preset.rows[lane][step]));
     client.engine.setLaneOrder(preset.order);
     client.setTempoMode(preset.tempoMode);
-    for (int lane = 0; lane < ZMGridwarpEngine::kNumLanes; ++lane)
-        client.setParameter(ZMUniClient::kFirstLaneLevel + lane, preset.levels[lane]);
 }
 
 }  // namespace
