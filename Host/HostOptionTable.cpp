@@ -59,6 +59,10 @@ bool needFile(const char* option, const std::string& v, std::string& target, std
     return true;
 }
 
+bool parseMono(const std::string&, HostOptions& o, std::string&) {
+    return o.mono = true;
+}
+
 bool parseSaveState(const std::string& v, HostOptions& o, std::string& e) {
     return needFile("--save-state", v, o.saveState, e);
 }
@@ -114,18 +118,20 @@ const HostCommandRow kCommands[] = {
      "Opens a stereo instance (44100 Hz, 120 BPM, transport stopped) with its editor\n"
      "drawn into an image on a clock that moves only when the script waits, runs\n"
      "the script (its lines below), then writes the picture at the editor's zoom (or\n"
-     "--zoom) as a PNG; with --save-state the state after the script is saved as well.\n"
-     "No file is written over another that the command names: --out the same file as\n"
-     "--load-state, --save-state or --script, or --save-state the same file as --script,\n"
-     "is a usage error.\n",
+     "--zoom) as a PNG; with --save-state the state after the script is saved too.\n"
+     "No file is written over another that the command names: --out the same file\n"
+     "as --load-state, --save-state or --script, or --save-state the same file as\n"
+     "--script, is a usage error.\n",
      "stepcairn snapshot --out editor.png\n"
      "stepcairn snapshot --out big.png --zoom 2 --script clicks.txt\n"
-     "stepcairn snapshot --out after.png --script clicks.txt --save-state after.state\n"},
+     "stepcairn snapshot --out after.png --script clicks.txt --save-state s.state\n"},
 };
 
 const HostOptionRow kOptions[] = {
-    {"--mono", kInfo | kRender, nullptr, false, "a mono instance (a stereo IN cannot feed it; OUT is mono)", nullptr,
-     "stereo", [](const std::string&, HostOptions& o, std::string&) { return o.mono = true; }},
+    {"--mono", kInfo, nullptr, false, "lists a mono instance's description and parameters", nullptr, "stereo",
+     parseMono},
+    {"--mono", kRender, nullptr, false, "a mono instance (a stereo IN cannot feed it; OUT is mono)", nullptr, "stereo",
+     parseMono},
     {"--tempo", kRender, "BPM", false, "the transport's tempo in beats per minute",
      "above 0 to 999; the plug-in follows 45 to below 500 BPM", "120",
      [](const std::string& v, HostOptions& o, std::string& e) {
@@ -218,7 +224,7 @@ const HostOptionRow kOptions[] = {
      "the PNG picture written (through a temporary file beside it); not the file of --load-state, --save-state "
      "or --script",
      "a name ending in .png (any case), or a device or FIFO", nullptr,
-     [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--out", v, o.output, e); }},
+     [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--out", v, o.output, e); }, true},
     {"--script", kSnapshot, "FILE", false,
      "an editor script run before the picture (its lines above; a leading UTF-8 byte-order mark is skipped)", nullptr,
      nullptr,
@@ -251,7 +257,7 @@ const ScriptLineRow kScriptLines[] = {
     {"move X Y", "move the pointer (with the buttons held)"},
     {"drag X1 Y1 X2 Y2 [BUTTON]", "press, move and release"},
     {"wheel X Y DX DY", "turn the wheel DX, DY steps, each -1000 to 1000 (up and left positive)"},
-    {"key NAME", "press and release a key named as X names it (Return, KP_Add, a, ...)"},
+    {"key NAME", "press and release the key of this X11 keysym name (Return, KP_Add, a, ...)"},
     {"keydown NAME", "press a key"},
     {"keyup NAME", "release a key"},
     {"type TEXT", "type the rest of the line"},
@@ -263,12 +269,44 @@ const ScriptLineRow kScriptLines[] = {
     {"pick TEXT", "press and release on the row named TEXT in the open menu or its open submenu"},
 };
 
-const char kScriptNotes[] = "X and Y are whole unscaled editor pixels, -100000 to 100000. click, press, release,\n"
-                            "move, drag, wheel, key, keydown and keyup take the modifiers shift, ctrl, alt and\n"
-                            "super after their arguments. Empty lines and lines starting with \"#\" are\n"
-                            "skipped; a UTF-8 byte-order mark before the first line is skipped too. No view\n"
-                            "of the editor takes drops. A line that does not parse stops everything before\n"
-                            "it runs: \"script line N: ...\", exit 2.\n";
+const char kScriptNotes[] = "X and Y are whole unscaled editor pixels, -100000 to 100000. click, press,\n"
+                            "release, move, drag, wheel, key, keydown and keyup take the modifiers shift,\n"
+                            "ctrl, alt and super after their arguments. Empty lines and lines starting with\n"
+                            "\"#\" are skipped; a UTF-8 byte-order mark before the first line is skipped too.\n"
+                            "No view of the editor takes drops. A line that does not parse stops everything\n"
+                            "before it runs: \"script line N: ...\", exit 2.\n";
+
+constexpr std::size_t kHelpColumns = 80;
+
+// lead, then text broken at its spaces into lines of at most kHelpColumns
+// columns, the further lines indented as far as lead (a longer word stands
+// on a line of its own).
+std::string wrappedLines(const std::string& lead, const std::string& text) {
+    const std::string indent(lead.size(), ' ');
+    std::string out = lead;
+    std::size_t column = lead.size(), at = 0;
+    bool lineEmpty = true;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!lineEmpty && column + 1 + word.size() > kHelpColumns) {
+            out += "\n" + indent;
+            column = indent.size();
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return out + "\n";
+}
 
 // The script lines as a table below the command's description.
 std::string scriptLinesText() {
@@ -278,20 +316,21 @@ std::string scriptLinesText() {
     std::string text = "\nscript lines (--script FILE, one a line):\n";
     for (const ScriptLineRow& row : kScriptLines) {
         const std::string syntax = row.syntax;
-        text += "  " + syntax + std::string(width + 2 - syntax.size(), ' ') + row.meaning + "\n";
+        text += wrappedLines("  " + syntax + std::string(width + 2 - syntax.size(), ' '), row.meaning);
     }
     return text + kScriptNotes;
 }
 
 std::string optionUsage(const HostOptionRow& option) {
     // Appends only: GCC 12 warns wrongly (-Wrestrict) on "literal" + string.
-    std::string text = "[";
+    std::string text = option.required ? "" : "[";
     text += option.name;
     if (option.value) {
         text += ' ';
         text += option.value;
     }
-    text += ']';
+    if (!option.required)
+        text += ']';
     if (option.repeatable)
         text += "...";
     return text;
@@ -303,10 +342,14 @@ std::string usageLines(const HostCommandRow& command, const char* lead) {
                               + (command.operands[0] ? std::string(" ") + command.operands : std::string());
     const std::string indent(start.size() + 1, ' ');
     std::string text = start, line = start;
-    for (const HostOptionRow& option : kOptions) {
-        if (!(option.commands & hostCommandBit(command.command)))
-            continue;
-        const std::string word = optionUsage(option);
+    // The options a command cannot run without come first.
+    std::vector<const HostOptionRow*> options;
+    for (const HostOptionRow& option : kOptions)
+        if (option.commands & hostCommandBit(command.command))
+            options.push_back(&option);
+    std::stable_partition(options.begin(), options.end(), [](const HostOptionRow* o) { return o->required; });
+    for (const HostOptionRow* option : options) {
+        const std::string word = optionUsage(*option);
         if (line.size() + 1 + word.size() > 100) {
             text += '\n';
             text += indent.substr(0, indent.size() - 1);
@@ -321,7 +364,7 @@ std::string usageLines(const HostCommandRow& command, const char* lead) {
 const char kExitCodes[] = "exit status:\n"
                           "  0    done\n"
                           "  1    the work failed (an unreadable or refused file, a write that failed)\n"
-                          "  2    usage error (the line names the option), such as an output that is an input\n"
+                          "  2    usage error, such as an output that is an input (the line says which)\n"
                           "  130  stopped by Ctrl-C (SIGINT); 143 stopped by SIGTERM\n";
 
 }  // namespace
@@ -380,7 +423,7 @@ std::string hostHelpText(const HostCommandRow* command) {
         std::string text = hostUsageText() + "\ncommands:\n";
         for (const HostCommandRow& c : kCommands)
             text += row(c.name, c.summary);
-        text += row(help, "shows this text, or one command's options with their ranges and defaults") + "\n";
+        text += row(help, "shows this text, or a command's options, ranges and defaults") + "\n";
         text += kExitCodes;
         text += "\nSee 'stepcairn help COMMAND' for a command's options and examples.\n";
         return text;
@@ -401,7 +444,7 @@ std::string hostHelpText(const HostCommandRow* command) {
             head += option.value;
         }
         text += head + (option.repeatable ? " (repeatable)" : "") + "\n";
-        text += "      " + std::string(option.meaning) + "\n";
+        text += wrappedLines("      ", option.meaning);
         if (option.range)
             text += "      range: " + std::string(option.range) + "\n";
         if (option.defaultText)

@@ -314,20 +314,38 @@ TEST(CommandLineHelp, SaysWhatEachCommandDoesInItsOwnWords) {
     for (const std::string& name : editorScriptCommandNames())
         EXPECT_NE(std::string::npos, snapshot.find("\n  " + name + " ")) << name << " is missing:\n" << snapshot;
 
-    // --save-state speaks of its own command only.
+    // An option shared by several commands speaks of its own command only.
     struct Case {
         const char* command;
+        const char* option;
         std::vector<const char*> foreign;
     } cases[] = {
-        {"render", {"window", "script", "picture"}},
-        {"edit", {"render", "script", "picture"}},
-        {"snapshot", {"render", "window"}},
+        {"render", "--save-state FILE", {"window", "script", "picture"}},
+        {"edit", "--save-state FILE", {"render", "script", "picture"}},
+        {"snapshot", "--save-state FILE", {"render", "window"}},
+        {"info", "--mono", {"IN", "OUT"}},
     };
     for (const Case& c : cases) {
-        const std::string text = optionHelp(run({"help", c.command}).out, "--save-state FILE");
+        const std::string text = optionHelp(run({"help", c.command}).out, c.option);
         ASSERT_FALSE(text.empty()) << c.command;
         for (const char* word : c.foreign)
             EXPECT_EQ(std::string::npos, text.find(word)) << c.command << ": " << text;
+    }
+
+    // The option snapshot cannot run without is shown first and unbracketed.
+    EXPECT_EQ(0u, snapshot.find("usage: stepcairn snapshot --out FILE.png [")) << snapshot;
+
+    // Below the usage lines every help text fits an 80-column terminal.
+    for (const char* command : {"", "info", "render", "demo", "edit", "snapshot"}) {
+        const std::string help =
+            run(*command ? std::vector<std::string>{"help", command} : std::vector<std::string>{"help"}).out;
+        std::size_t start = help.find("\n\n") + 2;
+        while (start < help.size()) {
+            const std::size_t end = help.find('\n', start);
+            const std::string line = help.substr(start, end - start);
+            EXPECT_LE(line.size(), 80u) << "help " << command << ": " << line;
+            start = end + 1;
+        }
     }
 
     // The overview's summaries start in one column.
