@@ -3,11 +3,17 @@
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr float kFilterX = 0.11f;  // damping 1 - 0.11
+// Per-sample leak of the filter states at coefficient 0.
+constexpr double kOpenLeak = 1.0 - 1.0 / 2205.0;
+// States this small are let go at once (no denormal arithmetic on paths
+// without the denormal guard).
+constexpr double kOpenFloor = 1e-30;
 
 void zeroFilter(ZMBsmallfilter& f) {
     f.low = f.high = f.band = f.f = f.spare = 0.0;
@@ -36,6 +42,17 @@ float ZMCombReverbBase::processleft(float x) {
 
 float ZMCombReverbBase::processright(float x) {
     return ZMCombAllpassNetwork::run(network.channels[1], x, feedback, damp, damp2);
+}
+
+float ZMCombReverbBase::highPass(ZMBsmallfilter& filter, float in) {
+    if (filter.f != 0.0)
+        return static_cast<float>(filter.process(in));
+    filter.high = in - filter.low - filter.q * filter.band;
+    filter.low *= kOpenLeak;
+    filter.band *= kOpenLeak;
+    if (std::fabs(filter.low) + std::fabs(filter.band) < kOpenFloor)
+        filter.low = filter.band = 0.0;
+    return static_cast<float>(filter.high);
 }
 
 void ZMCombReverbBase::setNetworkParameter(unsigned index, float x) {
@@ -103,8 +120,8 @@ void ZMCombReverbBase::process(float* left, float* right) {
     const float x = (*left + *right) * inputGain;
     const float l = ZMCombAllpassNetwork::runAccessFirst(network.channels[0], x, feedback, damp, damp2);
     const float r = ZMCombAllpassNetwork::runAccessFirst(network.channels[1], x, feedback, damp, damp2);
-    const float hl = static_cast<float>(filterL->process(wet1 * l + wet2 * r));
-    const float hr = static_cast<float>(filterR->process(wet1 * r + wet2 * l));
+    const float hl = highPass(*filterL, wet1 * l + wet2 * r);
+    const float hr = highPass(*filterR, wet1 * r + wet2 * l);
     *left = *left + wetGain * hl;
     *right = *right + wetGain * hr;
 }
