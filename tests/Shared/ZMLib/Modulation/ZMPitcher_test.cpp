@@ -24,31 +24,32 @@ void play(ZMEffect& m, StereoBuffer& b) {
 // Pitch 0.5 holds the window: tap A alone plays the input exactly a window
 // (100 ms) late, wherever the impulse falls in the ring (before, the ring's
 // period and its read mask disagreed and most positions came back one
-// sample later than others).
+// sample later than others), also after the owner's rate change.
 TEST(ZMPitcher, CentrePitchDelaysEveryPositionByTheWindow) {
-    for (float rate : {44100.0f, 48000.0f}) {
-        EffectContext ctx(rate);
+    struct Case {
+        float built, played;
+    };
+    for (const Case c :
+         {Case{44100.0f, 44100.0f}, Case{48000.0f, 48000.0f}, Case{44100.0f, 96000.0f}, Case{96000.0f, 22050.0f}}) {
+        EffectContext ctx(c.built);
         ZMPitcher p(1, ctx.info);
+        if (c.played != c.built) {
+            ctx.info.setSampleRate(c.played);
+            p.onSRATEChange();
+        }
         p.setParameter(0, 0.5f);
         p.setdrywet(1.0f);
-        const int window = static_cast<int>(std::lround(0.1 * rate));
-        ASSERT_EQ(window, p.window);
-        const int ring = p.ringMask + 1;
-        const std::size_t length = static_cast<std::size_t>(3 * ring);
+        const std::size_t window = static_cast<std::size_t>(std::lround(0.1 * c.played));
+        const std::size_t length = 3 * static_cast<std::size_t>(p.ringMask + 1);
         StereoBuffer b(length);
-        std::vector<std::size_t> at;
-        for (std::size_t i = 1; i + static_cast<std::size_t>(window) < length;
-             i += static_cast<std::size_t>(window) + 7)
-            at.push_back(i);
-        for (std::size_t i : at)
+        for (std::size_t i = 1; i + window < length; i += window + 7)
             b.left[i] = b.right[i] = 1.0f;
         const StereoBuffer in = b;
         play(p, b);
         for (std::size_t i = 0; i < length; ++i) {
-            const float want =
-                i >= static_cast<std::size_t>(window) ? in.left[i - static_cast<std::size_t>(window)] : 0.0f;
-            ASSERT_EQ(want, b.left[i]) << rate << " at " << i;
-            ASSERT_EQ(want, b.right[i]) << rate << " at " << i;
+            const float want = i >= window ? in.left[i - window] : 0.0f;
+            ASSERT_EQ(want, b.left[i]) << c.built << " -> " << c.played << " at " << i;
+            ASSERT_EQ(want, b.right[i]) << c.built << " -> " << c.played << " at " << i;
         }
     }
 }
