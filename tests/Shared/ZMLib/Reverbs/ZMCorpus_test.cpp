@@ -1,4 +1,5 @@
 #include "Shared/ZMLib/Reverbs/ZMCorpus.h"
+#include "tests/Shared/ZMLib/Reverbs/ReverbPlay.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
@@ -192,12 +193,7 @@ TEST(ZMCorpus, TailSetsTheHeardDecay) {
         EffectContext ctx;
         auto r = make(ctx);
         r->setParameter(1, tail);
-        testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
-        driver.start(1e7);
-        StereoBuffer quiet(4096);
-        driver.processBuffer(quiet, 256);
-        StereoBuffer ir = testsupport::makeImpulse(6 * 44100);
-        driver.processBuffer(ir, 256);
+        const StereoBuffer ir = reverbtest::impulseResponse(*r, 6 * 44100);
         EXPECT_TRUE(testsupport::allFinite(ir));
         return testsupport::t30Seconds(ir, 44100.0);
     };

@@ -1,4 +1,5 @@
 #include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
+#include "tests/Shared/ZMLib/Reverbs/ReverbPlay.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
@@ -160,12 +161,7 @@ TEST(ZMPianoverb, SizeSetsTheHeardPitch) {
         r->setParameter(1, 0.0f);
         r->setParameter(3, 0.0f);
         r->setdrywet(1.0f);
-        testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
-        driver.start(1e6);
-        StereoBuffer settle(4096);
-        driver.processBuffer(settle, 256);
-        StereoBuffer ir = testsupport::makeImpulse(22050);
-        driver.processBuffer(ir, 256);
+        const StereoBuffer ir = reverbtest::impulseResponse(*r, 22050);
         const double n = 76.0 * (1.0 - size) + 8.0;
         double best = 0.0;
         double bestNote = 0.0;
@@ -195,13 +191,7 @@ TEST(ZMPianoverb, TailSetsTheHeardDecay) {
         r->setParameter(1, tails[i]);
         r->setParameter(3, 0.0f);
         r->setdrywet(1.0f);
-        testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
-        driver.start(1e7);
-        StereoBuffer settle(4096);
-        driver.processBuffer(settle, 256);
-        StereoBuffer ir = testsupport::makeImpulse(4 * 44100);
-        driver.processBuffer(ir, 256);
-        t60[i] = testsupport::t30Seconds(ir, 44100.0);
+        t60[i] = testsupport::t30Seconds(reverbtest::impulseResponse(*r, 4 * 44100), 44100.0);
         const double stated = std::pow(10.0, (48.0 * tails[i] - 12.0) / 20.0) * 60.0 / 26.06;
         EXPECT_NEAR(0.9 * stated, t60[i], 0.06 * stated) << "Tail " << tails[i];
     }
