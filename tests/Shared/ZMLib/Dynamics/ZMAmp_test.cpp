@@ -118,6 +118,7 @@ TEST(ZMAmp, GateHoldsThroughALevelHoveringAtTheThreshold) {
     const double peakFollower = threshold / 0.9;
     const float pulse = static_cast<float>(peakFollower * (1.0 - std::pow(decay, 4.0)) / (1.0 - decay) / 0.010526338);
     const int firstPulse = 120, lastPulse = 160, updates = 200;
+    const int hold = 4;  // gate updates
     std::vector<int> open;
     for (int u = 0; u < updates; ++u) {
         level = u >= firstPulse && u <= lastPulse && (u - firstPulse) % 4 == 0 ? pulse : 0.0f;
@@ -138,8 +139,8 @@ TEST(ZMAmp, GateHoldsThroughALevelHoveringAtTheThreshold) {
             opened = u;
     ASSERT_GE(opened, firstPulse);
     EXPECT_EQ(0, (opened - firstPulse) % 4) << "opens at a peak";
-    for (int u = opened; u <= lastPulse + ZMAmp::kGateHold; ++u)
+    for (int u = opened; u <= lastPulse + hold; ++u)
         EXPECT_TRUE(open[static_cast<std::size_t>(u)]) << "closed at update " << u;
-    for (int u = lastPulse + ZMAmp::kGateHold + 1; u < updates; ++u)
+    for (int u = lastPulse + hold + 1; u < updates; ++u)
         EXPECT_FALSE(open[static_cast<std::size_t>(u)]) << "open at update " << u;
 }
