@@ -27,6 +27,7 @@ ZMPitcher::~ZMPitcher() {
 void ZMPitcher::onSRATEChange() {
     const float samples = std::round(kWindowSeconds * systemInfo->sampleRate);
     window = samples >= 1.0f && samples <= 1e7f ? static_cast<int>(samples) : 1;
+    inverseWindow = 1.0f / static_cast<float>(window);
     // Tap B reads up to two windows back, and one sample more for its
     // interpolation.
     const int length = sizePowerOfTwoLines(rings, 2.0f * static_cast<float>(window) + 2.0f);
@@ -60,8 +61,8 @@ void ZMPitcher::reset() {
     flag = false;
 }
 
-void ZMPitcher::weights(float phase, int window, float& a, float& b) {
-    const float f = phase / static_cast<float>(window);
+void ZMPitcher::weights(float phase, float inverseWindow, float& a, float& b) {
+    const float f = std::min(phase * inverseWindow, 1.0f);
     a = std::sqrt(1.0f - f);
     b = std::sqrt(f);
 }
@@ -95,7 +96,7 @@ void ZMPitcher::blockprocess(float* l, float* r, int count) {
         write = (write + 1) & mask;
         float wA;
         float wB;
-        weights(phase, window, wA, wB);
+        weights(phase, inverseWindow, wA, wB);
         const float tapAL = ringL[a0] + frac * (ringL[a1] - ringL[a0]);
         const float tapBL = ringL[b0] + frac * (ringL[b1] - ringL[b0]);
         const float tapAR = ringR[a0] + frac * (ringR[a1] - ringR[a0]);

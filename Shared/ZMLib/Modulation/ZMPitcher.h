@@ -54,12 +54,14 @@ public:
     // [any]
     bool getBipolarDisplay(unsigned index) override { return index == 0; }
 
-    // [any] Weights of taps A and B at a phase of a window.
-    static void weights(float phase, int window, float& a, float& b);
+    // [any] Weights of taps A and B at a phase of a window (given as its
+    // reciprocal).
+    static void weights(float phase, float inverseWindow, float& a, float& b);
 
     ZMArray<float> rings[2];  // left, right
     int ringMask = 0;
     int window = 1;  // samples
+    float inverseWindow = 1.0f;
     float speed = 0.0f;
     float phase = 0.0f;
     int write = 0;

@@ -9,11 +9,6 @@
 namespace {
 
 constexpr float kFilterX = 0.11f;  // damping 1 - 0.11
-// Per-sample leak of the filter states at coefficient 0.
-constexpr double kOpenLeak = 1.0 - 1.0 / 2205.0;
-// States this small are let go at once (no denormal arithmetic on paths
-// without the denormal guard).
-constexpr double kOpenFloor = 1e-30;
 
 void zeroFilter(ZMBsmallfilter& f) {
     f.low = f.high = f.band = f.f = f.spare = 0.0;
@@ -42,17 +37,6 @@ float ZMCombReverbBase::processleft(float x) {
 
 float ZMCombReverbBase::processright(float x) {
     return ZMCombAllpassNetwork::run(network.channels[1], x, feedback, damp, damp2);
-}
-
-float ZMCombReverbBase::highPass(ZMBsmallfilter& filter, float in) {
-    if (filter.f != 0.0)
-        return static_cast<float>(filter.process(in));
-    filter.high = in - filter.low - filter.q * filter.band;
-    filter.low *= kOpenLeak;
-    filter.band *= kOpenLeak;
-    if (std::fabs(filter.low) + std::fabs(filter.band) < kOpenFloor)
-        filter.low = filter.band = 0.0;
-    return static_cast<float>(filter.high);
 }
 
 void ZMCombReverbBase::setNetworkParameter(unsigned index, float x) {

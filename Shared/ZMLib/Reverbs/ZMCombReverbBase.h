@@ -11,6 +11,7 @@
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/Reverbs/ZMCombAllpassNetwork.h"
 
+#include <cmath>
 #include <memory>
 
 class ZMCombReverbBase : public ZMEffect {
@@ -66,5 +67,21 @@ protected:
     // piling up the filter's anti-denormal offsets, which nothing pulls back
     // at that coefficient: the output in silence falls back to 0 rather than
     // drifting off as DC.
-    static float highPass(ZMBsmallfilter& filter, float in);
+    static float highPass(ZMBsmallfilter& filter, float in) {
+        if (filter.f != 0.0)
+            return static_cast<float>(filter.process(in));
+        filter.high = in - filter.low - filter.q * filter.band;
+        filter.low *= kOpenLeak;
+        filter.band *= kOpenLeak;
+        if (std::fabs(filter.low) + std::fabs(filter.band) < kOpenFloor)
+            filter.low = filter.band = 0.0;
+        return static_cast<float>(filter.high);
+    }
+
+private:
+    // Per-sample leak of the high-pass states at coefficient 0.
+    static constexpr double kOpenLeak = 1.0 - 1.0 / 2205.0;
+    // States this small are let go at once (no denormal arithmetic on paths
+    // without the denormal guard).
+    static constexpr double kOpenFloor = 1e-30;
 };

@@ -94,7 +94,7 @@ TEST(ZMPitcher, CrossfadeKeepsConstantPower) {
     for (float phase = 0.0f; phase < 4410.0f; phase += 3.7f) {
         float a = 0.0f;
         float b = 0.0f;
-        ZMPitcher::weights(phase, 4410, a, b);
+        ZMPitcher::weights(phase, 1.0f / 4410.0f, a, b);
         ASSERT_NEAR(1.0, static_cast<double>(a) * a + static_cast<double>(b) * b, 1e-6) << phase;
     }
 }
