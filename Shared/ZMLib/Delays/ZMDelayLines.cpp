@@ -127,7 +127,7 @@ bool ZMEchoSide::create(ZMSystemInfo& info) {
 }
 
 void ZMEchoSide::setCutoff(float x) {
-    const float c = (x * x * x) * (x * x * x);
+    const float c = (x * x) * (x * x);
     if (c <= 1.0f && valid()) {
         filterLeft->f = c;
         filterRight->f = c;
