@@ -63,6 +63,12 @@ void ZMVinyl::onSRATEChange() {
     length = n;
     if (writeIndex >= length)
         writeIndex = 0;
+    // The size in force in samples of the new rate; the glide and the ramp
+    // start there (the lines start clear), so the delay never runs past them.
+    sizeTarget = ZMClampUnit(values[1]) * maxSize;
+    sizeGlide.setTargetInTicks(sizeTarget, 0.0f);
+    sizeValue = sizeTarget;
+    sizeStep = 0.0f;
     onBPMChange();
 }
 
