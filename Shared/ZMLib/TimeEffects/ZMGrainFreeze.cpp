@@ -66,12 +66,15 @@ void ZMGrainFreeze::onSRATEChange() {
     attackCoefficient = 0.693147f / (attack > 1.0f ? attack : 1.0f);
     const float freeze = 0.002818184f * sr;
     freezeCoefficient = 0.693147f / (freeze > 1.0f ? freeze : 1.0f);
+    laneGainStale = true;  // the lanes drift apart by samples a second
 }
 
 void ZMGrainFreeze::updateIncrements() {
     for (int k = 0; k < kLanes; ++k) {
         const float v = speedJitter[k] + speedBase;
-        increment[k] = v > 0.0f ? v : 0.0f;
+        const float next = v > 0.0f ? v : 0.0f;
+        laneGainStale = laneGainStale || next != increment[k];
+        increment[k] = next;
     }
 }
 
@@ -79,8 +82,38 @@ void ZMGrainFreeze::updateLimits() {
     for (int k = 0; k < kLanes; ++k) {
         float length = magnitudeB[k] * lengthJitter + baseLength + kLengthOffsets[k];
         length = length < kMaxLength ? length : kMaxLength;
-        limit[k] = length > 1.0f ? length : 1.0f;
+        const float next = length > 1.0f ? length : 1.0f;
+        laneGainStale = laneGainStale || next != limit[k];
+        limit[k] = next;
     }
+}
+
+void ZMGrainFreeze::updateLaneGain() {
+    laneGainStale = false;
+    // Spread = the summed coherence of every pair of sounding lanes (a lane
+    // with itself counts 1) over their number: 1 for lanes out of step, up
+    // to 16 for 16 lanes in unison.
+    const double rate = systemInfo->sampleRate;
+    double total = 0.0;
+    int sounding = 0;
+    for (int i = 0; i < kLanes; ++i) {
+        if (!(increment[i] > 0.0f))
+            continue;  // a lane that stands still plays no grain
+        ++sounding;
+        total += 1.0;
+        for (int j = i + 1; j < kLanes; ++j) {
+            if (!(increment[j] > 0.0f))
+                continue;
+            const double speed = 0.5 * (static_cast<double>(increment[i]) + increment[j]);
+            const double length = 0.5 * (static_cast<double>(limit[i]) + limit[j]);
+            const double drift = (std::fabs(static_cast<double>(increment[i]) - increment[j])
+                                  + std::fabs(static_cast<double>(limit[i]) - limit[j]) * speed / length)
+                                 * rate;
+            total += 2.0 * kInStepDrift / (kInStepDrift + drift);
+        }
+    }
+    const double spread = sounding > 0 ? total / sounding : 1.0;
+    laneGain = spread > kSpreadHeadroom ? static_cast<float>(std::sqrt(kSpreadHeadroom / spread)) : 1.0f;
 }
 
 void ZMGrainFreeze::setParameter(unsigned index, float x) {
@@ -154,6 +187,9 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
     if (count <= 0)
         return;
     ZMDenormalGuard guard;
+    if (laneGainStale)
+        updateLaneGain();
+    const float scale = 0.33f * laneGain;
     for (int i = 0; i < count; ++i) {
         const float xL = left[i];
         const float xR = right[i];
@@ -238,8 +274,8 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
             alignas(16) float r4[4];
             _mm_store_ps(l4, sumLV);
             _mm_store_ps(r4, sumRV);
-            sumL = 0.33f * ((l4[0] + l4[1]) + (l4[2] + l4[3]));
-            sumR = 0.33f * ((r4[0] + r4[1]) + (r4[2] + r4[3]));
+            sumL = scale * ((l4[0] + l4[1]) + (l4[2] + l4[3]));
+            sumR = scale * ((r4[0] + r4[1]) + (r4[2] + r4[3]));
         }
         left[i] = xL + mix * (freezeAmount * sumL - xL);
         right[i] = xR + mix * (freezeAmount * sumR - xR);

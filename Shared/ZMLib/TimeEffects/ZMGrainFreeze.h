@@ -17,6 +17,14 @@
 // is (1 - mix) x input, with a full freeze and mix 1 only the grains. Value
 // texts are "todo".
 //
+// Each lane adds 0.33 of its windowed reading. Lanes that read at nearly the
+// same speed over nearly the same loop (little jitter with the loops at the
+// buffer's length) play in step and add up in amplitude: 16 lanes in unison
+// gave 5.3 times the input. The sum is then scaled by sqrt(1.2 / spread),
+// the spread estimated from how fast each pair of lanes drifts apart, so the
+// frozen level stays near that of lanes out of step; settings whose lanes are
+// out of step (the defaults among them) keep the scale 1.
+//
 // The 16 lanes run as four groups of four, their values side by side in
 // 16-byte aligned storage of the aligned object; the window uses a four-lane
 // sine within 2e-7 of the C library's.
@@ -36,6 +44,12 @@ public:
     static constexpr int kBufferLength = 5120;
     static constexpr float kMaxLength = 5119.0f;
     static constexpr float kThreshold = 0.25118864f;
+    // Two lanes whose reads drift apart by this many samples a second are
+    // half in step (their coherence is kInStepDrift / (kInStepDrift + drift)).
+    static constexpr double kInStepDrift = 10.0;
+    // The lanes' spread (1 out of step, 16 in unison) the sum may reach
+    // before it is scaled down: about 0.8 dB above lanes out of step.
+    static constexpr double kSpreadHeadroom = 1.2;
 
     // [main] Draws both random sets, then applies the four defaults (jttr
     // draws them again: the seed word moves by 64 draws).
@@ -43,7 +57,8 @@ public:
     // [main]
     ~ZMGrainFreeze() override = default;
 
-    // [main] Threshold, attack and freeze coefficients for the rate.
+    // [main] Threshold, attack and freeze coefficients for the rate; the
+    // sum's scale is recomputed at the next block.
     void onSRATEChange() override;
     // [audio]
     void blockprocess(float* left, float* right, int count) override;
@@ -98,10 +113,15 @@ public:
     alignas(16) float bufferRight[kBufferLength] = {};
     float recordCounter = 0.0f;
     float recordLevel = 0.0f;
+    // Scale of the lanes' sum (1 unless lanes play in step); recomputed at
+    // the next block once the speeds or lengths changed.
+    float laneGain = 1.0f;
+    bool laneGainStale = true;
 
 private:
     void drawSet(float* set);
     void updateIncrements();
     void updateLimits();
+    void updateLaneGain();
     void restartSignal();
 };
