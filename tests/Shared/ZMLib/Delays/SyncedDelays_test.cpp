@@ -680,12 +680,12 @@ TEST(SyncedDelays, EchoesAtTheirTimeWithTheLoopGain) {
     }
 }
 
-// Tempo steps with echoes in the lines (60 -> 120, 45 -> 500 -> 45 BPM):
+// Tempo steps with echoes in the lines (60 -> 120, 45 -> 499.99 -> 45 BPM):
 // every read stays inside the lines and the output stays finite.
 TEST(SyncedDelays, TempoStepsWithEchoes) {
     for (const EchoCase& c : echoCases()) {
         for (const std::vector<double>& steps :
-             {std::vector<double>{60.0, 120.0}, std::vector<double>{45.0, 500.0, 45.0}}) {
+             {std::vector<double>{60.0, 120.0}, std::vector<double>{45.0, testsupport::kFastestTempo, 45.0}}) {
             EffectContext ctx(44100.0f, steps.front());
             std::unique_ptr<ZMEffect> m = c.make(ctx.info);
             m->setParameter(0, 0.0f);
@@ -694,6 +694,7 @@ TEST(SyncedDelays, TempoStepsWithEchoes) {
             driver.start(1e9);
             for (double bpm : steps) {
                 ctx.info.setTempo(bpm);
+                ASSERT_EQ(bpm, ctx.info.tempo);
                 ctx.tempoClients.informClientsBPM();
                 const StereoBuffer out = play(driver, testsupport::makeNoise(30000, 15), 100);
                 EXPECT_TRUE(testsupport::allFinite(out)) << c.name << " at " << bpm;

@@ -302,9 +302,10 @@ TEST(ZMDelay, TempoChangesClearGrowingLines) {
         double bpm;
         bool cleared;
     };
-    for (const Step& s :
-         {Step{140.0, true}, Step{100.0, true}, Step{130.0, false}, Step{45.0, true}, Step{500.0, false}}) {
+    for (const Step& s : {Step{140.0, true}, Step{100.0, true}, Step{130.0, false}, Step{45.0, true},
+                          Step{testsupport::kFastestTempo, false}}) {
         d.ctx.info.setTempo(s.bpm);
+        ASSERT_EQ(s.bpm, d.ctx.info.tempo);
         d.ctx.tempoClients.informClientsBPM();
         EXPECT_EQ(static_cast<unsigned>(std::floor(d.ctx.info.samplesPerBeat * 4.0)), d.delay.bufferLength) << s.bpm;
         EXPECT_LT(d.delay.steer.writeIndex, static_cast<int>(d.delay.bufferLength)) << s.bpm;

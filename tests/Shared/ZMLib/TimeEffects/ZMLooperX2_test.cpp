@@ -189,8 +189,9 @@ TEST(ZMLooperX2, ReadsStayInsideTheBuffersThroughTempoChanges) {
     m.setParameter(3, 1.0f);
     m.setParameter(2, 1.0f);
     allWet(m);
-    for (double bpm : {500.0, 45.0, 500.0, 45.0}) {
+    for (double bpm : {testsupport::kFastestTempo, 45.0, testsupport::kFastestTempo, 45.0}) {
         ctx.info.setTempo(bpm);
+        ASSERT_EQ(bpm, ctx.info.tempo);
         ctx.tempoClients.informClientsBPM();
         EXPECT_LE(m.S, static_cast<unsigned>(m.bar));
         StereoBuffer b = testsupport::makeNoise(60000, 7, 0.5f);
