@@ -1,4 +1,5 @@
 #include "tests/Shared/ZMLib/TimeEffects/LibraryTimeEffects.h"
+#include "tests/support/LibraryLineFailure.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,13 @@ INSTANTIATE_TEST_SUITE_P(Family, LibraryTimeEffects, ::testing::ValuesIn(library
 TEST(LibraryTimeEffectsGolden, OutputsMatchTheFamilyReference) {
     testsupport::checkLibraryGolden(libraryTimeEffects(),
                                     STEPCAIRN_SOURCE_DIR "/tests/Shared/ZMLib/TimeEffects/data/TimeEffectsGolden.ref");
+}
+
+// Lines that cannot be had stop the vinyl wobble until a workable rate.
+TEST(LibraryTimeEffectsRate, VinylLinesThatCannotBeHadStopItUntilAWorkableRate) {
+    for (const testsupport::LibraryModule& m : libraryTimeEffects())
+        if (m.name.rfind("Vinyl", 0) == 0)
+            testsupport::checkLinesThatCannotBeHad(m);
 }
 
 // A sample-rate change up and down again (the buffers are allocated anew
