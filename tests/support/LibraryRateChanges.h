@@ -1,17 +1,38 @@
 #pragma once
-// Lines that cannot be had: a sample-rate change to a rate whose lines no
-// allocation could hold (written into the system information directly, as
-// its setter refuses such rates) stops a library module, so that every block
-// passes untouched; the next workable rate brings it back to sound.
+// Sample-rate changes of a library module played as its owner plays it (a
+// module outside the tempo-change list hears of them from its owner).
 // Header-only.
 #include "tests/support/LibraryModuleCases.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace testsupport {
 
+// The rates in turn, with noise playing at each: the output stays finite
+// (the sanitizers watch every read of the lines).
+inline void checkSampleRateChanges(const LibraryModule& m, std::initializer_list<float> rates) {
+    EffectContext ctx;
+    std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
+    EffectDriver driver(*module, m.form);
+    driver.start(1e9);
+    for (float rate : rates) {
+        ctx.info.setSampleRate(rate);
+        ctx.tempoClients.informClientsSRate();
+        if (ctx.tempoClients.getNumClients() == 0)
+            module->onSRATEChange();
+        StereoBuffer b = makeNoise(40000, 6, 0.5f);
+        driver.processBuffer(b, 256);
+        EXPECT_TRUE(allFinite(b)) << m.name << " at " << rate;
+    }
+}
+
+// Lines that cannot be had: a change to a rate whose lines no allocation
+// could hold (written into the system information directly, as its setter
+// refuses such rates) stops the module, so that every block passes
+// untouched; the next workable rate brings it back to sound.
 inline void checkLinesThatCannotBeHad(const LibraryModule& m) {
     EffectContext ctx;
     std::unique_ptr<ZMEffect> module = makeLibraryModule(m, ctx.info);
