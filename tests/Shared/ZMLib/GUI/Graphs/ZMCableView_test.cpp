@@ -130,6 +130,29 @@ TEST(ZMCableView, TheGridFillsTheCellsASteepFallCrosses) {
     EXPECT_EQ(2.f, t.view.grid[3][5]);
 }
 
+TEST(ZMCableView, TheLastGridColumnAndRowAreClearedToo) {
+    // Cells of 30 on 100 x 100: the fourth column and row hold pixels 90 to
+    // 99 only. A cable there that moves away leaves nothing behind.
+    Cables t(100, 100, {{92.f, 5.f, 97.f, 5.f, 0.f}}, 30);
+    t.view.update(nullptr);
+    EXPECT_EQ(0.f, t.view.grid[3][3]);
+    t.set(0, {10.f, 50.f, 20.f, 50.f, 0.f});
+    t.view.update(nullptr);
+    EXPECT_EQ(-1.f, t.view.grid[3][3]);
+    EXPECT_EQ(-1.f, t.view.evaluateIndex(95, 5));
+}
+
+TEST(ZMCableView, AResizeDrawsTheCablesAgainAtTheNewSize) {
+    Cables t(100, 60, {{10.f, 30.f, 90.f, 30.f, 0.f}}, 10);
+    t.view.update(nullptr);
+    t.view.setViewSize(CRect(0, 0, 140, 80));
+    EXPECT_EQ(15u, t.view.grid.size());
+    EXPECT_EQ(0, columnAlphaSum(*t.view.renderer, 50));  // a new, clear surface
+    t.view.update(nullptr);                              // nothing moved, yet drawn again
+    EXPECT_GT(columnAlphaSum(*t.view.renderer, 50), 0);
+    EXPECT_EQ(0.f, t.view.evaluateIndex(50, 30));
+}
+
 TEST(ZMCableView, TheCellUnderAPoint) {
     Cables t(100, 60, {}, 10);
     ASSERT_EQ(11u, t.view.grid.size());

@@ -92,6 +92,7 @@ TEST(ZMBufferAlphaMulti, EnergyTails) {
     const Case cases[] = {
         // Slope 0 counts as 0.0001: one pair only, downward.
         {0.f, 10.5f, 0.5f, 0, {{10, 79}, {9, 79}, {8, 0}}, 8},
+        {0.f, 10.f, 1.5f, 0, {{10, 0}, {9, 95}, {8, 0}}, 8},  // even with a start energy of 1.5
         // Slope 2, thickness 0.5: energy 0.75, shape 0.84375.
         {2.f, 10.f, 0.5f, 0, {{11, 215}, {12, 87}, {13, 0}, {14, 0}}, 14},
         // Slope 5: energy 1, falling 0.2 per row.

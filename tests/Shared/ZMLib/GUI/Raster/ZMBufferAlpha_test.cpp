@@ -123,7 +123,10 @@ TEST(ZMBufferAlpha, CompositingPaintsOverInIntegers) {
         int outColour, outAlpha;
     };
     const Case cases[] = {
-        {200, 255, 100, 128, 148, 254}, {0, 0, 100, 128, 100, 128}, {90, 60, 10, 0, 90, 60},  // alpha 0 paints nothing
+        {200, 255, 100, 128, 148, 254},
+        {0, 0, 100, 128, 100, 128},
+        {0, 0, 101, 128, 100, 128},  // 101 x 128 = 12928 loses its low 8 bits: 12800 / 128
+        {90, 60, 10, 0, 90, 60},     // alpha 0 paints nothing
     };
     for (const Case& c : cases) {
         unsigned char pixel[4] = {static_cast<unsigned char>(c.c), 0, 0, static_cast<unsigned char>(c.a)};
