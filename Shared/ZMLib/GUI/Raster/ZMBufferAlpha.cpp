@@ -480,63 +480,41 @@ void ZMBufferAlpha::fillUnder(int first, int end) {
 }
 
 void ZMBufferAlpha::fillMiddleUp(int column) {
-    if (!ready() || column < 0 || column >= width) {
-        return;
-    }
-    const int from = height / 2 - 1;
-    const CColor base = columnColour(column);
-    int y = 0;
-    for (; y < height && pixelAt(column, y)[3] == 0; ++y) {
-        if (y >= from) {
-            setPremultiplied(pixelAt(column, y), rowColour(y, base));
-        }
-    }
-    for (; y < height; ++y) {
-        unsigned char* p = pixelAt(column, y);
-        const int t = p[3];
-        if (y >= from) {
-            blendFill(p, rowColour(y, base));
-        } else {
-            premultiplyPixel(p);
-        }
-        if (y + 1 >= height) {
-            break;
-        }
-        if (t >= pixelAt(column, y + 1)[3]) {
-            for (int above = y + 1; above < height && pixelAt(column, above)[3] != 0; ++above) {
-                premultiplyPixel(pixelAt(column, above));
-            }
-            break;
-        }
-    }
+    fillTowardMiddle(column, +1, height / 2 - 1);
 }
 
 void ZMBufferAlpha::fillMiddleDown(int column) {
+    fillTowardMiddle(column, -1, height / 2 - 2);
+}
+
+void ZMBufferAlpha::fillTowardMiddle(int column, int dir, int limit) {
     if (!ready() || column < 0 || column >= width) {
         return;
     }
-    const int to = height / 2 - 2;
     const CColor base = columnColour(column);
-    int y = height - 1;
-    for (; y >= 0 && pixelAt(column, y)[3] == 0; --y) {
-        if (y <= to) {
+    // Rows from limit on in the walk's direction are filled.
+    const auto filled = [dir, limit](int y) { return dir > 0 ? y >= limit : y <= limit; };
+    const auto inside = [this](int y) { return y >= 0 && y < height; };
+    int y = dir > 0 ? 0 : height - 1;
+    for (; inside(y) && pixelAt(column, y)[3] == 0; y += dir) {
+        if (filled(y)) {
             setPremultiplied(pixelAt(column, y), rowColour(y, base));
         }
     }
-    for (; y >= 0; --y) {
+    for (; inside(y); y += dir) {
         unsigned char* p = pixelAt(column, y);
         const int t = p[3];
-        if (y <= to) {
+        if (filled(y)) {
             blendFill(p, rowColour(y, base));
         } else {
             premultiplyPixel(p);
         }
-        if (y == 0) {
+        if (!inside(y + dir)) {
             break;
         }
-        if (t >= pixelAt(column, y - 1)[3]) {
-            for (int below = y - 1; below >= 0 && pixelAt(column, below)[3] != 0; --below) {
-                premultiplyPixel(pixelAt(column, below));
+        if (t >= pixelAt(column, y + dir)[3]) {
+            for (int beyond = y + dir; inside(beyond) && pixelAt(column, beyond)[3] != 0; beyond += dir) {
+                premultiplyPixel(pixelAt(column, beyond));
             }
             break;
         }
@@ -812,11 +790,39 @@ void ZMBufferAlpha::fillUnderMulti(int column) {
     }
     const std::uint16_t* cover = coverage[0].data();
     const CColor base = columnColour(column);
+    // Below the curve most pixels equal the one beneath them (clear, or the
+    // fills of the curves drawn before): a pixel equal to the one composited
+    // last, under the same colour, takes its result without dividing again.
+    std::uint32_t lastIn = 0, lastOut = 0;
+    CColor lastColour{0, 0, 0, 0};
+    const auto paintBelow = [&](unsigned char* p, const CColor& c) {
+        std::uint32_t in;
+        std::memcpy(&in, p, 4);
+        if (in == lastIn && c == lastColour) {
+            std::memcpy(p, &lastOut, 4);
+            return;
+        }
+        composite(p, c, c.alpha);
+        lastIn = in;
+        lastColour = c;
+        std::memcpy(&lastOut, p, 4);
+    };
     int y = 0;
-    for (; y < height && cover[y] == 0; ++y) {
-        const CColor c = rowColour(y, base);
-        if (c.alpha > 0) {
-            composite(pixelAt(column, y), c, c.alpha);
+    while (y < height && cover[y] == 0) {
+        ++y;
+    }
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
+    unsigned char* p = pixelAt(column, 0);
+    if (gradientMode == kGradientRows && !fillGradient.empty()) {
+        for (int row = 0; row < y; ++row, p += stride) {
+            const CColor c = rowColour(row, base);
+            if (c.alpha > 0) {
+                paintBelow(p, c);
+            }
+        }
+    } else if (base.alpha > 0) {
+        for (int row = 0; row < y; ++row, p += stride) {
+            paintBelow(p, base);
         }
     }
     for (; y < height; ++y) {

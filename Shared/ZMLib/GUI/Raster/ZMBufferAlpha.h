@@ -193,6 +193,9 @@ private:
     float rowHeight(float h) const;
     CColor columnColour(int column) const;
     CColor rowColour(int row, const CColor& fallback) const;
+    // The fill of one column toward the middle row, walking up (dir +1) or
+    // down (-1) from the image's edge; rows from limit on take the fill.
+    void fillTowardMiddle(int column, int dir, int limit);
     void writeColumn(const std::uint16_t* column, int x, bool premultiply);
     void compositeColumn(const std::uint16_t* column, int x);
     int tail(float slope, float level, float thickness, int edge, int column, std::uint16_t* into);
