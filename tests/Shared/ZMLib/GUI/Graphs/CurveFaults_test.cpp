@@ -25,12 +25,14 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 using Outcome = std::vector<double>;
 
-// The heights a curve view of w x h makes of the values, with a gain.
-Outcome viewHeights(CCoord w, CCoord h, std::vector<float> values, float scale) {
+// The heights a curve view of w x h makes of the values, with a gain and
+// the bipolar switch.
+Outcome viewHeights(CCoord w, CCoord h, std::vector<float> values, float scale, float polarity = 0.f) {
     ZMBufferAlphaView view(CRect(0, 0, w, h), nullptr, 0, nullptr);
     view.setExternBuffer(values.data(), static_cast<unsigned>(values.size()));
-    float gain = scale;
+    float gain = scale, bipolar = polarity;
     view.scaleSource = &gain;
+    view.polaritySource = &bipolar;
     view.update(nullptr);
     return Outcome(view.renderer->heights.begin(), view.renderer->heights.begin() + w + 1);
 }
@@ -82,7 +84,8 @@ Outcome pointerAnswer(float x, float height) {
     view.setIndexResolution(1);
     float result = 99.f;
     view.setIndexPtr(&x, &height, &result);
-    view.update(nullptr);
+    view.update(nullptr);  // draws the cable into the grid
+    view.update(nullptr);  // answers from the grid
     return {result};
 }
 
@@ -100,6 +103,13 @@ TEST(CurveFaults, BadInputDrawsWhatTheSoundInputDraws) {
          },
          [] {
              return viewHeights(4, 20, {0.f, 0.5f, 0.f, 0.f}, 1.f);
+         }},
+        {"values not finite count as 0 below the bipolar offset too",
+         [] {
+             return viewHeights(4, 20, {kNaN, 0.5f, kInf, -kInf}, 1.f, 1.f);
+         },
+         [] {
+             return viewHeights(4, 20, {0.f, 0.5f, 0.f, 0.f}, 1.f, 1.f);
          }},
         {"a gain not finite counts as 0",
          [] {
@@ -182,6 +192,8 @@ TEST(CurveFaults, BadInputDrawsWhatTheSoundInputDraws) {
          }},
         {"a pointer left of and below the view", [] { return pointerAnswer(-5.f, -5.f); },
          [] { return Outcome{-1.0}; }},
+        {"a pointer on the cable answers it", [] { return pointerAnswer(0.f, 20.f); }, [] { return Outcome{0.0}; }},
+        {"a pointer just left of the view", [] { return pointerAnswer(-0.5f, 20.f); }, [] { return Outcome{-1.0}; }},
         {"a pointer not a number", [] { return pointerAnswer(kNaN, 20.f); }, [] { return Outcome{-1.0}; }},
         {"a pointer far right", [] { return pointerAnswer(1e30f, 20.f); }, [] { return Outcome{-1.0}; }},
         {"the test pattern on 100 columns leaves the entries past the image",
