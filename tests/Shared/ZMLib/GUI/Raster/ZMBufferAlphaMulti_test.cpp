@@ -132,6 +132,21 @@ TEST(ZMBufferAlphaMulti, TheThinCurveFillsBelowItselfAtTheFillAlpha) {
             EXPECT_EQ(0, alphaAt(p.r, x, 23)) << style;
         }
     }
+    // With a gradient per row each row below takes its own entry, painted
+    // over the clear image.
+    CurveRenderer p(10, 41);
+    p.r.fillStyle = ZMBufferAlpha::kFillUnder;
+    p.r.setFillColor(CColor{0, 200, 0, 255}, 200);
+    p.r.setFillColorRight(CColor{200, 0, 100, 255}, 60);
+    p.r.setFillMode(ZMBufferAlpha::kGradientRows);
+    std::vector<float> heights(11, 0.5f);
+    p.r.updateImageMulti(0, 10, heights.data());
+    for (int y : {0, 1, 9, 18}) {
+        const CColor entry = p.r.fillGradient[static_cast<std::size_t>(y)];
+        unsigned char expected[4] = {0, 0, 0, 0};
+        ZMBufferAlpha::composite(expected, entry, entry.alpha);
+        EXPECT_EQ((Rgba{expected[0], expected[1], expected[2], expected[3]}), rgbaAt(p.r, 4, y)) << y;
+    }
 }
 
 TEST(ZMBufferAlphaMulti, TheAlternativeThickRendererGivesEveryColumnTwoPixels) {
