@@ -26,7 +26,7 @@ constexpr CColor kDim{70, 76, 86, 255};
 constexpr CColor kRim{150, 156, 166, 255};
 
 CFontDesc& stripFont() {
-    static CFontDesc font("NettoOffc", 8);
+    static CFontDesc font("NettoOffc", 7);
     return font;
 }
 
@@ -43,7 +43,7 @@ ZMTableView* tableView(GalleryStage& stage, const CRect& r, ZMTable& table) {
     view->secondColour = kSoft;
     view->beatLabelColour = CColor{40, 40, 44, 255};
     view->font = &stripFont();
-    view->fontSize = 8;
+    view->fontSize = 7;
     view->setColors(kAccent, kPanel, CColor{92, 110, 140, 255});
     view->setTable(&table);
     return view;
@@ -105,7 +105,7 @@ void tableViewPage(GalleryStage& stage) {
     // A film strip of 8 frames in integer mode with its outline heights.
     auto& film = stage.keep<ZMTable>(info, 16ul);
     film.maximum = 7.f;
-    film.flags = kTableDefaultFlags | kTableInteger;
+    film.flags = kTableEditable | kTableInteger;
     for (unsigned long i = 0; i < 16; ++i) {
         film.setValue(i, static_cast<float>((i * 3) % 8));
     }
@@ -285,7 +285,7 @@ void btnLinePage(GalleryStage& stage) {
         {"on/off (maxValue 1)", 1.f, onOff, false, false},
         {"on/off with drawZeroFrame", 1.f, withZero, true, false},
         {"maxValue 3", 3.f, levels, false, false},
-        {"maxValue 3, step 5 highlighted", 3.f, levels, false, true},
+        {"maxValue 3, step 6 highlighted", 3.f, levels, false, true},
     };
     for (int k = 0; k < 4; ++k) {
         const int y = 8 + k * 52;
@@ -295,9 +295,9 @@ void btnLinePage(GalleryStage& stage) {
         line.init(kColumns, 1);
         for (unsigned long i = 0; i < kColumns; ++i) {
             const int levelsUp = static_cast<int>(settings[k].maxValue) + 1;
-            line.setValue(0, i, static_cast<float>((i * 5 + i / 3) % static_cast<unsigned long>(levelsUp)));
+            line.setValue(0, i, static_cast<float>((i * 3 + i / 4) % static_cast<unsigned long>(levelsUp)));
         }
-        line.highlightStep = 5;
+        line.highlightStep = 6;
         auto* view = stage.add(
             new ZMBtnLineView(CRect(10, y + 20, 10 + kColumns * kButton, y + 20 + kButton), nullptr, 0, stage.frame));
         view->line = &line;

@@ -537,7 +537,7 @@ void ZMTableView::drawTopStrip(CDrawContext* context) {
     }
     for (const ZMTableBeatLabel& label : beatLabels()) {
         context->setFontColor(label.colour);
-        context->drawString(label.text.c_str(), label.box, kLeftText);
+        context->drawString(label.text.c_str(), label.box, kCenterText);
     }
     context->setLineWidth(1);
     context->setLineStyle(kLineSolid);

@@ -55,8 +55,8 @@ struct ZMTableBeatLabel {
 // 14 pixels left of the strip and moved inside it otherwise. Above 20 pixels
 // per beat a bar start (v divisible by 4) reads "bar" in barColour and any
 // other beat "bar.beat" (above 30 pixels) or "beat" in beatColour; at 20
-// pixels and below only bar starts are numbered. Nothing for a U that is not
-// positive and finite.
+// pixels and below only bar starts are numbered. The text is centred in its
+// box. Nothing for a U that is not positive and finite.
 std::vector<ZMTableBeatLabel> zmTableBeatLabels(const CRect& strip, CCoord graphLeft, float pixelsPerBeat,
                                                 float hiddenBeats, CColor barColour, CColor beatColour);
 
