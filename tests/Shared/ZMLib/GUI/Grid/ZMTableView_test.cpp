@@ -77,6 +77,7 @@ TEST(ZMTableView, PixelColumnsMapToEntryPositions) {
         {curve, 0.f, 0.f, -3, 0.f},         // left of the graph
         {curve, 0.f, 0.f, 160, 15.f},       // at and right of its right edge
         {curve | kTableSeparators, 0.5f, 1.f, 25, 9.25f},
+        {kTableEditable, 0.5f, 1.f, 25, 9.25f},  // bars without separators: zoomed too
     };
     for (const Case& c : cases) {
         Table16 t(rig, c.flags);
@@ -99,17 +100,23 @@ TEST(ZMTableView, PixelColumnsMapToEntryPositions) {
 TEST(ZMTableView, BarsAreNinePixelsWithoutTheGridAndEightWithIt) {
     Rig rig;
     for (const bool grid : {false, true}) {
-        Table16 t(rig, kTableEditable | (grid ? kTableBeatGrid : 0u), 1.f);
+        // Full bars at even entries, none at odd ones.
+        Table16 t(rig, kTableEditable | (grid ? kTableBeatGrid : 0u));
+        for (unsigned long i = 0; i < 16; i += 2) {
+            t.table.setValueRelative(i, 1.f);
+        }
         t.table.beats = 0.f;  // no grid lines over the bars
         TableViewProbe p(rig, t.table);
         p.drawn();
         // Bar i covers K + 1 columns from 1 + 10 i: 10 without the grid
         // (bars touch), 9 with it (a one-pixel gap before the next).
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 16; i += 2) {
             const CCoord first = 1 + 10 * i;
+            EXPECT_EQ(kBack, p.at(first - 1, 50)) << grid << " " << i;
             EXPECT_EQ(kBar, p.at(first, 50)) << grid << " " << i;
             EXPECT_EQ(kBar, p.at(first + 8, 50));
             EXPECT_EQ(grid ? kBack : kBar, p.at(first + 9, 50)) << grid << " " << i;
+            EXPECT_EQ(kBack, p.at(first + 10, 50)) << grid << " " << i;
         }
     }
 }
