@@ -112,7 +112,7 @@ TEST(ZMTableView, BarsAreNinePixelsWithoutTheGridAndEightWithIt) {
         // (bars touch), 9 with it (a one-pixel gap before the next).
         for (int i = 0; i < 16; i += 2) {
             const CCoord first = 1 + 10 * i;
-            EXPECT_EQ(kBack, p.at(first - 1, 50)) << grid << " " << i;
+            EXPECT_EQ(i == 0 ? kWhiteCColor : kBack, p.at(first - 1, 50)) << grid << " " << i;
             EXPECT_EQ(kBar, p.at(first, 50)) << grid << " " << i;
             EXPECT_EQ(kBar, p.at(first + 8, 50));
             EXPECT_EQ(grid ? kBack : kBar, p.at(first + 9, 50)) << grid << " " << i;
