@@ -400,7 +400,7 @@ TEST(ZMTableView, OptimalWidthFillsTheViewWithThreePixelSteps) {
         CCoord width;
         long optimal;
     };
-    const Case cases[] = {{16, 160, 383}, {4, 100, 275}, {16, 40, 47}, {0, 90, 90}};
+    const Case cases[] = {{16, 160, 383}, {4, 100, 275}, {16, 40, 47}, {16, 10, 47}, {0, 90, 90}};
     for (const Case& c : cases) {
         ZMTable table(rig.info, c.entries);
         TableViewProbe p(rig, table, CRect(0, 0, c.width, 50));
