@@ -223,15 +223,16 @@ TEST(GridViewFaults, BadSettingsAndStatesActAsTheirSoundCounterpartsOrNotAtAll) 
          [&] { return glideView(rig, 4, 20, 1.f); }},
         {"glide values NaN draw as 0", [&] { return glideView(rig, 4, 20, kNaN); },
          [&] { return glideView(rig, 4, 20, 0.f); }},
-        {"button values past the strip or not numbers draw nothing",
+        {"button values past the strip, reaching past it or not numbers draw nothing",
          [&] {
-             auto strip = testsupport::probeStrip(9, 10, 20);
+             auto strip = testsupport::probeStrip(9, 10, 25);  // two and a half frames
              ZMBtnLine line(&rig.info, true);
              line.maxValue = 9.f;
              line.init(4, 1);
              line.setValue(0, 0, 9.f);
              line.setValue(0, 1, kNaN);
              line.setValue(0, 2, -1e30f);
+             line.setValue(0, 3, 3.f);  // the half frame
              ZMBtnLineView view(CRect(0, 0, 40, 10), nullptr, 0, rig.frame());
              view.line = &line;
              view.bitmap = strip.get();
