@@ -206,16 +206,17 @@ TEST(ZMTableViewEditing, ToggleRightPressAndMenu) {
         EXPECT_FLOAT_EQ(0.4f, r.rel(5));
     }
     for (const long buttons : {long{kRButton}, long{kLButton | kApple}}) {
-        // With a menu: opened at the point, over K' = 8 pixels, with the
-        // view's tag and the entry under the press; nothing edited.
-        EditRig r;
+        // With a menu: opened at the point, over K' = (174 - 32 + 2) / 16 =
+        // 9 pixels, with the view's tag and the entry under the press;
+        // nothing edited.
+        EditRig r(kTableEditable | kTableInterpolate, 0.f, 174);
         MenuProbe menu(r.rig.frame());
         r.view->addMenu(&menu);
         EXPECT_EQ(kMouseDownEventHandledButDontNeedMovedOrUpEvents, r.down(55, 60, buttons));
         EXPECT_EQ(1, menu.opened);
         EXPECT_EQ(kZMModalCloseOutside, menu.mode);
         EXPECT_EQ(CPoint(55, 60), menu.at);
-        EXPECT_EQ(CRect(55, 0, 63, 100), menu.closeRect);
+        EXPECT_EQ(CRect(55, 0, 64, 100), menu.closeRect);
         EXPECT_EQ(7, menu.additionalId);
         EXPECT_EQ(5, menu.additionalOffset);
         EXPECT_TRUE(menu.isVisible());
