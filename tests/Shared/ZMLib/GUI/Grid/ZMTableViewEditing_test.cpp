@@ -21,10 +21,10 @@ using gridviews::Rig;
 // A 16-entry table in a 160 x 100 view (a 10-pixel loop strip below with
 // kTableLoopStrip), 10 pixels per entry, undo recorded.
 struct EditRig {
-    explicit EditRig(std::uint32_t flags = kTableEditable | kTableInterpolate, float relative = 0.f)
+    explicit EditRig(std::uint32_t flags = kTableEditable | kTableInterpolate, float relative = 0.f, CCoord width = 160)
         : table(rig.info, 16),
-          view(new ZMTableView(CRect(0, 0, 160, (flags & kTableLoopStrip) != 0 ? 110 : 100), &listener, 7, rig.frame(),
-                               false)) {
+          view(new ZMTableView(CRect(0, 0, width, (flags & kTableLoopStrip) != 0 ? 110 : 100), &listener, 7,
+                               rig.frame(), false)) {
         table.flags = flags;
         for (unsigned long i = 0; i < 16; ++i) {
             table.setValueRelative(i, relative);
