@@ -19,6 +19,7 @@ constexpr int kLaneStrips[6] = {1115, 1065, 1054, 1055, 1056, 1057};
 // Matrix backgrounds by lane.
 constexpr int kBackgrounds[6] = {1147, 1146, 1142, 1143, 1144, 1145};
 constexpr CColor kNameColour{197, 197, 197, 255};
+constexpr int kHoverLabelHeight = 13;
 
 }  // namespace
 
@@ -68,6 +69,7 @@ GW_Matrix::GW_Matrix(CRect size, CControlListener* listener, int tag, ZMFrame* f
     hoverLabel->alignment = 1;
     hoverLabel->font = nameDisplay->font;
     hoverLabel->fontSize = 11;
+    hoverLabel->fontStyle = kBoldFace;
     hoverLabel->fontColour = kNameColour;
     hoverLabel->setMouseEnabled(false);
     hoverLabel->setVisible(false);
@@ -207,7 +209,10 @@ void GW_Matrix::update(CDrawContext* context) {
                 nameDisplay->setstr(name.c_str());
             hoverImage->setVisible(true);
             hoverLabel->setstr(zmMatrixCellLabel(lane, k).c_str());
-            placeChild(hoverLabel, cell, cell.getWidth(), cell.getHeight());
+            // A line of the label's height across the middle of the entry.
+            const CRect line(cell.left, cell.top + (cell.getHeight() - kHoverLabelHeight) / 2, cell.right,
+                             cell.top + (cell.getHeight() + kHoverLabelHeight) / 2);
+            placeChild(hoverLabel, line, line.getWidth(), kHoverLabelHeight);
             hoverLabel->setVisible(true);
         }
         setDirty(true);
