@@ -12,6 +12,7 @@
 #include "Platform/OS/OSAtomicFileWriter.h"
 #include "Platform/OS/OSMessageSink.h"
 #include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
+#include "Stepcairn/Plugin/UniClient/ZMProductVersion.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <sndfile.h>
@@ -607,7 +608,7 @@ int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntr
         out << hostHelpText(options.helpTopic.empty() ? nullptr : findHostCommand(options.helpTopic)) << std::flush;
         return kExitOk;
     case HostOptions::Command::Version:
-        out << "stepcairn " << STEPCAIRN_VERSION << "\n" << std::flush;
+        out << "stepcairn " << zmProductVersion() << "\n" << std::flush;
         return kExitOk;
     case HostOptions::Command::Info:
         outcome = runInfo(options, entry, out);

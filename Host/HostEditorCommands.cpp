@@ -266,6 +266,9 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
         HostHeadlessSession session(*instance, clock, loop, static_cast<float>(options.zoom));
         if (auto* headless = dynamic_cast<VSTGUI::HeadlessHostView*>(session.view()); headless && options.zoom > 0)
             headless->setPictureScale(static_cast<float>(options.zoom));
+        // The editor's first tick fills in what it shows from the plug-in
+        // (preset name, playhead) before anything is drawn.
+        instance->idle();
         session.view()->redraw(true);
         if (!runEditorScript(commands, session, error))
             outcome = failed(error);
@@ -313,6 +316,9 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
     AAX_Point size;
     if (result != kAAXSuccess || !instance->editor() || instance->editor()->GetViewSize(&size) != kAAXSuccess)
         return failed("the editor did not open (result " + std::to_string(result) + ")");
+    // The first frame the window shows is drawn after the editor's first
+    // tick, as a snapshot is.
+    instance->idle();
     if (!window->create("Stepcairn", static_cast<int>(size.horizontal), static_cast<int>(size.vertical), &error))
         return failed(error);
     if (VSTGUI::HostView* view = window->parent()->view)

@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QXHead* header = editor->header;
     require(header != nullptr && header->rndDialog != nullptr, "the editor has a header with its random dialog");
     const std::string label = header->tempoButton->text;
-    require(label == "1/2" || label == "1/4" || label == "1/8" || label == "1/16", "the tempo label names a mode");
+    require(label == "1/2" || label == "1/4" || label == "1/8" || label == "1/16" || label == "1/2T",
+            "the tempo label names a mode");
     header->randomOpener->setValue(0.f);
     header->valueChanged(header->randomOpener);
     editor->idle();

@@ -271,7 +271,7 @@ TEST_F(CommandLine, InfoListsTheDescriptionAndEveryParameter) {
     EXPECT_EQ(help.out, run({"help"}).out);
     Result version = run({"--version"});
     EXPECT_EQ(0, version.status);
-    EXPECT_EQ(0u, version.out.find("stepcairn 1."));
+    EXPECT_EQ("stepcairn 1.0.4\n", version.out);
 }
 
 TEST_F(CommandLine, DemoWritesTheLoopAndItsRender) {

@@ -28,6 +28,7 @@
 #include "Stepcairn/Plugin/UniClient/ZMCommandBase.h"
 #include "Stepcairn/Plugin/UniClient/ZMFactoryPresets.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
+#include "tests/support/EditorSession.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -42,57 +43,10 @@ namespace {
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
 
-// One instance in the AAX stand-in host, its editor open on a headless view,
-// timers on a clock that moves only when a script waits.
-class ServicesTest : public ::testing::Test {
-protected:
-    void SetUp() override { previous = OSRunLoop::installMain(&loop); }
-    void TearDown() override {
-        if (instance) {
-            instance->closeEditor();
-            instance.reset();
-        }
-        OSRunLoop::installMain(previous);
-    }
-
-    void start() {
-        std::string error;
-        ASSERT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));
-        instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
-        ASSERT_TRUE(instance) << error;
-        instance->setSampleRate(44100.0);
-        ASSERT_EQ(kAAXSuccess, instance->initialize());
-        ASSERT_EQ(kAAXSuccess, instance->openEditor());
-        session.emplace(*instance, clock, loop, 0.f);
-    }
-    ZMUniClient& client() { return *dynamic_cast<ZODIRWrapperParameters&>(instance->effect()).client(); }
-    ZMUniClientEditor& editor() { return *client().getUniEditor(); }
-    ZMFrame& frame() { return *editor().getZMFrame(); }
-    VSTGUI::HostView& view() { return *instance->viewContainer().parent().view; }
-    AAX_CEffectGUI& gui() { return *instance->editor(); }
-    AEffect* effect() { return client().getAeffect(); }
-    void run(const std::string& script) {
-        std::vector<HostScriptCommand> commands;
-        std::string error;
-        ASSERT_TRUE(parseEditorScript(script, commands, error)) << error;
-        ASSERT_TRUE(runEditorScript(commands, *session, error)) << error;
-    }
-    std::string lastCommand() {
-        const std::size_t n = client().undoList.getNumCommands();
-        return n == 0 ? std::string() : client().undoList.getCommand(n - 1)->getName();
-    }
-
-    testsupport::UniClientEnvironment env;
-    HostSteppedClock clock;
-    OSRunLoop loop{clock};
-    OSRunLoop* previous = nullptr;
-    AAXHostCollection collection;
-    std::unique_ptr<AAXHostInstance> instance;
-    std::optional<HostHeadlessSession> session;
-};
+class ServicesTest : public testsupport::EditorSessionTest {};
 
 std::string point(double x, double y) {
-    return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    return testsupport::scriptPoint(x, y);
 }
 
 TEST_F(ServicesTest, TheViewHasTheEditorsSizeAtTheStoredZoom) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,20 +52,29 @@ inline UniClientPtr runSnapshotScript(const SnapshotFiles& files, const std::str
     return client;
 }
 
-// The picture (id from 1000) and source row at (x, y) of a PNG written with
-// the identifiable pictures; id -1 when the file cannot be read.
-inline PictureSpot pngPictureAt(const std::string& path, int x, int y) {
+// The pixels of a PNG file, drawn into an image of its size; none when the
+// file cannot be read.
+inline std::unique_ptr<VSTGUI::COffscreenContext> loadPng(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     auto* bitmap = new VSTGUI::CBitmap(nullptr, 0, 0);
     if (!bitmap->loadFromMemory(png.data(), png.size())) {
         bitmap->forget();
-        return {-1, -1};
+        return nullptr;
     }
-    VSTGUI::COffscreenContext image(nullptr, bitmap->getWidth(), bitmap->getHeight());
-    bitmap->draw(&image, VSTGUI::CRect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
+    auto image = std::make_unique<VSTGUI::COffscreenContext>(nullptr, bitmap->getWidth(), bitmap->getHeight());
+    bitmap->draw(image.get(), VSTGUI::CRect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
     bitmap->forget();
-    const VSTGUI::CColor c = image.getPixel(x, y);
+    return image;
+}
+
+// The picture (id from 1000) and source row at (x, y) of a PNG written with
+// the identifiable pictures; id -1 when the file cannot be read.
+inline PictureSpot pngPictureAt(const std::string& path, int x, int y) {
+    const auto image = loadPng(path);
+    if (!image)
+        return {-1, -1};
+    const VSTGUI::CColor c = image->getPixel(x, y);
     PictureSpot spot = decodePicturePixel({c.red, c.green, c.blue});
     spot.id += 1000;
     return spot;

@@ -19,6 +19,7 @@ constexpr int kLaneStrips[6] = {1115, 1065, 1054, 1055, 1056, 1057};
 // Matrix backgrounds by lane.
 constexpr int kBackgrounds[6] = {1147, 1146, 1142, 1143, 1144, 1145};
 constexpr CColor kNameColour{197, 197, 197, 255};
+constexpr int kHoverLabelHeight = 13;
 
 }  // namespace
 
@@ -60,6 +61,19 @@ GW_Matrix::GW_Matrix(CRect size, CControlListener* listener, int tag, ZMFrame* f
     hoverImage->externSourceY = &hoverFrame;
     hoverImage->setVisible(false);
     addControl(hoverImage, 0, 0);
+
+    // The hover mark is drawn over the entry's picture: the entry's label is
+    // written again on top of it.
+    hoverLabel = new ZMDisplay(CRect(0, 0, 5, 5), nullptr, kTagHoverLabel, frame, "", false);
+    hoverLabel->noNineSlice = true;
+    hoverLabel->alignment = 1;
+    hoverLabel->font = nameDisplay->font;
+    hoverLabel->fontSize = 11;
+    hoverLabel->fontStyle = kBoldFace;
+    hoverLabel->fontColour = kNameColour;
+    hoverLabel->setMouseEnabled(false);
+    hoverLabel->setVisible(false);
+    addControl(hoverLabel, 0, 0);
 }
 
 CBitmap* GW_Matrix::bmp(int id) const {
@@ -74,21 +88,25 @@ CRect GW_Matrix::entryRect(int k) const {
     return slice ? s_SliceMatrixRects[static_cast<std::size_t>(k)] : s_OtherMatrixRects[static_cast<std::size_t>(k)];
 }
 
+void GW_Matrix::placeChild(ZMControl* child, const CRect& at, CCoord w, CCoord h) {
+    // The container keeps its children at offsets from its corner.
+    if (ZMChildRecord* record = getControlPosByTag(static_cast<int>(child->getTag()))) {
+        record->x = static_cast<int>(at.left);
+        record->y = static_cast<int>(at.top);
+    }
+    const CRect r(size.left + at.left, size.top + at.top, size.left + at.left + w, size.top + at.top + h);
+    child->setViewAndMouseSize(r);
+    child->moveHomeRect(r);
+    child->setDirty(true);
+}
+
 void GW_Matrix::placeMark(ZMImage* mark, const CRect& at, CCoord w, CCoord h, CBitmap* picture, CCoord sourceY) {
     mark->bitmap = picture;
     mark->sourceX = 0;
     // The image follows its source offset from this float at every tick.
     *mark->externSourceY = static_cast<float>(sourceY);
     mark->sourceY = static_cast<std::int64_t>(sourceY);
-    // The container keeps its children at offsets from its corner.
-    if (ZMChildRecord* record = getControlPosByTag(static_cast<int>(mark->getTag()))) {
-        record->x = static_cast<int>(at.left);
-        record->y = static_cast<int>(at.top);
-    }
-    const CRect r(size.left + at.left, size.top + at.top, size.left + at.left + w, size.top + at.top + h);
-    mark->setViewAndMouseSize(r);
-    mark->moveHomeRect(r);
-    mark->setDirty(true);
+    placeChild(mark, at, w, h);
 }
 
 void GW_Matrix::doPrepare(int object, int forStep) {
@@ -96,6 +114,7 @@ void GW_Matrix::doPrepare(int object, int forStep) {
     selected = object;
     step = forStep;
     hoverImage->setVisible(false);
+    hoverLabel->setVisible(false);
     if (editor != nullptr && editor->overlay != nullptr)
         editor->overlay->setVisible(true);
     const bool known = slice ? object >= 0 && object <= 16 : object >= 0 && object <= 25;
@@ -164,10 +183,12 @@ void GW_Matrix::update(CDrawContext* context) {
         const int k = frame->getCurrentMouseLocation(where) ? entryAt(where) : -1;
         if (k < 0) {
             hoverImage->setVisible(false);
+            hoverLabel->setVisible(false);
             hovered = -1;
         } else if (k != hovered) {
             hovered = k;
-            CRect at = entryRect(k);
+            const CRect cell = entryRect(k);
+            CRect at = cell;
             at.offset(-2, -2);
             if (slice && k <= 15)
                 placeMark(hoverImage, at, 41, 41, bmp(1058), 0);
@@ -187,6 +208,12 @@ void GW_Matrix::update(CDrawContext* context) {
             if (!name.empty())
                 nameDisplay->setstr(name.c_str());
             hoverImage->setVisible(true);
+            hoverLabel->setstr(zmMatrixCellLabel(lane, k).c_str());
+            // A line of the label's height across the middle of the entry.
+            const CRect line(cell.left, cell.top + (cell.getHeight() - kHoverLabelHeight) / 2, cell.right,
+                             cell.top + (cell.getHeight() + kHoverLabelHeight) / 2);
+            placeChild(hoverLabel, line, line.getWidth(), kHoverLabelHeight);
+            hoverLabel->setVisible(true);
         }
         setDirty(true);
     }

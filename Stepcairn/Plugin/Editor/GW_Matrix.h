@@ -18,7 +18,15 @@ class ZMUniClientEditor;
 
 class GW_Matrix : public ZMViewContainer, public CControlListener {
 public:
-    enum Tag : int { kTagMover = 0, kTagBackground = 1, kTagSelection = 2, kTagHover = 3, kTagClose = 4, kTagName = 5 };
+    enum Tag : int {
+        kTagMover = 0,
+        kTagBackground = 1,
+        kTagSelection = 2,
+        kTagHover = 3,
+        kTagClose = 4,
+        kTagName = 5,
+        kTagHoverLabel = 6
+    };
     // Sizes of the Slice lane's matrix and of the others'.
     static constexpr int kSliceWidth = 204, kSliceHeight = 276;
     static constexpr int kOtherWidth = 245, kOtherHeight = 329;
@@ -64,6 +72,7 @@ public:
     ZMImage* backgroundImage = nullptr;
     ZMUniClientEditor* editor = nullptr;
     ZMDisplay* nameDisplay = nullptr;
+    ZMDisplay* hoverLabel = nullptr;  // the hovered entry's label, over the hover mark
     ZMButtonStepcairn* closeButton = nullptr;
     ZMContainerMover* mover = nullptr;
     float selectionFrame = 0.f;
@@ -76,5 +85,6 @@ private:
     CBitmap* bmp(int id) const;
     int entries() const;
     CRect entryRect(int k) const;
+    void placeChild(ZMControl* child, const CRect& at, CCoord w, CCoord h);
     void placeMark(ZMImage* mark, const CRect& at, CCoord w, CCoord h, CBitmap* picture, CCoord sourceY);
 };

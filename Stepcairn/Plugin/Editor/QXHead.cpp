@@ -138,7 +138,10 @@ QXHead::QXHead(CRect sizeArg, CControlListener* listenerArg, int tagArg, ZMFrame
         tempoMenu->menuHelper->passMouseUp = true;
     addControl(tempoMenu, 205, 102);
 
-    tempoButton = button(CRect(0, 0, 42, 26), kTagTempoLabel, 0, true);
+    // The field spans the gap between the arrows so the widest label,
+    // "1/16", shows whole.
+    tempoButton = button(CRect(0, 0, 58, 26), kTagTempoLabel, 0, true);
+    tempoButton->textAlign = 1;
     tempoButton->font = editor != nullptr ? editor->getFont(1) : nullptr;
     tempoButton->fontSize = 22;
     tempoButton->fontColour = *getDCOColor(3);
@@ -146,7 +149,7 @@ QXHead::QXHead(CRect sizeArg, CControlListener* listenerArg, int tagArg, ZMFrame
     tempoButton->hoverColour = *getDCOColorMO(3);
     tempoButton->pressedColour = *getDCOColorPR(3);
     tempoButton->wheelTarget = tempoMenu;
-    addControl(tempoButton, 245, 89);
+    addControl(tempoButton, 237, 89);
 
     addControl(button(CRect(0, 0, 7, 15), kTagTempoDown, 1162, true), 227, 96);
     addControl(button(CRect(0, 0, 7, 15), kTagTempoUp, 1163, true), 297, 96);
@@ -216,8 +219,9 @@ long QXHead::onKeyUp(VstKeyCode& key) {
 }
 
 const char* QXHead::tempoLabel(int mode) {
-    static const char* const labels[4] = {"1/2", "1/4", "1/8", "1/16"};
-    return mode >= 0 && mode < 4 ? labels[mode] : nullptr;
+    // Mode 4 steps every four thirds of a quarter note: a half-note triplet.
+    static const char* const labels[5] = {"1/2", "1/4", "1/8", "1/16", "1/2T"};
+    return mode >= 0 && mode < 5 ? labels[mode] : nullptr;
 }
 
 int QXHead::steppedTempoMode(float mode, bool up) {
@@ -247,7 +251,7 @@ void QXHead::update(CDrawContext* context) {
     const float tempo = shared(client->engine.tempoMode);
     if (tempo != shownTempoMode) {
         shownTempoMode = tempo;
-        const int t = std::isfinite(tempo) && tempo >= 0.f && tempo < 4.f ? static_cast<int>(tempo) : -1;
+        const int t = std::isfinite(tempo) && tempo >= 0.f && tempo < 5.f ? static_cast<int>(tempo) : -1;
         if (const char* label = tempoLabel(t))
             tempoButton->text = label;
         tempoButton->setDirty(true);

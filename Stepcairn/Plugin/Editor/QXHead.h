@@ -79,7 +79,7 @@ public:
     // [main] The MIDI-learn menu's prepare callback: rebuilds its entries
     // from what starts the clock; true.
     static bool playRemotePrepare(ZMOptionMenu* menu, void* header);
-    // [any] The tempo label of mode 0 to 3; null for other modes.
+    // [any] The tempo label of mode 0 to 4; null for other modes.
     static const char* tempoLabel(int mode);
     // [any] The tempo mode an arrow gives: up 2 -> 0, 4 -> 0, else + 1;
     // down 0 -> 2, else - 1. A mode outside 0 to 4 counts as its nearest.

@@ -87,6 +87,8 @@ public:
     void setupCustomView(int u);
     // [main] Closes the user-edit panel.
     void closeCustomView();
+    // [main] True while the user-edit panel is shown.
+    bool panelVisible() const;
     // [main] Moves the lane of row picked to row target; the others keep
     // their relative order. Published as one word.
     void moveLane(int picked, int target);
@@ -131,7 +133,6 @@ private:
     void drawRT(CDrawContext* context);
     void drawLevelPopupOnTop(CDrawContext* context);
     bool panelShows(int u) const;
-    bool panelVisible() const;
     void placeChild(ZMControl* child, CCoord x, CCoord y);
     void placePanelChild(ZMControl* child, CCoord x, CCoord y);
     void updateDice(int lane);

@@ -1,6 +1,7 @@
 #include "Stepcairn/Plugin/Editor/QXValueDisplay.h"
 
 #include "Shared/ZMLib/Effects/ZMEffect.h"
+#include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 #include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 #include "Stepcairn/Plugin/Editor/ZMRowControls.h"
 
@@ -76,6 +77,8 @@ void QXValueDisplay::draw(CDrawContext* context) {
     } else {
         text = caption;
     }
+    // A text wider than the field is shortened at its tail, never clipped.
+    text = zmCutToWidth(context, text, size.getWidth());
     context->drawString(text.c_str(), size, alignOf(textAlign));
     setDirty(false);
 }

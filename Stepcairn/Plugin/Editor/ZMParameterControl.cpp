@@ -121,6 +121,7 @@ ZMParameterControl::ZMParameterControl(CRect size, CControlListener* listener, i
     nameDisplay->font = normal;
     nameDisplay->fontSize = 22;
     nameDisplay->fontColour = kWhiteCColor;
+    nameDisplay->textCutMode = 1;
     addControl(nameDisplay, 0, 12);
 
     motionMenu = new ZMOptionMenu(CRect(0, 0, 0, 0), this, kTagMotionMenu, frame, nullptr, 1);

@@ -19,6 +19,7 @@
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapFactory.h"
+#include "Stepcairn/Plugin/Editor/ZMInfoTips.h"
 #include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
 #include "Stepcairn/Plugin/Editor/ZMNoteNames.h"
 #include "Stepcairn/Plugin/Editor/ZMRowControls.h"
@@ -26,6 +27,7 @@
 #include "Stepcairn/Plugin/Editor/ZMStepcairnMarker.h"
 #include "Stepcairn/Plugin/UniClient/ZMCommandBase.h"
 #include "Stepcairn/Plugin/UniClient/ZMSharedValue.h"
+#include "Stepcairn/Plugin/UniClient/ZMProductVersion.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <algorithm>
@@ -228,7 +230,7 @@ void ZMUniClientEditor::buildViews() {
             new ZMButtonStepcairn(CRect(0, 0, 141, 18), this, kTagWeb, zmFrame, getBmp(1001), margins, true, nullptr);
         web->setMouseEnabled(STEPCAIRN_WEB_ADDRESS[0] != '\0');
         aboutBox->addControl(web, 96, 575);
-        auto* version = new ZMDisplay(CRect(0, 0, 120, 34), this, kTagVersion, zmFrame, kVersionText, false);
+        auto* version = new ZMDisplay(CRect(0, 0, 120, 34), this, kTagVersion, zmFrame, zmProductVersion(), false);
         version->font = &fonts[0];
         version->fontSize = 30;
         version->fontColour = kVersionColour;
@@ -348,6 +350,24 @@ void ZMUniClientEditor::buildViews() {
 
     // 16. The about box, topmost.
     add(aboutBox);
+
+    // The hover information of the controls drawn as symbols.
+    zmAttachInfoTips(*this);
+}
+
+ZMControl* ZMUniClientEditor::footerControl(int tag) const {
+    switch (tag) {
+    case kTagSettings:
+        return settingsButton;
+    case kTagLogo:
+        return logoButton;
+    case kTagBypass:
+        return bypassButton;
+    case kTagMixModeButton:
+        return mixModeButton;
+    default:
+        return nullptr;
+    }
 }
 
 void ZMUniClientEditor::deleteFrameAndViews() {
@@ -523,9 +543,27 @@ void ZMUniClientEditor::showOverlay() {
         overlay->setVisible(true);
 }
 
+bool ZMUniClientEditor::closeTopmostView() {
+    ZMFrame* f = getZMFrame();
+    if (f != nullptr && f->modalControl != nullptr) {
+        // Pop-ups, menus, dialogs and the browser are modal: the topmost
+        // closes and the one before it becomes modal again.
+        f->modalControl->looseFocus();
+        f->setDirty(true);
+        return true;
+    }
+    if (grid != nullptr && grid->panelVisible()) {
+        grid->closeCustomView();
+        return true;
+    }
+    return false;
+}
+
 long ZMUniClientEditor::onKeyDown(VstKeyCode& key) {
     if (textFocus)
         return -1;
+    if (key.virt == VKEY_ESCAPE && closeTopmostView())
+        return 1;
     switch (key.virt) {
     case VKEY_LEFT:
     case VKEY_UP:

@@ -82,8 +82,6 @@ public:
         kTagDry = 1024,
         kTagWet = 1025,
     };
-    static constexpr const char* kVersionText = "1.0.4";
-
     static constexpr int kTimerIntervalMs = 25;
     // The editor's unscaled size in pixels.
     static constexpr VstInt16 kWidth = 1024;
@@ -139,8 +137,13 @@ public:
     void checkForUpdates() {}
 
     // [main] The keys: see the file comment. 1 used, -1 handed back to the
-    // frame (also every key while a text entry has the keyboard).
+    // frame (also every key while a text entry has the keyboard). Escape
+    // closes the topmost open view and goes no further; with nothing open it
+    // is handled as any other key.
     long onKeyDown(VstKeyCode& key) override;
+    // [main] Closes the frame's modal view (pop-up, menu, dialog, browser)
+    // or, with none, the user-edit panel; false when nothing was open.
+    bool closeTopmostView();
     long onKeyUp(VstKeyCode& key) override;
     // [main] The footer controls, the menus and the about box.
     void valueChanged(CControl* control) override;
@@ -155,6 +158,9 @@ public:
     // [main] Font 1 "NettoOffc" 12 (the standard), 2 "CourierNew" 16, 3
     // "NettoOffc" 12 bold; null for other numbers.
     const VSTGUI::CFontDesc* getFont(int number) const;
+    // [main] The footer's settings, logo, bypass or mix-mode button by its
+    // tag; null for other tags and while the window is closed.
+    ZMControl* footerControl(int tag) const;
     // [main] Nine-slice background 0 to 7 (filled while a window is open).
     const ZMResizableBackground& getBackground(int index) const { return backgrounds[index & 7]; }
     // [main] The drop-down arrow of user-edit lane 0 to 4 (1032, 1028, 1029,

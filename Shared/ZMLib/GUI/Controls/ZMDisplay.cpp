@@ -254,6 +254,7 @@ void ZMDisplay::draw(CDrawContext* context) {
                 pictureFont->draw(context, textRect, text.c_str(), fontAlignment(alignment), true, textCutMode);
             }
         } else {
+            std::string shownText = text;
             if (font != nullptr) {
                 context->setFont(font, fontSize, fontStyle);
             }
@@ -267,12 +268,13 @@ void ZMDisplay::draw(CDrawContext* context) {
                     colouredTexts.draw(size, context, static_cast<unsigned>(index));
                 }
             } else {
-                context->drawString(text.c_str(), textRect, kitAlignment(alignment));
+                shownText = zmCutToWidth(context, text, textRect.getWidth(), textCutMode);
+                context->drawString(shownText.c_str(), textRect, kitAlignment(alignment));
             }
             if (font != nullptr) {
                 context->setFont(font, fontSize, fontStyle);
             }
-            textRect.left += context->getStringWidth(text.c_str());
+            textRect.left += context->getStringWidth(shownText.c_str());
         }
     }
 

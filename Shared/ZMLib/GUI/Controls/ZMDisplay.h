@@ -115,7 +115,7 @@ public:
     bool horizontalDrag = false;
     bool nearestFrame = false;
     bool noNineSlice = false;
-    std::uint8_t textCutMode = 0;
+    std::uint8_t textCutMode = 0;  // text wider than the field: 0 drawn whole, 1 tail cut, 2 middle cut
     bool horizontalStrip = false;
 
 private:

@@ -66,6 +66,7 @@ void ZMFrame::idle() {
             control->update(nullptr);
         }
     }
+    updateHover();
     if (isOpen()) {
         invalidateDirtyViews();
     }
@@ -275,6 +276,48 @@ void ZMFrame::looseFocus() {
 
 bool ZMFrame::addView(CView* view) {
     return CFrame::addView(view);
+}
+
+bool ZMFrame::removeView(CView* view) {
+    if (view != nullptr && view == hoverChild) {
+        hoverChild = nullptr;
+    }
+    return CFrame::removeView(view);
+}
+
+void ZMFrame::removeAll() {
+    hoverChild = nullptr;
+    CFrame::removeAll();
+}
+
+void ZMFrame::updateHover() {
+    if (modalControl != nullptr || getCurrentMouseButtons() != 0) {
+        return;
+    }
+    CPoint where;
+    ZMControl* found = nullptr;
+    if (getCurrentMouseLocation(where)) {
+        const CPoint local(where.x - size.left, where.y - size.top);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            CView* view = *it;
+            if (view->isVisible() && view->getMouseEnabled() && view->getMouseableArea().pointInsideWithEdges(local)) {
+                // A container gives its own children their hover.
+                found = dynamic_cast<ZMViewContainer*>(view) != nullptr ? nullptr : dynamic_cast<ZMControl*>(view);
+                break;
+            }
+        }
+    }
+    if (found == hoverChild) {
+        return;
+    }
+    CPoint none(0, 0);
+    if (hoverChild != nullptr) {
+        hoverChild->onMouseExited(none, 0);
+    }
+    hoverChild = found;
+    if (found != nullptr) {
+        found->onMouseEntered(where, 0);
+    }
 }
 
 void ZMFrame::appendDirectly(CView* view) {

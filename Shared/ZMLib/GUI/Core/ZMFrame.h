@@ -53,6 +53,9 @@ public:
     // [main] Appends the view on top (one reference); a missing or attached
     // view is refused.
     bool addView(CView* view) override;
+    // [main] Takes the view out (see the kit); it stops being hovered.
+    bool removeView(CView* view) override;
+    void removeAll() override;
     // [main] The topmost top-level view whose mouseable area holds the point
     // (edges included); for a container its topmost hit child, a container
     // with none passed over.
@@ -86,6 +89,11 @@ public:
     bool suppressInfo = false;
 
 private:
+    // Hover enter and exit for the frame's own controls, those outside any
+    // container, as a container gives them to its children; none while a
+    // view is modal or a button is held.
+    void updateHover();
     CMouseEventResult releaseToMouseDownView(CPoint& where, const long& buttons);
+    ZMControl* hoverChild = nullptr;
     bool isDirectChild(const CView* view) const;
 };

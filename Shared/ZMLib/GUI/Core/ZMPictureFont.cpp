@@ -1,9 +1,59 @@
 #include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace VSTGUI;
+
+namespace {
+
+// The tail cut: each pass drops one character and ends the text in "..":
+// the length tested is the one before the pass, so a.. still becomes "..";
+// what is left of ".." or a.. ends as the source's first one or two
+// characters. out holds a copy of source on entry and is shortened in place.
+template <typename Measure>
+void tailCut(const char* source, char* out, long limit, Measure width) {
+    std::size_t length = std::strlen(out);
+    for (std::size_t passLength = length; passLength >= 4 && width(out) > limit;) {
+        const std::size_t n = std::strlen(out);
+        if (n < 3) {
+            break;
+        }
+        out[n - 1] = '\0';
+        out[n - 2] = '.';
+        out[n - 3] = '.';
+        passLength = n;
+    }
+    length = std::strlen(out);
+    if (length == 2) {
+        out[0] = source[0];
+        out[1] = '\0';
+    } else if (length == 3) {
+        out[1] = source[0] != '\0' ? source[1] : '\0';
+        out[2] = '\0';
+        if (width(out) > limit) {
+            out[1] = '\0';
+        }
+    }
+}
+
+// Mode 2 cuts the middle (texts of more than 2 characters), every other
+// mode the tail.
+template <typename Measure>
+void cutText(const char* source, char* out, long limit, int mode, Measure width) {
+    const std::size_t length = std::strlen(out);
+    if (mode == 2 && length > 2) {
+        const std::size_t sourceLength = std::strlen(source);
+        for (std::size_t m = length / 2; m >= 4 && width(out) > limit; --m) {
+            buildCutmode2String(source, out, std::min(m - 1, sourceLength));
+        }
+        return;
+    }
+    tailCut(source, out, limit, width);
+}
+
+}  // namespace
 
 ZMPictureFont::ZMPictureFont() {
     std::fill(std::begin(widths), std::end(widths), static_cast<unsigned char>(10));
@@ -127,38 +177,29 @@ void ZMPictureFont::cutName(const char* source, char* out, unsigned long maxWidt
     if (source == nullptr || out == nullptr) {
         return;
     }
-    const long limit = static_cast<long>(maxWidth);
-    std::size_t length = std::strlen(out);
-    if (mode == 2 && length > 2) {
-        const std::size_t sourceLength = std::strlen(source);
-        for (std::size_t m = length / 2; m >= 4 && getStringWidth(out) > limit; --m) {
-            buildCutmode2String(source, out, std::min(m - 1, sourceLength));
-        }
-        return;
+    cutText(source, out, static_cast<long>(maxWidth), mode, [this](const char* text) { return getStringWidth(text); });
+}
+
+std::string zmCutToWidth(CDrawContext* context, const std::string& text, CCoord maxWidth, int mode) {
+    if (context == nullptr || text.empty() || mode == 0 || context->getStringWidth(text.c_str()) <= maxWidth)
+        return text;
+    // Both cuts only ever shorten the copy in place.
+    std::string out = text;
+    cutText(text.c_str(), out.data(), static_cast<long>(std::floor(maxWidth)), mode,
+            [context](const char* t) { return static_cast<long>(std::ceil(context->getStringWidth(t))); });
+    out.resize(std::strlen(out.c_str()));
+    // A multi-byte character the cut split before its ".." goes whole.
+    const std::size_t dots = out.size() >= 2 && out.compare(out.size() - 2, 2, "..") == 0 ? out.size() - 2 : out.size();
+    std::size_t end = dots;
+    while (end > 0 && (static_cast<unsigned char>(out[end - 1]) & 0xC0) == 0x80)
+        --end;
+    if (end > 0 && (static_cast<unsigned char>(out[end - 1]) & 0x80) != 0) {
+        const unsigned char lead = static_cast<unsigned char>(out[end - 1]);
+        const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (dots - (end - 1) < need)
+            out.erase(end - 1, dots - (end - 1));
     }
-    // Each pass drops one character and ends the text in "..": the length
-    // tested is the one before the pass, so a.. still becomes "..".
-    for (std::size_t passLength = length; passLength >= 4 && getStringWidth(out) > limit;) {
-        const std::size_t n = std::strlen(out);
-        if (n < 3) {
-            break;
-        }
-        out[n - 1] = '\0';
-        out[n - 2] = '.';
-        out[n - 3] = '.';
-        passLength = n;
-    }
-    length = std::strlen(out);
-    if (length == 2) {
-        out[0] = source[0];
-        out[1] = '\0';
-    } else if (length == 3) {
-        out[1] = source[0] != '\0' ? source[1] : '\0';
-        out[2] = '\0';
-        if (getStringWidth(out) > limit) {
-            out[1] = '\0';
-        }
-    }
+    return out;
 }
 
 void buildCutmode2String(const char* src, char* dst, unsigned long n) {

@@ -54,3 +54,9 @@ private:
 // [main] dst gets the first n characters of src, "..", and the last n
 // (n counting at most src's length); dst holds 2n + 3 bytes.
 void buildCutmode2String(const char* src, char* dst, unsigned long n);
+
+// [main] text shortened by the same cuts as cutName (mode 1 the tail, 2 the
+// middle, 0 none), measured with the context's current font, until it is at
+// most maxWidth wide or can be shortened no further; text that fits comes
+// back unchanged.
+std::string zmCutToWidth(VSTGUI::CDrawContext* context, const std::string& text, VSTGUI::CCoord maxWidth, int mode = 1);

@@ -117,7 +117,7 @@ TEST_F(HeadTest, ThePicturesAndLabelsFollowTheLoadedState) {
         float mode;
         const char* label;
     };
-    for (const Tempo c : {Tempo{0, "1/2"}, Tempo{1, "1/4"}, Tempo{2, "1/8"}, Tempo{3, "1/16"}, Tempo{4, "1/16"}}) {
+    for (const Tempo c : {Tempo{0, "1/2"}, Tempo{1, "1/4"}, Tempo{2, "1/8"}, Tempo{3, "1/16"}, Tempo{4, "1/2T"}}) {
         loadState([&](ZMUniClient& c2) { ASSERT_TRUE(c2.setTempoMode(c.mode)); });
         h.wait(30);
         EXPECT_EQ(c.label, head()->tempoButton->text) << c.mode;

@@ -178,3 +178,37 @@ TEST(ZMPictureFont, MultiLineSplitsAtNewlinesAndBackslashNAndLeavesTheRectOneLin
 }
 
 }  // namespace
+
+TEST(ZMPictureFont, KitTextIsCutByTheSameRulesMeasuredInTheContextsFont) {
+    COffscreenContext image(nullptr, 10, 10);
+    CFontDesc font("NettoOffc", 10);
+    image.setFont(&font, 10);
+    auto width = [&](const char* t) { return image.getStringWidth(t); };
+    struct Case {
+        std::string text;
+        CCoord width;
+        int mode;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"Reverb Time", width("Reverb Time"), 1, "Reverb Time"},  // fits: unchanged
+        {"Reverb Time", width("Reverb Time") - 1, 1, "Reverb T.."},
+        {"Reverb Time", width("Reverb T..") - 1, 1, "Reverb .."},
+        {"Reverb Time", 1, 1, "R"},
+        {"Reverb Time", 1, 0, "Reverb Time"},  // mode 0 never cuts
+        {"", 0, 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, zmCutToWidth(&image, c.text, c.width, c.mode)) << c.text << " in " << c.width;
+    // The middle cut keeps both ends; a cut never leaves part of a
+    // character of several bytes before its "..".
+    const std::string middle = zmCutToWidth(&image, "Reflectivity", width("Reflectivity") - 1, 2);
+    EXPECT_EQ("Refle..ivity", middle);
+    const std::string accents = "\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9";  // "été été"
+    for (CCoord w = 1; w < width(accents.c_str()); ++w) {
+        const std::string shown = zmCutToWidth(&image, accents, w, 1);
+        const std::size_t dots = shown.rfind("..");
+        const std::string before = shown.substr(0, dots == std::string::npos ? shown.size() : dots);
+        EXPECT_FALSE(!before.empty() && (static_cast<unsigned char>(before.back()) & 0xC0) == 0xC0) << w;
+    }
+}

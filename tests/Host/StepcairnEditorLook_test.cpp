@@ -1,0 +1,299 @@
+// What a user reads in the editor, looked at in the pictures the snapshot
+// session writes: the step value matrix of every lane inside the window with
+// every entry labelled, the step-length field, captions that do not fit,
+// Escape closing what is open and the hover information of the symbols.
+#include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_CustomView.h"
+#include "Stepcairn/Plugin/Editor/GW_Matrix.h"
+#include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
+#include "Stepcairn/Plugin/Editor/QXHead.h"
+#include "Stepcairn/Plugin/Editor/QXMain.h"
+#include "Stepcairn/Plugin/Editor/QXValueDisplay.h"
+#include "Stepcairn/Plugin/Editor/ZMParameterControl.h"
+#include "Stepcairn/Plugin/Editor/ZMInfoTips.h"
+#include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
+#include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+#include "Stepcairn/Plugin/UniClient/ZMFactoryPresets.h"
+#include "tests/support/EditorSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::scriptPoint;
+using VSTGUI::CColor;
+using VSTGUI::COffscreenContext;
+using VSTGUI::CRect;
+
+// The editor with its styled pictures, the ones a user sees.
+class EditorLook : public testsupport::EditorSessionTest {
+protected:
+    EditorLook() {
+        env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/styled");
+    }
+};
+
+int luminance(const CColor& c) {
+    return (3 * c.red + 6 * c.green + c.blue) / 10;
+}
+
+// Whether the inside of r, less inset pixels on each side, holds drawn text:
+// a few pixels clearly brighter than most of the area.
+bool holdsText(COffscreenContext& image, const CRect& r, int inset) {
+    std::vector<int> levels;
+    for (int y = static_cast<int>(r.top) + inset; y < static_cast<int>(r.bottom) - inset; ++y)
+        for (int x = static_cast<int>(r.left) + inset; x < static_cast<int>(r.right) - inset; ++x)
+            levels.push_back(luminance(image.getPixel(x, y)));
+    if (levels.empty())
+        return false;
+    std::vector<int> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    return std::count_if(levels.begin(), levels.end(), [&](int l) { return l > median + 50; }) >= 3;
+}
+
+// The columns of r holding pixels within 48 of colour in every channel:
+// first and last, or (-1, -1) for none.
+std::pair<int, int> inkColumns(COffscreenContext& image, const CRect& r, const CColor& colour) {
+    int first = -1, last = -1;
+    for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x)
+        for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+            const CColor c = image.getPixel(x, y);
+            if (std::abs(c.red - colour.red) < 48 && std::abs(c.green - colour.green) < 48
+                && std::abs(c.blue - colour.blue) < 48) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+std::string stepPoint(int row, int step) {
+    return scriptPoint(226 + 40 * step + 18, 260 + 50 * row + 18);
+}
+
+}  // namespace
+
+TEST_F(EditorLook, TheMatrixOfEveryLaneOpensInsideTheWindowWithEveryEntryLabelled) {
+    // Unlocked, the matrix opens by the step clicked: the first and the last
+    // step of every row, the lower rows included.
+    setkeyvalue("lockMatrixPosition", 0);
+    start();
+    for (int row = 0; row < ZMGridwarpEngine::kNumLanes; ++row) {
+        const int lane = client().engine.getLaneAt(row);
+        const bool slice = lane == ZMGridwarpEngine::kSlice;
+        const int entries = slice ? kZMSliceMatrixEntries : kZMOtherMatrixEntries;
+        auto entry = [&](int k) { return slice ? s_SliceMatrixRects[k] : s_OtherMatrixRects[k]; };
+        for (int step : {0, 15}) {
+            SCOPED_TRACE("lane " + std::to_string(lane) + " step " + std::to_string(step));
+            run("click " + stepPoint(row, step) + "\nwait 30\n");
+            auto* matrix = dynamic_cast<GW_Matrix*>(frame().modalControl);
+            ASSERT_NE(nullptr, matrix);
+            const CRect m = matrix->getViewSize();
+            EXPECT_TRUE(m.left >= 0 && m.top >= 0 && m.right <= 1024 && m.bottom <= 640)
+                << m.left << " " << m.top << " " << m.right << " " << m.bottom;
+            // Hovered: the top entry of the right-hand column and the last.
+            for (int hovered : {slice ? 3 : 4, entries - 1}) {
+                const CRect h = entry(hovered);
+                run("move " + scriptPoint(m.left + (h.left + h.right) / 2, m.top + (h.top + h.bottom) / 2)
+                    + "\nwait 30\n");
+                ASSERT_EQ(hovered, matrix->hovered);
+                const auto image = look();
+                ASSERT_TRUE(image);
+                for (int k = 0; k < entries; ++k) {
+                    CRect r = entry(k);
+                    r.offset(m.left, m.top);
+                    EXPECT_TRUE(holdsText(*image, r, 6)) << "entry " << k << ", hovered " << hovered;
+                }
+            }
+            // The close button.
+            const CRect close = matrix->closeButton->getViewSize();
+            run("click " + scriptPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2) + "\nwait 30\n");
+            ASSERT_EQ(nullptr, frame().modalControl);
+        }
+    }
+}
+
+TEST_F(EditorLook, TheStepLengthFieldShowsTheModeInForceWhole) {
+    start();
+    ZMButtonStepcairn* field = editor().header->tempoButton;
+    const CRect r = field->getViewSize();
+    COffscreenContext measure(nullptr, 200, 40);
+    measure.setFont(field->font, field->fontSize);
+    const char* const labels[] = {"1/2", "1/4", "1/8", "1/16", "1/2T"};
+    for (int mode = 0; mode < 5; ++mode) {
+        SCOPED_TRACE(labels[mode]);
+        ASSERT_TRUE(client().setTempoMode(static_cast<float>(mode)));
+        run("wait 30\n");
+        EXPECT_EQ(labels[mode], field->text);
+        const auto image = look();
+        ASSERT_TRUE(image);
+        // The label's ink keeps clear of the field's edges and is as wide as
+        // the whole label.
+        const auto [first, last] = inkColumns(*image, r, field->fontColour);
+        EXPECT_GT(first, r.left);
+        EXPECT_LT(last, r.right - 1);
+        EXPECT_GE(last - first + 1, measure.getStringWidth(labels[mode]) - 6);
+    }
+}
+
+TEST_F(EditorLook, EscapeClosesTheTopmostOpenViewInTurn) {
+    ASSERT_TRUE(writeMissingFactoryPresets().ok);
+    start();
+    auto centreOf = [](ZMControl* c) {
+        const CRect r = c->getViewSize();
+        return scriptPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const std::string escape = "key Escape\nwait 30\n";
+    const std::vector<float> rowBefore = [&] {
+        std::vector<float> r;
+        for (unsigned long i = 0; i < 16; ++i)
+            r.push_back(client().engine.stepLists[ZMGridwarpEngine::kLoop].getValue(0, i));
+        return r;
+    }();
+
+    // The settings dialog, then its zoom menu over it: the menu closes
+    // first, then the dialog.
+    run("click 947 608\nwait 30\n");
+    ASSERT_EQ(editor().settingsDialog, frame().modalControl);
+    run("click " + centreOf(editor().settingsDialog->zoomOpener) + "\nwait 30\n");
+    ZMControl* menu = frame().modalControl;
+    ASSERT_NE(nullptr, menu);
+    ASSERT_NE(editor().settingsDialog, menu);
+    run(escape);
+    EXPECT_EQ(editor().settingsDialog, frame().modalControl);
+    EXPECT_TRUE(editor().settingsDialog->isVisible());
+    run(escape);
+    EXPECT_EQ(nullptr, frame().modalControl);
+    EXPECT_FALSE(editor().settingsDialog->isVisible());
+
+    // One view at a time: each opens, and Escape closes it.
+    struct Case {
+        const char* what;
+        std::string open;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"about box", "click 510 40\n", [&] { return editor().aboutBox->isVisible(); }},
+        {"preset browser", "click 470 103\n", [&] { return editor().isBrowserShown(); }},
+        {"step value matrix", "click " + stepPoint(1, 4) + "\n",
+         [&] { return dynamic_cast<GW_Matrix*>(frame().modalControl) != nullptr; }},
+        {"tempo menu", "click 266 102\n", [&] { return frame().modalControl != nullptr; }},
+        {"user-edit panel", "click " + centreOf(editor().grid->laneSelect(ZMGridwarpEngine::kFX1)) + "\n",
+         [&] { return editor().grid->panelVisible(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c.open + "wait 30\n");
+        ASSERT_TRUE(c.shown());
+        run(escape);
+        EXPECT_FALSE(c.shown());
+        EXPECT_EQ(nullptr, frame().modalControl);
+    }
+    // With nothing open Escape changes nothing; the steps were never edited.
+    run(escape);
+    EXPECT_EQ(nullptr, frame().modalControl);
+    for (unsigned long i = 0; i < 16; ++i)
+        EXPECT_EQ(rowBefore[i], client().engine.stepLists[ZMGridwarpEngine::kLoop].getValue(0, i));
+}
+
+TEST(EditorFirstPicture, ASnapshotWithoutAScriptShowsThePresetName) {
+    // A fresh process with no script draws once the editor has ticked: the
+    // preset name (drawn in its own colour) is in the picture.
+    testsupport::UniClientEnvironment env;
+    const std::string picture = env.folders.scratch() + "/first.png";
+    ASSERT_EQ(0, testsupport::runStepcairn({"snapshot", "--out", picture}));
+    const auto image = testsupport::loadPng(picture);
+    ASSERT_TRUE(image);
+    const auto [first, last] = inkColumns(*image, CRect(360, 90, 585, 116), CColor{0x00, 0xff, 0xc6, 255});
+    EXPECT_GE(first, 360);
+    EXPECT_GT(last, first + 20);
+}
+
+TEST_F(EditorLook, HoveringASymbolShowsWhatItDoesAfterTheHoverDelay) {
+    start();
+    // The tips the frame shows: its views that are info tips and visible.
+    auto shownTips = [&] {
+        std::vector<ZMInfoTip*> shown;
+        for (long i = 0; i < frame().getNbViews(); ++i)
+            if (auto* tip = dynamic_cast<ZMInfoTip*>(frame().getView(i)); tip != nullptr && tip->isVisible())
+                shown.push_back(tip);
+        return shown;
+    };
+    for (const ZMInfoTextRow& row : s_InfoTexts) {
+        SCOPED_TRACE(row.text);
+        ZMControl* control = row.owner == ZMInfoOwner::Header       ? editor().header->getControlByTag(row.tag)
+                             : row.owner == ZMInfoOwner::LaneSelect ? editor().grid->laneSelect(row.tag)
+                                                                    : editor().footerControl(row.tag);
+        ASSERT_NE(nullptr, control);
+        if (!control->isVisible())
+            continue;  // the start/stop button gives way to the play indicator while the host leads
+        const CRect c = control->getViewSize();
+        run("move 5 5\nwait 90\nmove " + scriptPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2) + "\n");
+        EXPECT_TRUE(shownTips().empty());  // not before the delay
+        run("wait 90\n");
+        const auto shown = shownTips();
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(row.text, shown[0]->text);
+        const CRect t = shown[0]->getViewSize();
+        EXPECT_TRUE(t.left >= 0 && t.top >= 0 && t.right <= 1024 && t.bottom <= 640);
+        EXPECT_FALSE(t.rectOverlap(c));
+        const auto image = look();
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(holdsText(*image, t, 2));
+    }
+    run("move 5 5\nwait 90\n");
+    EXPECT_TRUE(shownTips().empty());
+}
+
+TEST_F(EditorLook, CaptionsThatDoNotFitAreShortenedAtTheirTailNotClipped) {
+    // The FX2 panel opens on its first user slot, a reverb whose rows name
+    // "Reverb Time" and "Reflectivity" under knobs 48 pixels wide.
+    start();
+    const CRect select = editor().grid->laneSelect(ZMGridwarpEngine::kFX2)->getViewSize();
+    run("click " + scriptPoint(select.left + 3, select.top + 3) + "\nwait 30\nmove 5 5\nwait 30\n");
+    auto* panel = dynamic_cast<GW_CustomView*>(editor().userEditPanel);
+    ASSERT_NE(nullptr, panel);
+    ASSERT_TRUE(panel->isVisible());
+    const auto image = look();
+    ASSERT_TRUE(image);
+    int longCaptions = 0;
+    for (ZMParameterControl* row : panel->rows) {
+        if (row == nullptr || !row->isVisible())
+            continue;
+        struct Field {
+            ZMControl* view;
+            std::string text;
+            CColor colour;
+        };
+        std::vector<Field> fields{{row->nameDisplay, row->nameDisplay->text, row->nameDisplay->fontColour}};
+        for (QXValueDisplay* d : row->valueSmall)
+            if (d->isVisible() && !d->showsValue())
+                fields.push_back({d, d->caption, d->fontColour});
+        for (const Field& f : fields) {
+            if (f.text.empty())
+                continue;
+            SCOPED_TRACE(f.text);
+            const CRect r = f.view->getViewSize();
+            if (f.text == "Reverb Time" || f.text == "Reflectivity")
+                ++longCaptions;
+            const auto [first, last] = inkColumns(*image, r, f.colour);
+            ASSERT_GE(first, 0);
+            // Whole or shortened, the text keeps clear of both edges.
+            EXPECT_GT(first, r.left);
+            EXPECT_LT(last, r.right - 1);
+        }
+    }
+    EXPECT_GE(longCaptions, 2);
+}
