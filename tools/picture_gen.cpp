@@ -375,7 +375,11 @@ void drawMatrixCells(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         cells.push_back({133, 215, 64, 37, "OFF"});
     }
     const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
-    for (const Cell& cell : cells) {
+    for (Cell cell : cells) {
+        // The last column and row are narrower than the pitch: keep their
+        // outline whole inside the picture.
+        cell.w = std::min(cell.w, f.w - cell.x);
+        cell.h = std::min(cell.h, f.h - cell.y);
         roundedRect(cr, f.x + cell.x + 3, f.y + cell.y + 3, cell.w - 6, cell.h - 6, 5);
         setColour(cr, c, 0.12);
         cairo_fill_preserve(cr);
