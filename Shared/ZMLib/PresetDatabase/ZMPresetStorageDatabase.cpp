@@ -46,6 +46,21 @@ std::vector<std::string> filesOf(const std::string& bankPath) {
     return files;
 }
 
+// The format id in the five header words of a bank entry, read without
+// reading further. False, and the entry is skipped, for anything that does
+// not open as a regular file (a FIFO, socket or device is refused without
+// waiting) and for an empty file; false after the "\t This is no valid %s
+// format!" message for a file whose header is no chunk header.
+bool headerFormatOf(const std::string& path, std::int32_t& formatId) {
+    ZMStreamChunk in;
+    if (!in.openForRead(path.c_str()) || in.wordsLeft() == 0)
+        return false;
+    if (!in.readHeader(false))
+        return false;
+    formatId = in.getFormatId();
+    return true;
+}
+
 // A database text: false for a negative count or one that runs past the end.
 bool readText(ZMStreamChunk& db, std::string& text) {
     int count = 0;
@@ -76,14 +91,17 @@ void ZMPresetStorage::createDatabaseFile() {
         const std::string bankPath = root + bank + "/";
         for (const std::string& file : filesOf(bankPath)) {
             const std::string path = bankPath + file;
-            // A file that cannot be opened is skipped; one of an unknown format
-            // is reported by the load and skipped.
-            ZMChunk in;
-            if (!in.LoadFromFile(path.c_str(), false))
+            // Only the header of a file is read before it is taken as a
+            // preset: a foreign file costs one header read, whatever its size.
+            std::int32_t id = 0;
+            if (!headerFormatOf(path, id))
                 continue;
-            const std::int32_t id = in.getFormatId();
             if (id != ZMChunk::kFormatPlain && id != ZMChunk::kFormatWithDescription)
                 continue;  // the other chunk formats, silently
+            // A preset is read whole, for its description.
+            ZMChunk in;
+            if (!in.LoadFromFile(path.c_str(), true) || in.getFormatId() != id)
+                continue;
             ZMPresetDescription d;
             std::string name = file;
             if (id == ZMChunk::kFormatWithDescription) {
