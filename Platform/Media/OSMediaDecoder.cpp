@@ -112,7 +112,12 @@ int convert(Decoding& d, Sink& sink, const std::uint8_t** in, int inFrames) {
         out[0] = reinterpret_cast<std::uint8_t*>(sink.scratch.data());
         out[1] = reinterpret_cast<std::uint8_t*>(sink.scratch.data() + room);
     } else {
-        room = static_cast<int>(std::min<std::int64_t>(sink.limit - sink.written, INT_MAX));
+        // Never more room than this input can give: the resampler prepares
+        // buffers for the room it is offered.
+        const int bound = swr_get_out_samples(d.swr, inFrames);
+        if (bound < 0)
+            return bound;
+        room = static_cast<int>(std::min<std::int64_t>(sink.limit - sink.written, std::max(bound, 1)));
         out[0] = reinterpret_cast<std::uint8_t*>(sink.dest[0] + sink.written);
         out[1] = reinterpret_cast<std::uint8_t*>(sink.dest[1] + sink.written);
     }
