@@ -1,5 +1,6 @@
 # Entry points: `make test` (sanitizer build, every test), `make tsan`
 # (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`,
+# `make gallery` (a picture of every library view in build/release/gallery),
 # `make bench` (release build, every benchmark, one summary table) and
 # `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each) and
 # `make format` (clang-format over every tracked C++ file).
@@ -22,7 +23,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all deps test tsan release demo bench fuzz format clean
+.PHONY: all deps test tsan release demo gallery bench fuzz format clean
 
 all: test
 
@@ -51,6 +52,16 @@ release: deps
 # Renders the demo loop through the plug-in and prints where the files are.
 demo: release
 	build/release/Host/stepcairn demo --out build/demo
+
+# Draws a page of every library view (tools/view_gallery) into
+# build/release/gallery: <Class>.png and contact_sheet.png. Configures
+# build/release as `release` does (with STEPCAIRN_TESTS on: only trees with
+# tests hold the gallery) and builds only the gallery program.
+gallery: deps
+	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=ON
+	cmake --build build/release -j $(JOBS) --target view_gallery
+	build/release/tools/view_gallery/view_gallery build/release/gallery
+	@echo "gallery: $(CURDIR)/build/release/gallery"
 
 # Builds the benchmark programs in release form in build/bench, runs them,
 # counts instructions with callgrind, times the Debian LV2 peers and prints

@@ -5,6 +5,9 @@
 #include "Host/HostEditorScript.h"
 #include "Host/HostStateFile.h"
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSChildProcess.h"
+#include "Platform/OS/OSDesktopFilePanel.h"
+#include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/OS/OSClock.h"
 #include "Platform/OS/OSRunLoop.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
@@ -70,6 +73,33 @@ HostEditorOutcome makeInstance(const HostOptions& options, AAX_RegistrationEntry
     }
     return {};
 }
+
+// The window's desktop services for the length of an edit session: file
+// panels through the desktop's dialog program (the window is kept drawn
+// while it waits, and closing the window cancels it), folders and links
+// through xdg-open.
+class DesktopServices {
+public:
+    explicit DesktopServices(HostEditorWindow& window)
+        : previous(OSFilePanel::setResponder(OSDesktopFilePanel::responder([&window] {
+              window.pumpWithoutInput(0);
+              return !window.closeRequested();
+          }))),
+          wasLaunching(OSDocumentOpen::isLaunching()) {
+        OSDocumentOpen::setLaunching(true);
+    }
+    ~DesktopServices() {
+        OSFilePanel::setResponder(std::move(previous));
+        OSDocumentOpen::setLaunching(wasLaunching);
+        OSChildProcess::reapStarted();
+    }
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+
+private:
+    OSFilePanel::Responder previous;
+    bool wasLaunching;
+};
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -239,6 +269,12 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
         return failed(error);
     if (VSTGUI::HostView* view = window->parent()->view)
         view->redraw(true);
+    // What closing the window without --save-state would drop is measured
+    // against the state the window opened on.
+    std::vector<std::uint8_t> openedState;
+    if (options.saveState.empty() && instance->getChunk(&openedState) != kAAXSuccess)
+        openedState.clear();
+    DesktopServices desktop(*window);
 
     OSRunLoop& loop = OSRunLoop::main();
     const OSClock& clock = loop.clock();
@@ -255,11 +291,18 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
             nextViewTick = now + kViewTimerMs * 1000;
             if (VSTGUI::HostView* view = window->parent()->view; view && view->needsRedraw())
                 view->redraw();
+            OSChildProcess::reapStarted();
         }
     }
     instance->closeEditor();
     instance->viewContainer().useParent(nullptr);
-    if (!options.saveState.empty()) {
+    if (options.saveState.empty()) {
+        std::vector<std::uint8_t> closedState;
+        if (!openedState.empty() && instance->getChunk(&closedState) == kAAXSuccess && closedState != openedState)
+            std::cerr << "stepcairn: the changes made in the window were not saved; to keep them, run edit with "
+                         "--save-state FILE, or save a preset with Save in the header\n"
+                      << std::flush;
+    } else {
         std::vector<std::uint8_t> saved;
         result = instance->getChunk(&saved);
         if (result != kAAXSuccess || saved.empty())

@@ -2,8 +2,11 @@
 // The editor commands of `stepcairn`:
 //   edit [--load-state F] [--save-state F]: a stereo instance's editor in a
 //     window titled "Stepcairn" (its events, the main run loop and a 30 ms
-//     view timer pumped together); closing the window saves the state when
-//     asked and ends with 0; without a display, one line and 1.
+//     view timer pumped together); its file panels are the desktop's dialog
+//     program and its links go to xdg-open (Platform/OS); closing the window
+//     saves the state when asked, else says in one line when the state
+//     changed since the window opened, and ends with 0; without a display,
+//     one line and 1.
 //   snapshot --out F.png [--load-state F] [--script F] [--zoom Z]
 //     [--save-state F]: the editor drawn headless on a controlled clock
 //     after the script, written as a PNG of the scaled size (through a
@@ -33,6 +36,9 @@ public:
     virtual VSTGUI::HostNativeParent* parent() = 0;
     // [main] Handles the events of up to timeoutMs.
     virtual void pump(int timeoutMs) = 0;
+    // [main] The same while a dialog program is up: the window is kept drawn
+    // and a close request noted; pointer, keys and drops are turned away.
+    virtual void pumpWithoutInput(int timeoutMs) = 0;
     virtual bool closeRequested() const = 0;
 };
 

@@ -20,6 +20,7 @@ public:
     }
     VSTGUI::HostNativeParent* parent() override { return window.parent(); }
     void pump(int timeoutMs) override { window.pump(timeoutMs); }
+    void pumpWithoutInput(int timeoutMs) override { window.pump(timeoutMs, false); }
     bool closeRequested() const override { return window.closeRequested(); }
 
 private:

@@ -195,7 +195,7 @@ void drawMatrixCells(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         for (int k = 0; k < 20; ++k)
             cells.push_back({40.0 * (k % 5), 43.0 * (k / 5), 40, 40, std::to_string(k + 1)});
         for (int j = 0; j < 4; ++j)
-            cells.push_back({50.0 * j, 172, 46, 40, "U" + std::to_string(j + 1)});
+            cells.push_back({50.0 * j, 172, 46, 40, std::string("U").append(std::to_string(j + 1))});
         cells.push_back({0, 215, 67, 37, "RND"});
         cells.push_back({67, 215, 66, 37, "TIE"});
         cells.push_back({133, 215, 64, 37, "OFF"});

@@ -118,42 +118,48 @@ void OSMidiOutAlsa::closePort(OSMidiClient client, OSMidiPort port) {
         snd_seq_delete_simple_port(sequencerOf(client), static_cast<int>(port - 1));
 }
 
-bool OSMidiOutAlsa::send(OSMidiClient client, OSMidiPort port, const std::uint8_t* bytes, std::size_t count) {
-    if (client == 0 || port == 0 || count < 1 || count > 3)
+bool OSMidiOutAlsa::makeEvent(const std::uint8_t* bytes, std::size_t count, snd_seq_event& event) {
+    if (bytes == nullptr || count < 1 || count > 3)
         return false;
-    snd_seq_event_t ev;
-    snd_seq_ev_clear(&ev);
-    snd_seq_ev_set_source(&ev, static_cast<int>(port - 1));
-    snd_seq_ev_set_subs(&ev);
-    snd_seq_ev_set_direct(&ev);
+    snd_seq_event_t* ev = &event;
+    snd_seq_ev_clear(ev);
     const int channel = bytes[0] & 0x0F;
     const int d1 = count > 1 ? bytes[1] & 0x7F : 0;
     const int d2 = count > 2 ? bytes[2] & 0x7F : 0;
     switch (bytes[0] & 0xF0) {
     case 0x80:
-        snd_seq_ev_set_noteoff(&ev, channel, d1, d2);
-        break;
+        snd_seq_ev_set_noteoff(ev, channel, d1, d2);
+        return true;
     case 0x90:
-        snd_seq_ev_set_noteon(&ev, channel, d1, d2);
-        break;
+        snd_seq_ev_set_noteon(ev, channel, d1, d2);
+        return true;
     case 0xA0:
-        snd_seq_ev_set_keypress(&ev, channel, d1, d2);
-        break;
+        snd_seq_ev_set_keypress(ev, channel, d1, d2);
+        return true;
     case 0xB0:
-        snd_seq_ev_set_controller(&ev, channel, d1, d2);
-        break;
+        snd_seq_ev_set_controller(ev, channel, d1, d2);
+        return true;
     case 0xC0:
-        snd_seq_ev_set_pgmchange(&ev, channel, d1);
-        break;
+        snd_seq_ev_set_pgmchange(ev, channel, d1);
+        return true;
     case 0xD0:
-        snd_seq_ev_set_chanpress(&ev, channel, d1);
-        break;
+        snd_seq_ev_set_chanpress(ev, channel, d1);
+        return true;
     case 0xE0:
-        snd_seq_ev_set_pitchbend(&ev, channel, ((d2 << 7) | d1) - 8192);
-        break;
+        snd_seq_ev_set_pitchbend(ev, channel, ((d2 << 7) | d1) - 8192);
+        return true;
     default:
         return false;
     }
+}
+
+bool OSMidiOutAlsa::send(OSMidiClient client, OSMidiPort port, const std::uint8_t* bytes, std::size_t count) {
+    snd_seq_event_t ev;
+    if (client == 0 || port == 0 || !makeEvent(bytes, count, ev))
+        return false;
+    snd_seq_ev_set_source(&ev, static_cast<int>(port - 1));
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_set_direct(&ev);
     // Non-blocking: a full queue answers -EAGAIN and the message is dropped.
     return snd_seq_event_output_direct(sequencerOf(client), &ev) >= 0;
 }

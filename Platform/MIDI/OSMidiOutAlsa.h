@@ -7,6 +7,8 @@
 // events to the subscribers.
 #include "Platform/MIDI/OSMidiOut.h"
 
+struct snd_seq_event;
+
 class OSMidiOutAlsa final : public OSMidiOut {
 public:
     // Where the sequencer device lives; without it no client is opened.
@@ -14,6 +16,12 @@ public:
 
     // [any] Whether the machine offers a sequencer.
     static bool sequencerPresent();
+    // [any] Clears event and makes it the sequencer's form of count (1 ... 3)
+    // bytes of one channel message: its type, channel and data (data bytes
+    // masked to 7 bits, missing ones 0; a pitch bend as the signed value of
+    // its two 7-bit halves, least significant first). False for anything
+    // else (no status 0x80 ... 0xEF, a count outside 1 ... 3).
+    static bool makeEvent(const std::uint8_t* bytes, std::size_t count, snd_seq_event& event);
 
     std::optional<std::string> hostIdentifier() override;
     OSMidiClient openClient(const char* name) override;

@@ -1,8 +1,9 @@
 #pragma once
-// Open, save and folder panels. This system has no window server: a panel is
-// answered by whoever the host or a test installed as the responder. Without
-// a responder every panel is cancelled, which is what the command-line host
-// does unless it was given a path.
+// Open, save and folder panels. A panel is answered by whoever the host or a
+// test installed as the responder: the window of `stepcairn edit` installs
+// the desktop's dialog program (OSDesktopFilePanel), tests script their
+// answers. Without a responder every panel is cancelled, which is what
+// headless runs and snapshots get.
 #include <functional>
 #include <optional>
 #include <string>

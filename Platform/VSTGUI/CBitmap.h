@@ -48,6 +48,10 @@ public:
     CBitmap(const unsigned char* rgba, CCoord width, CCoord height);
     // [main] A copy of an offscreen context's picture.
     explicit CBitmap(COffscreenContext& picture);
+    // [main] A bitmap of size.x x size.y pixels with pixel memory of its own
+    // (see getMemory), zeroed: fully transparent. A size out of range
+    // leaves it unloaded, without memory.
+    explicit CBitmap(const CPoint& size);
     ~CBitmap() override;
 
     // [main] True when the bitmap holds a picture.
@@ -121,9 +125,17 @@ public:
     // [main] The decoded picture, for the kit's drawing code.
     BitmapPixels* pixelData() const { return pixels.get(); }
 
+    // [main] The pixel memory of a bitmap made with a size: rows of width x 4
+    // bytes, top row first, each pixel A, R, G, B, premultiplied (colour
+    // bytes above alpha are cut to it). Bytes written into it are taken at
+    // the bitmap's next draw or copy. Null for every other bitmap.
+    unsigned char* getMemory() { return ownMemory.empty() ? nullptr : ownMemory.data(); }
+
 private:
     void drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, double alpha, bool keyed);
     void takePixels(std::unique_ptr<BitmapPixels> p);
+    // Brings the picture up to date with the own pixel memory, if any.
+    void takeOwnMemory();
 
     CResourceDescription description;
     int late = 0;
@@ -132,6 +144,7 @@ private:
     CColor transparentColor = kWhiteCColor;
     bool noAlpha = true;
     std::unique_ptr<BitmapPixels> pixels;
+    std::vector<unsigned char> ownMemory;
 };
 
 }  // namespace VSTGUI

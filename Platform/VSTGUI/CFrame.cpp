@@ -124,7 +124,11 @@ long CFrame::onKeyDown(VstKeyCode& key) {
             return 1;
         }
         if (key.virt == VKEY_NUMPAD0 || (key.virt == 0 && key.character == '0')) {
-            zooming->setScaleFactor(1.0f);
+            // With zoom disabled the key is taken and does nothing, as plus
+            // and minus; the host is not asked to size its window.
+            if (zoom.zoomEnabled) {
+                zooming->setScaleFactor(1.0f);
+            }
             return 1;
         }
     }

@@ -118,6 +118,11 @@ public:
 
     virtual bool isViewContainer() const { return false; }
 
+    // [main] True when updateRect (the parent's coordinates, as drawRect
+    // gets it) shares pixels with the view's rect: drawRect has a part to
+    // draw. An empty rect shares none.
+    bool checkUpdate(const CRect& updateRect) const { return !updateRect.isEmpty() && updateRect.rectOverlap(size); }
+
 protected:
     CRect size;
     CRect mouseableArea;

@@ -40,9 +40,14 @@ Result run(const std::vector<std::string>& args, bool errIsTerminal = false) {
 // Runs the stepcairn program in a fresh process; its exit status (0 for
 // success).
 int runProgram(const std::vector<std::string>& args) {
-    std::string command = "'" + std::string(STEPCAIRN_BINARY_DIR) + "/Host/stepcairn'";
-    for (const auto& a : args)
-        command += " '" + a + "'";
+    std::string command = "'";
+    command += STEPCAIRN_BINARY_DIR;
+    command += "/Host/stepcairn'";
+    for (const auto& a : args) {
+        command += " '";
+        command += a;
+        command += '\'';
+    }
     command += " >/dev/null 2>&1";
     return std::system(command.c_str());
 }

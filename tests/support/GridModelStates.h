@@ -1,8 +1,9 @@
 #pragma once
 // Everything a reader or an operation could change in the editor's grid
 // models (data matrices, glide tables, button lines), as plain comparable
-// values, and a scope that puts the shared generator and the grid clipboards
-// back as they were. Header-only, for the tests and the fuzz targets.
+// values, what mutate makes of a row, and a scope that puts the shared
+// generator and the grid clipboards back as they were. Header-only, for the
+// tests and the fuzz targets.
 //
 //   const auto before = testsupport::stateOf(line);
 //   line.read(chunk, false);
@@ -13,8 +14,11 @@
 #include "Shared/ZMLib/Grid/ZMGlideTable.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMLibStatics.h"
+#include "Shared/ZMLib/Services/ZMRandom.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace testsupport {
@@ -87,6 +91,40 @@ inline LineState stateOf(const ZMBtnLine& line) {
         for (std::uint64_t c = 0; c < line.columnCount; ++c)
             s.buttons.push_back(line.getValue(r, c));
     return s;
+}
+
+// What mutate makes of a row, drawn from the generator state x (advanced in
+// place): each non-zero value v takes one step x and moves to
+// v + (x 2^-33 + 0.25) (maxValue - 1); a result at or above maxValue becomes
+// 1, then one at or below 0 becomes maxValue - 1. Zeros stay and draw nothing.
+inline std::vector<float> mutatedRow(std::vector<float> row, float maxValue, std::int32_t& x) {
+    for (float& v : row) {
+        if (v == 0.0f)
+            continue;
+        x = zmRandNext(x);
+        v += (static_cast<float>(x) * 0x1p-33f + 0.25f) * (maxValue - 1.0f);
+        if (v >= maxValue)
+            v = 1.0f;
+        if (v <= 0.0f)
+            v = maxValue - 1.0f;
+    }
+    return row;
+}
+
+// The highest value rowOf(model) shows over `rounds` calls of mutate, or NaN
+// once a value leaves 0 < v < maxValue.
+template <class Model, class RowOf>
+float highestOverMutations(Model& model, int rounds, RowOf rowOf) {
+    float highest = 0.0f;
+    for (int round = 0; round < rounds; ++round) {
+        model.mutate();
+        for (float v : rowOf(model)) {
+            if (!(v > 0.0f && v < model.maxValue))
+                return std::numeric_limits<float>::quiet_NaN();
+            highest = std::max(highest, v);
+        }
+    }
+    return highest;
 }
 
 // Restores ZMLIB::randStart and empties the clipboards of the grid models

@@ -6,6 +6,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -378,6 +379,7 @@ void saveClippedTo(cairo_t* cr, const CRect& clip, const CRect& target) {
 }  // namespace
 
 void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, double alpha, bool keyed) {
+    takeOwnMemory();
     if (context == nullptr || dest.isEmpty()) {
         return;
     }
@@ -431,6 +433,7 @@ void CBitmap::drawPart(CDrawContext* context, const CRect& dest, const CPoint& o
 }
 
 void CBitmap::drawTiled(CDrawContext* context, const CRect& dest, const CPoint& origin) {
+    takeOwnMemory();
     if (context == nullptr || dest.isEmpty()) {
         return;
     }
@@ -459,6 +462,7 @@ void CBitmap::drawTiled(CDrawContext* context, const CRect& dest, const CPoint& 
 }
 
 bool CBitmap::CopyRawData(void* destination) {
+    takeOwnMemory();
     if (!isLoaded() || destination == nullptr) {
         return false;
     }
@@ -477,6 +481,50 @@ bool CBitmap::CopyRawData(void* destination) {
         }
     }
     return true;
+}
+
+// ---- Bitmaps with pixel memory of their own.
+
+CBitmap::CBitmap(const CPoint& size) : description(0L) {
+    registerKitCleanup();
+    const CCoord w = size.x, h = size.y;
+    if (!sizeAccepted(static_cast<long>(w), static_cast<long>(h))) {
+        return;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
+    takePixels(wrap(s));
+    noAlpha = false;
+    ownMemory.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+}
+
+void CBitmap::takeOwnMemory() {
+    if (ownMemory.empty() || !pixels) {
+        return;
+    }
+    cairo_surface_t* image = pixels->image;
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (CCoord y = 0; y < height; ++y) {
+        const unsigned char* in = ownMemory.data() + static_cast<std::size_t>(y * width * 4);
+        unsigned char* row = data + y * stride;
+        for (CCoord x = 0; x < width; ++x) {
+            const unsigned char* p = in + x * 4;
+            const std::uint32_t a = p[0];
+            const std::uint32_t r = std::min<std::uint32_t>(p[1], a), g = std::min<std::uint32_t>(p[2], a),
+                                b = std::min<std::uint32_t>(p[3], a);
+            writeWord(row + x * 4, (a << 24) | (r << 16) | (g << 8) | b);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    if (pixels->keyed != nullptr) {
+        cairo_surface_destroy(pixels->keyed);
+        pixels->keyed = nullptr;
+    }
 }
 
 }  // namespace VSTGUI

@@ -181,7 +181,7 @@ bool X11Window::createWindow(const char* title, int width, int height, std::stri
     return true;
 }
 
-void X11Window::pump(int timeoutMs) {
+void X11Window::pump(int timeoutMs, bool takeInput) {
     Display* display = state->display;
     if (display == nullptr) {
         return;
@@ -194,6 +194,33 @@ void X11Window::pump(int timeoutMs) {
         XEvent event;
         XNextEvent(display, &event);
         HostView* view = nativeParent.view;
+        if (!takeInput) {
+            switch (event.type) {
+            case ButtonPress:
+            case ButtonRelease:
+            case MotionNotify:
+            case LeaveNotify:
+            case KeyPress:
+            case KeyRelease:
+                continue;
+            case ClientMessage:
+                // A drag over the window is answered "not here".
+                if (event.xclient.message_type == state->xdndPosition) {
+                    state->source = static_cast<Window>(event.xclient.data.l[0]);
+                    state->sendToSource(state->xdndStatus, 0, 0, 0, 0);
+                    continue;
+                }
+                if (event.xclient.message_type == state->xdndDrop) {
+                    state->source = static_cast<Window>(event.xclient.data.l[0]);
+                    state->sendToSource(state->xdndFinished, 0, 0, 0, 0);
+                    state->source = 0;
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+        }
         switch (event.type) {
         case Expose:
             if (view != nullptr) {

@@ -29,8 +29,10 @@ public:
     HostNativeParent* parent() { return &nativeParent; }
 
     // [main] Waits up to timeoutMs for events and handles every pending one;
-    // then redraws what the host view invalidated.
-    void pump(int timeoutMs);
+    // then redraws what the host view invalidated. Without takeInput (while a
+    // dialog of another program is up) pointer and key events and drops are
+    // turned away: the window is only kept drawn, and a close request noted.
+    void pump(int timeoutMs, bool takeInput = true);
     bool closeRequested() const { return closing; }
 
     void* display() const;

@@ -107,8 +107,15 @@ void ZMAnalogFilter::setParameter(unsigned index, float value) {
     updateFeedback();
 }
 
+float ZMAnalogFilter::fullResonanceFeedback(float p) {
+    if (p <= kFeedbackKnee)
+        return p;
+    const float slope = (1.0f - kFeedbackKnee) / (kFeedbackFloorAt - kFeedbackKnee);
+    return std::max(1.0f, kFeedbackKnee + slope * (p - kFeedbackKnee));
+}
+
 void ZMAnalogFilter::updateFeedback() {
-    k = resonance * polynomial;
+    k = 1.0f + resonance * (fullResonanceFeedback(polynomial) - 1.0f);
 }
 
 void ZMAnalogFilter::clock() {}

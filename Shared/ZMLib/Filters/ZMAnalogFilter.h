@@ -14,10 +14,22 @@
 // held to 0.07 ... 1, f = (rate / 2) b^2 x 6.28319 / (3 rate) limited to
 // 0 ... 1 (the rate of the last onSRATEChange), ladder g = 0.5 f, a = f - 1;
 // 1 "Resonance": r = v, G = 1 + 1.72 (0.53 - 0.32 e) e with e = 0.5 r + 0.5.
-// The feedback amount is k = r x P(f), P(f) = ((-0.6669 l + 1.30092) l -
-// 2.01992) l + 2.6458 with l = f - 0.5089, updated when either parameter
-// changes: the ladder resonates as Resonance rises. The constructor applies
-// no values: the output is silent until both parameters have been set.
+//
+// Feedback: above 30 Hz the feedback path adds the ladder's output back to
+// its input at unity (more above the shelf), so k = 1 cancels it and leaves
+// a plain four-pole low-pass with a flat pass band; any k below 1 turns the
+// sum into positive feedback, which rings in the bass. Resonance raises k
+// from 1 to the full-resonance feedback K: k = 1 + r (K - 1), updated when
+// either parameter changes. K is P(f) = ((-0.6669 l + 1.30092) l - 2.01992)
+// l + 2.6458 with l = f - 0.5089 (about 4.1 at f = 0 down to 1.89 at f = 1),
+// a strong resonance that stays short of oscillation, except at the lowest
+// Frequency values: with P above 3.95 (Frequency below about 0.17, where at
+// 44.1 kHz the ladder's corner comes within a few octaves of the 30 Hz
+// low-cut) the low-cut's phase lead in the loop lowers the feedback the
+// ladder stands, so K falls linearly from 3.95 to 1 at P = 4.08 (Frequency
+// 0.07). Every setting thus dies away once the input stops. The constructor
+// applies no values: the output is silent until both parameters have been
+// set.
 //
 // The module registers with the tempo-client list of the system
 // information (when it has one) for sample-rate changes, which recompute
@@ -40,6 +52,10 @@ public:
     static constexpr float kShelfDb = -1.5f;
     static constexpr float kLimit = 1.0f;
     static constexpr float kLowestFrequency = 0.07f;
+    // P(f) above which the full-resonance feedback falls, and where it
+    // reaches 1.
+    static constexpr float kFeedbackKnee = 3.95f;
+    static constexpr float kFeedbackFloorAt = 4.08f;
 
     // A state-variable section; only its high-pass output is used.
     struct Section {
@@ -92,6 +108,8 @@ public:
         float fraction;
     };
     GridPoint gridPoint(float hz) const;
+    // [any] The feedback at full resonance for the polynomial's value p.
+    static float fullResonanceFeedback(float p);
 
 private:
     void lookup(Section& s, float hz) const;

@@ -543,6 +543,12 @@ void ZMTable::checkForRepeat() {
         if (v == load(i - 1))
             store(i, v > maximum - kNudge ? v - kNudge : v + kNudge);
     }
+    // The wrap copy is set again from entry 0 rather than compared with entry
+    // size - 1 and nudged on its own: it exists so that reads between the
+    // last entry and the end of the table move towards entry 0, and a copy
+    // nudged apart from entry 0 would move them towards a value the table
+    // does not hold. Setting it again also mends a copy that direct writes to
+    // the buffer left stale.
     store(size, load(0));
 }
 

@@ -206,7 +206,8 @@ public:
     // [main] Every entry moved by a random -0.1 ... 0.1 (relative).
     void mutate();
     // [main] With kTableNoRepeat: an entry equal to its (already corrected)
-    // predecessor is nudged by 0.0001; the wrap copy then follows entry 0.
+    // predecessor is nudged by 0.0001; the wrap copy is then set again from
+    // entry 0 (never nudged apart from it).
     void checkForRepeat();
     // [main] Smooths entries max(first, 1) ... min(end, size) - 1 in place.
     void middlefilter(unsigned long first, unsigned long end);

@@ -184,8 +184,13 @@ bool ZMMidiFile::writeTrack(int channel) {
     std::uint64_t lengthPosition = 0;
     if (!writeTrackHeader(channel, &lengthPosition) || !writeTempo() || !writeTimeSignature())
         return false;
+    // In time order, events of equal tick in the order they were added, so
+    // that an event added late still plays at its own tick.
+    std::vector<ZMMidiTrack::Record> ordered = tracks[channel].getEvents();
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ZMMidiTrack::Record& a, const ZMMidiTrack::Record& b) { return a.tick < b.tick; });
     runningTick = 0;
-    for (const ZMMidiTrack::Record& r : tracks[channel].getEvents()) {
+    for (const ZMMidiTrack::Record& r : ordered) {
         const std::int64_t delta = std::int64_t(r.tick) - runningTick;
         runningTick = r.tick;
         if (writeVarBit(delta < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delta, kMaxDelta))) == 0)

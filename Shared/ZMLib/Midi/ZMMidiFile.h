@@ -6,8 +6,9 @@
 // recording with note-offs for the notes still held.
 //
 // Positions are quantised to 1/240 beat, then turned into ticks of the
-// file's division. Events are written in the order they were added, without
-// running status; a delta that would go back in time is written as 0.
+// file's division. A track keeps its events in the order they were added and
+// writes them in time order (events of equal tick in the order they were
+// added), each at its own tick, without running status.
 //
 // Threads: one thread at a time (the main thread in the library's tools).
 #include "Platform/VST2/VstEvents.h"

@@ -338,7 +338,7 @@ struct ZMCombAllpassNetwork {
     }
 
     template <class Flush>
-    ZM_TARGET_AVX [[gnu::noinline]] void runCombsAvx(const float* in, float* sumL, float* sumR, int n) {
+    [[gnu::noinline]] ZM_TARGET_AVX void runCombsAvx(const float* in, float* sumL, float* sumR, int n) {
         // runCombs with the two groups of four combs of a side in the two halves
         // of eight-lane vectors: the damping recursion and the turns are the
         // same arithmetic lane by lane, the sums are taken on the four-lane
@@ -451,7 +451,7 @@ struct ZMCombAllpassNetwork {
     }
 
     template <class Flush>
-    ZM_TARGET_AVX [[gnu::noinline]] static void runAllpassAvx(ZMArray<float>& buffer, int& index, int length, float* a,
+    [[gnu::noinline]] ZM_TARGET_AVX static void runAllpassAvx(ZMArray<float>& buffer, int& index, int length, float* a,
                                                               int n) {
         // runAllpass eight samples at a time, then four, then one.
         const __m256 halfw = _mm256_set1_ps(kAllpassFeedback);

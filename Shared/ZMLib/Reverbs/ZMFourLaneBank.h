@@ -213,7 +213,7 @@ struct ZMFourLaneBank {
 // element offsets from base: the same distances, positions, wraps and
 // indexes as one bank at a time (a run splits where either bank wraps; the
 // position restarts from the write index, an integer, so it matches).
-ZM_TARGET_AVX2 [[gnu::noinline]] inline void ZMGatherTwoBanks(const float* base, const std::int32_t* offsetA,
+[[gnu::noinline]] ZM_TARGET_AVX2 inline void ZMGatherTwoBanks(const float* base, const std::int32_t* offsetA,
                                                               const std::int32_t* offsetB, int lengthA, int lengthB,
                                                               int wA, int wB, __m128& currentA, __m128& currentB,
                                                               const __m128& stepA, const __m128& stepB, __m128* readA,

@@ -412,12 +412,8 @@ void entryDrawTabFXName(CDrawContext* context, CRect& rect, bool pressed, bool h
     if (context == nullptr)
         return;
     const int k = static_cast<int>(button->getTag() - GW_CustomView::kTagFXName);
-    if (panel != nullptr && panel->hoveredTab == k && button->hoverImage != nullptr) {
-        CBitmap* icon = button->hoverImage;
-        const CCoord ih = icon->getHeight() / 6;
-        const CRect dest(rect.right - icon->getWidth(), rect.top + 8, rect.right, rect.top + 8 + ih);
-        icon->draw(context, dest, CPoint(0, pressed ? 20 : hovered ? 10 : 0));
-    }
+    if (panel != nullptr && panel->hoveredTab == k)
+        drawDropdownArrow(context, button->hoverImage, rect.right, rect.top + 8, pressed ? 20 : hovered ? 10 : 0);
     if (!button->text.empty()) {
         context->setFont(button->font, button->fontSize);
         context->setFontColor(pressed ? button->pressedColour : hovered ? button->hoverColour : button->fontColour);

@@ -159,7 +159,11 @@ void GW_StepObjectView::draw(CDrawContext* context) {
             previousEmpty = false;
             continue;
         }
-        CBitmap* strip = lane == 0 && v > i && sliceWarning != nullptr ? sliceWarning : objectStrip;
+        // A slice taken from a later step of the bar (0 to 15) comes from the
+        // warning strip, which has those 16 frames only; the random slice
+        // (object 16) is always the object strip's.
+        const bool later = lane == 0 && v < kSteps && v > i;
+        CBitmap* strip = later && sliceWarning != nullptr ? sliceWarning : objectStrip;
         strip->draw(context, CRect(x, top, x + kSquare, bottom), CPoint(0, kSquare * v));
         previousEmpty = false;
     }

@@ -73,6 +73,9 @@ void ZMButtonStepcairn::draw(CDrawContext* context) {
     CRect r = size;
     if (drawCallback != nullptr) {
         drawCallback(context, r, pressed, hovered, this, callbackData);
+    } else if (background != nullptr && !getMouseEnabled()) {
+        // A button that takes no clicks shows its normal frame faded.
+        background->drawAlphaBlend(context, size, CPoint(0, 0), kDisabledAlpha);
     } else if (background != nullptr) {
         const CCoord h = size.height();
         CCoord y = 0;
@@ -88,13 +91,7 @@ void ZMButtonStepcairn::draw(CDrawContext* context) {
             context->setFontColor(pressedColour);
         } else if (hovered) {
             context->setFontColor(hoverColour);
-            if (hoverImage != nullptr) {
-                const CCoord w = hoverImage->getWidth();
-                hoverImage->draw(
-                    context,
-                    CRect(size.right - w, size.top + 8, size.right, size.top + 8 + hoverImage->getHeight() / 6),
-                    CPoint(0, 0));
-            }
+            drawDropdownArrow(context, hoverImage, size.right, size.top + 8, 0);
         } else {
             context->setFontColor(fontColour);
         }
@@ -389,16 +386,16 @@ void entryDrawRandomGlide(CDrawContext* context, CRect& rect, bool pressed, bool
     button->getBackground()->draw(context, rect, CPoint(0, y));
 }
 
+void drawDropdownArrow(CDrawContext* context, CBitmap* icon, CCoord right, CCoord top, CCoord sourceY) {
+    if (context == nullptr || icon == nullptr || !icon->checkInitialization())
+        return;
+    icon->draw(context, CRect(right - icon->getWidth(), top, right, top + icon->getHeight() / 6), CPoint(0, sourceY));
+}
+
 void drawOpenerIconAndText(CDrawContext* context, const CRect& rect, bool pressed, bool hovered,
                            ZMButtonStepcairn* button, bool withIcon) {
-    if (withIcon && button->hoverImage != nullptr) {
-        CBitmap* icon = button->hoverImage;
-        icon->draw(context,
-                   CRect(rect.right - icon->getWidth(), rect.top + 7, rect.right, rect.top + 7 + icon->getHeight() / 6),
-                   CPoint(0, pressed   ? 20
-                             : hovered ? 10
-                                       : 0));
-    }
+    if (withIcon)
+        drawDropdownArrow(context, button->hoverImage, rect.right, rect.top + 7, pressed ? 20 : hovered ? 10 : 0);
     if (button->text.empty())
         return;
     context->setFont(button->font, button->fontSize);

@@ -29,10 +29,12 @@ public:
                       CRect& margins, bool trigger, ZMControl* menu);
 
     // [main] The callback when set; else the strip frame (trigger: normal,
-    // hover, pressed; toggle: off, on, each also hovered and pressed); else
-    // the text in the button's font, cut at its end to whole characters that
+    // hover, pressed; toggle: off, on, each also hovered and pressed; a
+    // mouse-disabled button: the first frame at kDisabledAlpha); else the
+    // text in the button's font, cut at its end to whole characters that
     // fit.
     void draw(CDrawContext* context) override;
+    static constexpr unsigned char kDisabledAlpha = 80;
     // [main] Not handled when hidden, outside the mouseable area or
     // mouse-disabled. A right click with a menu opens it at the click
     // (additional id: the tag; result 3). Otherwise pressed.
@@ -185,6 +187,10 @@ void entryDrawMotionOpener(CDrawContext* context, CRect& rect, bool pressed, boo
                            void* data);
 void entryDrawAttributeOpener(CDrawContext* context, CRect& rect, bool pressed, bool hovered, ZMButtonStepcairn* button,
                               void* data);
+// [main] A drop-down arrow icon (a strip of six equal frames) with its
+// top-right corner at (right, top), from source row sourceY. Its size
+// places it, so a late picture is loaded first.
+void drawDropdownArrow(CDrawContext* context, CBitmap* icon, CCoord right, CCoord top, CCoord sourceY);
 // [main] The icon strip of a drop-down opener at the right (rows 10 pixels
 // apart: normal, hovered, pressed) and the text in the state's colour.
 void drawOpenerIconAndText(CDrawContext* context, const CRect& rect, bool pressed, bool hovered,

@@ -3,6 +3,7 @@
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
+#include "Shared/ZMLib/Files/ZMFolderScan.h"
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Controls/ZMKnob.h"
@@ -221,8 +222,11 @@ void ZMUniClientEditor::buildViews() {
         auto* manual = new ZMButtonStepcairn(CRect(0, 0, 189, 94), this, kTagManual, zmFrame, getBmp(1000), margins,
                                              true, nullptr);
         aboutBox->addControl(manual, 66, 326);
+        // Without an address the web button has nothing to open: it is drawn
+        // disabled and takes no clicks.
         auto* web =
             new ZMButtonStepcairn(CRect(0, 0, 141, 9), this, kTagWeb, zmFrame, getBmp(1001), margins, true, nullptr);
+        web->setMouseEnabled(STEPCAIRN_WEB_ADDRESS[0] != '\0');
         aboutBox->addControl(web, 96, 579);
         auto* version = new ZMDisplay(CRect(0, 0, 120, 34), this, kTagVersion, zmFrame, kVersionText, false);
         version->font = &fonts[0];
@@ -473,16 +477,35 @@ void ZMUniClientEditor::update() {
         redrawPending = true;
 }
 
-void ZMUniClientEditor::openHelp() {
+std::string ZMUniClientEditor::manualFolder() const {
     ZMRegistry registry(kZMProductName);
     char installPath[kZMPreferenceTextSize] = {};
     if (!registry.getkeyvalue("installpath", installPath) || installPath[0] == '\0')
-        return;
+        return {};
     std::string manual(installPath);
     if (manual.back() != '/')
         manual += '/';
-    manual += "Manual/";
-    OSDocumentOpen::open(manual);
+    return manual + "Manual/";
+}
+
+void ZMUniClientEditor::openHelp() {
+    const std::string manual = manualFolder();
+    if (!manual.empty())
+        OSDocumentOpen::open(manual);
+}
+
+void ZMUniClientEditor::openManual() {
+    if (STEPCAIRN_MANUAL_ADDRESS[0] != '\0') {
+        openAddress(STEPCAIRN_MANUAL_ADDRESS);
+        return;
+    }
+    const std::string manual = manualFolder();
+    if (!manual.empty() && ZM_folderExists(manual.c_str()))
+        OSDocumentOpen::open(manual);
+    else if (!manual.empty())
+        ZMMSGBOX("No manual is installed: a manual put into the folder %s opens here.", manual.c_str());
+    else
+        ZMMSGBOX("No manual is installed.");
 }
 
 void ZMUniClientEditor::openAddress(const char* address) {
@@ -673,10 +696,7 @@ void ZMUniClientEditor::valueChanged(CControl* control) {
         showAbout();
         break;
     case kTagManual:
-        if (STEPCAIRN_MANUAL_ADDRESS[0] != '\0')
-            openAddress(STEPCAIRN_MANUAL_ADDRESS);
-        else
-            openHelp();
+        openManual();
         break;
     case kTagWeb:
         openAddress(STEPCAIRN_WEB_ADDRESS);
@@ -763,21 +783,27 @@ void ZMUniClientEditor::storeRemoteSlot(int slot) {
     if (!target)
         return;
     ZMChunk saved;
-    if (!client->saveStateForProgramSlot(saved))
-        return;
-    if (!saved.readHeader(false))
-        return;  // shows "\t This is no valid %s format!"
-    if (target->isBusy())
-        return;
-    target->setBusy(true);
-    bool stored = false;
-    {
-        ZMUniClient::AudioLock lock(*client);
-        if (lock.isHeld())
-            stored = list.storeWords(slot, saved.getWords(), saved.getBlockWords());
+    if (!client->saveStateForProgramSlot(saved) || saved.getWords() == nullptr || saved.getBlockWords() == 0)
+        return;  // no state to store: the slot keeps what it holds
+    // A format this plug-in does not read is reported ("\t This is no valid
+    // %s format!") and stored all the same. The copy is as long as the
+    // header says, within what the save wrote.
+    saved.readHeader(false);
+    std::uint32_t words = saved.getBlockWords();
+    if (const std::int32_t total = saved.getTotalWords(); total > 0 && static_cast<std::uint32_t>(total) < words)
+        words = static_cast<std::uint32_t>(total);
+    // A slot busy elsewhere keeps its data but takes the name; a block that
+    // would not stop, or a copy that failed, changes nothing.
+    bool named = target->isBusy();
+    if (!named) {
+        target->setBusy(true);
+        {
+            ZMUniClient::AudioLock lock(*client);
+            named = lock.isHeld() && list.storeWords(slot, saved.getWords(), words);
+        }
+        target->setBusy(false);
     }
-    target->setBusy(false);
-    if (stored)
+    if (named)
         list.setName(slot, client->programName);
     if (ZMFrame* zmFrame = getZMFrame())
         zmFrame->invalid();

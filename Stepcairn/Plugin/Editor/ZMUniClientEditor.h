@@ -127,6 +127,10 @@ public:
     // added when missing), "Manual/"; nothing without the preference or with
     // an empty one.
     void openHelp();
+    // [main] The about box's manual button: the manual address set at build
+    // time when there is one; else the manual folder when it exists, or a
+    // notice saying where a manual would go.
+    void openManual();
     // [main] Shows the about box modally while the window is open; nothing
     // otherwise.
     void showAbout();
@@ -250,6 +254,9 @@ private:
     void deleteFrameAndViews();
     // [main] The open address setting, or nothing for an empty one.
     static void openAddress(const char* address);
+    // [main] The manual folder below the preference "installpath", "/" at
+    // its end; empty without the preference.
+    std::string manualFolder() const;
     // [main] Stores the current state into program slot slot.
     void storeRemoteSlot(int slot);
 

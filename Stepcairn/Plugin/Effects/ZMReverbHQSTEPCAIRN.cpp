@@ -58,7 +58,7 @@ struct TankFlush {
 #if ZM_AVX_BUILDS
 // left[j] += wetL[j] * g and right[j] += wetR[j] * g, eight samples at a
 // time while eight remain; returns how many were done.
-ZM_TARGET_AVX [[gnu::noinline]] int addWetAvx(float* left, float* right, const float* wetL, const float* wetR, int n,
+[[gnu::noinline]] ZM_TARGET_AVX int addWetAvx(float* left, float* right, const float* wetL, const float* wetR, int n,
                                               float g) {
     const __m256 gv = _mm256_set1_ps(g);
     int j = 0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
@@ -177,6 +178,15 @@ bool ZMUniClient::save(char* path) {
 
     // The dialog proposes the text "empty" and its answer comes back here.
     char target[kPresetPathSize] = "empty";
+    // It opens in the folder of the user's presets (a bank the browser
+    // lists), made on first use.
+    {
+        char folder[kZMPreferenceTextSize] = {};
+        if (ZMRegistry(kZMProductName).getkeyvalue(kPresetSaveKey, folder) && folder[0] == '/') {
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+        }
+    }
     ZMFileChooser chooser(this, kPresetTypeName, kPresetExtension);
     std::string chosen;
     if (!chooser.save(chosen, kPresetSaveKey, "Save File", target))

@@ -327,3 +327,75 @@ TEST(CViewContainerDrag, ADragEntersMovesLeavesAndDropsOnTheChildUnderThePoint) 
 }
 
 }  // namespace
+
+namespace {
+
+// A 1024 x 640 editor of a plug-in whose host resizes windows when asked;
+// the zoom preference lives in memory.
+struct ZoomEditor : AEffGUIEditor {
+    struct Store : ZMZoomPreferenceStore {
+        int getZoomValue(const char*) override { return 0; }
+        void setZoomValue(const char*, int value) override { stored = value; }
+        int stored = -1;
+    };
+    explicit ZoomEditor(bool enabled) : AEffGUIEditor(nullptr), plugin(&testsupport::RecordingHost::callback, 1, 1) {
+        AEffGUIEditor::effect = &plugin;
+        resizeHelper.setPreferenceStore(&store);
+        resizeHelper.zoomEnabled = enabled;
+        resizeHelper.setOriginalWidthHeight(1024, 640);
+        rect = ERect{0, 0, 640, 1024};
+    }
+    AudioEffectX plugin;
+    Store store;
+};
+
+TEST(CFrameZoomKeys, CtrlWithKeypadPlusMinusAndZeroStepAndResetTheZoomOnlyWhereTheyMay) {
+    struct Row {
+        const char* name;
+        bool enabled;
+        int screenWidth, screenHeight;
+        float from;
+        VstKeyCode key;
+        long answer;
+        float to;
+    };
+    const VstKeyCode plus{0, VKEY_ADD, MODIFIER_CONTROL}, minus{0, VKEY_SUBTRACT, MODIFIER_CONTROL};
+    const VstKeyCode zero{'0', 0, MODIFIER_CONTROL}, padZero{0, VKEY_NUMPAD0, MODIFIER_CONTROL};
+    const Row rows[] = {
+        {"plus from 100 %", true, 1920, 1080, 1.0f, plus, 1, 1.1f},
+        {"minus from 110 %", true, 1920, 1080, 1.1f, minus, 1, 1.0f},
+        {"Ctrl+0 from 150 %", true, 1920, 1080, 1.5f, zero, 1, 1.0f},
+        {"Ctrl+keypad 0 from 150 %", true, 1920, 1080, 1.5f, padZero, 1, 1.0f},
+        {"plus at 120 %, the largest that fits 1280 x 800", true, 1280, 800, 1.2f, plus, 1, 1.2f},
+        {"minus at 90 %", true, 1920, 1080, 0.9f, minus, 1, 0.9f},
+        {"plus with zoom disabled", false, 1920, 1080, 1.0f, plus, 1, 1.0f},
+        {"Ctrl+0 with zoom disabled", false, 1920, 1080, 1.0f, zero, 1, 1.0f},
+        {"Ctrl+Shift+plus is no zoom key", true, 1920, 1080, 1.0f,
+         VstKeyCode{0, VKEY_ADD, MODIFIER_CONTROL | MODIFIER_SHIFT}, -1, 1.0f},
+    };
+    for (const Row& r : rows) {
+        setMainScreenSize(r.screenWidth, r.screenHeight);
+        testsupport::RecordingHost host;
+        host.answers[audioMasterCanDo] = 1;
+        host.answers[audioMasterSizeWindow] = 1;
+        ZoomEditor editor(r.enabled);
+        editor.getResizeHelper().setScaleFactor(r.from);
+        editor.store.stored = -1;
+        CFrame* frame = new CFrame(CRect(0, 0, 1024, 640), &editor);
+        VstKeyCode key = r.key;
+        EXPECT_EQ(r.answer, frame->onKeyDown(key)) << r.name;
+        EXPECT_FLOAT_EQ(r.to, editor.getResizeHelper().scale) << r.name;
+        // A change is stored and asked of the host; no change asks nothing.
+        const bool changed = r.to != r.from;
+        EXPECT_EQ(changed ? static_cast<int>(r.to * 100.f + 0.5f) : -1, editor.store.stored) << r.name;
+        const auto sized = host.requestsOf(audioMasterSizeWindow);
+        ASSERT_EQ(changed ? 1u : 0u, sized.size()) << r.name;
+        if (changed) {
+            EXPECT_EQ(static_cast<VstInt32>(1024 * r.to), sized[0].index) << r.name;
+        }
+        frame->forget();
+    }
+    setMainScreenSize(1920, 1080);
+}
+
+}  // namespace

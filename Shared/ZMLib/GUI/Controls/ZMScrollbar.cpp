@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,10 +66,17 @@ void drawPieces(CDrawContext* context, CBitmap* top, CBitmap* middle, CBitmap* b
     }
 }
 
+CCoord attachedThumbTop(const CRect& size, long length, float position) {
+    return size.top + static_cast<CCoord>(static_cast<float>(size.height() - length) * position);
+}
+
+// Without thumb pieces the thumb is filled with thumbColour, over the track
+// filled with trackColour when one is given.
 void drawAttached(CDrawContext* context, const CRect& size, long length, float position, CBitmap* top, CBitmap* middle,
-                  CBitmap* bottom, CCoord& thumbTop, CCoord& thumbBottom) {
+                  CBitmap* bottom, const CColor* trackColour, const CColor& thumbColour, CCoord& thumbTop,
+                  CCoord& thumbBottom) {
     const CCoord h = size.height();
-    thumbTop = size.top + static_cast<CCoord>(static_cast<float>(h - length) * position);
+    thumbTop = attachedThumbTop(size, length, position);
     thumbBottom = thumbTop + length;
     if (length >= h) {
         return;
@@ -77,8 +85,27 @@ void drawAttached(CDrawContext* context, const CRect& size, long length, float p
         drawPieces(context, top, middle, bottom, size.left + 1, size.right - 1, thumbTop, thumbBottom);
         return;
     }
-    context->setFillColor(kWhiteCColor);
+    if (trackColour != nullptr) {
+        context->setFillColor(*trackColour);
+        context->drawRect(size, kDrawFilled);
+    }
+    context->setFillColor(thumbColour);
     context->drawRect(CRect(size.left + 1, thumbTop, size.right - 1, thumbBottom), kDrawFilled);
+}
+
+// One drag step of attached mode: the position moves by the pointer's
+// movement over the free track. Movement that the clamp at either end
+// swallows stays owed, so that the thumb waits at the end until the pointer
+// comes back to the point of the thumb it holds.
+void attachedDragStep(const CPoint& where, CPoint& lastMouse, float& position, long span) {
+    if (span <= 0) {
+        lastMouse = where;
+        return;
+    }
+    const float wanted = position + static_cast<float>(where.y - lastMouse.y) / static_cast<float>(span);
+    position = clamp01(wanted);
+    lastMouse = where;
+    lastMouse.y -= static_cast<CCoord>(std::lround((wanted - position) * static_cast<float>(span)));
 }
 
 }  // namespace
@@ -103,7 +130,8 @@ void ZMScrollbarY::draw(CDrawContext* context) {
     }
     if (scrolled != nullptr) {
         CCoord t = 0, b = 0;
-        drawAttached(context, size, getScrollBarHeight(), position, topCap, middle, bottomCap, t, b);
+        drawAttached(context, size, getScrollBarHeight(), position, topCap, middle, bottomCap, &backgroundColour,
+                     thumbColour, t, b);
         thumbTop = t;
         thumbBottom = b;
         return;
@@ -111,7 +139,7 @@ void ZMScrollbarY::draw(CDrawContext* context) {
     const CCoord h = size.height();
     if (topCap != nullptr) {
         const long length = static_cast<long>(static_cast<float>(h - 5) * (1.f - zoom) + 5.f);
-        thumbTop = size.top + static_cast<CCoord>(static_cast<float>(h - length) * position);
+        thumbTop = attachedThumbTop(size, length, position);
         thumbBottom = thumbTop + length;
         if (length >= h) {
             return;
@@ -148,9 +176,9 @@ CMouseEventResult ZMScrollbarY::onMouseDown(CPoint& where, const long& buttons) 
     }
     const long length = getScrollBarHeight();
     const CCoord h = size.height();
-    const CCoord t = size.top + static_cast<CCoord>(static_cast<float>(h - length) * position);
+    const CCoord t = getThumbTop();
     lastMouse = where;
-    if (where.x >= size.left && where.x <= size.right && where.y >= t && where.y <= thumbTop + length) {
+    if (where.x >= size.left && where.x <= size.right && where.y >= t && where.y <= t + length) {
         return kMouseEventHandled;
     }
     const float page = h > 0 ? static_cast<float>(length) / static_cast<float>(h) : 0.f;
@@ -167,11 +195,7 @@ CMouseEventResult ZMScrollbarY::onMouseMoved(CPoint& where, const long& buttons)
         return kMouseEventNotHandled;
     }
     if (scrolled != nullptr) {
-        const long span = static_cast<long>(size.height()) - getScrollBarHeight();
-        if (span > 0) {
-            position = clamp01(position + static_cast<float>(where.y - lastMouse.y) / static_cast<float>(span));
-        }
-        lastMouse = where;
+        attachedDragStep(where, lastMouse, position, static_cast<long>(size.height()) - getScrollBarHeight());
         scrolled->setDirty(true);
         setDirty(true);
         return kMouseEventHandled;
@@ -215,10 +239,14 @@ void ZMScrollbarY::update(CDrawContext* context) {
         return;
     }
     const long length = getScrollBarHeight();
-    const CCoord t = size.top + static_cast<CCoord>(static_cast<float>(size.height() - length) * position);
+    const CCoord t = getThumbTop();
     if (t != thumbTop || t + length != thumbBottom) {
         setDirty(true);
     }
+}
+
+CCoord ZMScrollbarY::getThumbTop() {
+    return attachedThumbTop(size, getScrollBarHeight(), position);
 }
 
 // ---- ZMScrollbarX.
@@ -242,7 +270,8 @@ void ZMScrollbarX::draw(CDrawContext* context) {
     }
     if (scrolled != nullptr) {
         CCoord t = 0, b = 0;
-        drawAttached(context, size, getScrollBarHeight(), position, topCap, middle, bottomCap, t, b);
+        drawAttached(context, size, getScrollBarHeight(), position, topCap, middle, bottomCap, nullptr, kWhiteCColor, t,
+                     b);
         thumbTop = static_cast<std::int32_t>(t);
         thumbBottom = static_cast<std::int32_t>(b);
         return;
@@ -275,7 +304,7 @@ CMouseEventResult ZMScrollbarX::onMouseDown(CPoint& where, const long& buttons) 
     }
     const long length = getScrollBarHeight();
     const CCoord h = size.height();
-    const CCoord t = size.top + static_cast<CCoord>(static_cast<float>(h - length) * position);
+    const CCoord t = attachedThumbTop(size, length, position);
     lastMouse = where;
     if (where.x >= mouseableArea.left && where.x <= mouseableArea.right && where.y >= t && where.y <= t + length) {
         return kMouseEventHandled;
@@ -300,11 +329,7 @@ CMouseEventResult ZMScrollbarX::onMouseMoved(CPoint& where, const long& buttons)
         return kMouseEventNotHandled;
     }
     if (scrolled != nullptr) {
-        const long span = static_cast<long>(size.height()) - getScrollBarHeight();
-        if (span > 0) {
-            position = clamp01(position + static_cast<float>(where.y - lastMouse.y) / static_cast<float>(span));
-        }
-        lastMouse = where;
+        attachedDragStep(where, lastMouse, position, static_cast<long>(size.height()) - getScrollBarHeight());
         scrolled->setDirty(true);
         setDirty(true);
         if (listener != nullptr) {
@@ -350,7 +375,7 @@ void ZMScrollbarX::update(CDrawContext* context) {
         return;
     }
     const long length = getScrollBarHeight();
-    const CCoord t = size.top + static_cast<CCoord>(static_cast<float>(size.height() - length) * position);
+    const CCoord t = attachedThumbTop(size, length, position);
     if (t != thumbTop || t + length != thumbBottom) {
         setDirty(true);
     }

@@ -6,6 +6,12 @@
 // from the zoom and a drag changes the position along one axis and the zoom
 // along the other. ZMScrollbarX is vertical too when attached; only its
 // free mode draws a horizontal thumb.
+//
+// An attached thumb stays under the pointer while it is dragged: movement
+// past either end of the track is not taken until the pointer comes back.
+// Attached and without thumb pictures, ZMScrollbarY fills its track with
+// backgroundColour and its thumb with thumbColour (white by default);
+// ZMScrollbarX draws a white thumb on no track.
 #include "Shared/ZMLib/GUI/Core/ZMControl.h"
 
 #include <cstdint>
@@ -28,6 +34,8 @@ public:
     // the scrolled control's virtual-to-view height ratio (at least 1; a
     // control of no height counts 1), at least the three thumb pieces or 15.
     long getScrollBarHeight();
+    // [main] The top of the attached thumb at the current position.
+    CCoord getThumbTop();
 
     CColor thumbColour = kWhiteCColor;
     CBitmap* topCap = nullptr;

@@ -90,6 +90,9 @@ CMouseEventResult ZMListLineViewMenu::onMouseUp(CPoint& where, const long& butto
         return kMouseEventHandled;
     }
     const int k = choiceAt(where, size.getTopLeft());
+    // A release that hits no choice (the pop-up's margin) leaves it open, as
+    // the option menu's list does: the release of the click that opened the
+    // pop-up under the pointer must not close it again at once.
     if (k >= 0) {
         pick(k);
         looseFocus();

@@ -87,6 +87,15 @@ void ZMMenuHelper::looseFocus() {
     menu->looseFocus();
 }
 
+CCoord ZMMenuHelper::getVirtualHeight() {
+    const CCoord height = size.height();
+    const int visible = menu->visibleRows();
+    if (visible <= 0 || menu->count <= visible) {
+        return height;
+    }
+    return height * menu->count / visible;
+}
+
 // ---- Life.
 
 ZMOptionMenu::ZMOptionMenu(CRect rect, CControlListener* listener, long tag, ZMFrame* frame, const char* title,
@@ -102,13 +111,16 @@ ZMOptionMenu::ZMOptionMenu(CRect rect, CControlListener* listener, long tag, ZMF
     if (hasStyle(kZMMenuFiles)) {
         pathBuffer = new char[kPathBufferSize]();
     }
+    menuHelper = new ZMMenuHelper(this);
+    // The bar scrolls the list the proxy draws: its thumb shows the visible
+    // share of the rows and stays under the pointer while dragged.
     scrollbar = new ZMScrollbarY(CRect(rect.right - 13, rect.top + 19, rect.right - 2, rect.bottom - 18), this, 0,
                                  frame, scrollZoom, scrollPos);
+    scrollbar->scrolled = menuHelper;
     scrollbar->backgroundColour = kBlackCColor;
     scrollbar->thumbColour = kBlackCColor;
     scrollbar->dragZoom = false;
     scrollbar->setVisible(false);
-    menuHelper = new ZMMenuHelper(this);
 }
 
 ZMOptionMenu::~ZMOptionMenu() {

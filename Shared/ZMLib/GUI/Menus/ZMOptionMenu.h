@@ -98,6 +98,11 @@ public:
     bool onWheel(const CPoint& where, const float& distance, const long& buttons) override;
     void looseFocus() override;
     bool getPassMouseUp() const override { return passMouseUp; }
+    // [main] The height all rows of the open list would need, in the scale of
+    // the proxy's own height (the list): that height times the rows over the
+    // visible rows, so the menu's scroll bar shows the visible share of the
+    // rows; the list's height while every row is visible.
+    CCoord getVirtualHeight() override;
 
     ZMOptionMenu* menu;
     bool passMouseUp = false;
@@ -227,6 +232,9 @@ public:
     int rowAt(const CPoint& where, int rowSpan, bool bottomIncluded) const;
     // [main] The rect of row index in frame coordinates (empty when not visible).
     CRect rowRect(int index) const;
+    // [main] Scrolls the open list by one page of visible rows, towards the
+    // end for a positive direction, and keeps the last page full.
+    void pageList(int direction);
 
     // ---- Model fields.
     std::vector<ZMOptionMenuEntryInfo> entries;

@@ -67,6 +67,19 @@ CRect ZMOptionMenu::rowRect(int index) const {
     return CRect(listRect.left, top, listRect.right, top + rowHeight());
 }
 
+void ZMOptionMenu::pageList(int direction) {
+    const int visible = visibleRows();
+    const int span = count - visible;
+    if (!isOpen || span <= 0 || direction == 0) {
+        return;
+    }
+    const int first = std::clamp(firstVisibleRow() + (direction > 0 ? visible : -visible), 0, span);
+    // The small lift keeps the truncated first row where it was meant to be.
+    scrollPos = first == 0 ? 0.f : std::min(1.f, static_cast<float>(first) / static_cast<float>(span) + 0.0001f);
+    menuHelper->invalid();
+    frame->setDirty(true);
+}
+
 std::string ZMOptionMenu::displayName(const ZMOptionMenuEntryInfo& entry) const {
     if (!hasStyle(kZMMenuNoExtension)) {
         return entry.name;
@@ -719,7 +732,13 @@ CMouseEventResult ZMOptionMenu::onMouseDown(CPoint& where, const long& buttons) 
         return kMouseEventHandled;
     }
     if (scrollbar->isVisible() && scrollbarRect.pointInsideWithEdges(where)) {
+        // The release ends here too, whether the press drags the thumb or pages.
         draggingScrollbar = true;
+        const CCoord thumbTop = scrollbar->getThumbTop();
+        if (where.y < thumbTop || where.y > thumbTop + scrollbar->getScrollBarHeight()) {
+            pageList(where.y < thumbTop ? -1 : 1);
+            return kMouseEventHandled;
+        }
         scrollbar->onMouseDown(where, buttons);
         return kMouseEventHandled;
     }
@@ -748,13 +767,14 @@ CMouseEventResult ZMOptionMenu::onMouseDown(CPoint& where, const long& buttons) 
 }
 
 CMouseEventResult ZMOptionMenu::onMouseUp(CPoint& where, const long& buttons) {
-    if (swallowMouseUp) {
+    if (swallowMouseUp || draggingScrollbar) {
+        // A release that ends a drag of the bar also ends the swallowing of
+        // the opening click's release, and the other way round.
         swallowMouseUp = false;
-        return kMouseEventHandled;
-    }
-    if (draggingScrollbar) {
-        draggingScrollbar = false;
-        scrollbar->onMouseUp(where, buttons);
+        if (draggingScrollbar) {
+            draggingScrollbar = false;
+            scrollbar->onMouseUp(where, buttons);
+        }
         return kMouseEventHandled;
     }
     if (!isOpen || !listRect.pointInsideWithEdges(where)) {

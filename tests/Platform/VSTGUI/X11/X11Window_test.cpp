@@ -7,6 +7,7 @@
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
+#include "tests/support/FakePrograms.h"
 #include "tests/support/PicturePixels.h"
 #include "tests/support/ScopedUserFolders.h"
 #include "tests/support/UniClientHarness.h"
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -340,10 +342,18 @@ std::pair<int, int> editorWindowSize(Display* d, Window* found) {
 
 // Runs `stepcairn edit` with the arguments, waits for its window, applies
 // the gesture, closes the window by WM_DELETE_WINDOW and answers the exit
-// status.
-int editSession(const std::vector<std::string>& args, const std::function<void(Display*, Window)>& gesture) {
+// status. With errorFile, the program's standard error goes there.
+int editSession(const std::vector<std::string>& args, const std::function<void(Display*, Window)>& gesture,
+                const std::string& errorFile = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!errorFile.empty()) {
+            const int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+        }
         std::vector<const char*> argv{"stepcairn", "edit"};
         for (const auto& a : args)
             argv.push_back(a.c_str());
@@ -566,4 +576,71 @@ TEST(StepcairnEdit, TheWholeEditorLoadsAFactoryPresetTakesEditsAndZooms) {
     int savedOrder[6];
     saved->engine.getLaneOrder(savedOrder);
     EXPECT_EQ(std::to_array(order), std::to_array(savedOrder));
+}
+
+// Save in the header asks the desktop's dialog program (a stand-in zenity
+// first on PATH answers a path with a blank) and the preset lands there;
+// closing the window without --save-state then says in one line that the
+// changes were not saved. A window closed untouched says nothing.
+TEST(StepcairnEdit, SaveAsksTheDialogProgramAndAnUnsavedCloseIsToldInOneLine) {
+    NEED_XVFB();
+    testsupport::UniClientEnvironment env;
+    env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/identifiable");
+    // Standard error holds the program's lines only: a sanitizer build's leak
+    // check keeps its list of suppressions to itself.
+    const char* leakOptions = std::getenv("LSAN_OPTIONS");
+    env.folders.setVariable("LSAN_OPTIONS", std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "")
+                                                + "print_suppressions=0");
+    testsupport::FakePrograms fakes;
+    const std::string preset = env.folders.scratch() + "/My Take.zmS";
+    fakes.write("zenity",
+                fakes.recordArguments() + "printf '%s\\n' " + testsupport::FakePrograms::quoted(preset) + "\n");
+    const std::string untouched = env.folders.scratch() + "/untouched.err",
+                      saved = env.folders.scratch() + "/saved.err";
+
+    EXPECT_EQ(0, editSession(
+                     {}, [](Display*, Window) {}, untouched));
+    EXPECT_EQ("", bytesOf(untouched));
+
+    std::string failure;
+    EXPECT_EQ(0, editSession(
+                     {},
+                     [&](Display* d, Window w) {
+                         if (!waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; })) {
+                             failure = "the window does not show the editor";
+                             return;
+                         }
+                         sh(xdo(w, "653 103 click 1"));  // the header's Save
+                         if (!waitUntil([&] { return testsupport::fileExists(preset); }))
+                             failure = "no preset file " + preset;
+                     },
+                     saved));
+    EXPECT_EQ("", failure);
+    auto loaded = testsupport::makeUniClient();
+    EXPECT_EQ(1, loaded->load(const_cast<char*>(preset.c_str())));
+    EXPECT_EQ("My Take", loaded->programName);
+    const auto calls = fakes.calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_NE(calls[0].end(), std::find(calls[0].begin(), calls[0].end(), "--save"));
+
+    const std::string told = bytesOf(saved);
+    EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << told;
+    EXPECT_NE(std::string::npos, told.find("not saved")) << told;
+    EXPECT_NE(std::string::npos, told.find("--save-state FILE")) << told;
+
+    // A dialog that never answers: the window is closed while it waits; the
+    // dialog is stopped and the program ends as after any close.
+    fakes.clearCalls();
+    fakes.write("zenity", fakes.recordArguments() + "exec /bin/sleep 600\n");
+    const std::string waited = env.folders.scratch() + "/waited.err";
+    EXPECT_EQ(0, editSession(
+                     {},
+                     [&](Display*, Window w) {
+                         sh(xdo(w, "653 103 click 1"));
+                         if (!waitUntil([&] { return fakes.calls().size() == 1; }))
+                             failure = "the dialog program did not start";
+                     },
+                     waited));
+    EXPECT_EQ("", failure);
+    EXPECT_EQ("", bytesOf(waited));
 }

@@ -1,6 +1,7 @@
 // Analog-model filter: silent until both parameters are set, the Frequency
 // and Resonance rules, the low-cut and shelf coefficients, DC blocking, the
-// resonance peak, stability, and tempo-list membership.
+// flat pass band and the resonance peak as heard, every setting dying away,
+// stability, and tempo-list membership.
 #include "Shared/ZMLib/Filters/ZMAnalogFilter.h"
 
 #include "Shared/ZMLib/DSP/ZMFilterTables.h"
@@ -100,15 +101,22 @@ TEST(AnalogFilter, FrequencyAndResonanceRules) {
     }
     f.setParameter(1, 0.0f);
     EXPECT_NEAR(f.getCompensation(), 1.3182f, 1e-4f);
-    EXPECT_EQ(f.getFeedback(), 0.0f);
     f.setParameter(1, 1.0f);
     EXPECT_NEAR(f.getCompensation(), 1.3612f, 1e-4f);
-    // k = r P(f): P falls from about 4.1 at f = 0 to about 1.89 at f = 1.
-    EXPECT_NEAR(f.getFeedback(), 1.8886f, 1e-3f);
-    f.setParameter(0, 0.0f);
-    EXPECT_NEAR(f.getFeedback(), 4.08f, 0.02f);
-    f.setParameter(1, 0.5f);
-    EXPECT_NEAR(f.getFeedback(), 2.04f, 0.01f);
+
+    // k = 1 + r (K - 1): K = P(f) (about 1.89 at f = 1, 3.23 at Frequency
+    // 0.5), falling from 3.95 to 1 as P rises from 3.95 to 4.08.
+    struct FeedbackCase {
+        float frequency, resonance, k;
+    };
+    const FeedbackCase feedback[] = {{1.0f, 0.0f, 1.0f},    {1.0f, 1.0f, 1.8886f}, {0.5f, 0.5f, 2.1172f},
+                                     {0.5f, 1.0f, 3.2344f}, {0.2f, 1.0f, 3.9408f}, {0.15f, 1.0f, 2.6161f},
+                                     {0.0f, 1.0f, 1.0273f}, {0.0f, 0.5f, 1.0137f}};
+    for (const FeedbackCase& c : feedback) {
+        f.setParameter(0, c.frequency);
+        f.setParameter(1, c.resonance);
+        EXPECT_NEAR(f.getFeedback(), c.k, 2e-3f) << c.frequency << " " << c.resonance;
+    }
 
     // Frequency 0.05 sounds as 0.07.
     const StereoBuffer noise = testsupport::makeNoise(8820, 3);
@@ -169,19 +177,78 @@ TEST(AnalogFilter, ConstantInputDecaysToZero) {
     }
 }
 
-TEST(AnalogFilter, ResonanceRaisesAPeakBetweenOneAndTwoKilohertz) {
-    std::vector<double> freqs;
-    for (double hz = 125.0; hz < 16000.0; hz *= std::pow(2.0, 0.25))
-        freqs.push_back(hz);
-    const auto resonant = testsupport::sineGainsDb(ladder(0.5f, 0.9f), freqs, EffectCallForm::Block, 0.1f);
-    size_t best = 0;
-    for (size_t i = 1; i < freqs.size(); ++i)
-        if (resonant[i] > resonant[best])
-            best = i;
-    EXPECT_GE(freqs[best], 1000.0);
-    EXPECT_LE(freqs[best], 2000.0);
-    const double flat = testsupport::sineGainsDb(ladder(0.5f, 0.0f), {freqs[best]}, EffectCallForm::Block, 0.1f)[0];
-    EXPECT_GE(resonant[best] - flat, 10.0) << freqs[best];
+// The ladder as heard at three Frequency values. Resonance 0 is a flat
+// four-pole low-pass: within 3 dB of its nominal gain (0.25 x 4 x G) from
+// 100 Hz (the two 30 Hz low-cuts in the signal path alone take 10 dB at
+// 30 Hz) up to half the cutoff, with no bass peak (nowhere from 30 to 400 Hz
+// more than 1 dB above nominal). Resonance raises a peak near the cutoff
+// over the pass band; at 0.9 it stands well above what Resonance 0 gives
+// there.
+TEST(AnalogFilter, ResonanceZeroIsFlatAndResonanceRaisesAPeakAtTheCutoff) {
+    struct Row {
+        float frequency;
+        double cutoff;             // Hz, where Resonance 0.9 peaks
+        double peakLow, peakHigh;  // where the peak of Resonance 0.9 may lie
+        double rise;               // least gain of the 0.9 peak over Resonance 0 there
+    };
+    const Row rows[] = {
+        {0.3f, 600.0, 450.0, 750.0, 10.0}, {0.5f, 1600.0, 1450.0, 1750.0, 10.0}, {0.8f, 3400.0, 2550.0, 4000.0, 8.0}};
+    const double nominal = testsupport::toDb(0.25 * 4.0 * 1.3182);
+    auto gains = [](float frequency, float resonance, const std::vector<double>& freqs) {
+        return testsupport::sineGainsDb(ladder(frequency, resonance), freqs, EffectCallForm::Block);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frequency);
+        std::vector<double> band;
+        for (double hz = 30.0; hz <= 0.5 * row.cutoff; hz *= std::pow(2.0, 1.0 / 6.0))
+            band.push_back(hz);
+        const std::vector<double> flat = gains(row.frequency, 0.0f, band);
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            if (band[i] <= 400.0) {
+                EXPECT_LE(flat[i], nominal + 1.0) << band[i] << " Hz";
+            }
+            if (band[i] >= 100.0) {
+                EXPECT_NEAR(flat[i], nominal, 3.0) << band[i] << " Hz";
+            }
+        }
+
+        std::vector<double> near;
+        for (double hz = 0.7 * row.cutoff; hz <= 1.3 * row.cutoff; hz *= std::pow(2.0, 1.0 / 24.0))
+            near.push_back(hz);
+        for (float resonance : {0.5f, 0.9f}) {
+            SCOPED_TRACE(resonance);
+            const std::vector<double> peaked = gains(row.frequency, resonance, near);
+            const std::size_t best =
+                static_cast<std::size_t>(std::max_element(peaked.begin(), peaked.end()) - peaked.begin());
+            const bool high = resonance > 0.6f;
+            EXPECT_GE(near[best], high ? row.peakLow : 0.7 * row.cutoff);
+            EXPECT_LE(near[best], high ? row.peakHigh : 1.1 * row.cutoff);
+            const double below = gains(row.frequency, resonance, {0.25 * row.cutoff})[0];
+            EXPECT_GE(peaked[best] - below, high ? 12.0 : 5.0);
+            if (high) {
+                EXPECT_GE(peaked[best] - gains(row.frequency, 0.0f, {near[best]})[0], row.rise) << near[best] << " Hz";
+            }
+        }
+    }
+}
+
+// An impulse at every setting dies away: below 1e-30 within a second, or
+// two where the ladder's corner lies within an octave of the 30 Hz low-cut
+// (Frequency 0.1 and below: there the loop's slowest pole is the low-cut's).
+TEST(AnalogFilter, EverySettingDiesAwayAfterAnImpulse) {
+    for (float frequency : {0.0f, 0.1f, 0.125f, 0.15f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f}) {
+        for (float resonance : {0.0f, 0.5f, 0.9f, 1.0f}) {
+            SCOPED_TRACE(std::to_string(frequency) + " " + std::to_string(resonance));
+            const double seconds = frequency <= 0.1f ? 2.0 : 1.0;
+            EffectContext ctx;
+            auto f = ladder(frequency, resonance)(ctx.info);
+            const auto frames = static_cast<std::size_t>((seconds + 0.1) * 44100.0);
+            const StereoBuffer out = play(static_cast<ZMAnalogFilter&>(*f), testsupport::makeImpulse(frames, 0, 4.0f));
+            EXPECT_TRUE(testsupport::allFinite(out));
+            EXPECT_LT(testsupport::peak(out.left), 10.0);
+            EXPECT_LT(testsupport::peak(testsupport::tail(out.left, 4410)), 1e-30);
+        }
+    }
 }
 
 TEST(AnalogFilter, FullResonanceStaysFiniteAtEveryFrequency) {

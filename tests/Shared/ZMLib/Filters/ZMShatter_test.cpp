@@ -1,6 +1,6 @@
 // Shatter filter: its grids and where it reads them, the LFO rates and the
-// drive gate, the envelopes, the note the level opens, the silent start
-// and the pulse a listener hears.
+// drive gate, the envelopes, the note the level opens, the silent start,
+// the pulse a listener hears and that it is a low-pass.
 #include "Shared/ZMLib/Filters/ZMShatter.h"
 
 #include "Shared/ZMLib/DSP/ZMWaveTables.h"
@@ -8,11 +8,13 @@
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
 #include "tests/support/EffectSignals.h"
+#include "tests/support/FilterResponse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,4 +222,20 @@ TEST(Shatter, LoudInputOpensTheFilterAndTheLfoPulsesIt) {
     EXPECT_TRUE(testsupport::allFinite(b));
     EXPECT_GT(loud, 0.01);
     EXPECT_GT(loud, 30.0 * quiet);
+}
+
+// At its default settings a loud input opens the filter and the LFO pulses
+// it, but it stays a low-pass: at the top of each pulse 150 Hz comes through
+// at the input's level and 8 kHz far below it.
+TEST(Shatter, IsALowPassAtItsDefaults) {
+    auto make = [](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+        auto m = std::make_unique<ZMShatter>(0, info);
+        m->setdrywet(1.0f);
+        return m;
+    };
+    const auto gains = testsupport::sinePeakGains(make, {150.0, 8000.0}, EffectCallForm::Block, 1.0f);
+    EXPECT_NEAR(gains[0].left, 0.0, 3.0);
+    EXPECT_NEAR(gains[0].right, 0.0, 3.0);
+    EXPECT_LE(gains[1].left, -20.0);
+    EXPECT_LE(gains[1].right, -20.0);
 }

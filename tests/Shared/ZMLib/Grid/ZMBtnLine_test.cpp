@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -157,33 +158,41 @@ TEST_F(BtnLineTest, RandomDrawsAsCounted) {
         EXPECT_EQ(expected, rowOf(line, 0));
     }
 
-    // mutate: a draw per non-zero button; with maxValue 1 an on button stays on.
+    // mutate: a draw per non-zero button, each value moved as the formula
+    // says; with maxValue 1 an on button stays on.
     const struct {
         float maxValue;
         std::vector<float> before;
-    } mutations[] = {{1.0f, {1, 0, 1, 1, 0}}, {6.0f, {0, 5, 2, 0, 1}}};
+    } mutations[] = {{1.0f, {1, 0, 1, 1, 0}}, {6.0f, {0, 5, 2, 0, -1}}};
     for (const auto& m : mutations) {
         ZMBtnLine line(&info);
         ASSERT_TRUE(line.init(5, 1));
         line.maxValue = m.maxValue;
         fillRow(line, 0, m.before);
-        ZMLIB::randStart = 5;
-        for (int i = 0; i < 3; ++i)
-            ZMLIB::getRandValue(0);
-        const std::int32_t after = ZMLIB::randStart;
+        std::int32_t x = 5;
+        const std::vector<float> expected = testsupport::mutatedRow(m.before, m.maxValue, x);
         ZMLIB::randStart = 5;
         line.mutate();
-        EXPECT_EQ(after, ZMLIB::randStart) << m.maxValue;
+        EXPECT_EQ(x, ZMLIB::randStart) << m.maxValue;
         const auto mutated = rowOf(line, 0);
         for (std::size_t k = 0; k < 5; ++k) {
-            if (m.before[k] == 0.0f)
-                EXPECT_EQ(0.0f, mutated[k]);
-            else if (m.maxValue == 1.0f)
-                EXPECT_EQ(1.0f, mutated[k]);
-            else
-                EXPECT_TRUE(mutated[k] > 0.0f && mutated[k] < m.maxValue) << mutated[k];
+            EXPECT_FLOAT_EQ(expected[k], mutated[k]) << m.maxValue << " " << k;
+            if (m.maxValue == 1.0f) {
+                EXPECT_EQ(m.before[k], mutated[k]);
+            }
         }
     }
+
+    // Repeated mutation reaches the top step (maxValue - 1 up to maxValue)
+    // and never leaves 0 ... maxValue.
+    ZMBtnLine walk(&info);
+    ASSERT_TRUE(walk.init(16, 1));
+    walk.maxValue = 3.0f;
+    fillRow(walk, 0, std::vector<float>(16, 1.0f));
+    const float highest =
+        testsupport::highestOverMutations(walk, 40, [](const ZMBtnLine& line) { return rowOf(line, 0); });
+    EXPECT_GE(highest, 2.0f);
+    EXPECT_LT(highest, 3.0f);
 }
 
 TEST_F(BtnLineTest, ReadTakesTheBlockAsTheLineAllows) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <set>
@@ -227,25 +228,34 @@ TEST_F(GlideTableTest, RandomDrawsAsCounted) {
         }
     }
 
-    // mutate: one draw per non-zero step, zeros untouched.
+    // mutate: one draw per non-zero step, each value moved as the formula
+    // says (7 wraps to 1 above the top, -3 to the top step 7), zeros
+    // untouched.
     ZMGlideTable t(&info);
     ASSERT_TRUE(t.init(6, 1));
     t.maxValue = 8.0f;
-    fillRow(t, 0, {0, 2, 0, 7, 1.5f, 0}, {0, 0, 0, 0, 0, 0});
-    ZMLIB::randStart = 99;
-    for (int i = 0; i < 3; ++i)
-        ZMLIB::getRandValue(0);
-    const std::int32_t after = ZMLIB::randStart;
-    ZMLIB::randStart = 99;
+    fillRow(t, 0, {0, 2, 0, 7, -3, 0}, {0, 0, 0, 0, 0, 0});
+    std::int32_t x = 5;
+    const std::vector<float> expected = testsupport::mutatedRow({0, 2, 0, 7, -3, 0}, 8.0f, x);
+    ASSERT_EQ(1.0f, expected[3]);
+    ASSERT_EQ(7.0f, expected[4]);
+    ZMLIB::randStart = 5;
     t.mutate();
-    EXPECT_EQ(after, ZMLIB::randStart);
+    EXPECT_EQ(x, ZMLIB::randStart);
     const auto mutated = valuesOf(t, 0);
-    for (int i : {0, 2, 5})
-        EXPECT_EQ(0.0f, mutated[i]);
-    for (int i : {1, 3, 4}) {
-        EXPECT_GT(mutated[i], 0.0f) << i;
-        EXPECT_LT(mutated[i], 8.0f) << i;
-    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(expected[i], mutated[i]) << i;
+
+    // Repeated mutation reaches the top step (maxValue - 1 up to maxValue)
+    // and never leaves 0 ... maxValue.
+    ZMGlideTable walk(&info);
+    ASSERT_TRUE(walk.init(16, 1));
+    walk.maxValue = 4.0f;
+    fillRow(walk, 0, std::vector<float>(16, 1.0f), std::vector<std::uint64_t>(16, 0));
+    const float highest =
+        testsupport::highestOverMutations(walk, 40, [](const ZMGlideTable& table) { return valuesOf(table, 0); });
+    EXPECT_GE(highest, 3.0f);
+    EXPECT_LT(highest, 4.0f);
 }
 
 TEST_F(GlideTableTest, PasteTakesValuesAndFlagsInsideBothTables) {

@@ -277,6 +277,19 @@ TEST_F(TableTest, SmoothingAndRepeatCheckOnWorkedVectors) {
     r.flags |= kTableNoRepeat;
     r.checkForRepeat();
     EXPECT_EQ((std::vector<float>{0.5f, 0.5001f, 0.5f, 1.0f, 0.9999f, 0.5f}), entries(r));
+
+    // The wrap copy is set again from entry 0, even where it equals the last
+    // entry or direct writes left it stale, so reads past the last entry
+    // still move towards entry 0.
+    for (float stale : {0.5f, 0.9f}) {
+        ZMTable w(ctx.info, 3);
+        fill(w, {0.5f, 1.0f, 0.5f});
+        w.buffer[3] = stale;
+        w.flags |= kTableNoRepeat;
+        w.checkForRepeat();
+        EXPECT_EQ((std::vector<float>{0.5f, 1.0f, 0.5f, 0.5f}), entries(w)) << stale;
+        EXPECT_EQ(0.5f, w.getValue(2.5f)) << stale;
+    }
 }
 
 TEST_F(TableTest, RangePassesIncludeTheWrapCopy) {

@@ -142,8 +142,8 @@ TEST_F(MidiOutputDriverTest, DisabledHostsAndHostsWithoutIdentifierStayInert) {
 
 TEST_F(MidiOutputDriverTest, ChannelMessagesGoOutWithTheirOwnLength) {
     ZMMIDIOutputDriver driver;
-    std::vector<VstMidiEvent> midiEvents = {midi(0x90, 60, 100), midi(0xB1, 7, 99), midi(0xC2, 5, 77),
-                                            midi(0xD3, 40, 1),   midi(0xE4, 0, 64), midi(0xF8, 0, 0),
+    std::vector<VstMidiEvent> midiEvents = {midi(0x90, 60, 100), midi(0xB1, 7, 99),      midi(0xC2, 5, 77),
+                                            midi(0xD3, 40, 1),   midi(0xE4, 0x12, 0x34), midi(0xF8, 0, 0),
                                             midi(0x85, 200, 255)};
     VstEvent other{};
     other.type = 6;  // not a MIDI event
@@ -160,7 +160,7 @@ TEST_F(MidiOutputDriverTest, ChannelMessagesGoOutWithTheirOwnLength) {
     using B = std::vector<std::uint8_t>;
     EXPECT_EQ(
         (std::vector<B>{
-            {0x90, 60, 100}, {0xB1, 7, 99}, {0xC2, 5}, {0xD3, 40}, {0xE4, 0, 64}, {0x85, 200 & 0x7F, 255 & 0x7F}}),
+            {0x90, 60, 100}, {0xB1, 7, 99}, {0xC2, 5}, {0xD3, 40}, {0xE4, 0x12, 0x34}, {0x85, 200 & 0x7F, 255 & 0x7F}}),
         fake.sentBytes());
     events.numEvents = 100000;  // read at most the list's capacity
     for (auto& slot : events.events)

@@ -119,7 +119,7 @@ TEST_F(MidiFileTest, DeltasAreVariableLengthQuantities) {
     }
 }
 
-TEST_F(MidiFileTest, PositionsAreQuantisedAndEventsKeepTheirOrder) {
+TEST_F(MidiFileTest, PositionsAreQuantised) {
     struct Case {
         double position;
         std::int32_t tick;
@@ -127,13 +127,34 @@ TEST_F(MidiFileTest, PositionsAreQuantisedAndEventsKeepTheirOrder) {
     for (Case c : {Case{1.0, 96}, Case{0.0021, 0}, Case{0.5, 48}, Case{-1.0, 0},
                    Case{std::numeric_limits<double>::quiet_NaN(), 0}})
         EXPECT_EQ(c.tick, ZMMidiTrack::tickOf(ZMMidiTrack::quantise(c.position), 96)) << c.position;
+}
 
-    ZMMidiFile file(120, 16.0, 96);
-    auto late = midi(0x90, 60, 100), early = midi(0x80, 60, 0), program = midi(0xC0, 5, 99);
-    file.addEvent(&late, 2.0);
-    file.addEvent(&early, 1.0);  // earlier than the one before: delta 0
-    file.addEvent(&program, 1.0);
-    EXPECT_EQ((Bytes{0x81, 0x40, 0x90, 60, 100, 0x00, 0x80, 60, 0, 0x00, 0xC0, 5}), firstTrackEvents(written(file)));
+// Events added out of time order play at their own ticks: a track is written
+// sorted by tick, events of equal tick in the order they were added.
+TEST_F(MidiFileTest, EventsAreWrittenInTimeOrderEachAtItsOwnTick) {
+    ZMMidiFile file(120, 16.0, 480);
+    auto on = midi(0x90, 60, 100), program = midi(0xC0, 5), off = midi(0x80, 60, 0);
+    file.addEvent(&on, 0.5);        // tick 240
+    file.addEvent(&program, 0.25);  // tick 120
+    file.addEvent(&off, 7.9);       // tick 3792
+    const Bytes bytes = written(file);
+    // Deltas 120, 120 and 3552 (0x9B 0x60).
+    EXPECT_EQ((Bytes{0x78, 0xC0, 5, 0x78, 0x90, 60, 100, 0x9B, 0x60, 0x80, 60, 0}), firstTrackEvents(bytes));
+    const std::vector<HostMidiEvent> events = parsed(bytes);
+    ASSERT_EQ(3u, events.size());
+    EXPECT_DOUBLE_EQ(0.25, events[0].quarter);
+    EXPECT_DOUBLE_EQ(0.5, events[1].quarter);
+    EXPECT_DOUBLE_EQ(3792.0 / 480.0, events[2].quarter);
+
+    // Equal ticks keep the order they were added in.
+    ZMMidiFile ties(120, 16.0, 96);
+    auto late = midi(0x90, 64, 1), first = midi(0x90, 60, 2), second = midi(0xB0, 7, 3), third = midi(0x80, 60, 0);
+    ties.addEvent(&late, 2.0);
+    ties.addEvent(&first, 1.0);
+    ties.addEvent(&second, 1.001);  // the same 1/240 beat
+    ties.addEvent(&third, 1.0);
+    EXPECT_EQ((Bytes{0x60, 0x90, 60, 2, 0x00, 0xB0, 7, 3, 0x00, 0x80, 60, 0, 0x60, 0x90, 64, 1}),
+              firstTrackEvents(written(ties)));
 }
 
 TEST_F(MidiFileTest, PastTheEndOnlyNoteOffsStayAndFinishingClosesHeldNotes) {

@@ -61,8 +61,9 @@ int readSection(ZMMidiPrgList& list, const Words& words) {
 Words textWords(const std::string& text) {
     Words w{static_cast<std::uint32_t>(text.size())};
     Words bytes((text.size() + 3) / 4, 0);
-    if (!text.empty())
-        std::memcpy(bytes.data(), text.data(), text.size());
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
     w.insert(w.end(), bytes.begin(), bytes.end());
     return w;
 }

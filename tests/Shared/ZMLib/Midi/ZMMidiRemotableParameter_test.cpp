@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/Midi/ZMMidiControllerNames.h"
 #include "Shared/ZMLib/Midi/ZMMidiRemoteManager.h"
+#include "tests/support/NumberedName.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ void countSleep(void* context) {
 TEST(MidiControllerNames, NamesCoverEveryControllerAndTheVirtualOnes) {
     std::vector<std::string> expected(128);
     for (int k = 0; k < 128; ++k)
-        expected[k] = "#" + std::to_string(k);
+        expected[k] = numberedName("#", k);
     const std::pair<int, const char*> named[] = {
         {0, "Banksel"},       {1, "Modulation"},     {2, "Breath"},        {4, "Foot"},          {5, "Portamento"},
         {6, "DataEntry"},     {7, "Volume"},         {8, "Balance"},       {10, "Pan"},          {11, "Expression"},

@@ -16,8 +16,9 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 Bytes str(const std::string& s) {
-    Bytes b{static_cast<unsigned char>(0xA0 | s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 1);
+    b[0] = static_cast<unsigned char>(0xA0 | s.size());
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 

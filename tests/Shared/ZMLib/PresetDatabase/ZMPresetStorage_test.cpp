@@ -2,6 +2,7 @@
 
 #include "tests/Shared/ZMLib/PresetDatabase/PresetTree.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/NumberedName.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(PresetStorage, ArraysGrowAsTheBrowserExpects) {
     EXPECT_EQ(&s.emptyDescription, s.currentDescription);
     EXPECT_EQ(-1, s.selectedPosition);
     for (int i = 0; i < 129; ++i) {
-        s.addPreset(named("P" + std::to_string(i)));
+        s.addPreset(named(numberedName("P", i)));
         if (i == 0) {
             EXPECT_EQ(128u, s.presetCapacity);
         }

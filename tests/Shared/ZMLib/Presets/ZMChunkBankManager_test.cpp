@@ -7,6 +7,7 @@
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScopedZMLIBValues.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/NumberedName.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string bank = "b" + std::to_string(n++);
+        const std::string bank = numberedName("b", n++);
         write(bank, c.fileName, c.preset);
         write(bank, "b.zmS");  // a valid file after it
     }
@@ -333,7 +334,7 @@ TEST_F(BankTest, AWholeFolderRescanListsEveryBankOnce) {
 
     // With 129 subfolders a rescan still stops at 128.
     for (int i = 0; i < 126; ++i)
-        folder("Z" + std::to_string(1000 + i));
+        folder(numberedName("Z", 1000 + i));
     for (bool clear : {false, true}) {
         manager.scanFolder(root().c_str(), clear);
         EXPECT_EQ(128u, manager.getNumBanks());

@@ -35,7 +35,8 @@ TEST(DataWriter, FiftyValuesToALine) {
     writeData(out, values.data(), ZMDataPrintInt, 120);
     std::string expected = " 0 ";
     for (int i = 1; i < 120; ++i) {
-        expected += "," + std::to_string(i);
+        expected += ',';
+        expected += std::to_string(i);
         if ((i + 1) % 50 == 0)
             expected += "\n";
     }

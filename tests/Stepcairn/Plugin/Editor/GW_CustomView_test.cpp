@@ -10,6 +10,8 @@
 #include "Shared/ZMLib/GUI/Controls/ZMKnob.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
+#include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/QXValueDisplay.h"
 #include "Stepcairn/Plugin/Editor/QXValueFormatters.h"
@@ -83,23 +85,45 @@ TEST(ValueTexts, FormattersWriteTheirTexts) {
     ZM_SLM_SPECIAL s;
     ZMFormatterContext ctx;
     ctx.formatSlot = &s;
+    // Each branch of the formatters that read the slot's choices: the
+    // row's parameter, the choices by key, the value and the text.
     struct WithSlot {
         void (*f)(float, char*, void*);
-        int p, key, choice;
+        int p;
+        std::vector<std::pair<int, int>> choices;
         float v;
         const char* expected;
     } withSlot[] = {
-        {s_strLooperSize, 0, 0, 0, 0.5f, "5"},       {s_strLooperSize, 0, 0, 3, 0.5f, "-1"},
-        {s_strLooperPitch, 2, 2, 1, 0.5f, "0"},      {s_strLooperPitch, 2, 2, 0, 0.5f, "0.00"},
-        {s_strVinylSpeed, 0, 0, 2, 0.f, "-100.00%"}, {s_strVinylSpeed, 0, 0, 9, 0.f, "-100.00%"},
-        {s_strVinylSpeed, 1, 1, -4, 1.f, "100.00%"},
+        {s_strLooperSize, 0, {{0, 0}}, 0.5f, "5"},
+        {s_strLooperSize, 0, {{0, 3}}, 0.5f, "-1"},
+        {s_strLooperPitch, 2, {{2, 1}}, 0.5f, "0"},
+        {s_strLooperPitch, 2, {{2, 0}}, 0.5f, "0.00"},
+        {s_strVinylSpeed, 0, {{0, 2}}, 0.f, "-100.00%"},
+        {s_strVinylSpeed, 0, {{0, 9}}, 0.f, "-100.00%"},
+        {s_strVinylSpeed, 1, {{1, -4}}, 1.f, "100.00%"},
+        // The phaser's rate: choice 1 of key 2 is its tempo sync, read from
+        // the sync list's ends; any other choice is a percentage.
+        {s_strPhaserRate, 0, {{2, 1}}, 0.f, "1/1"},
+        {s_strPhaserRate, 0, {{2, 1}}, 1.f, "1/128P"},
+        {s_strPhaserRate, 0, {{2, 0}}, 0.5f, "50.00"},
+        {s_strPhaserRate, 0, {{2, 2}}, 0.5f, "50.00"},
+        {s_strPhaserRate, 0, {{0, 1}}, 0.5f, "50.00"},
+        // The Tonalizer's notes: each side reads its own scale (0 chromatic
+        // over five octaves, 6 octaves); the right side's "Link to Left"
+        // (24) takes the left side's.
+        {s_strTonalizer, 0, {{0, 6}, {1, 0}}, 0.75f, "C4"},
+        {s_strTonalizer, 1, {{0, 6}, {1, 0}}, 0.75f, "A3"},
+        {s_strTonalizer, 1, {{0, 6}, {1, 24}}, 0.75f, "C4"},
+        {s_strTonalizer, 1, {{0, 0}, {1, 24}}, 0.75f, "A3"},
+        {s_strTonalizer, 0, {{0, 24}, {1, 6}}, 0.75f, "C-2"},
     };
     for (const WithSlot& c : withSlot) {
         s.clearAttributes();
-        s.setAttribute(c.key, c.choice);
+        for (const auto& [key, choice] : c.choices)
+            s.setAttribute(key, choice);
         ctx.formatParameter = c.p;
         c.f(c.v, t, &ctx);
-        EXPECT_STREQ(c.expected, t) << c.expected;
+        EXPECT_STREQ(c.expected, t) << c.expected << " (parameter " << c.p << ", value " << c.v << ")";
     }
     // Vinyl choice 9 reads as choice 3 (-100 to 200 %).
     s.setAttribute(0, 9);
@@ -309,6 +333,47 @@ TEST_F(PanelTest, MotionButtonOpensThePickerForItsRow) {
     EXPECT_EQ(21, slot(kFX2U, 0).motions[1].mode);
     EXPECT_EQ(n + 1, undo().getNumCommands());
     EXPECT_EQ("Envelope Follower", row->motionButton->text);
+}
+
+// ---- Drop-down arrows
+
+// The arrow icons are late pictures that nothing else draws: each opener
+// must show its arrow the first time it is drawn, at the right edge of the
+// opener, its top the given rows below the opener's.
+TEST_F(PanelTest, EveryDropDownOpenerShowsItsArrow) {
+    auto arrowAt = [&](ZMControl* opener, int top) {
+        const CRect r = opener->getViewSize();
+        return h.pictureAt(static_cast<int>(r.right - 3), static_cast<int>(r.top + top + 2));
+    };
+    auto move = [&](const CRect& r, int dx, int dy) {
+        h.run("move " + std::to_string(int(r.left + dx)) + " " + std::to_string(int(r.top + dy)) + "\nwait 30\n");
+    };
+    // A row's motion opener while the pointer is on its row, in the lane's
+    // colour (Loop 1032), and hovered itself.
+    open(kLoopU);
+    ZMParameterControl* row = panel()->rows[1];
+    move(row->getViewSize(), 20, 180);
+    EXPECT_EQ((PictureSpot{1032, 2}), arrowAt(row->motionButton, 7));
+    move(row->motionButton->getViewSize(), 20, 5);
+    EXPECT_EQ((PictureSpot{1032, 12}), arrowAt(row->motionButton, 7));
+    // The effect-name opener of a hovered slot tab (FX1 1030).
+    open(kFX1U);
+    move(panel()->tabs[2]->getViewSize(), 5, 5);
+    EXPECT_EQ((PictureSpot{1030, 2}), arrowAt(panel()->fxNames[2], 8));
+    h.editor()->grid->closeCustomView();
+    h.wait(30);
+
+    // The settings dialog's openers, on its first page.
+    h.run("click 947 608\nwait 30\n");
+    EXPECT_EQ((PictureSpot{1030, 2}), arrowAt(h.editor()->settingsDialog->zoomOpener, 7));
+    h.editor()->settingsDialog->looseFocus();
+    h.wait(30);
+
+    // The browser's key-offset opener (wide layout).
+    h.client->programChanges = 1.f;
+    ASSERT_TRUE(h.editor()->showBrowser());
+    h.wait(30);
+    EXPECT_EQ((PictureSpot{1030, 2}), arrowAt(h.editor()->browser->keyOffsetOpener, 7));
 }
 
 // ---- Opening through the grid

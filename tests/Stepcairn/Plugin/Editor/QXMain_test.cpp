@@ -155,6 +155,7 @@ TEST_F(GridTest, StepObjectsDrawFromTheirStrips) {
         {"tie after an empty step", kFX2, {{6, 26.f}}, 10, 6, 1120, 149},
         {"slice from a later step", kSlice, {{4, 9.f}}, 5, 4, 1114, 37 * 8 + 1},
         {"slice from an earlier step", kSlice, {{12, 9.f}}, 5, 12, 1115, 37 * 8 + 1},
+        {"random slice", kSlice, {{4, 17.f}}, 5, 4, 1115, 37 * 16 + 1},
     };
     for (const auto& c : cases) {
         for (int l = 0; l < 6; ++l)
@@ -416,17 +417,29 @@ TEST_F(GridTest, RowMenuShiftsAndDuplicatesWithoutUndo) {
     EXPECT_EQ(undo().getNumCommands(), 0u);
 }
 
-TEST_F(GridTest, DiceRewritesTheLaneAsOneEntry) {
+TEST_F(GridTest, EachDiceRewritesOnlyItsOwnLaneAsOneEntry) {
     Row start;
     for (int i = 0; i < 16; ++i)
         start[static_cast<std::size_t>(i)] = static_cast<float>(i % 5);
-    setRow(kLoop, start);
-    const CRect d = grid()->diceButton(kLoop)->getViewSize();
-    run("click " + std::to_string(d.left + 9) + " " + std::to_string(d.top + 9) + "\nwait 30\n");
-    ASSERT_EQ(undo().getNumCommands(), 1u);
-    EXPECT_EQ(lastCommand(), "ListLine Undo Point");
-    undo().undo(h.client.get());
-    EXPECT_EQ(row(kLoop), start);
+    for (int lane = 0; lane < 6; ++lane) {
+        SCOPED_TRACE("lane " + std::to_string(lane));
+        for (int l = 0; l < 6; ++l)
+            setRow(l, start);
+        const std::size_t before = undo().getNumCommands();
+        const CRect d = grid()->diceButton(lane)->getViewSize();
+        run("click " + std::to_string(d.left + 9) + " " + std::to_string(d.top + 9) + "\nwait 30\n");
+        for (int l = 0; l < 6; ++l) {
+            if (l == lane)
+                EXPECT_NE(row(l), start);
+            else
+                EXPECT_EQ(row(l), start) << "row of lane " << l;
+        }
+        ASSERT_EQ(undo().getNumCommands(), before + 1);
+        EXPECT_EQ(lastCommand(), "ListLine Undo Point");
+        undo().undo(h.client.get());
+        EXPECT_EQ(row(lane), start);
+        undo().clear();
+    }
 }
 
 TEST_F(GridTest, HostRandomisationRedrawsAtTheNextTick) {
@@ -575,9 +588,12 @@ TEST_F(GridTest, HoveringASliceStepMarksItsSlice) {
         ASSERT_NE(vis, nullptr);
         EXPECT_EQ(vis->highlightedSlice, c.highlight) << c.step;
         if (c.highlight >= 0) {
+            // The mark's 41 columns, (left + 162 ... left + 202), are all the picture's.
             const CRect v = vis->getViewSize();
-            EXPECT_EQ(h.pictureAt(static_cast<int>(v.left + 162 + 5), static_cast<int>(v.top + 2)),
-                      (PictureSpot{1062, 0}));
+            for (int column : {0, 5, 40})
+                EXPECT_EQ(h.pictureAt(static_cast<int>(v.left + 162 + column), static_cast<int>(v.top + 2)),
+                          (PictureSpot{1062, 0}))
+                    << "column " << column;
         }
     }
 }

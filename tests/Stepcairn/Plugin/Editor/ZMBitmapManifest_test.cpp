@@ -196,6 +196,7 @@ TEST(BitmapManifest, SizesAndFrameLayoutsAreThoseTheViewsRead) {
         {{1141}, 20, 60, 10, 6},
         {{1063}, 886, 300, 50, 6},
         {{1058}, 41, 492, 41, 12},
+        {{1062}, 41, 246, 41, 6},
         {{1064}, 9, 222, 37, 6},
         {objectStrips, 37, 925, 37, 25},
         {{1115}, 37, 629, 37, 17},
@@ -355,8 +356,10 @@ TEST(BitmapManifest, DrawingAgainGivesTheSameBytes) {
     const std::vector<int> ids = {1000, 1002, 1003, 1004, 1012, 1016, 1052, 1053, 1059, 1063, 1066, 1115, 1128,
                                   1134, 1139, 1154, 1167, 1179, 1240, 1249, 1260, 1266, 1360, 1361, 1375};
     std::string command = std::string(STEPCAIRN_BINARY_DIR) + "/tools/picture_gen '" + dir.path() + "/again'";
-    for (int id : ids)
-        command += " " + std::to_string(id);
+    for (int id : ids) {
+        command += ' ';
+        command += std::to_string(id);
+    }
     ASSERT_EQ(0, std::system(command.c_str()));
     for (int id : ids) {
         const ZMPictureInfo& info = *zmPictureInfo(id);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,49 @@ TEST_F(EditorShell, TheWindowShowsBackgroundFooterAndOnALogoClickTheAboutBox) {
     auto* version = dynamic_cast<ZMDisplay*>(editor().aboutBox->getControlByTag(ZMUniClientEditor::kTagVersion));
     ASSERT_NE(nullptr, version);
     EXPECT_EQ("1.0.4", version->text);
+}
+
+// The about box's buttons: the web button has no address in this build, so
+// it is drawn faded and a click opens nothing; the manual button opens the
+// install folder's Manual/ once it exists and, before, says where a manual
+// would go.
+TEST_F(EditorShell, TheAboutBoxOpensAnInstalledManualAndShowsItsEmptyWebButtonDisabled) {
+    const std::string manual = h.env.folders.installFolder() + "Manual/";
+    struct Case {
+        const char* what;
+        const char* click;
+        bool manualInstalled;
+        std::vector<std::string> opened;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"web", "click 166 583\n", false, {}, {}},
+        {"manual missing",
+         "click 160 372\n",
+         false,
+         {},
+         {"No manual is installed: a manual put into the folder " + manual + " opens here."}},
+        {"manual installed", "click 160 372\n", true, {manual}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.manualInstalled)
+            std::filesystem::create_directories(manual);
+        ASSERT_TRUE(h.run("click 100 610\nwait 60\n"));
+        ASSERT_TRUE(editor().aboutBox->isVisible());
+        const PictureSpot web = h.pictureAt(96 + 70, 579 + 4);
+        EXPECT_NE(1001, web.id) << "the web button looks enabled";
+        EXPECT_NE(1003, web.id) << "the web button is not drawn";
+        OSDocumentOpen::clearRequests();
+        h.env.messages.messages.clear();
+        ASSERT_TRUE(h.run(std::string(c.click) + "wait 30\n"));
+        EXPECT_EQ(c.opened, OSDocumentOpen::requests());
+        EXPECT_EQ(c.notices, h.env.messages.texts());
+        if (editor().aboutBox->isVisible())
+            editor().aboutBox->looseFocus();
+        h.wait(30);
+    }
+    OSDocumentOpen::clearRequests();
 }
 
 TEST_F(EditorShell, AWindowOpenedOnALoadedStateShowsItsBypassAndMixAtOnce) {

@@ -53,7 +53,7 @@ struct VisualizerTest : ::testing::Test {
     testsupport::UniClientEnvironment env;
     testsupport::UniClientPtr client = testsupport::makeUniClient();
     testsupport::FrameRig rig{0, CRect(0, 0, 1024, 640)};
-    testsupport::StripPtr selection = testsupport::probeStrip(kSelection, 40, 246);
+    testsupport::StripPtr selection = testsupport::probeStrip(kSelection, 41, 246);
     ZMPPQVisualizer* vis;
     std::unique_ptr<COffscreenContext> image;
 };

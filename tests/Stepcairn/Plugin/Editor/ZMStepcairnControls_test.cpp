@@ -207,11 +207,24 @@ TEST_F(Controls, RowFaderMapsTravelDoubleClicksAndWheels) {
     }
 }
 
-TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
-    Curve curve(CRect(50, 50, 118, 105), &rec, 20002, frame);
+namespace {
+
+// A curve of a parameter row's size bound to two values of the test's own.
+struct BoundCurve {
+    BoundCurve(CControlListener* listener, ZMFrame* frame) : curve(CRect(50, 50, 118, 105), listener, 20002, frame) {
+        curve.startValue = &start;
+        curve.endValue = &end;
+    }
     float start = 0.f, end = 0.f;
-    curve.startValue = &start;
-    curve.endValue = &end;
+    Curve curve;
+};
+
+}  // namespace
+
+TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
+    BoundCurve bound(&rec, frame);
+    Curve& curve = bound.curve;
+    float &start = bound.start, &end = bound.end;
     struct Case {
         bool bipolar;
         float start, end;
@@ -237,6 +250,32 @@ TEST_F(Controls, CurveReadsTheStripFrameOfStartAndEnd) {
     ZMAniDrawer arrow(CRect(200, 200, 210, 211), nullptr, 20020, frame, strip.get());
     arrow.frameIndex = 3;
     EXPECT_EQ(33, drawnAt(arrow, 205, 200).row);
+}
+
+// A drag moves a unipolar curve up and down as a whole (a drag up raises
+// both values); a bipolar curve takes its level from vertical and its
+// depth from horizontal moves, 0.005 per pixel.
+TEST_F(Controls, CurveDragsFollowThePointer) {
+    BoundCurve b(&rec, frame);
+    struct Case {
+        bool bipolar;
+        int dx, dy;
+        float start, end;
+    };
+    const Case cases[] = {
+        {false, 0, -20, 0.6f, 0.6f}, {false, 0, 20, 0.4f, 0.4f}, {false, 20, 0, 0.5f, 0.5f},
+        {true, 0, -20, 0.6f, 0.5f},  {true, 20, 0, 0.5f, 0.6f},  {true, -20, 0, 0.5f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        b.curve.bipolar = c.bipolar;
+        b.start = b.end = 0.5f;
+        CPoint at(60, 70), to(60 + c.dx, 70 + c.dy);
+        ASSERT_EQ(kMouseEventHandled, b.curve.onMouseDown(at, kLButton));
+        b.curve.onMouseMoved(to, kLButton);
+        b.curve.onMouseUp(to, 0);
+        EXPECT_NEAR(c.start, b.start, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
+        EXPECT_NEAR(c.end, b.end, 1e-5) << c.bipolar << " " << c.dx << " " << c.dy;
+    }
 }
 
 TEST_F(Controls, BoxDrawerTilesTheMiddleAndSkipsATileWithoutWidth) {

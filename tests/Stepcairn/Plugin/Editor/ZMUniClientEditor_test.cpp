@@ -292,34 +292,44 @@ TEST_F(EditorTest, TheStoreKeyAndANoteStoreTheStateInThatSlotAtTheNextTick) {
     EXPECT_EQ(1u, state.saves.size());  // once per request
 }
 
-TEST_F(EditorTest, ABusySlotOrAnUnknownFormatStoresNothing) {
+TEST_F(EditorTest, ABusySlotTakesOnlyTheNameAndAnUnknownFormatIsStoredWithANotice) {
     StateStandIn state(*client);
     ZMUniClientEditor& editor = *client->getUniEditor();
-    client->programName = "Bridge";
 
+    // A busy slot keeps its data (none here) and still takes the name.
+    client->programName = "Bridge";
     client->programList.getChunk(7)->setBusy(true);
     editor.pendingRemoteStoreSlot = 7;
     env.loop.runFor(ms(25));
     EXPECT_FALSE(client->programList.hasPrg(7));
-    EXPECT_EQ("empty", client->programList.getName(7));
+    EXPECT_EQ("Bridge", client->programList.getName(7));
     EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
     EXPECT_TRUE(client->programList.getChunk(7)->isBusy());  // not ours to clear
     client->programList.getChunk(7)->setBusy(false);
+    EXPECT_TRUE(env.messages.messages.empty());
 
+    // A format of another kind is reported, then stored and named all the same.
     state.formatId = 4711;
+    client->programName = "Chorus";
     editor.pendingRemoteStoreSlot = 7;
     env.loop.runFor(ms(25));
-    EXPECT_FALSE(client->programList.hasPrg(7));
     EXPECT_EQ(std::vector<std::string>{"\t This is no valid Stepcairn format!"}, env.messages.texts());
+    ASSERT_TRUE(client->programList.hasPrg(7));
+    const std::vector<std::uint32_t> words = wordsOf(*client->programList.getChunk(7));
+    ASSERT_EQ(10u, words.size());
+    EXPECT_EQ(4711u, words[4]);
+    EXPECT_EQ("Chorus", client->programList.getName(7));
     EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
+    EXPECT_FALSE(client->programList.getChunk(7)->isBusy());
 
     // The plug-in's own writer stores its file-form state.
     client->setStateHook(nullptr);
+    client->programName = "Outro";
     editor.pendingRemoteStoreSlot = 7;
     env.loop.runFor(ms(25));
     ASSERT_TRUE(client->programList.hasPrg(7));
     EXPECT_EQ(554534u, client->programList.getChunk(7)->getWords()[8]);
-    EXPECT_EQ("Bridge", client->programList.getName(7));
+    EXPECT_EQ("Outro", client->programList.getName(7));
     EXPECT_EQ(-1, editor.pendingRemoteStoreSlot.load());
 }
 

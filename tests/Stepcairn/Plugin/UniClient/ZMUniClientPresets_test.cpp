@@ -390,6 +390,8 @@ TEST_F(PresetTest, TheSaveDialogWritesTheChosenPathWithItsExtensionRepaired) {
     EXPECT_EQ("Save File", request.title);
     EXPECT_EQ("empty", request.defaultName);
     EXPECT_EQ(root() + "/User/", request.startFolder);  // "presetsavepath"
+    // The panel opens in a folder that exists: the user's bank is made on first use.
+    EXPECT_TRUE(std::filesystem::is_directory(root() + "/User/"));
     char remembered[kZMPreferenceTextSize] = {};
     ASSERT_TRUE(ZMRegistry("Stepcairn").getkeyvalue("presetsavepath", remembered));
     EXPECT_EQ(path("Drums/"), remembered);

@@ -56,6 +56,7 @@ void convertUser(float v, char* out, void* user) {
 }
 
 TEST(ZMDisplay, ValueTextTakesTheFirstSourceThatApplies) {
+    using namespace std::string_literals;
     InfoControl info;
     static char user[] = "u";
     struct Case {
@@ -75,7 +76,7 @@ TEST(ZMDisplay, ValueTextTakesTheFirstSourceThatApplies) {
         {"converter with prefix", 0.5f,
          [](ZMDisplay& d, InfoControl*) {
              d.setstrconvert(convert);
-             d.prefix = "Gain";
+             d.prefix = "Gain"s;
          },
          "Gainc0.5"},
         {"converter with user data", 0.5f,
@@ -83,23 +84,23 @@ TEST(ZMDisplay, ValueTextTakesTheFirstSourceThatApplies) {
         {"integer", 2.7f,
          [](ZMDisplay& d, InfoControl*) {
              d.integerValue = true;
-             d.prefix = "P";
-             d.suffix = "x";
+             d.prefix = "P"s;
+             d.suffix = "x"s;
          },
          "2x"},
         {"prefix format", 0.5f,
          [](ZMDisplay& d, InfoControl*) {
-             d.prefix = "Gain";
-             d.format = "%.1f";
+             d.prefix = "Gain"s;
+             d.format = "%.1f"s;
          },
          "Gain 0.500"},
         {"format", 0.25f,
          [](ZMDisplay& d, InfoControl*) {
-             d.format = "%.1f";
-             d.suffix = " dB";
+             d.format = "%.1f"s;
+             d.suffix = " dB"s;
          },
          "0.2 dB"},
-        {"built-in", 0.5f, [](ZMDisplay& d, InfoControl*) { d.suffix = "%"; }, "0.500%"},
+        {"built-in", 0.5f, [](ZMDisplay& d, InfoControl*) { d.suffix = "%"s; }, "0.500%"},
         {"width and precision", 1.5f,
          [](ZMDisplay& d, InfoControl*) {
              d.width = 6;
@@ -110,7 +111,7 @@ TEST(ZMDisplay, ValueTextTakesTheFirstSourceThatApplies) {
          [](ZMDisplay& d, InfoControl* i) {
              d.infoSource = i;
              d.belowThreshold = 0.f;
-             d.belowText = "off";
+             d.belowText = "off"s;
          },
          "off"},
     };

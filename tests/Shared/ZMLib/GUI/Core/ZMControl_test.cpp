@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/GUI/Core/ZMControl.h"
 
+#include "Shared/ZMLib/Chunk/ZMChunkableClass.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 #include "Shared/ZMLib/Undo/ZMUndoManager.h"
@@ -87,7 +88,7 @@ TEST(ZMControl, HoverInformationHidesAtTheNextTickWhenItsOwnerTurnsInvisible) {
     rig.tickAt(103);
     ASSERT_TRUE(rig.info.visibleFlag);
     rig.owner->setVisible(false);
-    // The frame skips invisible views? No: update runs and finds its owner hidden.
+    // The idle tick still updates the hidden owner, which hides its information.
     rig.tickAt(104);
     EXPECT_FALSE(rig.info.visibleFlag);
     EXPECT_FALSE(rig.owner->infoShown);
@@ -249,14 +250,33 @@ TEST(ZMControl, BeginEditRecordsByUndoModeOnlyWhenTheManagerIsReachable) {
         }
         frame->forget();
     }
-    // Without system information nothing is asked of a manager.
-    UndoPlugin bare;
-    ZMFrame* frame = new ZMFrame(CRect(0, 0, 100, 100), nullptr, &bare);
-    ZMControl control(CRect(0, 0, 10, 10), nullptr, 3, frame);
-    control.undoMode = 2;
-    control.ZMBeginEdit();
-    control.ZMBeginEditChunkClass(nullptr);
-    frame->forget();
+    // Without system information no undo manager is reached: a manager that
+    // knows the plug-in stays empty, and the control and the plug-in's
+    // parameter are left as they were.
+    struct Object : ZMChunkableClass {
+        int read(ZMChunk&, bool) override { return 1; }
+        void write(ZMChunk& chunk) override { chunk.addInt(7); }
+    } object;
+    for (const int mode : {1, 2}) {
+        UndoPlugin bare;
+        ZMUndoManager manager;
+        manager.setPluginBase(&bare);
+        manager.trackParameter(3);
+        ZMFrame* frame = new ZMFrame(CRect(0, 0, 100, 100), nullptr, &bare);
+        ZMControl control(CRect(0, 0, 10, 10), nullptr, 3, frame);
+        control.setValue(0.5f);
+        control.setDirty(false);
+        control.undoMode = mode;
+        control.ZMBeginEdit();
+        control.ZMBeginEditChunkClass(nullptr);
+        control.ZMBeginEditChunkClass(&object);
+        EXPECT_EQ(0u, manager.getNumEntries()) << mode;
+        EXPECT_FALSE(control.isDirty()) << mode;
+        EXPECT_EQ(0.5f, control.getValue()) << mode;
+        EXPECT_EQ(mode, control.undoMode);
+        EXPECT_EQ(0.25f, bare.getParameter(3));
+        frame->forget();
+    }
 }
 
 TEST(ZMControl, FixPositionMovesBackInsideTheFrameKeepingTheSize) {

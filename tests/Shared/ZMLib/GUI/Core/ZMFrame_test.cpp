@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/GUI/Core/ZMEditorBase.h"
 #include "tests/support/gui/GuiProbes.h"
+#include "tests/support/NumberedName.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(ZMFrame, DeletingTheFrameClosesStackedPopUpsButAtMostEight) {
         ZMFrame* frame = new ZMFrame(CRect(0, 0, 400, 300));
         std::vector<ProbeContainer*> popups;
         for (int i = 0; i < c.popups; ++i) {
-            popups.push_back(new ProbeContainer(CRect(i, i, i + 10, i + 10), "p" + std::to_string(i), &log, frame));
+            popups.push_back(new ProbeContainer(CRect(i, i, i + 10, i + 10), numberedName("p", i), &log, frame));
             popups.back()->showModal(kZMModalPassOutside);
         }
         frame->forget();
@@ -230,12 +231,12 @@ TEST(ZMFrame, DeletingTheFrameClosesStackedPopUpsButAtMostEight) {
         // The closed ones left the frame unreleased (their owner releases
         // them); the frame released the others with its views.
         for (int i = 0; i < c.popups; ++i) {
-            if (logged(log, "p" + std::to_string(i) + " looseFocus")) {
+            if (logged(log, numberedName("p", i) + " looseFocus")) {
                 popups[static_cast<std::size_t>(i)]->forget();
             }
         }
         // The topmost closes first.
-        EXPECT_EQ("p" + std::to_string(c.popups - 1) + " looseFocus", log.front());
+        EXPECT_EQ(numberedName("p", c.popups - 1) + " looseFocus", log.front());
     }
 }
 

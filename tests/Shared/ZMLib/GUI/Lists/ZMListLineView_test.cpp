@@ -190,6 +190,28 @@ TEST(ZMListLineView, PopUpPicksGoToTheCellWithinTheList) {
     }
 }
 
+TEST(ZMListLineView, AReleaseOnThePopUpsMarginKeepsItOpenForAClickOnAChoice) {
+    StepRig r;
+    ZMListLineViewMenu* p = r.view->popup;
+    p->gridX = 5;
+    p->gridY = 5;
+    r.list->setValue(0, 2, 9.f);
+    CPoint press(25, 10);
+    r.view->onMouseDown(press, kLButton);
+    ASSERT_EQ(CRect(5, 10, 45, 80), p->getViewSize());
+    CPoint margin(25, 12);  // inside the pop-up, above its grid
+    r.frame->onMouseUp(margin, 0);
+    EXPECT_TRUE(r.view->popupInFrame);
+    EXPECT_EQ(p, r.frame->modalControl);
+    EXPECT_EQ(9.f, r.cell(2));
+    CPoint pick(5 + 5 + 10 + 5, 10 + 5 + 5);  // choice 1
+    r.frame->onMouseDown(pick, kLButton);
+    r.frame->onMouseUp(pick, 0);
+    EXPECT_EQ(1.f, r.cell(2));
+    EXPECT_FALSE(r.view->popupInFrame);
+    EXPECT_EQ(nullptr, r.frame->modalControl);
+}
+
 TEST(ZMListLineView, PopUpStaysInsideTheViewAndTheFrame) {
     StepRig r;
     CPoint nearRight(155, 10);

@@ -2,6 +2,7 @@
 // coasting and its faults, the observer, the cached picture and the bar.
 #include "Shared/ZMLib/GUI/Lists/ZMListView.h"
 #include "tests/support/gui/GuiProbes.h"
+#include "tests/support/gui/StripProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,61 @@ TEST(ZMListView, TheBarAppearsWithTheFirstEntryThatDoesNotFit) {
     r.list->addEntry("eleven");
     EXPECT_TRUE(r.list->scrollBar->isVisible());
     EXPECT_EQ(90, r.body().getWidth());
+}
+
+TEST(ZMListView, SetupScrollBarPutsTheBarBesideTheRowsWithItsPicturesMarginsAndKeptDrag) {
+    FrameRig rig;
+    Counter counter;
+    auto* list = new ZMListView(CRect(20, 10, 120, 170), &counter, 3, rig.frame, false, 10);
+    for (int i = 0; i < 40; ++i) {
+        list->addEntry(("row " + std::to_string(i)).c_str());
+    }
+    rig.frame->addView(list);
+    list->barMouseLeft = 7;
+    list->barMouseRight = 5;
+    auto top = testsupport::probeStrip(1, 7, 4), middle = testsupport::probeStrip(2, 7, 2);
+    auto bottom = testsupport::probeStrip(3, 7, 4);
+    list->setupScrollBar(7, top.get(), middle.get(), bottom.get());
+    ZMScrollbarX* bar = list->scrollBar;
+    ZMListViewDetail* body = list->body;
+    EXPECT_EQ(CRect(113, 10, 120, 170), bar->getViewSize());
+    EXPECT_EQ(CRect(106, 10, 125, 170), bar->getMouseableArea());
+    EXPECT_EQ(CRect(20, 10, 113, 170), body->getViewSize());
+    EXPECT_EQ(CRect(20, 10, 113, 170), body->getMouseableArea());
+    EXPECT_EQ(top.get(), bar->topCap);
+    EXPECT_EQ(middle.get(), bar->middle);
+    EXPECT_EQ(bottom.get(), bar->bottomCap);
+    EXPECT_TRUE(list->needsRedraw);
+
+    // The rows end where the bar starts; the bar shows its thumb pictures
+    // (40 rows in 10: a 40-pixel thumb).
+    body->drawCallback = [](CDrawContext* context, CRect& row, const char*, int, ZMState, void*) {
+        context->setFillColor(kRedCColor);
+        context->drawRect(row, kDrawFilled);
+    };
+    COffscreenContext& image = rig.view->render();
+    EXPECT_EQ(kRedCColor, image.getPixel(112, 60));
+    EXPECT_NE(kRedCColor, image.getPixel(116, 60));
+    struct Probe {
+        CCoord y;
+        int id, row;
+    };
+    for (const Probe p : {Probe{10, 1, 0}, Probe{15, 2, 1}, Probe{49, 3, 3}}) {
+        const testsupport::PictureSpot spot = testsupport::spotAt(image, 116, p.y);
+        EXPECT_EQ(p.id, spot.id) << p.y;
+        EXPECT_EQ(p.row, spot.row) << p.y;
+    }
+
+    // A press in the bar's left margin, below the thumb, pages; the pointer
+    // then keeps dragging the thumb, and no row is chosen.
+    CPoint press(108, 120), moved(108, 150);
+    rig.frame->onMouseDown(press, kLButton);
+    EXPECT_FLOAT_EQ(0.25f, body->scrollOffset);
+    rig.frame->onMouseMoved(moved, kLButton);
+    EXPECT_FLOAT_EQ(0.5f, body->scrollOffset);
+    rig.frame->onMouseUp(moved, 0);
+    EXPECT_EQ(-1, list->selected);
+    EXPECT_EQ(0, counter.calls);
 }
 
 TEST(ZMListView, TrackPiecesThatDoNotAdvanceDrawNothingMore) {

@@ -5,6 +5,7 @@
 #include "tests/Shared/ZMLib/GUI/Menus/MenuProbes.h"
 #include "tests/support/PicturePixels.h"
 #include "tests/support/gui/GuiProbes.h"
+#include "tests/support/gui/StripProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,18 @@ struct Popup : ::testing::Test {
     void hover(CPoint p) {
         rig.view->setMouse(p, 0);
         rig.frame->idle();
+    }
+    void drag(CPoint p) { rig.frame->onMouseMoved(p, kLButton); }
+    // A menu of n rows "row 0" ... opened at (20, 100): taller than the frame,
+    // so it opens at the top with its scroll bar.
+    ZMOptionMenu* openTall(int rows) {
+        ZMOptionMenu* m = make(0);
+        for (int i = 0; i < rows; ++i) {
+            m->addEntry(("row " + std::to_string(i)).c_str());
+        }
+        CPoint at(20, 100);
+        m->open(nullptr, at);
+        return m;
     }
 };
 
@@ -118,6 +131,165 @@ TEST_F(Popup, ATallListOpensAtTheTopAndTheWheelKeepsItsRowsInRange) {
         rig.frame->onWheel(inside, 1.f, 0);
         EXPECT_GE(m->firstVisibleRow(), 0);
     }
+    EXPECT_EQ(0, m->firstVisibleRow());
+    m->close();
+}
+
+TEST_F(Popup, TheScrollThumbStaysUnderThePointerAndHalfItsTrackShowsTheMiddleRow) {
+    for (const int rows : {40, 400}) {
+        ZMOptionMenu* m = openTall(rows);
+        ZMScrollbarY* bar = m->scrollbar;
+        ASSERT_TRUE(bar->isVisible());
+        const CRect track = m->scrollbarRect;
+        const long length = bar->getScrollBarHeight();
+        // The thumb shows the visible share of the rows.
+        EXPECT_NEAR(track.height() * m->visibleRows() / rows, length, 1) << rows;
+        const CCoord freeTrack = track.height() - length;
+        const CCoord grab = 4;  // the pointer holds the thumb 4 pixels below its top
+        const CCoord x = (track.left + track.right) / 2;
+        down(CPoint(x, bar->getThumbTop() + grab));
+        ASSERT_TRUE(m->draggingScrollbar);
+        drag(CPoint(x, track.top + freeTrack / 2 + grab));
+        // Within one row, plus the rows half a pixel of the track stands for.
+        const double halfPixel = 0.5 * (rows - m->visibleRows()) / static_cast<double>(freeTrack);
+        EXPECT_NEAR(rows / 2.0, m->firstVisibleRow() + m->visibleRows() / 2.0, 1.0 + halfPixel) << rows;
+        EXPECT_NEAR(track.top + freeTrack / 2, bar->getThumbTop(), 1) << rows;
+        // Past the end the thumb waits there, and takes the pointer back at
+        // the point it holds.
+        drag(CPoint(x, 1000));
+        EXPECT_EQ(rows - m->visibleRows(), m->firstVisibleRow()) << rows;
+        EXPECT_EQ(track.bottom - length, bar->getThumbTop()) << rows;
+        const CCoord back = track.top + freeTrack / 4 + grab;
+        drag(CPoint(x, back));
+        EXPECT_NEAR(back - grab, bar->getThumbTop(), 1) << rows;
+        drag(CPoint(x, -1000));
+        EXPECT_EQ(0, m->firstVisibleRow()) << rows;
+        drag(CPoint(x, back));
+        EXPECT_NEAR(back - grab, bar->getThumbTop(), 1) << rows;
+        // The release ends the drag and chooses nothing.
+        up(CPoint(x, back));
+        EXPECT_FALSE(m->draggingScrollbar);
+        EXPECT_TRUE(m->isOpen);
+        EXPECT_TRUE(listener.reports.empty());
+        m->close();
+    }
+}
+
+TEST_F(Popup, ATrackClickPagesByTheVisibleRowsAndTheWheelStepsByTheListsOwnStep) {
+    // 106 rows: a page of 29 rows is one where the position's float
+    // rounding would show the row before.
+    for (const int rows : {106, 400}) {
+        ZMOptionMenu* m = openTall(rows);
+        const int visible = m->visibleRows();
+        const CRect track = m->scrollbarRect;
+        const CCoord x = (track.left + track.right) / 2;
+        auto clickTrack = [&](bool below) {
+            const CCoord top = m->scrollbar->getThumbTop();
+            const CPoint p(x, below ? top + m->scrollbar->getScrollBarHeight() + 2 : top - 2);
+            down(p);
+            up(p);
+        };
+        struct Step {
+            bool below;
+            int first;
+        };
+        const Step steps[] = {{true, visible}, {true, 2 * visible}, {false, visible}, {false, 0}, {false, 0}};
+        for (const Step& s : steps) {
+            clickTrack(s.below);
+            EXPECT_EQ(s.first, m->firstVisibleRow()) << rows << " " << s.below;
+        }
+        // The last page stays full.
+        m->scrollPos = 0.99f;
+        clickTrack(true);
+        EXPECT_EQ(rows - visible, m->firstVisibleRow()) << rows;
+        EXPECT_FLOAT_EQ(1.f, m->scrollPos) << rows;
+        EXPECT_TRUE(m->isOpen);
+        EXPECT_TRUE(listener.reports.empty());
+        // A wheel step still moves 0.4 of a row.
+        m->scrollPos = 0.f;
+        const CPoint inList(m->listRect.left + 5, 50);
+        for (int i = 0; i < 5; ++i) {
+            rig.frame->onWheel(inList, -1.f, 0);
+        }
+        EXPECT_NEAR(2.f / static_cast<float>(rows - visible), m->scrollPos, 1e-6f) << rows;
+        m->close();
+    }
+}
+
+TEST_F(Popup, TheBarDrawsItsTrackAndThumbInTheMenusColours) {
+    ZMOptionMenu* m = openTall(400);
+    m->scrollbarColour = CColor{10, 20, 30, 255};
+    m->scrollbarThumbColour = CColor{200, 100, 50, 255};
+    m->close();
+    CPoint at(20, 100);
+    m->open(nullptr, at);
+    const CRect track = m->scrollbarRect;
+    const CCoord x = (track.left + track.right) / 2;
+    m->scrollPos = 0.5f;
+    COffscreenContext& image = rig.view->render();
+    const CCoord thumbTop = m->scrollbar->getThumbTop();
+    EXPECT_EQ(m->scrollbarThumbColour, image.getPixel(x, thumbTop + 2));
+    EXPECT_EQ(m->scrollbarColour, image.getPixel(x, track.top + 2));
+    EXPECT_EQ(m->scrollbarColour, image.getPixel(x, track.bottom - 2));
+    m->close();
+}
+
+TEST_F(Popup, AnOpenListDrawsItsNineSliceFrameWithTheBarAndTheHoverEdgeInsideIt) {
+    // Corners 6 x 6 (ids 1 to 4), top and bottom edges 10 x 4 (5, 6), left
+    // and right edges 4 x 10 (7, 8).
+    auto tl = testsupport::probeStrip(1, 6, 6), tr = testsupport::probeStrip(2, 6, 6);
+    auto bl = testsupport::probeStrip(3, 6, 6), br = testsupport::probeStrip(4, 6, 6);
+    auto top = testsupport::probeStrip(5, 10, 4, true), bottom = testsupport::probeStrip(6, 10, 4, true);
+    auto left = testsupport::probeStrip(7, 4, 10), right = testsupport::probeStrip(8, 4, 10);
+    ZMOptionMenu* m = make(kZMMenuFolders);
+    m->listBackground.init(kWhiteCColor, tl.get(), tr.get(), top.get(), bl.get(), br.get(), bottom.get(), left.get(),
+                           right.get(), nullptr);
+    for (int i = 0; i < 40; ++i) {
+        m->addEntry(("row " + std::to_string(i)).c_str());
+    }
+    CPoint at(20, 100);
+    m->open(nullptr, at);
+    const CRect list = m->listRect;
+    // The bar sits inside the right edge, between the right-hand corners.
+    EXPECT_EQ(CRect(list.right - 4 - 11, list.top + 2 + 6, list.right - 4, list.bottom - 6 - 6), m->scrollbarRect);
+    COffscreenContext& image = rig.view->render();
+    struct Probe {
+        CCoord x, y;
+        int id, row;
+    };
+    const Probe probes[] = {
+        {list.left, list.top, 1, 0},
+        {list.right - 1, list.top, 2, 0},
+        {list.left, list.bottom - 1, 3, 5},
+        {list.right - 1, list.bottom - 1, 4, 5},
+        {list.left + 6, list.top + 1, 5, 0},
+        {list.left + 6, list.bottom - 1, 6, 0},
+        {list.left + 1, list.top + 6, 7, 0},
+        {list.right - 1, list.top + 6, 8, 0},
+        {list.right - 2, list.top + 100, 8, 4},
+    };
+    for (const Probe& p : probes) {
+        const testsupport::PictureSpot spot = testsupport::spotAt(image, p.x, p.y);
+        EXPECT_EQ(p.id, spot.id) << p.x << "," << p.y;
+        EXPECT_EQ(p.row, spot.row) << p.x << "," << p.y;
+    }
+    // A folder menu hovers no row over its bar, the right edge and 3 pixels more.
+    const CCoord edge = list.right - m->scrollbarRect.width() - 4 - 3;
+    hover(CPoint(edge, 30));
+    EXPECT_EQ(-1, m->hoverIndex);
+    hover(CPoint(edge - 1, 30));
+    EXPECT_EQ(m->rowAt(CPoint(edge - 1, 30), m->rowHeight(), false), m->hoverIndex);
+    EXPECT_GE(m->hoverIndex, 0);
+    m->close();
+}
+
+TEST_F(Popup, AShortListOpenedNearTheBottomMovesUpToEndThere) {
+    ZMOptionMenu* m = make(0);
+    addAll(*m, {"zero", "one", "two"});
+    CPoint at(50, 290);
+    m->open(nullptr, at);
+    EXPECT_EQ(CRect(50, 300 - 34, 50 + m->listRect.width(), 300), m->listRect);
+    EXPECT_FALSE(m->scrollbar->isVisible());
     EXPECT_EQ(0, m->firstVisibleRow());
     m->close();
 }
