@@ -44,6 +44,19 @@ std::string nameWithoutExtension(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// Whether the length the file states is the audio the decoder delivers. Only
+// for a lossless stream whose container knows its length: a lossy codec's
+// stated length holds the encoder's delay and padding, which the decoder
+// removes (an MP3's information frame, an Opus or AAC file), or the
+// container only estimates it from the bit rate (an MP3 without that frame,
+// ADTS AAC).
+bool statedLengthIsExact(const AVFormatContext* f, const AVStream* st) {
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(st->codecpar->codec_id);
+    return codec != nullptr && (codec->props & AV_CODEC_PROP_LOSSLESS) != 0 && (codec->props & AV_CODEC_PROP_LOSSY) == 0
+           && st->codecpar->initial_padding == 0 && st->codecpar->trailing_padding == 0
+           && f->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
 // ceil(duration x timeBase x rate); -1 when it cannot be told.
 std::int64_t framesAtRate(std::int64_t duration, AVRational timeBase, int rate) {
     if (duration == AV_NOPTS_VALUE || duration < 0 || timeBase.num <= 0 || timeBase.den <= 0)
@@ -99,7 +112,12 @@ int convert(Decoding& d, Sink& sink, const std::uint8_t** in, int inFrames) {
         out[0] = reinterpret_cast<std::uint8_t*>(sink.scratch.data());
         out[1] = reinterpret_cast<std::uint8_t*>(sink.scratch.data() + room);
     } else {
-        room = static_cast<int>(std::min<std::int64_t>(sink.limit - sink.written, INT_MAX));
+        // Never more room than this input can give: the resampler prepares
+        // buffers for the room it is offered.
+        const int bound = swr_get_out_samples(d.swr, inFrames);
+        if (bound < 0)
+            return bound;
+        room = static_cast<int>(std::min<std::int64_t>(sink.limit - sink.written, std::max(bound, 1)));
         out[0] = reinterpret_cast<std::uint8_t*>(sink.dest[0] + sink.written);
         out[1] = reinterpret_cast<std::uint8_t*>(sink.dest[1] + sink.written);
     }
@@ -282,13 +300,14 @@ std::uint32_t OSMediaDecoder::open(const char* path, std::string* title, float r
     const int wanted = static_cast<int>(rate);
     const AVStream* st = f->streams[stream];
     std::int64_t frames = -1;
-    if (f->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    if (statedLengthIsExact(f, st)) {
         frames = framesAtRate(st->duration, st->time_base, wanted);
         if (frames < 0)
             frames = framesAtRate(f->duration, AV_TIME_BASE_Q, wanted);
     }
     if (frames < 0) {
-        // No duration to trust: count by decoding, then start again.
+        // No length to trust: count by decoding (the same decoding getData
+        // does, so the count is exactly what it delivers), then start again.
         Sink counter;
         std::string reason;
         frames = in->decode(counter, wanted, reason);

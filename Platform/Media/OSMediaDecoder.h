@@ -4,8 +4,8 @@
 // channels at a rate the caller asks for.
 //
 // One object serves one file: open finds the file's first audio stream,
-// its title and an upper bound of the frames it holds at the requested rate;
-// getData then decodes the whole stream once into the caller's buffers.
+// its title and the frames it holds at the requested rate; getData then
+// decodes the whole stream once into the caller's buffers.
 //
 // Only an existing regular local file opens: the path is never taken as a
 // URL or as a protocol of the libraries ("http:", "concat:", ...), so that a
@@ -32,12 +32,15 @@ public:
     // fails). When title is not null it receives the file's "title" tag (the
     // container's, else the audio stream's) when the file has one; when it
     // is empty after that, the file name without folder and extension (a
-    // non-empty title without a tag is kept). Result: an upper bound of the
-    // frames getData delivers at the rate, from the stream's or the
-    // container's duration, or from one decode of the whole file when the
-    // file has none or only an estimate from its bit rate; 0 for failure (no
-    // regular file, no audio stream the libraries decode, a duration of 0,
-    // more than 2^31 - 1 frames). The title may be set when open then fails.
+    // non-empty title without a tag is kept). Result: the frames getData
+    // delivers at the rate. A lossless stream whose container states its
+    // length is counted from that length (a file cut short then ends in
+    // silence); any other stream (lossy codecs, whose stated lengths include
+    // the encoder's delay and padding, and lengths estimated from the bit
+    // rate) is counted by decoding it once, so that the count is exactly the
+    // audio it holds. 0 for failure (no regular file, no audio stream the
+    // libraries decode, a duration of 0, more than 2^31 - 1 frames). The
+    // title may be set when open then fails.
     std::uint32_t open(const char* path, std::string* title, float rate);
 
     // [main] Decodes the whole audio stream in time order into channels[0]

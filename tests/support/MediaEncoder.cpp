@@ -19,6 +19,7 @@ struct Spec {
     const char* muxer;
     const char* codec;
     std::int64_t bitRate;  // per stream; 0: the codec's own
+    bool withoutInfoFrame = false;
 };
 
 Spec specOf(MediaFormat format) {
@@ -33,6 +34,12 @@ Spec specOf(MediaFormat format) {
         return {"ogg", "libvorbis", 192000};
     case MediaFormat::AifcMulaw:
         return {"aiff", "pcm_mulaw", 0};
+    case MediaFormat::OggOpus:
+        return {"ogg", "libopus", 96000};
+    case MediaFormat::Mp3WithoutInfo:
+        return {"mp3", "libmp3lame", 192000, true};
+    case MediaFormat::AdtsAac:
+        return {"adts", "aac", 192000};
     }
     return {"", "", 0};
 }
@@ -103,18 +110,19 @@ bool supported(AVSampleFormat fmt) {
 }  // namespace
 
 const std::vector<MediaFormat>& allMediaFormats() {
-    static const std::vector<MediaFormat> all = {MediaFormat::Flac, MediaFormat::Mp3, MediaFormat::M4a,
-                                                 MediaFormat::OggVorbis, MediaFormat::AifcMulaw};
+    static const std::vector<MediaFormat> all = {MediaFormat::Flac,      MediaFormat::Mp3,       MediaFormat::M4a,
+                                                 MediaFormat::OggVorbis, MediaFormat::AifcMulaw, MediaFormat::OggOpus};
     return all;
 }
 
 const char* mediaExtension(MediaFormat format) {
-    static const char* names[] = {".flac", ".mp3", ".m4a", ".ogg", ".aifc"};
+    static const char* names[] = {".flac", ".mp3", ".m4a", ".ogg", ".aifc", ".opus", ".mp3", ".aac"};
     return names[static_cast<int>(format)];
 }
 
 const char* mediaName(MediaFormat format) {
-    return mediaExtension(format) + 1;
+    static const char* names[] = {"flac", "mp3", "m4a", "ogg", "aifc", "opus", "mp3_without_info", "adts"};
+    return names[static_cast<int>(format)];
 }
 
 bool encodeMedia(const std::string& path, MediaFormat format, const std::vector<float>& interleaved, int channels,
@@ -164,7 +172,12 @@ bool encodeMedia(const std::string& path, MediaFormat format, const std::vector<
     }
     if (avio_open(&e.out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
         return false;
-    if (avformat_write_header(e.out, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    if (spec.withoutInfoFrame)
+        av_dict_set(&options, "write_xing", "0", 0);
+    const int header = avformat_write_header(e.out, &options);
+    av_dict_free(&options);
+    if (header < 0)
         return false;
 
     const int total = static_cast<int>(interleaved.size() / static_cast<std::size_t>(channels));
@@ -189,6 +202,75 @@ bool encodeMedia(const std::string& path, MediaFormat format, const std::vector<
     if (!e.send(nullptr))
         return false;
     return av_write_trailer(e.out) >= 0;
+}
+
+namespace {
+
+// The first channel of a decoded frame as floats, appended to out.
+void appendFirstChannel(const AVFrame* f, std::vector<float>& out) {
+    const auto fmt = static_cast<AVSampleFormat>(f->format);
+    const int step = av_sample_fmt_is_planar(fmt) ? 1 : f->ch_layout.nb_channels;
+    for (int i = 0; i < f->nb_samples; ++i) {
+        const int at = i * step;
+        switch (av_get_packed_sample_fmt(fmt)) {
+        case AV_SAMPLE_FMT_FLT:
+            out.push_back(reinterpret_cast<const float*>(f->extended_data[0])[at]);
+            break;
+        case AV_SAMPLE_FMT_S16:
+            out.push_back(reinterpret_cast<const std::int16_t*>(f->extended_data[0])[at] / 32768.0f);
+            break;
+        case AV_SAMPLE_FMT_S32:
+            out.push_back(
+                static_cast<float>(reinterpret_cast<const std::int32_t*>(f->extended_data[0])[at] / 2147483648.0));
+            break;
+        default:
+            out.push_back(0.0f);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+ReferenceDecode referenceDecode(const std::string& path) {
+    av_log_set_level(AV_LOG_QUIET);
+    ReferenceDecode result;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0)
+        return result;
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(in, nullptr) >= 0
+                           ? av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)
+                           : -1;
+    AVCodecContext* c = stream >= 0 && codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (c && packet && frame && avcodec_parameters_to_context(c, in->streams[stream]->codecpar) >= 0) {
+        c->pkt_timebase = in->streams[stream]->time_base;
+        if (avcodec_open2(c, codec, nullptr) >= 0) {
+            result.frames = 0;
+            result.rate = c->sample_rate;
+            const auto receive = [&] {
+                while (avcodec_receive_frame(c, frame) >= 0) {
+                    result.frames += frame->nb_samples;
+                    appendFirstChannel(frame, result.first);
+                    av_frame_unref(frame);
+                }
+            };
+            while (av_read_frame(in, packet) >= 0) {
+                if (packet->stream_index == stream && avcodec_send_packet(c, packet) >= 0)
+                    receive();
+                av_packet_unref(packet);
+            }
+            avcodec_send_packet(c, nullptr);
+            receive();
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    avformat_close_input(&in);
+    return result;
 }
 
 }  // namespace testsupport

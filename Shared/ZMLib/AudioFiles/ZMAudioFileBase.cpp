@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/AudioFiles/ZMAudioFileBase.h"
 
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSRegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -147,7 +148,9 @@ bool ZMAudioFileBase::open(const char* path, bool forWriting) {
         return false;
     writeMode = forWriting;
     if (!forWriting) {
-        file = std::fopen(path, "rb");
+        // Only a regular file: a FIFO would block the loading thread, a
+        // device might never end.
+        file = OSOpenRegularFileStream(path);
         if (!file)
             return false;
         readBuffer_ = std::make_unique<char[]>(kReadBufferBytes);

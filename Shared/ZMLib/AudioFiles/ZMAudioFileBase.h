@@ -110,7 +110,8 @@ public:
     // [main] Opens path for binary reading, or for writing through a temporary
     // file beside it when forWriting is true; stores the stream in file and
     // forWriting in writeMode. A file still open is closed first. True when the
-    // file opened.
+    // file opened. Reading opens only a regular file, without waiting: a FIFO,
+    // socket, device or folder answers false at once.
     bool open(const char* path, bool forWriting);
     // [main] Appends frames frames from the two buffers as interleaved 16-bit
     // samples (in chunks of at most 256 frames, at least one chunk, each

@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/AudioFiles/ZMAudiofile.h"
 
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSRegularFile.h"
 
 #include <sys/stat.h>
 
@@ -165,7 +166,8 @@ int ZMAudiofile::close() {
 int ZMAudiofile::openafread(char* path) {
     if (state != kClosed)
         close();
-    if (!path || std::strlen(path) < 2 || !(file = std::fopen(path, "rb"))) {
+    // Only a regular file: a FIFO would block the loading thread for ever.
+    if (!path || std::strlen(path) < 2 || !(file = OSOpenRegularFileStream(path))) {
         resetMembers();
         return 3;
     }
@@ -229,7 +231,11 @@ int ZMAudiofile::readwavheader() {
     if (!rawread(h, 8) || std::memcmp(h + 4, "WAVE", 4) != 0)
         return 2;
     format = kWAV;  // chunk sizes least significant byte first
-    // Walk the chunks by their sizes (odd ones padded) for "fmt " and "data".
+    // Walk the chunks by their sizes (odd ones padded) for "fmt " and "data",
+    // in whichever order they come. A "data" chunk before "fmt " is read too:
+    // RIFF fixes no chunk order, such files exist, and the walk finds both
+    // chunks safely wherever they lie, where a forward scan for "data" after
+    // "fmt " would refuse a file whose samples are all there.
     std::int64_t at = 12;
     std::int64_t dataStart = -1;
     std::uint32_t dataSize = 0;

@@ -49,7 +49,8 @@ public:
 
     // [main] Closes a file still open, opens path and parses its header.
     // 1 success; 2 neither RIFF nor FORM, or a layout this class does not
-    // read; 3 path null or shorter than two characters, or not openable; 0 a
+    // read; 3 path null or shorter than two characters, or not openable (only
+    // a regular file opens; a FIFO, socket, device or folder gives 3 at once); 0 a
     // required header part missing or unreadable. Any result but 1 leaves the
     // object closed with the reset members.
     int openafread(char* path);

@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 
+#include "Platform/OS/OSRegularFile.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 
@@ -424,7 +425,7 @@ bool ZMChunk::readHeader(bool quiet) {
 bool ZMChunk::LoadFromFile(const char* path, bool quiet) {
     if (path == nullptr || std::strlen(path) < 2)
         return false;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = OSOpenRegularFileStream(path);
     if (f == nullptr)
         return false;
     std::uint32_t* block = nullptr;

@@ -113,7 +113,9 @@ public:
 
     // Reads a whole file into a new block (the file's whole words) and its
     // header. False for a path shorter than 2 characters, a missing, unreadable
-    // or empty file (the previous block is kept), or a header readHeader refuses.
+    // or empty file, or anything but a regular file (a FIFO, socket, device or
+    // folder answers at once, without waiting; the previous block is kept in
+    // all these cases), or a header readHeader refuses.
     bool LoadFromFile(const char* path, bool quiet = false);
 
     // The header step: while counting, sets the preset version and advances

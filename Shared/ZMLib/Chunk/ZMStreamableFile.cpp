@@ -1,5 +1,7 @@
 #include "Shared/ZMLib/Chunk/ZMStreamableFile.h"
 
+#include "Platform/OS/OSRegularFile.h"
+
 #include <cstring>
 
 namespace {
@@ -20,7 +22,7 @@ bool ZMStreamableFile::openForRead(const char* path) {
     close();
     if (!usablePath(path))
         return false;
-    in_ = std::fopen(path, "rb");
+    in_ = OSOpenRegularFileStream(path);
     if (in_ == nullptr)
         return false;
     long size = -1;

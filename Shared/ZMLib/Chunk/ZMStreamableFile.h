@@ -18,8 +18,9 @@ public:
     ZMStreamableFile& operator=(const ZMStreamableFile&) = delete;
 
     // Close any open file first; false for a null path or one shorter than 2
-    // characters, or when the file cannot be opened (read) or its temporary
-    // file cannot be created (write). The thread that owns the chunk.
+    // characters, or when the file cannot be opened (read: only a regular
+    // file opens, without waiting on a FIFO or device) or its temporary file
+    // cannot be created (write). The thread that owns the chunk.
     bool openForRead(const char* path);
     bool openForWrite(const char* path);
 

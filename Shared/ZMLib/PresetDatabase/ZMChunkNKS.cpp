@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/PresetDatabase/ZMChunkNKS.h"
 
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSRegularFile.h"
 
 #include <msgpack.h>
 
@@ -172,7 +173,7 @@ void appendStrings(const msgpack_object& value, std::vector<std::string>& to) {
 class FileBytes {
 public:
     explicit FileBytes(const char* path) {
-        std::FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+        std::FILE* f = OSOpenRegularFileStream(path);
         if (f == nullptr)
             return;
         open_ = true;

@@ -74,6 +74,20 @@ bool ZMPresetStorage::addTagToList(std::uint32_t index, const char* name, bool s
     return true;
 }
 
+void ZMPresetStorage::appendToTag(std::uint32_t index, const std::string& name) {
+    for (std::uint32_t i = 0; i < tagCount; ++i) {
+        if (tagList[i].name == name) {
+            tagList[i].presetIndices.push_back(index);
+            return;
+        }
+    }
+    allocMoreTaglist();
+    ZMTagEntry& entry = tagList[tagCount - 1];
+    entry.name = name;
+    entry.selected = 0;
+    entry.presetIndices = {index};
+}
+
 bool ZMPresetStorage::addTagToAuthorList(std::uint32_t index, const char* name) {
     const std::string key = name != nullptr ? name : "";
     for (std::uint32_t i = 0; i < authorCount; ++i) {
@@ -125,15 +139,26 @@ bool ZMPresetStorage::removeAuthorPreset(ZMPresetDescription* description) {
 }
 
 void ZMPresetStorage::buildTagLists() {
+    // Into empty tag lists each preset's index arrives once per tag (its
+    // texts are compared below), so it needs no search through the entry's
+    // indices first: with a tag that most presets carry, that search made
+    // building the lists quadratic in the number of presets.
+    const bool fresh = tagCount == 0;
+    const auto add = [&](std::uint32_t i, const std::string& name) {
+        if (fresh)
+            appendToTag(i, name);
+        else
+            addTagToList(i, name.c_str(), false);
+    };
     for (std::uint32_t i = 0; i < presetCount; ++i) {
         const ZMPresetDescription& p = presets[i];
-        addTagToList(i, p.text1.c_str(), false);
+        add(i, p.text1);
         if (p.text2 != p.text1)
-            addTagToList(i, p.text2.c_str(), false);
+            add(i, p.text2);
         if (p.text3 != p.text1 && p.text3 != p.text2)
-            addTagToList(i, p.text3.c_str(), false);
+            add(i, p.text3);
         if (p.tag != p.text1 && p.tag != p.text2 && p.tag != p.text3)
-            addTagToList(i, p.tag.c_str(), false);
+            add(i, p.tag);
         addTagToAuthorList(i, p.author.c_str());
     }
 }

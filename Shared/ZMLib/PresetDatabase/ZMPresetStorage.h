@@ -116,6 +116,8 @@ public:
     bool keepCase = false;
 
 private:
+    // addTagToList for an index that cannot be in the entry yet.
+    void appendToTag(std::uint32_t index, const std::string& name);
     bool removeFromList(std::vector<ZMTagEntry>& list, std::uint32_t& count, const ZMPresetDescription* description,
                         const std::string& key);
 };

@@ -5,6 +5,7 @@
 // order, then the end marker. A record: the record marker, then preset name,
 // bank folder name, author, tags 1 to 4 as texts (count, bytes, pad bytes
 // repeating the text's first bytes) and the rating.
+#include "Platform/OS/OSRegularFile.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Chunk/ZMStreamChunk.h"
 #include "Shared/ZMLib/Files/ZMFileNames.h"
@@ -13,7 +14,12 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMRandom.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -46,8 +52,58 @@ std::vector<std::string> filesOf(const std::string& bankPath) {
     return files;
 }
 
+// Reads exactly n bytes at offset.
+bool readAt(int fd, void* dest, std::size_t n, off_t offset) {
+    auto* bytes = static_cast<unsigned char*>(dest);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, bytes, n, offset);
+        if (got <= 0)
+            return false;
+        bytes += got;
+        n -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// One bank entry into preset, with one open: its five header words first,
+// and the whole file only when they name a preset (format 26101977 or
+// 26101978), so a foreign file costs its header alone whatever its size.
+// False, and the entry is skipped, for anything that does not open as a
+// regular file (a FIFO, socket or device is refused without waiting), an
+// empty file, a header that is no chunk header (readHeader shows "\t This
+// is no valid %s format!") and the other chunk formats (silently).
+bool loadPresetEntry(const std::string& path, ZMChunk& preset) {
+    const int fd = OSOpenRegularFile(path.c_str());
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::uint64_t words = 0;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size > 0;
+    if (ok) {
+        words = static_cast<std::uint64_t>(st.st_size) / 4;
+        ok = words > 0 && words <= std::numeric_limits<std::uint32_t>::max();
+    }
+    std::uint32_t header[ZMChunk::kHeaderWords] = {};
+    const std::size_t headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(words, ZMChunk::kHeaderWords)) * 4;
+    ok = ok && readAt(fd, header, headerBytes, 0) && preset.assignCopy(header, headerBytes) && preset.readHeader(false);
+    const std::int32_t id = preset.getFormatId();
+    ok = ok && (id == ZMChunk::kFormatPlain || id == ZMChunk::kFormatWithDescription);
+    if (ok) {
+        auto* block = new (std::nothrow) std::uint32_t[words];
+        ok = block != nullptr && readAt(fd, block, static_cast<std::size_t>(words) * 4, 0);
+        if (ok)
+            preset.adoptBlock(block, static_cast<std::uint32_t>(words));
+        else
+            delete[] block;
+        ok = ok && preset.readHeader(true) && preset.getFormatId() == id;
+    }
+    ::close(fd);
+    return ok;
+}
+
 // A database text: false for a negative count or one that runs past the end.
-bool readText(ZMStreamChunk& db, std::string& text) {
+bool readText(ZMChunk& db, std::string& text) {
     int count = 0;
     if (!db.getInt(count) || count < 0)
         return false;
@@ -76,14 +132,10 @@ void ZMPresetStorage::createDatabaseFile() {
         const std::string bankPath = root + bank + "/";
         for (const std::string& file : filesOf(bankPath)) {
             const std::string path = bankPath + file;
-            // A file that cannot be opened is skipped; one of an unknown format
-            // is reported by the load and skipped.
             ZMChunk in;
-            if (!in.LoadFromFile(path.c_str(), false))
+            if (!loadPresetEntry(path, in))
                 continue;
             const std::int32_t id = in.getFormatId();
-            if (id != ZMChunk::kFormatPlain && id != ZMChunk::kFormatWithDescription)
-                continue;  // the other chunk formats, silently
             ZMPresetDescription d;
             std::string name = file;
             if (id == ZMChunk::kFormatWithDescription) {
@@ -119,8 +171,10 @@ void ZMPresetStorage::createDatabaseFile() {
 
 void ZMPresetStorage::readDatabaseFile() {
     const std::string root = presetRoot();
-    ZMStreamChunk db;
-    if (!root.empty() && db.LoadFromFile((root + kDatabaseName).c_str())) {
+    // The index is read whole into memory: read word by word from the file,
+    // every word cost a look at the file position.
+    ZMChunk db;
+    if (!root.empty() && db.LoadFromFile((root + kDatabaseName).c_str()) && db.getFormatId() == ZMChunk::kFormatPlain) {
         db.getInt();  // the word 1
         for (;;) {
             int marker = 0;

@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/Presets/ZMChunkBank.h"
 
+#include "Platform/OS/OSRegularFile.h"
 #include "Shared/ZMLib/Files/ZMFileNames.h"
 #include "Shared/ZMLib/Files/ZMFolderScan.h"
 #include "Shared/ZMLib/Files/ZMSort.h"
@@ -27,7 +28,9 @@ std::string lastComponent(const std::string& path) {
 
 class File {
 public:
-    explicit File(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
+    // Only a regular file opens, without waiting: a FIFO in a bank folder
+    // would hang the scan for ever, a device never end.
+    explicit File(const std::string& path) : f_(OSOpenRegularFileStream(path.c_str())) {}
     ~File() {
         if (f_ != nullptr)
             std::fclose(f_);

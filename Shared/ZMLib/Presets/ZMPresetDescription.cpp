@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
 
+#include "Platform/OS/OSRegularFile.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
@@ -112,7 +113,8 @@ bool ZMPresetDescription::getFinalPath(char* out, std::size_t capacity, const ch
         path += "." + ext;
     if (!copyWhole(path, out, capacity) || path.size() < 2)
         return false;
-    std::FILE* f = std::fopen(out, "rb");
+    // An existing regular file; a FIFO of that name is not waited on.
+    std::FILE* f = OSOpenRegularFileStream(out);
     if (f == nullptr)
         return false;
     std::fclose(f);

@@ -55,7 +55,8 @@ public:
     // [main] createFilePathWithoutExtension, with "." and extension appended
     // unless the path already ends with the extension's characters (an empty
     // extension appends nothing). True when the path has at least 2 characters
-    // and that file opens for reading.
+    // and that file opens for reading as a regular file (a FIFO of that name
+    // is refused without waiting on it).
     bool getFinalPath(char* out, std::size_t capacity, const char* extension) const;
 
     template <std::size_t N>

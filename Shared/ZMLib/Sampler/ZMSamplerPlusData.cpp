@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/Sampler/ZMSamplerPlusData.h"
 
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSRegularFile.h"
 #include "Shared/ZMLib/Analysis/ZMYinAnalyse.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudioFiles.h"
 #include "Shared/ZMLib/Files/ZMFileNames.h"
@@ -10,7 +11,6 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +38,6 @@ std::string folderOf(const std::string& path) {
     if (before == std::string::npos)
         return path;
     return path.substr(before + 1, last - before - 1);
-}
-
-bool isRegularFile(const std::string& path, struct stat* st) {
-    return ::stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
 }
 
 bool notOlder(const struct timespec& a, const struct timespec& b) {
@@ -152,12 +148,12 @@ bool ZMSamplerPlusData::readCache(const std::string& cache) {
     if (::stat(path.c_str(), &sample) != 0)
         return false;
     // Not blocking on a FIFO that happens to carry the name.
-    const int fd = ::open(cache.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OSOpenRegularFile(cache.c_str());
     if (fd < 0)
         return false;
     struct stat st {};
     const std::uint64_t bytes = (frames + 1) * sizeof(std::uint32_t);
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes
+    bool ok = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == bytes
               && notOlder(st.st_mtim, sample.st_mtim);
     unsigned char* dest = reinterpret_cast<unsigned char*>(periodStarts);
     std::uint64_t done = 0;
@@ -170,8 +166,10 @@ bool ZMSamplerPlusData::readCache(const std::string& cache) {
             done += static_cast<std::uint64_t>(got);
     }
     ::close(fd);
+    // Any start inside the sample is a start the analysis can make (the
+    // spreading modes place some after their frame).
     for (std::uint64_t i = 0; ok && i < frames; ++i)
-        ok = periodStarts[i] <= i;
+        ok = periodStarts[i] < frames;
     if (ok)
         periodStarts[frames] = periodStarts[frames - 1];
     return ok;
@@ -188,10 +186,22 @@ void ZMSamplerPlusData::writeCache(const std::string& cache) {
 }
 
 bool ZMSamplerPlusData::loadFile(const char* file, bool make16Bit, ZMChunk* chunk) {
+    return load(file, make16Bit, chunk, OpenFailure::keepSample);
+}
+
+bool ZMSamplerPlusData::load(const char* file, bool make16Bit, ZMChunk* chunk, OpenFailure onOpenFailure) {
     if (!file || !*file)
         return false;
     // file may be this object's own path.
     const std::string newPath = file;
+    // Opened before anything changes. Only regular files open (the readers
+    // and the decoder refuse FIFOs and devices, which would block or never
+    // end).
+    ZMAudioFiles files;
+    const std::uint32_t count = files.openFile(newPath.c_str(), nullptr, 44100.0f);
+    const bool opened = count != 0 && files.audioFile;
+    if (!opened && onOpenFailure == OpenFailure::keepSample)
+        return false;
     if (!acquire())
         return false;
     path = newPath;
@@ -207,11 +217,7 @@ bool ZMSamplerPlusData::loadFile(const char* file, bool make16Bit, ZMChunk* chun
         return false;
     };
 
-    // Only regular files: a FIFO or a device would block or never end.
-    struct stat st {};
-    ZMAudioFiles files;
-    const std::uint32_t count = isRegularFile(path, &st) ? files.openFile(path.c_str(), nullptr, 44100.0f) : 0;
-    if (count == 0 || !files.audioFile)
+    if (!opened)
         return fail("not found:");
     frames = count;
     regionStart = 0;
@@ -250,12 +256,10 @@ bool ZMSamplerPlusData::loadFile(const char* file, bool make16Bit, ZMChunk* chun
             return fail(nullptr);
         if (!readCache(cache)) {
             analysisRuns.fetch_add(1);
+            // Kept as the analysis made it: the spreading modes (2 and 3) give
+            // a frame a start later than itself, which the voices play as
+            // they are; every start lies inside the sample.
             doYinAnalyse(left, periodStarts, frames, analysisMode, static_cast<float>(rate));
-            // A period starts at or before the frame it holds (the spreading
-            // modes can place a start later).
-            for (std::uint64_t i = 0; i < frames; ++i)
-                if (periodStarts[i] > i)
-                    periodStarts[i] = static_cast<std::uint32_t>(i);
             periodStarts[frames] = periodStarts[frames - 1];
             writeCache(cache);
         }
@@ -348,11 +352,11 @@ int ZMSamplerPlusData::read(ZMChunk& chunk, bool /*skip*/) {
     const std::string text = stored.get();
     if (text == kEmpty)
         return 1;
-    if (loadFile(text.c_str(), false, &chunk))
+    if (load(text.c_str(), false, &chunk, OpenFailure::markMissing))
         return 1;
     if (version >= 2) {
         const std::string moved = contentSampleFolder() + text;
-        if (loadFile(moved.c_str(), false, &chunk))
+        if (load(moved.c_str(), false, &chunk, OpenFailure::markMissing))
             return 1;
         std::string name = getFileNameWithoutExtension(moved);
         for (const char* key : {"SamplesPath", "WavetablesPath", "NoisesPath"})

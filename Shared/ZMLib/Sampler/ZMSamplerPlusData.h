@@ -7,8 +7,8 @@
 // Any audio file loads through the opener (ZMAudioFiles). The period table of
 // a sample is cached beside it as "<name>.zmaf" (frames + 1 host-order 32-bit
 // words, no header), so the analysis runs once per file; a cache of the wrong
-// size, older than the sample or holding a start after its frame is analysed
-// again and rewritten. In a chunk the sample is its path, relative to the
+// size, older than the sample or holding a start past the last frame is
+// analysed again and rewritten. In a chunk the sample is its path, relative to the
 // content folder's "Samples/" when it lies there; a moved sample is found
 // again by searching the folders the preferences name.
 //
@@ -55,12 +55,15 @@ public:
     // allocated. A loaded sample stays; the new readers are set up for it.
     bool init(int voices);
 
-    // [main] Loads the audio file at path (see the header comment). A missing
-    // file puts "not found:" before the display name, an unreadable one "!!";
-    // a sample too short for the analysis is refused without a mark. True when
-    // loaded (or, for an inactive object, when the file opened). make16Bit also
-    // keeps 16-bit copies. When chunk asks for file references the path goes
-    // into its list of loaded files.
+    // [main] Loads the audio file at path (see the header comment). The file
+    // is opened first: one that does not open as audio (missing, a folder, a
+    // FIFO, a text file) changes nothing, and the sample loaded before stays
+    // loaded and ready. A file that opens but does not decode replaces the
+    // sample with nothing and puts "!!" before the display name; a sample too
+    // short for the analysis is refused without a mark. True when loaded (or,
+    // for an inactive object, when the file opened). make16Bit also keeps
+    // 16-bit copies. When chunk asks for file references the path goes into
+    // its list of loaded files.
     bool loadFile(const char* path, bool make16Bit, ZMChunk* chunk);
     // [main] Searches folder (ending in '/') and its subfolders, depth first in
     // listing order, for a file called name (without its extension when
@@ -73,7 +76,10 @@ public:
     bool searchRecursiveInRegistryRelatedPaths(std::string preferenceKey, std::string& name, ZMChunk& chunk);
 
     // [main] 1: loaded, "empty" or a version-0 block; 0: not found; 2: a
-    // version above 2; 3: wrong tag or no sample text.
+    // version above 2; 3: wrong tag or no sample text. A preset whose sample
+    // is missing leaves no sample (the one loaded before belongs to another
+    // state), the display name "not found:" and the name, and the path it
+    // stored, so that saving again keeps the reference.
     int read(ZMChunk& chunk, bool skip) override;
     // [main] Tag, version 2, the sample (relative to the content folder's
     // "Samples/" when inside it; "empty" without one).
@@ -128,13 +134,19 @@ public:
     std::string path;
     std::string folderName;
     // frames + 1 elements: for frame i the first frame of its pitch period
-    // (at most i); the last repeats the one before it.
+    // (below frames; at most i but in the spreading analysis modes 2 and 3);
+    // the last repeats the one before it.
     std::uint32_t* periodStarts = nullptr;
     std::int32_t analysisMode = 0;  // 4 and 5 switch the analysis off
     const ZMSamplerPlusNotifier* changeNotifier = nullptr;
     std::uint8_t active = 1;
 
 private:
+    // What a load does with a file that does not open: a user's load keeps
+    // the sample loaded; a preset's marks the sample missing.
+    enum class OpenFailure { keepSample, markMissing };
+
+    bool load(const char* path, bool make16Bit, ZMChunk* chunk, OpenFailure onOpenFailure);
     // Clears ready and waits for inUse; false when a voice still plays.
     bool acquire();
     // Points every reader at the buffers and stops it; clears the countdowns.

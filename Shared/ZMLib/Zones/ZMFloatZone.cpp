@@ -4,43 +4,27 @@
 
 void ZMFloatZone::setHiLoKey(int low, int high) {
     ZMZone::setHiLoKey(low, high);
-    owner->update();
+    owner->zoneKeysChanged(this);
 }
 
 void ZMFloatZone::setHi(int high) {
     ZMZone::setHi(high);
-    owner->update();
+    owner->zoneKeysChanged(this);
 }
 
 void ZMFloatZone::setLo(int low) {
     ZMZone::setLo(low);
-    owner->update();
+    owner->zoneKeysChanged(this);
 }
 
 ZMFloatZoneHandler::ZMFloatZoneHandler(ZMSystemInfo* info, unsigned long initLayer, bool unregistered)
     : ZMZoneHandler(info, initLayer, unregistered) {}
 
-bool ZMFloatZoneHandler::addZone(ZMZone* zone) {
-    const bool added = ZMZoneHandler::addZone(zone);
-    update();
-    return added;
-}
-
-void ZMFloatZoneHandler::remZone(ZMZone* zone) {
-    ZMZoneHandler::remZone(zone);
-    update();
-}
-
-void ZMFloatZoneHandler::clearZones(bool deferred) {
-    ZMZoneHandler::clearZones(deferred);
-    update();
-}
-
 bool ZMFloatZoneHandler::tryCleanUp() {
-    const std::size_t before = zones.size();
+    Edit edit(*this);
     const bool result = ZMZoneHandler::tryCleanUp();
-    if (stale || zones.size() != before)
-        update();
+    if (stale && !isAudioLocked())
+        edit.ready();
     return result;
 }
 
@@ -63,13 +47,19 @@ unsigned long ZMFloatZoneHandler::getZoneIdxForKey(unsigned long key) const {
 }
 
 void ZMFloatZoneHandler::update() {
-    if (!beginEdit()) {
+    Edit edit(*this);
+    if (!edit.ready())
         stale = true;
-        return;
-    }
+}
+
+void ZMFloatZoneHandler::zoneKeysChanged(const ZMZone* zone) {
+    if (holds(zone))
+        update();
+}
+
+void ZMFloatZoneHandler::editEnded() {
     rebuild();
     stale = false;
-    endEdit();
 }
 
 void ZMFloatZoneHandler::rebuild() {

@@ -9,10 +9,11 @@
 // and zoneCount is at most 128, so nothing is written outside them whatever
 // the zones hold.
 //
-// Threads: every rebuild runs under the handler's edit handshake (editing
-// raised, the audio lock seen clear), so a reader on the audio thread reads
-// the tables, like the list, only with the audio lock raised and editing
-// clear. A rebuild whose wait fails marks the tables stale; the next edit or
+// Threads: the tables are rebuilt once at the end of each action on the
+// list, inside its edit handshake (editing raised, the audio lock seen
+// clear), so a reader on the audio thread reads the tables, like the list,
+// only with the audio lock raised and editing clear. An action whose wait
+// fails marks the tables stale when it changed keys; the next action or
 // tryCleanUp rebuilds them.
 #include "Shared/ZMLib/Zones/ZMZoneHandler.h"
 
@@ -22,8 +23,10 @@ class ZMFloatZone : public ZMZone {
 public:
     explicit ZMFloatZone(ZMFloatZoneHandler* owner) : owner(owner) {}
 
-    // [main] As a plain zone (no clamping), then the owner's tables are
-    // rebuilt.
+    // [main] As a plain zone (no clamping); then, when the zone is in its
+    // owner's list, the owner's tables are rebuilt (at the end of the action
+    // under way, or after a wait of its own). A zone not yet added changes
+    // its keys without any wait.
     void setHiLoKey(int low, int high) override;
     void setHi(int high) override;
     void setLo(int low) override;
@@ -39,11 +42,9 @@ public:
     ZMFloatZoneHandler(ZMSystemInfo* info, unsigned long initLayer, bool unregistered);
     ~ZMFloatZoneHandler() override = default;
 
-    // [main] The base operation, then the tables are rebuilt.
-    bool addZone(ZMZone* zone) override;
-    void remZone(ZMZone* zone) override;
-    void clearZones(bool deferred) override;
-    // [main] Rebuilds after deleting zones, or when the tables are stale.
+    // [main] Rebuilds after deleting zones, or when the tables are stale and
+    // the audio lock is clear (a held lock is not waited for here: the next
+    // idle tick tries again).
     bool tryCleanUp() override;
     // [main] A new ZMFloatZone owned by the caller; the type is ignored.
     ZMZone* createZone(int type) override;
@@ -56,8 +57,11 @@ public:
     // covering zone, 0 for none, for a key outside 0 to 127, or while editing.
     unsigned long getZoneIdxForKey(unsigned long key) const override;
 
-    // [main] Rebuilds the tables under the edit handshake.
+    // [main] Rebuilds the tables under the edit handshake (at the end of the
+    // action under way when called inside one).
     void update();
+    // [main] Called by a zone of this handler after its keys changed.
+    void zoneKeysChanged(const ZMZone* zone);
     // [any] Whether the last rebuild could not run.
     bool tablesStale() const { return stale; }
 
@@ -67,6 +71,10 @@ public:
     float zoneCount = 0.0f;
     int viewOffset = 0;
     int stateOffset = 0;
+
+protected:
+    // Every action whose wait succeeded ends with a rebuild.
+    void editEnded() override;
 
 private:
     void rebuild();

@@ -96,12 +96,32 @@ bool ZMZoneHandler::checkAudioLock() const {
     return false;
 }
 
-bool ZMZoneHandler::beginEdit() {
-    editing.store(1);
-    if (checkAudioLock())
-        return true;
-    editing.store(0);
-    return false;
+ZMZoneHandler::Edit::Edit(ZMZoneHandler& handler) : handler_(handler) {
+    ++handler_.editDepth;
+}
+
+ZMZoneHandler::Edit::~Edit() {
+    if (--handler_.editDepth > 0)
+        return;
+    if (handler_.editWait == EditWait::held)
+        handler_.editEnded();
+    handler_.editWait = EditWait::notYet;
+    handler_.editing.store(0);
+}
+
+bool ZMZoneHandler::Edit::ready() {
+    if (handler_.editWait == EditWait::notYet) {
+        handler_.editing.store(1);
+        const bool clear = handler_.checkAudioLock();
+        handler_.editWait = clear ? EditWait::held : EditWait::refused;
+        if (!clear)
+            handler_.editing.store(0);
+    }
+    return handler_.editWait == EditWait::held;
+}
+
+bool ZMZoneHandler::holds(const ZMZone* zone) const {
+    return contains(zones, zone);
 }
 
 void ZMZoneHandler::insertIntoRemove(ZMZone* zone) {
@@ -125,10 +145,10 @@ bool ZMZoneHandler::addZone(ZMZone* zone) {
     const int low = zone->getLo();
     auto at = std::find_if(zones.begin(), zones.end(), [low](const ZMZone* z) { return z->getLo() > low; });
     const auto position = at - zones.begin();
-    if (!beginEdit())
+    Edit edit(*this);
+    if (!edit.ready())
         return false;
     zones.insert(zones.begin() + position, zone);
-    endEdit();
     return true;
 }
 
@@ -143,11 +163,11 @@ void ZMZoneHandler::remZone(ZMZone* zone) {
     // A player may have taken the zone between the look at inUse and the
     // wait: it marks the zone before it lets go of the audio lock, so a
     // second look after the wait is final.
-    if (beginEdit() && zone->inUse.load() == 0)
+    Edit edit(*this);
+    if (edit.ready() && zone->inUse.load() == 0)
         eraseAndDelete(zone);
     else
         insertIntoRemove(zone);
-    endEdit();
 }
 
 void ZMZoneHandler::clearZones(bool deferred) {
@@ -158,29 +178,22 @@ void ZMZoneHandler::clearZones(bool deferred) {
         }
         return;
     }
+    Edit edit(*this);
     bool restarted = true;
     while (restarted) {
         restarted = false;
         for (ZMZone* zone : zones) {
             zone->removed.store(1);
-            if (zone->inUse.load() != 0) {
-                insertIntoRemove(zone);
-                continue;
-            }
-            if (!beginEdit()) {
-                insertIntoRemove(zone);
-                continue;
-            }
-            if (zone->inUse.load() != 0) {
+            // In use before or after the wait, or the wait gave up: queued.
+            if (zone->inUse.load() != 0 || !edit.ready() || zone->inUse.load() != 0) {
                 insertIntoRemove(zone);
                 continue;
             }
             eraseAndDelete(zone);
-            restarted = true;  // editing stays raised across the restart
+            restarted = true;
             break;
         }
     }
-    endEdit();
 }
 
 void ZMZoneHandler::deleteZone(ZMZone* zone) {
@@ -190,24 +203,18 @@ void ZMZoneHandler::deleteZone(ZMZone* zone) {
 bool ZMZoneHandler::tryCleanUp() {
     if (audioLock.load() != 0 || pendingRemoval.empty() || isEditing())
         return false;
+    Edit edit(*this);
     bool restarted = true;
     while (restarted) {
         restarted = false;
         for (ZMZone* zone : pendingRemoval) {
-            if (zone->inUse.load() != 0)
+            // A second look at inUse after the wait, as in remZone. Once the
+            // wait gave up, the rest waits for a later call.
+            if (zone->inUse.load() != 0 || !edit.ready() || zone->inUse.load() != 0)
                 return true;
-            if (!beginEdit())
+            if (!contains(zones, zone))
                 continue;
-            // A second look at inUse after the wait, as in remZone.
-            const bool taken = zone->inUse.load() != 0;
-            if (taken || !contains(zones, zone)) {
-                endEdit();
-                if (taken)
-                    return true;
-                continue;
-            }
             eraseAndDelete(zone);
-            endEdit();
             restarted = true;
             break;
         }
@@ -216,6 +223,7 @@ bool ZMZoneHandler::tryCleanUp() {
 }
 
 void ZMZoneHandler::consolidate(int low, int highLimit) {
+    Edit edit(*this);
     for (ZMZone* zone : zones) {
         if (zone->getLo() < low)
             zone->setLo(low);
@@ -319,6 +327,7 @@ void ZMZoneHandler::copyFrom(ZMZoneHandler* source) {
             break;
         copied.push_back({zone->getType(), zone->getLo(), zone->getHi()});
     }
+    Edit edit(*this);
     clearZones(false);
     for (const Copied& c : copied) {
         ZMZone* zone = createZone(c.type);
@@ -329,6 +338,7 @@ void ZMZoneHandler::copyFrom(ZMZoneHandler* source) {
 }
 
 void ZMZoneHandler::randomize(unsigned long keyCount) {
+    Edit edit(*this);
     clearZones(false);
     const float u0 = ZMLIB::getRandValue(0);
     if (static_cast<std::int32_t>(keyCount) < 1)
@@ -337,21 +347,27 @@ void ZMZoneHandler::randomize(unsigned long keyCount) {
     float p = d;
     bool hasPrevious = false;
     unsigned long previous = 0;
+    // The zone covering the previous key: the one added last (the lookups
+    // answer nothing while this action edits the list).
+    ZMZone* last = nullptr;
     for (unsigned long k = 0; k < keyCount; ++k) {
         const float u = ZMLIB::getRandValue(0);
         const float threshold = (k % 4 == 0) ? p * 0.5f : p * 1.0f;
         if (u >= threshold) {
             p = hasPrevious ? p * 0.75f : d;
         } else if (hasPrevious && previous + 1 == k) {
-            if (ZMZone* zone = keyToZone(static_cast<int>(k - 1)))
-                zone->setHi(static_cast<int>(k));
+            if (last != nullptr)
+                last->setHi(static_cast<int>(k));
             p = p * 0.9f;
             previous = k;
         } else {
             ZMZone* zone = createZone(0);
             zone->setHiLoKey(static_cast<int>(k), static_cast<int>(k));
-            if (!addZone(zone))
+            last = zone;
+            if (!addZone(zone)) {
                 delete zone;
+                last = nullptr;
+            }
             p = hasPrevious ? d * 3.0f + 0.4f : d * 6.0f + 0.7f;
             d = d * 0.93f;
             hasPrevious = true;
@@ -404,8 +420,14 @@ int ZMZoneHandler::read(ZMChunk& chunk, bool skip) {
             return kReadDamaged;
         }
     }
-    for (ZMZone* zone : read)
-        if (skip || !addZone(zone))
+    Edit edit(*this);
+    if (skip || !edit.ready()) {
+        for (ZMZone* zone : read)
             delete zone;
+        return skip ? kReadOk : kReadDamaged;
+    }
+    for (ZMZone* zone : read)
+        if (!addZone(zone))
+            delete zone;  // not reached: the wait above succeeded
     return kReadOk;
 }

@@ -7,9 +7,10 @@
 // Threads: see ZMZoneHandlerInterface. The two flags are sequentially
 // consistent: each side stores its own flag, then reads the other's. The
 // main thread waits at most a second (1 ms steps) per blocked edit; the
-// audio side never waits and never frees. A zone that is in use or could
-// not be deleted is flagged removed and queued, and tryCleanUp deletes it
-// on a later idle tick.
+// audio side never waits and never frees. Each operation below is one user
+// action and waits at most once, however many zones it touches (see Edit).
+// A zone that is in use or could not be deleted is flagged removed and
+// queued, and tryCleanUp deletes it on a later idle tick.
 //
 // Saved block: version 1, tag 520860 (only when the version is above 0), the
 // zone count n, then per zone its type and its zone block (version 0, low
@@ -90,8 +91,10 @@ public:
     // [main] Adds the zones of a block to those present. The whole block is
     // checked and read before any zone is added, so a damaged block (wrong
     // tag, a count beyond the words left, a zone record of another version, a
-    // cut block) adds nothing and answers kReadDamaged. With skip the words
-    // are consumed and nothing is added.
+    // cut block) adds nothing and answers kReadDamaged. The zones are added
+    // together after one wait for the audio lock; when it does not clear,
+    // nothing is added and the answer is kReadDamaged too. With skip the
+    // words are consumed and nothing is added.
     int read(ZMChunk& chunk, bool skip) override;
 
     // Process-wide statics of the zone family; main thread only.
@@ -110,11 +113,35 @@ public:
     std::atomic<std::uint8_t> editing{0};
 
 protected:
-    // [main] Raises editing and waits for the audio lock; on failure clears
-    // editing again.
-    bool beginEdit();
-    void endEdit() { editing.store(0); }
+    // One user action on the list: every change of the list (and of the float
+    // tables) happens inside one. Edits nest, and the outermost one is the
+    // action: its first ready() raises editing and waits for the audio lock,
+    // and every later ready() of it or of an edit inside it takes that answer
+    // without waiting again. So an action waits at most once (one second at
+    // most, one message when the lock does not clear), and once the player
+    // has been seen away it cannot come back while editing stays raised. When
+    // the outermost edit ends, editEnded() runs (only when the wait
+    // succeeded), then editing is cleared. An action that never calls ready()
+    // does not wait at all.
+    class Edit {
+    public:
+        explicit Edit(ZMZoneHandler& handler);
+        ~Edit();
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+        // [main] True when the list may be changed now.
+        bool ready();
+
+    private:
+        ZMZoneHandler& handler_;
+    };
+
+    // [main] The end of an action whose wait succeeded; editing is still
+    // raised.
+    virtual void editEnded() {}
     bool isEditing() const { return editing.load() != 0; }
+    // [main] Whether the zone is an entry of the list (removed ones included).
+    bool holds(const ZMZone* zone) const;
     // [main] Appends to the removal queue unless it is there already.
     void insertIntoRemove(ZMZone* zone);
     // [main] Erases the zone from both lists and deletes it; editing is set.
@@ -125,5 +152,9 @@ protected:
     std::vector<ZMZone*> editingZones;  // always empty
 
 private:
+    enum class EditWait { notYet, held, refused };
+
     bool registered = false;
+    int editDepth = 0;
+    EditWait editWait = EditWait::notYet;
 };

@@ -4,6 +4,7 @@
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include "Platform/OS/OSAtomicFileWriter.h"
+#include "Platform/OS/OSRegularFile.h"
 #include "Shared/ZMLib/Files/ZMFileChooser.h"
 #include "Shared/ZMLib/Files/ZMFileNames.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
@@ -58,7 +59,7 @@ long long fileLength(std::FILE* file) {
 // Reads the first words of the file at path into a new block of exactly
 // words words. Null when the file cannot be opened or is shorter.
 std::unique_ptr<std::uint32_t[]> readWords(const std::string& path, std::uint32_t words) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
+    FileHandle file(OSOpenRegularFileStream(path.c_str()));
     if (!file)
         return nullptr;
     std::unique_ptr<std::uint32_t[]> block(new (std::nothrow) std::uint32_t[words]);
@@ -92,7 +93,7 @@ bool readChunkFile(const std::string& path, ZMChunk& chunk, bool controllerMap) 
         return false;
     long long length = 0;
     {
-        FileHandle file(std::fopen(path.c_str(), "rb"));
+        FileHandle file(OSOpenRegularFileStream(path.c_str()));
         if (!file)
             return false;
         length = fileLength(file.get());

@@ -45,7 +45,10 @@ public:
     // rendered as consecutive blocks of at most that length.
     void process(float* left, float* right, int count);
     // [audio] One output sample, as process with a count of 1; the caller has
-    // made sure that the data is ready.
+    // made sure that the data is ready. A grain that ends on this sample
+    // contributes its value here as it does in a block (only the samples
+    // after its end are zeros), so a voice played sample by sample sounds
+    // exactly as one played in blocks.
     void processSampleNoReadyCheck(float* left, float* right);
 
     std::int64_t voiceIndex = 0;

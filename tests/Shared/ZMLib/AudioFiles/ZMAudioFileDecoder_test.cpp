@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <span>
@@ -55,13 +56,6 @@ bool anyLeftAs(const std::vector<float>& x, float value) {
         if (v == value)
             return true;
     return false;
-}
-
-bool allZeroFrom(const std::vector<float>& x, std::size_t from) {
-    for (std::size_t i = from; i < x.size(); ++i)
-        if (x[i] != 0.0f)
-            return false;
-    return true;
 }
 
 class MediaFormats : public ::testing::TestWithParam<MediaFormat> {};
@@ -263,36 +257,85 @@ TEST(ZMAudioFileDecoder, SurroundFileIsMixedDownToStereo) {
     EXPECT_NE(d.left, d.right);
 }
 
+// A compressed file is exactly as long as the audio it holds: the count is
+// the frames the libraries' decoder delivers once the container's delay and
+// padding are removed (as FFmpeg's own tools decode it), whether the file
+// states its length with them (an MP3's information frame, Opus, AAC in
+// MPEG-4), states none (an MP3 without that frame, ADTS AAC: the length is
+// only estimated from the bit rate) or was cut short. So the last frame holds
+// the decoded audio, not the silence a longer count would add.
+TEST(ZMAudioFileDecoder, TheCountIsTheAudioTheDecoderDelivers) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* what;
+        MediaFormat format;
+        int rate;
+        int frames;
+        bool cut;           // the second half of the bytes removed
+        bool sourceLength;  // the count is also the source's length
+    };
+    const Case cases[] = {
+        {"MP3 with its information frame", MediaFormat::Mp3, 44100, 44100, false, true},
+        {"Opus", MediaFormat::OggOpus, 48000, 48000, false, true},
+        {"AAC in MPEG-4", MediaFormat::M4a, 44100, 44100, false, false},
+        {"Ogg Vorbis", MediaFormat::OggVorbis, 44100, 44100, false, false},
+        {"MP3 without an information frame", MediaFormat::Mp3WithoutInfo, 44100, 44100, false, false},
+        {"cut MP3", MediaFormat::Mp3, 48000, 48000, true, false},
+        {"ADTS AAC", MediaFormat::AdtsAac, 44100, 44100, false, false},
+        {"5 s constant-bit-rate MP3", MediaFormat::Mp3WithoutInfo, 44100, 5 * 44100, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file(std::string(testsupport::mediaName(c.format)) + (c.cut ? "_cut" : "")
+                                          + std::to_string(c.frames) + testsupport::mediaExtension(c.format));
+        ASSERT_TRUE(testsupport::encodeMedia(path, c.format, sine(c.frames, c.rate), 1, c.rate));
+        if (c.cut) {
+            const Bytes bytes = testsupport::readFileBytes(path);
+            testsupport::writeFileBytes(path,
+                                        Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+        }
+        const testsupport::ReferenceDecode reference = testsupport::referenceDecode(path);
+        ASSERT_GT(reference.frames, 0);
+        ASSERT_EQ(reference.rate, c.rate);
+        ZMAudioFiles files;
+        const Decoded d = decode(files, path, static_cast<float>(c.rate));
+        ASSERT_TRUE(d.read);
+        EXPECT_EQ(static_cast<long long>(d.count), reference.frames);
+        if (c.sourceLength) {
+            EXPECT_NEAR(static_cast<double>(d.count), c.frames, 1.0);
+        }
+        // The last frames are the decoder's, sample for sample.
+        const std::size_t tail = std::min<std::size_t>(1000, std::min(d.left.size(), reference.first.size()));
+        double worst = 0.0;
+        for (std::size_t i = 1; i <= tail; ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(d.left[d.left.size() - i])
+                                              - reference.first[reference.first.size() - i]));
+        EXPECT_LE(worst, 1e-6) << "the last frames are not the decoded audio";
+    }
+}
+
 // Damaged MP3 files still read: what decodes is delivered, packets that do
-// not decode are skipped, and every frame not delivered is silence.
-TEST(ZMAudioFileDecoder, DamagedMp3ReadsWithSilentGaps) {
+// not decode are skipped, and the count is what was delivered.
+TEST(ZMAudioFileDecoder, DamagedMp3ReadsWhatDecodes) {
     testsupport::TempDir dir;
     const std::string whole = dir.file("whole.mp3");
     ASSERT_TRUE(testsupport::encodeMedia(whole, MediaFormat::Mp3, sine(48000, 48000), 1, 48000));
     const Bytes bytes = testsupport::readFileBytes(whole);
-    const Bytes half(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
     Bytes noisy = bytes;
     std::uint32_t state = 12345;
     for (std::size_t i = 0; i < 1024; ++i) {
         state = state * 1664525u + 1013904223u;
         noisy[bytes.size() / 2 + i] = static_cast<unsigned char>(state >> 24);
     }
-    testsupport::writeFileBytes(dir.file("half.mp3"), half);
     testsupport::writeFileBytes(dir.file("noisy.mp3"), noisy);
-    for (const char* name : {"half.mp3", "noisy.mp3"}) {
-        ZMAudioFiles files;
-        const Decoded d = decode(files, dir.file(name), 44100.0f);
-        ASSERT_TRUE(d.read) << name;
-        EXPECT_TRUE(testsupport::allFinite(d.left) && testsupport::allFinite(d.right)) << name;
-        EXPECT_FALSE(anyLeftAs(d.left, 7.0f) || anyLeftAs(d.right, 7.0f)) << name;
-        EXPECT_GT(testsupport::rms(std::span<const float>(d.left.data(), 11025)), 0.3) << name;
-    }
-    // The half file's second half is silence (the header still counts the
-    // whole second).
     ZMAudioFiles files;
-    const Decoded d = decode(files, dir.file("half.mp3"), 44100.0f);
-    EXPECT_GE(d.count, 44100u);
-    EXPECT_TRUE(allZeroFrom(d.left, 26460) && allZeroFrom(d.right, 26460));
+    const Decoded d = decode(files, dir.file("noisy.mp3"), 44100.0f);
+    ASSERT_TRUE(d.read);
+    EXPECT_TRUE(testsupport::allFinite(d.left) && testsupport::allFinite(d.right));
+    EXPECT_FALSE(anyLeftAs(d.left, 7.0f) || anyLeftAs(d.right, 7.0f));
+    EXPECT_GT(testsupport::rms(std::span<const float>(d.left.data(), 11025)), 0.3);
+    EXPECT_GT(testsupport::rms(std::span<const float>(d.left.data() + d.left.size() - 2000, 1000)), 0.3);
+    EXPECT_GT(d.count, 30000u);
 }
 
 // getData needs an open and two buffers; a failed pointer check does not

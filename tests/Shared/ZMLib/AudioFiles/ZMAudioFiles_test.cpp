@@ -5,7 +5,9 @@
 #include "Shared/ZMLib/AudioFiles/ZMAudioFileDecoder.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudioFileWAV.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudioFiles.h"
+#include "Shared/ZMLib/AudioFiles/ZMAudiofile.h"
 #include "tests/support/MediaEncoder.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -141,3 +143,26 @@ TEST(ZMAudioFiles, NextOpenClosesThePreviousFile) {
 }
 
 }  // namespace
+
+// A path from a preset, a ROM list or a drop may name a FIFO, a socket, a
+// device or a folder: every reader answers failure at once (a FIFO would
+// block the loading thread for ever, a device never end).
+TEST(ZMAudioFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
+    testsupport::TempDir dir;
+    testsupport::SpecialFiles special(dir.path(), ".wav");
+    for (const std::string& path : special.paths()) {
+        const auto openEveryReader = [&] {
+            ZMAudioFileWAV wav;
+            ZMAudioFileAIFF aiff;
+            ZMAudioFileDecoder decoder;
+            EXPECT_EQ(wav.openFile(path.c_str(), nullptr, 44100.0f), 0u) << path;
+            EXPECT_EQ(wav.file, nullptr) << path;
+            EXPECT_EQ(aiff.openFile(path.c_str(), nullptr, 44100.0f), 0u) << path;
+            EXPECT_EQ(decoder.openFile(path.c_str(), nullptr, 44100.0f), 0u) << path;
+            ZMAudiofile classic(44100);
+            std::string text = path;
+            EXPECT_EQ(classic.openafread(text.data()), 3) << path;
+        };
+        EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, openEveryReader)) << path;
+    }
+}

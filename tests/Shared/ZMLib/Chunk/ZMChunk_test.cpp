@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/Chunk/ZMStreamChunk.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScopedZMLIBValues.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,28 @@ TEST_F(ChunkTest, LoadFromFileReadsTheWholeFileAndKeepsTheOldBlockWhenItCannot) 
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_FALSE(chunk.LoadFromFile(dir.file("bad.zmS").c_str()));
     EXPECT_EQ(std::vector<std::string>{kInvalid}, sink.texts());
+}
+
+// A preset, program list or any chunk file named by the user may be a FIFO,
+// socket, device or folder: both file readers answer false at once (a FIFO
+// would block the thread for ever), quietly, keeping what they held.
+TEST_F(ChunkTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    writeFileWords(dir.file("good.zmS"), concat(header(7, 26101977), {1u, 2u}));
+    testsupport::SpecialFiles special(dir.path(), ".zmS");
+    ZMChunk chunk;
+    ASSERT_TRUE(chunk.LoadFromFile(dir.file("good.zmS").c_str()));
+    for (const std::string& path : special.paths()) {
+        const auto loadBoth = [&] {
+            EXPECT_FALSE(chunk.LoadFromFile(path.c_str())) << path;
+            ZMStreamChunk stream;
+            EXPECT_FALSE(stream.LoadFromFile(path.c_str())) << path;
+            EXPECT_FALSE(stream.isOpenForRead()) << path;
+        };
+        EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, loadBoth)) << path;
+        EXPECT_EQ(7u, chunk.getBlockWords()) << path;
+    }
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(ChunkTest, WrappedWordsAreNeverFreedAndMayBeUnaligned) {

@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/PresetDatabase/ZMChunkNKS.h"
 
 #include "tests/support/FileFaults.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,21 @@ TEST(ChunkNKS, DamagedFilesEndReadingQuietly) {
     ASSERT_TRUE(twice->getChunk(&data, &n));
     EXPECT_EQ((Bytes{2, 3}), Bytes(data, data + n));
     EXPECT_FALSE(read({'R', 'I', 'F'})->getChunk(&data, &n));
+}
+
+// A FIFO, socket, device or folder named as an NKS file reads as nothing, at
+// once.
+TEST(ChunkNKS, WhatIsNoRegularFileReadsAsNothing) {
+    testsupport::TempDir dir;
+    testsupport::SpecialFiles special(dir.path(), ".nksf");
+    for (const std::string& path : special.paths()) {
+        const auto read = [&] {
+            ZMChunkNKS nks(path.c_str(), 1);
+            EXPECT_EQ("", nks.info.name) << path;
+            const unsigned char* data = nullptr;
+            std::uint32_t n = 0;
+            EXPECT_FALSE(nks.getChunk(&data, &n)) << path;
+        };
+        EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, read)) << path;
+    }
 }

@@ -3,11 +3,13 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMRandom.h"
 #include "tests/Shared/ZMLib/PresetDatabase/PresetTree.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 using presettest::PresetTree;
 using presettest::Words;
@@ -259,4 +261,28 @@ TEST_F(PresetDatabaseTest, ADamagedRecordEndsReadingAndKeepsTheRecordsBefore) {
         EXPECT_EQ("Pad", s.presets[0].fileName);
         EXPECT_EQ(2, s.presets[0].rating);
     }
+}
+
+// A bank folder holding a FIFO, a socket and a device link beside its
+// presets: the rebuild and the direct scan neither wait on them nor read
+// them, and index the presets.
+TEST_F(PresetDatabaseTest, FilesThatAreNoRegularFilesAreSkippedWithoutWaiting) {
+    tree.legacy("Bass/Sub.zmS");
+    testsupport::SpecialFiles special(tree.root + "Bass", ".zmS");
+    std::filesystem::create_symlink(special.device, tree.root + "Bass/zero.zmS");
+    ZMLIB::randStart = 645637;
+    ZMPresetStorage s;
+    const auto rebuild = [&] { s.createDatabaseFile(); };
+    EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, rebuild));
+    EXPECT_EQ(header({record("Sub.zmS", "Bass", "Orvane Audio", {"Bass", "", "Grob", ""}, 0)}), database());
+    EXPECT_TRUE(tree.sink.messages.empty());
+
+    ZMPresetStorage direct;
+    direct.extension = "zmS";
+    const auto scan = [&] { direct.readDirect(); };
+    EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, scan));
+    std::uint32_t sub = 0;
+    for (std::uint32_t i = 0; i < direct.presetCount; ++i)
+        sub += direct.presets[i].fileName == "Sub" ? 1 : 0;
+    EXPECT_EQ(1u, sub);
 }

@@ -111,6 +111,12 @@ TEST(PresetStorage, TagListsNameEachPresetOncePerTag) {
     EXPECT_EQ("", s.tagList[2].name);
     EXPECT_EQ((Indices{1}), s.tagList[2].presetIndices);
     EXPECT_EQ(2u, s.authorCount);
+    // Built again over lists that hold them already: no index twice.
+    s.addPreset(named("THIRD"));
+    s.presets[2].text1 = "X";
+    s.buildTagLists();
+    EXPECT_EQ((Indices{0, 2}), s.tagList[0].presetIndices);
+    EXPECT_EQ((Indices{1}), s.tagList[1].presetIndices);
 }
 
 TEST(PresetStorage, NamesSortBytewiseWithPrefixesFirst) {

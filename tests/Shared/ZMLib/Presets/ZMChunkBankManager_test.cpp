@@ -6,6 +6,7 @@
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScopedZMLIBValues.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/NumberedName.h"
 
@@ -235,6 +236,21 @@ TEST_F(BankTest, EachFileIsAcceptedSkippedOrEndsTheScan) {
             expected.push_back("b");
         EXPECT_EQ(expected, entryNames(bank)) << c.what;
     }
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// A bank folder may hold a FIFO, a socket, a folder or a link to a device
+// under a preset's extension: the scan neither waits on them nor reads them,
+// and lists the presets around them.
+TEST_F(BankTest, WhatIsNoRegularFileIsSkippedWithoutWaiting) {
+    write("A", "a.zmS");
+    write("A", "zz.zmS");
+    SpecialFiles special(folder("A"), ".zmS");
+    std::filesystem::create_symlink(special.device, folder("A") + "/zero.zmS");
+    EXPECT_TRUE(returnsWithoutBlocking(special.fifo, [&] { scan(); }));
+    const long bank = manager.getBankIndex("A");
+    ASSERT_GE(bank, 0);
+    EXPECT_EQ((std::vector<std::string>{"a", "zz"}), entryNames(bank));
     EXPECT_TRUE(sink.messages.empty());
 }
 

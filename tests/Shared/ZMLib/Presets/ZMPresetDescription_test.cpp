@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "tests/support/ScopedUserFolders.h"
 #include "tests/support/ScopedZMLIBValues.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,14 @@ TEST(ZMPresetDescription, PathsComeFromTheRootPreferences) {
         d.fileName = c.name;
         EXPECT_EQ(c.exists, d.getFinalPath(out, c.extension)) << c.name;
         EXPECT_EQ(c.path, std::string(out)) << c.name;
+    }
+    // Only a regular file counts, and a FIFO is not waited on.
+    testsupport::SpecialFiles special(root + "Drums", ".zmS");
+    for (const char* name : {"fifo", "socket", "folder"}) {
+        d.fileName = name;
+        EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, [&] {
+            EXPECT_FALSE(d.getFinalPath(out, "zmS"));
+        })) << name;
     }
 
     // A root or bank folder stored without its '/' gets one.

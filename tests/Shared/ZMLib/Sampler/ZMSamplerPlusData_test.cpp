@@ -6,6 +6,7 @@
 #include "tests/support/AudioFileBuilder.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/MediaEncoder.h"
+#include "tests/support/PitchSignals.h"
 #include "tests/support/SamplerFiles.h"
 #include "tests/support/ScopedUserFolders.h"
 #include "tests/support/ScopedZMLIBValues.h"
@@ -141,11 +142,13 @@ TEST_F(SamplerPlusDataTest, LoadAnalysesOnceAndCachesTheTableBesideTheSample) {
 
 TEST_F(SamplerPlusDataTest, AValidCacheIsReadInsteadOfAnalysing) {
     // A cache of the right size, not older than the sample and with every
-    // start at or before its frame is taken as it is.
+    // start inside the sample is taken as it is, starts after their frame
+    // (as the spreading analysis makes them) included.
     const std::string path = kick(dir.file("Kick.wav"));
     std::vector<std::uint32_t> words(9001);
     for (std::uint32_t i = 0; i < 9001; ++i)
         words[i] = i / 100 * 100;
+    words[10] = 8999;
     testsupport::writeFileWords(dir.file("Kick.zmaf"), words);
     setTimes(path, 1000000);
     setTimes(dir.file("Kick.zmaf"), 1000000);
@@ -161,7 +164,7 @@ TEST_F(SamplerPlusDataTest, AShortForeignOrStaleCacheIsReplacedByAFreshAnalysis)
     struct Case {
         const char* name;
         std::size_t words;       // elements in the cache file
-        std::uint32_t badIndex;  // an element above its index there (0: none)
+        std::uint32_t badIndex;  // an element holding a start past the last frame there (0: none)
         time_t cacheTime;        // the sample's time is 2,000,000
         bool usable;
     };
@@ -169,7 +172,7 @@ TEST_F(SamplerPlusDataTest, AShortForeignOrStaleCacheIsReplacedByAFreshAnalysis)
         {"usable", 9001, 0, 2000000, true},
         {"four bytes short", 9000, 0, 2000000, false},
         {"four bytes long", 9002, 0, 2000000, false},
-        {"element above its index", 9001, 4321, 2000000, false},
+        {"a start past the last frame", 9001, 4321, 2000000, false},
         {"older than the sample", 9001, 0, 1999999, false},
     };
     for (const Case& c : cases) {
@@ -179,7 +182,7 @@ TEST_F(SamplerPlusDataTest, AShortForeignOrStaleCacheIsReplacedByAFreshAnalysis)
         const std::string cache = here.file("Kick.zmaf");
         std::vector<std::uint32_t> words(c.words, 0);
         if (c.badIndex)
-            words[c.badIndex] = c.badIndex + 1;
+            words[c.badIndex] = 9000;
         testsupport::writeFileWords(cache, words);
         setTimes(path, 2000000);
         setTimes(cache, c.cacheTime);
@@ -190,6 +193,48 @@ TEST_F(SamplerPlusDataTest, AShortForeignOrStaleCacheIsReplacedByAFreshAnalysis)
         const std::vector<std::uint32_t> expected = c.usable ? std::vector<std::uint32_t>(9001, 0) : analysed(d);
         EXPECT_EQ(table(d), expected);
         EXPECT_EQ(testsupport::readFileWords(cache), c.usable ? words : expected);
+    }
+}
+
+// A low tone, then a high one: the spreading analysis places the starts of
+// the long low periods after their frames.
+namespace {
+
+std::vector<float> lowThenHigh() {
+    std::vector<float> x = testsupport::makeMonoSine(12000, 80.0, 44100.0, 0.5f);
+    const std::vector<float> high = testsupport::makeMonoSine(30000, 700.0, 44100.0, 0.5f);
+    x.insert(x.end(), high.begin(), high.end());
+    return x;
+}
+
+}  // namespace
+
+// The spreading modes place starts after their frames; the table keeps them
+// as the analysis made them, the cache holds them, and a second load takes
+// the cache.
+TEST_F(SamplerPlusDataTest, SpreadTablesAreKeptAndCachedAsTheAnalysisMadeThem) {
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        testsupport::TempDir here;
+        const std::string path = here.file("Tone.wav");
+        ASSERT_TRUE(writeSampleFile(path, lowThenHigh(), 44100));
+        ZMSamplerPlusData d;
+        d.analysisMode = mode;
+        const unsigned runs = ZMSamplerPlusData::analysisRuns.load();
+        ASSERT_TRUE(d.loadFile(path.c_str(), false, nullptr));
+        const std::vector<std::uint32_t> expected = analysed(d);
+        EXPECT_EQ(table(d), expected);
+        std::size_t later = 0;
+        for (std::uint32_t i = 0; i < d.frames; ++i)
+            later += expected[i] > i ? 1 : 0;
+        EXPECT_GT(later, 1000u) << "the spreading gives starts after their frames";
+        EXPECT_EQ(testsupport::readFileWords(here.file("Tone.zmaf")), expected);
+
+        ZMSamplerPlusData again;
+        again.analysisMode = mode;
+        ASSERT_TRUE(again.loadFile(path.c_str(), false, nullptr));
+        EXPECT_EQ(ZMSamplerPlusData::analysisRuns.load(), runs + 1) << "the cache was refused";
+        EXPECT_EQ(table(again), expected);
     }
 }
 
@@ -250,7 +295,11 @@ TEST_F(SamplerPlusDataTest, SamplesTooShortForTheAnalysisAreRefusedWithoutAMark)
     }
 }
 
-TEST_F(SamplerPlusDataTest, MissingAndUnreadableFilesAreMarkedAndLeaveNothingLoaded) {
+// A file that does not open as audio (a dropped text file, a missing file, a
+// folder, a FIFO) changes nothing: the sample loaded before stays loaded and
+// playing. One that opens but does not decode replaces it with nothing and
+// marks the name.
+TEST_F(SamplerPlusDataTest, AFileThatDoesNotOpenLeavesTheSampleLoaded) {
     const std::string good = kick(dir.file("Good.wav"));
     // A 64-bit integer WAV opens but has no converter.
     const testsupport::SampleLayout& layout = testsupport::sampleLayout(13);
@@ -258,33 +307,49 @@ TEST_F(SamplerPlusDataTest, MissingAndUnreadableFilesAreMarkedAndLeaveNothingLoa
         dir.file("Int64/Kick.wav"),
         (std::filesystem::create_directories(dir.file("Int64")),
          testsupport::wavFile(layout, testsupport::sampleBytes(layout, 5000, testsupport::ByteOrder::Little), 44100)));
+    const std::string text = "Kick drum, 120 BPM, dry.\n";
+    testsupport::writeFileBytes(dir.file("Notes/Kick.wav"),
+                                (folder("Notes"), std::vector<unsigned char>(text.begin(), text.end())));
     folder("Fifo");
     ASSERT_EQ(::mkfifo(dir.file("Fifo/Kick.wav").c_str(), 0600), 0);
     folder("Drums");
     struct Case {
         std::string path;
-        const char* name;
+        bool keeps;
     };
     const Case cases[] = {
-        {dir.file("Kick.wav"), "not found:Kick"},
-        {dir.file("Int64/Kick.wav"), "!!Kick"},
-        {dir.file("Fifo/Kick.wav"), "not found:Kick"},  // never opened: it would block
-        {dir.file("Drums"), "not found:Drums"},         // a folder
+        {dir.file("Kick.wav"), true},         // missing
+        {dir.file("Notes/Kick.wav"), true},   // text
+        {dir.file("Fifo/Kick.wav"), true},    // never opened: it would block
+        {dir.file("Drums"), true},            // a folder
+        {dir.file("Int64/Kick.wav"), false},  // opens, does not decode
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ZMSamplerPlusData d;
         ASSERT_TRUE(d.loadFile(good.c_str(), false, nullptr));
+        const std::vector<float> before(d.left, d.left + d.frames);
+        const std::vector<std::uint32_t> periods = table(d);
         EXPECT_FALSE(d.loadFile(c.path.c_str(), false, nullptr));
-        EXPECT_EQ(d.presetName, c.name);
-        EXPECT_EQ(d.ready.load(), 0);
-        EXPECT_EQ(d.left, nullptr);
-        EXPECT_EQ(d.periodStarts, nullptr);
-        EXPECT_EQ(d.frames, 0u);
+        if (c.keeps) {
+            EXPECT_EQ(d.presetName, "Good");
+            EXPECT_EQ(d.path, good);
+            EXPECT_EQ(d.ready.load(), 1);
+            ASSERT_EQ(d.frames, 9000u);
+            EXPECT_EQ(std::vector<float>(d.left, d.left + d.frames), before);
+            EXPECT_EQ(table(d), periods);
+        } else {
+            EXPECT_EQ(d.presetName, "!!Kick");
+            EXPECT_EQ(d.ready.load(), 0);
+            EXPECT_EQ(d.left, nullptr);
+            EXPECT_EQ(d.periodStarts, nullptr);
+            EXPECT_EQ(d.frames, 0u);
+        }
     }
     ZMSamplerPlusData d;
     EXPECT_FALSE(d.loadFile(nullptr, false, nullptr));
     EXPECT_FALSE(d.loadFile("", false, nullptr));
+    EXPECT_FALSE(d.loadFile(dir.file("Kick.wav").c_str(), false, nullptr));
     EXPECT_EQ(d.presetName, "Load Sample");
 }
 
@@ -294,7 +359,7 @@ TEST_F(SamplerPlusDataTest, CompressedFilesLoadThroughTheDecoder) {
     ZMSamplerPlusData d;
     ASSERT_TRUE(d.loadFile(dir.file("Kick.mp3").c_str(), false, nullptr));
     EXPECT_EQ(d.fileSampleRate.load(), 44100u);
-    EXPECT_NEAR(static_cast<double>(d.frames), 20000.0, 3000.0);
+    EXPECT_EQ(d.frames, 20000u);  // exactly the audio the file holds
     EXPECT_NE(d.periodStarts, nullptr);
     EXPECT_TRUE(fileExists(dir.file("Kick.zmaf")));
 }

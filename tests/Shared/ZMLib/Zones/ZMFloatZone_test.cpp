@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 using zonetest::addZones;
@@ -146,5 +148,79 @@ TEST_F(FloatZoneTest, ADamagedBlockLeavesZonesAndTables) {
         EXPECT_EQ(3, handler.read(chunk, false)) << n;
         EXPECT_EQ(mapBefore, map()) << n;
         EXPECT_EQ(2.0f, handler.zoneCount) << n;
+    }
+}
+
+// With the audio lock held, a user action waits for it at most once (one
+// second) and shows the message once; a zone in no handler changes its keys
+// without waiting. When the lock clears during the wait, the action waits
+// only that long and completes.
+TEST_F(FloatZoneTest, AUserActionWaitsForTheAudioLockAtMostOnce) {
+    ZMFloatZoneHandler source(nullptr, 0, false);
+    addZones(source, {{60, 70}, {80, 90}});
+    const auto twoZones = zonetest::blockOf(source);
+    struct Case {
+        const char* action;
+        std::function<void(ZMFloatZoneHandler&)> run;
+        int waits;  // with the lock held all along
+    };
+    const Case cases[] = {
+        {"keys of a zone in no handler",
+         [](ZMFloatZoneHandler& h) {
+             ZMZone* zone = h.createZone(0);
+             zone->setHiLoKey(3, 9);
+             zone->setHi(10);
+             zone->setLo(2);
+             delete zone;
+         },
+         0},
+        {"reading a block of two zones",
+         [&](ZMFloatZoneHandler& h) {
+             ZMChunk chunk;
+             zonetest::fill(chunk, twoZones);
+             const int result = h.read(chunk, false);
+             EXPECT_EQ(h.isAudioLocked() ? 3 : 1, result);
+         },
+         1000},
+        {"adding a zone",
+         [](ZMFloatZoneHandler& h) {
+             ZMZone* zone = h.createZone(0);
+             zone->setHiLoKey(100, 110);
+             if (!h.addZone(zone))
+                 delete zone;
+         },
+         1000},
+        {"keys of a zone in the handler", [](ZMFloatZoneHandler& h) { h.getZones()->at(1)->setHi(30); }, 1000},
+        {"removing a zone", [](ZMFloatZoneHandler& h) { h.remZone(h.getZones()->at(0)); }, 1000},
+        {"clearing", [](ZMFloatZoneHandler& h) { h.clearZones(false); }, 1000},
+        {"randomizing", [](ZMFloatZoneHandler& h) { h.randomize(128); }, 1000},
+        {"pasting", [&](ZMFloatZoneHandler& h) { h.copyFrom(&source); }, 1000},
+        {"consolidating", [](ZMFloatZoneHandler& h) { h.consolidate(12, 45); }, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        for (const bool releasedEarly : {false, true}) {
+            ZMFloatZoneHandler h(nullptr, 0, false);
+            addZones(h, {{0, 3}, {10, 20}, {40, 50}});
+            const std::vector<float> tablesBefore(std::begin(h.keyZoneMap), std::end(h.keyZoneMap));
+            zonetest::CountingWait wait;
+            sink.messages.clear();
+            ZMLIB::randStart = 4242;
+            h.setAudioLock(true);
+            if (releasedEarly)
+                wait.onStep([&](int n) {
+                    if (n == 5)
+                        h.setAudioLock(false);
+                });
+            c.run(h);
+            h.setAudioLock(false);
+            EXPECT_EQ(releasedEarly ? std::min(c.waits, 5) : c.waits, wait.waits()) << releasedEarly;
+            EXPECT_EQ(!releasedEarly && c.waits > 0 ? 1u : 0u, sink.messages.size()) << releasedEarly;
+            if (!releasedEarly && c.waits > 0) {
+                // Nothing was added or deleted; the tables hold what they held.
+                EXPECT_EQ(3u, h.getNumZones());
+                EXPECT_EQ(tablesBefore, std::vector<float>(std::begin(h.keyZoneMap), std::end(h.keyZoneMap)));
+            }
+        }
     }
 }

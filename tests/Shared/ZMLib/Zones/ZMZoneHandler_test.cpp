@@ -1,4 +1,5 @@
 #include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Shared/ZMLib/Services/ZMRandom.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 #include "Shared/ZMLib/Zones/ZMZoneHandler.h"
 #include "tests/Shared/ZMLib/Zones/ZoneTestSupport.h"
@@ -226,6 +227,66 @@ TEST_F(ZoneHandlerTest, RandomLayoutsAreContiguousRunsInsideTheKeys) {
     }
     EXPECT_GT(most, 1u);
     EXPECT_GT(widest, 1);
+}
+
+// The layout randomize must make, step by step as its rule says: one draw
+// u0 for d = 2.1 / n x u0, then per key a draw against p x 0.5 on multiples
+// of 4 and p elsewhere. No event: p back to d before the first zone, else p x
+// 0.75. An event right after the previous one extends that zone (p x 0.9);
+// any other starts a zone at the key (p = 6d + 0.7 for the first, 3d + 0.4
+// later, then d x 0.93).
+namespace {
+
+Keys referenceLayout(std::int32_t seed, unsigned long n) {
+    auto draw = [&seed] {
+        seed = zmRandNext(seed);
+        return zmRandUnit(seed);
+    };
+    Keys zones;
+    const float u0 = draw();
+    if (static_cast<std::int32_t>(n) < 1)
+        return zones;
+    float d = 2.1f / static_cast<float>(n) * u0;
+    float p = d;
+    long previous = -1;
+    for (long k = 0; k < static_cast<long>(n); ++k) {
+        const float u = draw();
+        if (u >= (k % 4 == 0 ? p * 0.5f : p)) {
+            p = previous < 0 ? d : p * 0.75f;
+        } else if (previous >= 0 && previous == k - 1) {
+            zones.back().second = static_cast<int>(k);
+            p *= 0.9f;
+            previous = k;
+        } else {
+            zones.emplace_back(static_cast<int>(k), static_cast<int>(k));
+            p = previous < 0 ? d * 6.0f + 0.7f : d * 3.0f + 0.4f;
+            d *= 0.93f;
+            previous = k;
+        }
+    }
+    return zones;
+}
+
+}  // namespace
+
+TEST_F(ZoneHandlerTest, RandomLayoutsFollowTheirRuleKeyByKey) {
+    std::size_t zonesSeen = 0, widest = 0;
+    for (unsigned long n : {1ul, 4ul, 16ul, 128ul}) {
+        // Many seeds: a small change of a constant moves a threshold only a
+        // little, and only some draws fall between the old and the new one.
+        for (std::int32_t seed = -5; seed < 64 * 7919; seed += 7919) {
+            ZMLIB::randStart = seed;
+            handler.randomize(n);
+            const Keys expected = referenceLayout(seed, n);
+            EXPECT_EQ(expected, liveKeys(handler)) << n << " keys from seed " << seed;
+            zonesSeen += expected.size();
+            for (auto [low, high] : expected)
+                widest = std::max<std::size_t>(widest, static_cast<std::size_t>(high - low + 1));
+        }
+    }
+    // The cases hold zones, and runs of more than one key.
+    EXPECT_GT(zonesSeen, 20u);
+    EXPECT_GT(widest, 2u);
 }
 
 TEST_F(ZoneHandlerTest, ConsolidateBringsZonesIntoTheRange) {

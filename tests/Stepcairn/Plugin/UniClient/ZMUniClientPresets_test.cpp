@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedFilePanels.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/UniClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,32 @@ TEST_F(PresetTest, RefusedFilesGiveZeroAndLoadNothing) {
     EXPECT_EQ(0, client->load(shortPath.data()));
     EXPECT_TRUE(state.loads.empty());
     EXPECT_EQ(0, state.marker);
+}
+
+// A preset or controller map path may name a FIFO, a socket, a folder or a
+// device, and a bank folder may hold them: a rescan, a preset load and a map
+// import neither wait on them nor read them; the loads answer 0 and change
+// nothing.
+TEST_F(PresetTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    writePreset("Drums/Kick.zmS", PresetFile::with(3));
+    auto client = makeUniClient();
+    SpecialFiles special(path("Drums"), ".zmS");
+    EXPECT_TRUE(returnsWithoutBlocking(special.fifo, [&] { client->rescanBankManager(); }));
+    ASSERT_EQ((std::vector<std::string>{"Drums"}), bankNames(*client));
+    EXPECT_EQ(1u, client->bankManager->getNumEntries(0));
+    FakeState state(*client);
+    client->controllerLists[9] = {3};
+    for (const std::string& file : special.paths()) {
+        const auto loadBoth = [&] {
+            std::string text = file;
+            EXPECT_EQ(0, client->load(text.data())) << file;
+            client->importMidiCCMap(text.data());
+        };
+        EXPECT_TRUE(returnsWithoutBlocking(special.fifo, loadBoth)) << file;
+    }
+    EXPECT_TRUE(state.loads.empty());
+    EXPECT_EQ((std::vector<int>{3}), client->controllerLists[9]);
+    EXPECT_EQ("Default", client->programName);
 }
 
 TEST_F(PresetTest, ALoadedFileIsNamedAfterItsFileAndSelectsItsBank) {

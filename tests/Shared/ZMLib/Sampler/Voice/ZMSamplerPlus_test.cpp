@@ -31,7 +31,8 @@ struct Rig {
         voice.init(index, &info, &data);
         voice.setPitch(1.0);
     }
-    explicit Rig(const std::string& path) {
+    explicit Rig(const std::string& path, int analysisMode = 0) {
+        data.analysisMode = analysisMode;
         EXPECT_TRUE(data.loadFile(path.c_str(), false, nullptr));
         voice.init(0, &info, &data);
         voice.setPitch(1.0);
@@ -322,6 +323,27 @@ TEST_F(SamplerPlusHeard, PitchTransposesAFixedPosition) {
         EXPECT_NEAR(testsupport::dominantFrequency(steady, 44100.0), 220.0 * pitch, 2.0 * pitch);
         EXPECT_GT(testsupport::rms(steady), 0.2);
     }
+}
+
+// In the spreading analysis modes a frame's start may lie after it; a grain
+// starts where the table says, not at the raw position.
+TEST_F(SamplerPlusHeard, SpreadTablesPlaceTheGrainStarts) {
+    // A low tone, then a high one: the long low periods start after their
+    // frames once spread.
+    std::vector<float> x = testsupport::makeMonoSine(12000, 80.0, 44100.0, 0.5f);
+    const std::vector<float> high = testsupport::makeMonoSine(30000, 700.0, 44100.0, 0.5f);
+    x.insert(x.end(), high.begin(), high.end());
+    ASSERT_TRUE(testsupport::writeSampleFile(dir.file("Steps.wav"), x, 44100));
+    Rig rig(dir.file("Steps.wav"), 2);
+    ASSERT_NE(rig.data.periodStarts, nullptr);
+    std::uint64_t position = 1000;
+    while (position < 30000 && rig.data.periodStarts[position] <= position)
+        ++position;
+    ASSERT_LT(position, 30000u) << "no start after its frame";
+    rig.voice.position = position;
+    rig.render(32);
+    EXPECT_EQ(rig.data.grains[0].active, 1);
+    EXPECT_EQ(rig.data.grains[0].start, static_cast<double>(rig.data.periodStarts[position]));
 }
 
 TEST_F(SamplerPlusHeard, HalfSpeedPositionKeepsThePitchAndLastsTwiceAsLong) {
