@@ -1,4 +1,5 @@
-# Entry points: `make test` (sanitizer build, every test), `make tsan`
+# Entry points: `make test` (sanitizer build, every test, and every source
+# compiled once more by clang in syntax-only mode), `make tsan`
 # (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`,
 # `make gallery` (a picture of every library view in build/release/gallery),
 # `make bench` (release build, every benchmark, one summary table) and
@@ -6,7 +7,7 @@
 # `make format` (clang-format over every tracked C++ file).
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
 	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 \
-	libx11-dev xvfb xdotool ccache
+	libx11-dev xvfb xdotool ccache clang
 # Compressed audio files: the media decoder and the tests' encoder (FFmpeg).
 PACKAGES += libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -40,7 +41,8 @@ test: deps
 TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.|^t_Shared_ZMLib_Zones\.|^t_Shared_ZMLib_Grid\.|^t_Shared_ZMLib_TestModules\.|^t_Shared_ZMLib_Sampler|^t_Shared_ZMLib_Delays\.|^t_Shared_ZMLib_Distortion\.|^t_Stepcairn_Plugin_Editor_Threads\.
 
 tsan: deps
-	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF
+	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF \
+	  -DSTEPCAIRN_CLANG_CHECK=OFF
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
