@@ -1,6 +1,7 @@
 # Entry points: `make test` (sanitizer build, every test, and every source
 # compiled once more by clang in syntax-only mode), `make tsan`
-# (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`,
+# (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`
+# (the libraries, the picture generator and the host alone, in release form),
 # `make gallery` (a picture of every library view in build/release/gallery),
 # `make bench` (release build, every benchmark, one summary table) and
 # `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each) and
@@ -47,8 +48,11 @@ tsan: deps
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
+# The program and what it needs: the libraries, the picture generator (run
+# by the build) and the host; no test, benchmark or other tool.
 release: deps
-	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	  -DSTEPCAIRN_TESTS=OFF -DSTEPCAIRN_BENCH=OFF
 	cmake --build build/release -j $(JOBS)
 
 # Renders the demo loop through the plug-in and prints where the files are.
@@ -57,10 +61,11 @@ demo: release
 
 # Draws a page of every library view (tools/view_gallery) into
 # build/release/gallery: <Class>.png and contact_sheet.png. Configures
-# build/release as `release` does (with STEPCAIRN_TESTS on: only trees with
-# tests hold the gallery) and builds only the gallery program.
+# build/release as `release` does and builds only the gallery program
+# (named, as it is not part of that tree's default build).
 gallery: deps
-	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=ON
+	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	  -DSTEPCAIRN_TESTS=OFF -DSTEPCAIRN_BENCH=OFF
 	cmake --build build/release -j $(JOBS) --target view_gallery
 	build/release/tools/view_gallery/view_gallery build/release/gallery
 	@echo "gallery: $(CURDIR)/build/release/gallery"
