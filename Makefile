@@ -3,9 +3,10 @@
 # (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`
 # (the libraries, the picture generator and the host alone, in release form),
 # `make gallery` (a picture of every library view in build/release/gallery),
-# `make bench` (release build, every benchmark, one summary table) and
-# `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each) and
-# `make format` (clang-format over every tracked C++ file).
+# `make bench` (release build, every benchmark or those BENCH_FILTER matches,
+# one summary table), `make fuzz` (libFuzzer runs of the readers,
+# FUZZ_SECONDS each) and `make format` (clang-format over every tracked C++
+# file).
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
 	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 \
 	libx11-dev xvfb xdotool ccache clang
@@ -71,8 +72,13 @@ gallery: deps
 	@echo "gallery: $(CURDIR)/build/release/gallery"
 
 # Builds the benchmark programs in release form in build/bench, runs them,
-# counts instructions with callgrind, times the Debian LV2 peers and prints
-# one summary table (see bench/run.sh); raw results in build/bench/bench-results.
+# counts with callgrind the instructions of the figures that have an
+# instruction target, times the Debian LV2 peers and prints one summary
+# table with the time each step took (see bench/run.sh); raw results in
+# build/bench/bench-results. BENCH_FILTER=REGEX runs only the benchmarks it
+# matches (and the peers of the modules it matches); BENCH_INSTRUCTIONS=all
+# counts every module's instructions and the peers' as well.
+export BENCH_FILTER BENCH_INSTRUCTIONS
 bench: deps
 	cmake -S . -B build/bench -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
