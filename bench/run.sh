@@ -131,6 +131,7 @@ for prog in "$build"/bench/*_bench; do
             --benchmark_min_time=$min_time
     fi
     echo "running $name" >&2
+    echo "$prog" >> "$results/programs.txt"
     begin
     if ! "$prog" "$@" > "$results/$name.txt" 2>&1; then
         echo "$name failed; see $results/$name.txt" >&2
@@ -157,10 +158,10 @@ else
         END { for (r in runs) { gsub(/[.]/, "[.]", r); printf "%s%s", sep, r; sep = "|" } }' "$here/figures.txt")
     counted="^($counted)\$"
 fi
-if [ "$have_valgrind" = 1 ]; then
-    for prog in "$build"/bench/*_bench; do
-        [ -x "$prog" ] || continue
-        "$prog" --benchmark_list_tests 2>/dev/null | grep -E "$counted" |
+# Only the programs step 1 ran (all of them without a filter) are listed.
+if [ "$have_valgrind" = 1 ] && [ -s "$results/programs.txt" ]; then
+    while read -r prog; do
+        "$prog" --benchmark_list_tests 2>/dev/null </dev/null | grep -E "$counted" |
             while read -r bench; do
                 if [ -n "$filter" ] && ! printf '%s\n' "$bench" | grep -Eq "$filter"; then
                     continue
@@ -168,7 +169,7 @@ if [ "$have_valgrind" = 1 ]; then
                 echo "counting $bench" >&2
                 collected=$(STEPCAIRN_BENCH_ITERATIONS=$cg_iterations valgrind --tool=callgrind \
                     --callgrind-out-file=/dev/null --toggle-collect='*stepcairnBenchBlock*' \
-                    "$prog" --benchmark_filter="^$bench(/|\$)" 2>&1 >/dev/null |
+                    "$prog" --benchmark_filter="^$bench(/|\$)" 2>&1 >/dev/null </dev/null |
                     awk '/Collected :/ { print $NF }')
                 if [ -n "$collected" ] && [ "$collected" != 0 ]; then
                     awk -v b="$bench" -v c="$collected" -v n="$cg_iterations" \
@@ -178,7 +179,7 @@ if [ "$have_valgrind" = 1 ]; then
                     fail "callgrind:$bench"
                 fi
             done
-    done
+    done < "$results/programs.txt"
 fi
 finish "instructions (callgrind)"
 
