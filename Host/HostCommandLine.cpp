@@ -6,6 +6,7 @@
 #include "Host/AAXHostInstance.h"
 #include "Host/HostAudioFile.h"
 #include "Host/HostDemoLoop.h"
+#include "Host/HostFileOptions.h"
 #include "Host/HostRenderer.h"
 #include "Host/HostStateFile.h"
 #include "Platform/OS/OSAtomicFileWriter.h"
@@ -26,7 +27,6 @@
 #include <functional>
 #include <ostream>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
@@ -228,14 +228,20 @@ struct RenderContext {
     std::function<Outcome(AAXHostInstance&)> prepare;
 };
 
-// Refuses an OUT that is IN (same device and inode, whatever the spelling
-// or links) and outputs that cannot be written, before any work.
+// Refuses, before any work, a written file that is IN, this program or the
+// file of another option (whatever the spelling or links; a state may be
+// saved over the state loaded, a preset over the preset loaded), and outputs
+// that cannot be written.
 Outcome checkOutputs(const HostOptions& options) {
-    struct stat in {
-    }, out{};
-    if (::stat(options.input.c_str(), &in) == 0 && ::stat(options.output.c_str(), &out) == 0 && in.st_dev == out.st_dev
-        && in.st_ino == out.st_ino)
-        return usageError("'" + options.output + "' is the input file; choose another output");
+    const std::string clash = hostFileOptionClash({{"OUT", options.output, true},
+                                                   {"--save-state", options.saveState, true, "--load-state"},
+                                                   {"--save-preset", options.savePreset, true, "--preset"},
+                                                   {"IN", options.input},
+                                                   {"--load-state", options.loadState},
+                                                   {"--preset", options.preset},
+                                                   {"--midi", options.midiFile}});
+    if (!clash.empty())
+        return usageError(clash);
     Outcome checked = checkWritable(options.output, "audio file");
     if (checked.status == HostCommandLine::kExitOk && !options.saveState.empty())
         checked = checkWritable(options.saveState, "state file");

@@ -101,7 +101,9 @@ std::vector<float> HostDemoLoop::synthesise(int sampleRate, double tempo) {
     for (float v : mix)
         peak = std::max(peak, std::fabs(v));
     if (peak > 0.0f) {
-        const float gain = 0.89f / peak;  // about -1 dBFS
+        // -6 dBFS: the demo's pattern and the factory presets add up to
+        // about 5 dB at their peaks (echoes on hits, resonant sweeps).
+        const float gain = kPeak / peak;
         for (float& v : mix)
             v *= gain;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The demo's input: a two-bar drum loop made in code (no recorded audio):
+// The demo's input: a four-bar drum loop made in code (no recorded audio):
 // a kick with a falling pitch, a snare of tone and noise, and closed hats of
 // bright noise, on a sixteenth-note grid in 4/4. The noise comes from a fixed
 // generator, so the loop is the same on every run.
@@ -23,7 +23,11 @@ public:
     static constexpr int kSteps = 16;
     static const int kPattern[kLanes][kSteps];
 
+    // The loop's peak: -6 dBFS, which leaves the demo and every factory
+    // preset headroom below full scale.
+    static constexpr float kPeak = 0.5f;
+
     // [main] Interleaved stereo samples of the loop at this rate and tempo
-    // (hats slightly apart left and right), peaking below full scale.
+    // (hats slightly apart left and right), peaking at kPeak.
     static std::vector<float> synthesise(int sampleRate, double tempo);
 };

@@ -3,6 +3,7 @@
 #include "Host/AAXHostCollection.h"
 #include "Host/AAXHostInstance.h"
 #include "Host/HostEditorScript.h"
+#include "Host/HostFileOptions.h"
 #include "Host/HostStateFile.h"
 #include "Platform/OS/OSAtomicFileWriter.h"
 #include "Platform/OS/OSChildProcess.h"
@@ -15,11 +16,15 @@
 #include "Shared/AAXWrapper/ZODIRWrapperContent.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -27,6 +32,7 @@ constexpr double kSampleRate = 44100.0;
 constexpr double kTempo = 120.0;
 constexpr int kViewTimerMs = 30;
 constexpr std::size_t kMaxScriptBytes = 16u * 1024u * 1024u;
+constexpr const char* kPngOnly = "snapshot writes PNG only; give a name ending in .png";
 
 HostEditorWindowFactory s_windowFactory = nullptr;
 
@@ -102,19 +108,45 @@ private:
 };
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script '" + path + "'";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot read the script '" + path + "' (" + std::strerror(errno) + ")";
         return false;
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        error = "the script '" + path + "' is a folder";
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    std::size_t got = 0;
+    while (text.size() <= kMaxScriptBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    const int readError = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (readError != 0) {
+        error = "cannot read the script '" + path + "' (" + std::strerror(readError) + ")";
+        return false;
+    }
     if (text.size() > kMaxScriptBytes) {
         error = "the script '" + path + "' is larger than 16 MiB";
         return false;
     }
     return true;
+}
+
+// A picture's name ends in ".png" (any case), unless it names a device or
+// FIFO that takes the bytes whatever they are.
+bool isPictureName(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return true;
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension.size() == 4 && extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 'p'
+           && std::tolower(static_cast<unsigned char>(extension[2])) == 'n'
+           && std::tolower(static_cast<unsigned char>(extension[3])) == 'g';
 }
 
 }  // namespace
@@ -183,6 +215,14 @@ bool isListedZoomFactor(double factor) {
 HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_RegistrationEntry entry) {
     if (options.output.empty())
         return usage("snapshot needs --out FILE.png");
+    const std::string clash = hostFileOptionClash({{"--out", options.output, true},
+                                                   {"--save-state", options.saveState, true, "--load-state"},
+                                                   {"--load-state", options.loadState},
+                                                   {"--script", options.script}});
+    if (!clash.empty())
+        return usage(clash);
+    if (!isPictureName(options.output))
+        return usage("--out '" + options.output + "': " + kPngOnly);
     std::string error;
     std::vector<HostScriptCommand> commands;
     if (!options.script.empty()) {
@@ -191,6 +231,9 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
             return failed(error);
         if (!parseEditorScript(text, commands, error))
             return usage(error);
+        for (const HostScriptCommand& c : commands)
+            if (c.kind == HostScriptCommand::Kind::Snapshot && !isPictureName(c.text))
+                return usage("script line " + std::to_string(c.line) + ": " + kPngOnly);
     }
     if (const int why = OSAtomicFileWriter::checkTarget(options.output); why != 0)
         return failed("cannot write the picture '" + options.output + "' (" + std::strerror(why) + ")");
@@ -245,16 +288,21 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
 }
 
 HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEntry entry) {
+    // The file the window's closing writes is checked before anything opens.
+    const std::string clash = hostFileOptionClash(
+        {{"--save-state", options.saveState, true, "--load-state"}, {"--load-state", options.loadState}});
+    if (!clash.empty())
+        return usage(clash);
+    if (!options.saveState.empty()) {
+        if (const int why = OSAtomicFileWriter::checkTarget(options.saveState); why != 0)
+            return failed("cannot write the state '" + options.saveState + "' (" + std::strerror(why) + ")");
+    }
     std::unique_ptr<HostEditorWindow> window = s_windowFactory ? s_windowFactory() : nullptr;
     std::string error;
     if (!window)
         return failed("no window system: this stepcairn was built without X11");
     if (!window->openDisplay(&error))
         return failed(error);
-    if (!options.saveState.empty()) {
-        if (const int why = OSAtomicFileWriter::checkTarget(options.saveState); why != 0)
-            return failed("cannot write the state '" + options.saveState + "' (" + std::strerror(why) + ")");
-    }
     AAXHostCollection collection;
     std::unique_ptr<AAXHostInstance> instance;
     HostEditorOutcome outcome = makeInstance(options, entry, collection, instance);

@@ -6,12 +6,19 @@
 //     program and its links go to xdg-open (Platform/OS); closing the window
 //     saves the state when asked, else says in one line when the state
 //     changed since the window opened, and ends with 0; without a display,
-//     one line and 1.
+//     one line and 1. A --save-state that is the program itself (2) or a
+//     folder (1) is refused before anything opens. Nothing processes audio
+//     here.
 //   snapshot --out F.png [--load-state F] [--script F] [--zoom Z]
 //     [--save-state F]: the editor drawn headless on a controlled clock
 //     after the script, written as a PNG of the scaled size (through a
 //     temporary file); Z, a listed zoom factor, scales only the picture (no
 //     preference is written); the state after the script saved when asked.
+//     Usage errors (2) before any work: an --out (or a script's snapshot
+//     file) not ending in ".png" in any case, unless it is a device or
+//     FIFO; an --out that is the file of --load-state, --save-state or
+//     --script, or a --save-state that is the script. A script that is a
+//     folder is a failure (1).
 // Both run at 44100 Hz and 120 BPM with the transport stopped. Before the
 // product's instance is made, both write the factory presets a fresh user
 // lacks (ZODIRWriteFactoryContent; a failure is one warning line).

@@ -102,7 +102,8 @@ bool parseLine(const std::string& line, HostScriptCommand& c, std::string& why) 
     auto point = [&](int& x, int& y) {
         if (words.size() < next + 2 || !parseInt(words[next], -kMaxCoordinate, kMaxCoordinate, x)
             || !parseInt(words[next + 1], -kMaxCoordinate, kMaxCoordinate, y)) {
-            why = name + " needs a point X Y (whole pixels)";
+            why = name + " needs a point X Y, whole pixels from -" + std::to_string(kMaxCoordinate) + " to "
+                  + std::to_string(kMaxCoordinate);
             return false;
         }
         next += 2;
@@ -133,7 +134,8 @@ bool parseLine(const std::string& line, HostScriptCommand& c, std::string& why) 
             return false;
         if (words.size() < next + 2 || !parseInt(words[next], -kMaxWheelSteps, kMaxWheelSteps, c.dx)
             || !parseInt(words[next + 1], -kMaxWheelSteps, kMaxWheelSteps, c.dy)) {
-            why = "wheel needs the steps DX DY";
+            why = "wheel needs the steps DX DY, each a whole number from -" + std::to_string(kMaxWheelSteps) + " to "
+                  + std::to_string(kMaxWheelSteps);
             return false;
         }
         return modifiersFrom(next + 2, false);
@@ -233,9 +235,17 @@ bool findMenuRow(VSTGUI::CFrame* kitFrame, const std::string& text, VSTGUI::CPoi
 
 }  // namespace
 
+std::vector<std::string> editorScriptCommandNames() {
+    std::vector<std::string> names;
+    for (const CommandName& entry : kCommands)
+        names.emplace_back(entry.name);
+    return names;
+}
+
 bool parseEditorScript(const std::string& text, std::vector<HostScriptCommand>& commands, std::string& error) {
     commands.clear();
-    std::size_t start = 0;
+    // A UTF-8 byte-order mark (as some editors write) is no part of the first line.
+    std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int lineNumber = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

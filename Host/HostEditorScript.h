@@ -19,9 +19,10 @@
 //   pick TEXT                   press and release on the row named TEXT
 //                               in the open menu or its open submenu
 //
-// Any command but wait and snapshot takes the modifiers shift, ctrl, alt
-// and super after its arguments. Empty lines and lines starting with "#"
-// are skipped. A line that does not parse stops the whole script before it
+// click, press, release, move, drag, wheel, key, keydown and keyup take the
+// modifiers shift, ctrl, alt and super after their arguments. Empty lines
+// and lines starting with "#" are skipped, and so is a UTF-8 byte-order mark
+// before the first line. A line that does not parse stops the whole script before it
 // runs: "script line N: ...".
 #include "Platform/VSTGUI/HostView.h"
 
@@ -61,6 +62,8 @@ public:
     virtual bool snapshot(const std::string& path, std::string& error) = 0;
 };
 
+// [any] The command words the parser knows, in its order.
+std::vector<std::string> editorScriptCommandNames();
 // [main] Parses a whole script; false with "script line N: ..." in error.
 bool parseEditorScript(const std::string& text, std::vector<HostScriptCommand>& commands, std::string& error);
 // [main] Runs the commands; false with a reason when a snapshot fails, the

@@ -3,6 +3,7 @@
 #include "Host/HostEditorCommands.h"
 #include "Host/HostRenderer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -58,6 +59,14 @@ bool needFile(const char* option, const std::string& v, std::string& target, std
     return true;
 }
 
+bool parseMono(const std::string&, HostOptions& o, std::string&) {
+    return o.mono = true;
+}
+
+bool parseSaveState(const std::string& v, HostOptions& o, std::string& e) {
+    return needFile("--save-state", v, o.saveState, e);
+}
+
 const HostCommandRow kCommands[] = {
     {Command::Info, "info", "", "lists the effect's description and its host parameters",
      "Prints the effect description, then one tab-separated line per host parameter:\n"
@@ -77,7 +86,9 @@ const HostCommandRow kCommands[] = {
      "format are clipped and counted in a warning.\n"
      "OUT is written to a temporary file beside it and renamed over it when the\n"
      "render is whole; a link is followed (the link stays), a device or FIFO is\n"
-     "written to directly, a folder or IN itself is refused. Ctrl-C leaves an\n"
+     "written to directly, a folder is refused, and so is OUT, --save-state or\n"
+     "--save-preset naming IN, this program or the file of another option (a state\n"
+     "may be saved over --load-state's, a preset over --preset's). Ctrl-C leaves an\n"
      "existing OUT as it was. A file cut short renders as far as it reads, with a\n"
      "warning. State and settings apply in this order: --load-state, --preset,\n"
      "each --set as given, --bypass.\n",
@@ -94,8 +105,11 @@ const HostCommandRow kCommands[] = {
      "stepcairn demo --out build/demo\n"},
     {Command::Edit, "edit", "", "opens the plug-in's editor in a window",
      "Opens a stereo instance (44100 Hz, 120 BPM, transport stopped) and shows its\n"
-     "editor in an X11 window titled \"Stepcairn\": mouse, wheel, keys, typed text and\n"
-     "dropped files reach the editor; Ctrl with keypad plus, minus or 0 zooms.\n"
+     "editor in an X11 window titled \"Stepcairn\": mouse, wheel, keys and typed text\n"
+     "reach the editor; Ctrl with keypad plus, minus or 0 zooms. Files dropped on the\n"
+     "window reach it too, but none of its views takes them. It plays no audio:\n"
+     "nothing runs the plug-in's processing, so the play button and the waveform\n"
+     "strip stay still.\n"
      "Closing the window ends the program, saving the state first with --save-state.\n"
      "Needs an X display (DISPLAY); without one it says so and exits with 1.\n",
      "stepcairn edit\n"
@@ -103,21 +117,21 @@ const HostCommandRow kCommands[] = {
     {Command::Snapshot, "snapshot", "", "draws the plug-in's editor into a PNG file, without a window",
      "Opens a stereo instance (44100 Hz, 120 BPM, transport stopped) with its editor\n"
      "drawn into an image on a clock that moves only when the script waits, runs\n"
-     "the script, then writes the picture at the editor's zoom (or --zoom) as a PNG.\n"
-     "Script lines: click|press|release X Y [BUTTON], move X Y, drag X1 Y1 X2 Y2\n"
-     "[BUTTON], wheel X Y DX DY, key|keydown|keyup NAME, type TEXT, drop X Y [file\n"
-     "PATH...|text TEXT], wait MS, snapshot FILE; points in unscaled pixels, the\n"
-     "modifiers shift, ctrl, alt and super after the arguments, \"#\" comments. A\n"
-     "line that does not parse stops everything: \"script line N: ...\", exit 2.\n"
-     "With --save-state the state after the script is saved as well.\n",
+     "the script (its lines below), then writes the picture at the editor's zoom (or\n"
+     "--zoom) as a PNG; with --save-state the state after the script is saved too.\n"
+     "No file is written over another that the command names: --out the same file\n"
+     "as --load-state, --save-state or --script, or --save-state the same file as\n"
+     "--script, is a usage error.\n",
      "stepcairn snapshot --out editor.png\n"
      "stepcairn snapshot --out big.png --zoom 2 --script clicks.txt\n"
-     "stepcairn snapshot --out after.png --script clicks.txt --save-state after.state\n"},
+     "stepcairn snapshot --out after.png --script clicks.txt --save-state s.state\n"},
 };
 
 const HostOptionRow kOptions[] = {
-    {"--mono", kInfo | kRender, nullptr, false, "a mono instance (a stereo IN cannot feed it; OUT is mono)", nullptr,
-     "stereo", [](const std::string&, HostOptions& o, std::string&) { return o.mono = true; }},
+    {"--mono", kInfo, nullptr, false, "lists a mono instance's description and parameters", nullptr, "stereo",
+     parseMono},
+    {"--mono", kRender, nullptr, false, "a mono instance (a stereo IN cannot feed it; OUT is mono)", nullptr, "stereo",
+     parseMono},
     {"--tempo", kRender, "BPM", false, "the transport's tempo in beats per minute",
      "above 0 to 999; the plug-in follows 45 to below 500 BPM", "120",
      [](const std::string& v, HostOptions& o, std::string& e) {
@@ -163,11 +177,17 @@ const HostOptionRow kOptions[] = {
     {"--load-state", kRender | kEdit | kSnapshot, "FILE", false,
      "loads a state saved with --save-state before anything else", nullptr, nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--load-state", v, o.loadState, e); }},
-    {"--save-state", kRender | kEdit | kSnapshot, "FILE", false,
-     "saves the plug-in's state (the host chunk's bytes) after the render, when the window closes or after the "
-     "snapshot's script; its folder must be writable",
-     nullptr, nullptr,
-     [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--save-state", v, o.saveState, e); }},
+    {"--save-state", kRender, "FILE", false,
+     "saves the plug-in's state (the host chunk's bytes) after the render; its folder must be writable", nullptr,
+     nullptr, parseSaveState},
+    {"--save-state", kEdit, "FILE", false,
+     "saves the editor's state (the host chunk's bytes) when the window closes, over --load-state's file when "
+     "it is the same; not a folder nor this program, and its folder must be writable",
+     nullptr, nullptr, parseSaveState},
+    {"--save-state", kSnapshot, "FILE", false,
+     "saves the state (the host chunk's bytes) the script leaves, after the picture; not the file of --out or "
+     "--script, and its folder must be writable",
+     nullptr, nullptr, parseSaveState},
     {"--preset", kRender, "FILE.zmS", false, "loads one of the plug-in's preset files after --load-state", nullptr,
      nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--preset", v, o.preset, e); }},
@@ -200,9 +220,14 @@ const HostOptionRow kOptions[] = {
          o.outDir = v;
          return true;
      }},
-    {"--out", kSnapshot, "FILE.png", false, "the picture written (through a temporary file beside it)", nullptr,
-     nullptr, [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--out", v, o.output, e); }},
-    {"--script", kSnapshot, "FILE", false, "an editor script run before the picture (see above)", nullptr, nullptr,
+    {"--out", kSnapshot, "FILE.png", false,
+     "the PNG picture written (through a temporary file beside it); not the file of --load-state, --save-state "
+     "or --script",
+     "a name ending in .png (any case), or a device or FIFO", nullptr,
+     [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--out", v, o.output, e); }, true},
+    {"--script", kSnapshot, "FILE", false,
+     "an editor script run before the picture (its lines above; a leading UTF-8 byte-order mark is skipped)", nullptr,
+     nullptr,
      [](const std::string& v, HostOptions& o, std::string& e) { return needFile("--script", v, o.script, e); }},
     {"--zoom", kSnapshot, "Z", false, "the picture's zoom factor; nothing is stored",
      "0.9, 1, 1.1, ... 2 (the editor's factors)", "the editor's zoom",
@@ -218,15 +243,94 @@ const HostOptionRow kOptions[] = {
      [](const std::string&, HostOptions& o, std::string&) { return o.quiet = true; }},
 };
 
+// The lines of a snapshot's editor script (Host/HostEditorScript), as its
+// help lists them.
+struct ScriptLineRow {
+    const char* syntax;
+    const char* meaning;
+};
+
+const ScriptLineRow kScriptLines[] = {
+    {"click X Y [BUTTON]", "press and release BUTTON: 1 to 9, left, middle or right (default left)"},
+    {"press X Y [BUTTON]", "press BUTTON"},
+    {"release X Y [BUTTON]", "release BUTTON"},
+    {"move X Y", "move the pointer (with the buttons held)"},
+    {"drag X1 Y1 X2 Y2 [BUTTON]", "press, move and release"},
+    {"wheel X Y DX DY", "turn the wheel DX, DY steps, each -1000 to 1000 (up and left positive)"},
+    {"key NAME", "press and release the key of this X11 keysym name (Return, KP_Add, a, ...)"},
+    {"keydown NAME", "press a key"},
+    {"keyup NAME", "release a key"},
+    {"type TEXT", "type the rest of the line"},
+    {"drop X Y", "a drop without items"},
+    {"drop X Y file PATH...", "a drop of one file item per path"},
+    {"drop X Y text TEXT", "a drop of one text item, the rest of the line"},
+    {"wait MS", "let MS milliseconds pass (0 to 600000); timers fire"},
+    {"snapshot FILE.png", "write the picture so far as a PNG"},
+    {"pick TEXT", "press and release on the row named TEXT in the open menu or its open submenu"},
+};
+
+const char kScriptNotes[] = "X and Y are whole unscaled editor pixels, -100000 to 100000. click, press,\n"
+                            "release, move, drag, wheel, key, keydown and keyup take the modifiers shift,\n"
+                            "ctrl, alt and super after their arguments. Empty lines and lines starting with\n"
+                            "\"#\" are skipped; a UTF-8 byte-order mark before the first line is skipped too.\n"
+                            "No view of the editor takes drops. A line that does not parse stops everything\n"
+                            "before it runs: \"script line N: ...\", exit 2.\n";
+
+constexpr std::size_t kHelpColumns = 80;
+
+// lead, then text broken at its spaces into lines of at most kHelpColumns
+// columns, the further lines indented as far as lead (a longer word stands
+// on a line of its own).
+std::string wrappedLines(const std::string& lead, const std::string& text) {
+    const std::string indent(lead.size(), ' ');
+    std::string out = lead;
+    std::size_t column = lead.size(), at = 0;
+    bool lineEmpty = true;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!lineEmpty && column + 1 + word.size() > kHelpColumns) {
+            out += "\n" + indent;
+            column = indent.size();
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return out + "\n";
+}
+
+// The script lines as a table below the command's description.
+std::string scriptLinesText() {
+    std::size_t width = 0;
+    for (const ScriptLineRow& row : kScriptLines)
+        width = std::max(width, std::string(row.syntax).size());
+    std::string text = "\nscript lines (--script FILE, one a line):\n";
+    for (const ScriptLineRow& row : kScriptLines) {
+        const std::string syntax = row.syntax;
+        text += wrappedLines("  " + syntax + std::string(width + 2 - syntax.size(), ' '), row.meaning);
+    }
+    return text + kScriptNotes;
+}
+
 std::string optionUsage(const HostOptionRow& option) {
     // Appends only: GCC 12 warns wrongly (-Wrestrict) on "literal" + string.
-    std::string text = "[";
+    std::string text = option.required ? "" : "[";
     text += option.name;
     if (option.value) {
         text += ' ';
         text += option.value;
     }
-    text += ']';
+    if (!option.required)
+        text += ']';
     if (option.repeatable)
         text += "...";
     return text;
@@ -238,10 +342,14 @@ std::string usageLines(const HostCommandRow& command, const char* lead) {
                               + (command.operands[0] ? std::string(" ") + command.operands : std::string());
     const std::string indent(start.size() + 1, ' ');
     std::string text = start, line = start;
-    for (const HostOptionRow& option : kOptions) {
-        if (!(option.commands & hostCommandBit(command.command)))
-            continue;
-        const std::string word = optionUsage(option);
+    // The options a command cannot run without come first.
+    std::vector<const HostOptionRow*> options;
+    for (const HostOptionRow& option : kOptions)
+        if (option.commands & hostCommandBit(command.command))
+            options.push_back(&option);
+    std::stable_partition(options.begin(), options.end(), [](const HostOptionRow* o) { return o->required; });
+    for (const HostOptionRow* option : options) {
+        const std::string word = optionUsage(*option);
         if (line.size() + 1 + word.size() > 100) {
             text += '\n';
             text += indent.substr(0, indent.size() - 1);
@@ -256,7 +364,7 @@ std::string usageLines(const HostCommandRow& command, const char* lead) {
 const char kExitCodes[] = "exit status:\n"
                           "  0    done\n"
                           "  1    the work failed (an unreadable or refused file, a write that failed)\n"
-                          "  2    usage error (the line names the option), or OUT is IN\n"
+                          "  2    usage error, such as an output that is an input (the line says which)\n"
                           "  130  stopped by Ctrl-C (SIGINT); 143 stopped by SIGTERM\n";
 
 }  // namespace
@@ -304,12 +412,18 @@ std::string hostUsageText() {
 
 std::string hostHelpText(const HostCommandRow* command) {
     if (!command) {
+        // The summaries start in one column, two spaces after the longest name.
+        const std::string help = "help";
+        std::size_t width = help.size();
+        for (const HostCommandRow& c : kCommands)
+            width = std::max(width, std::string(c.name).size());
+        auto row = [width](const std::string& name, const std::string& summary) {
+            return "  " + name + std::string(width + 2 - name.size(), ' ') + summary + "\n";
+        };
         std::string text = hostUsageText() + "\ncommands:\n";
-        for (const HostCommandRow& c : kCommands) {
-            std::string name = c.name;
-            text += "  " + name + std::string(name.size() < 8 ? 8 - name.size() : 1, ' ') + c.summary + "\n";
-        }
-        text += "  help    shows this text, or one command's options with their ranges and defaults\n\n";
+        for (const HostCommandRow& c : kCommands)
+            text += row(c.name, c.summary);
+        text += row(help, "shows this text, or a command's options, ranges and defaults") + "\n";
         text += kExitCodes;
         text += "\nSee 'stepcairn help COMMAND' for a command's options and examples.\n";
         return text;
@@ -317,6 +431,8 @@ std::string hostHelpText(const HostCommandRow* command) {
     std::string summary = command->summary;
     summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
     std::string text = usageLines(*command, "usage: ") + "\n" + summary + ".\n" + command->description;
+    if (command->command == Command::Snapshot)
+        text += scriptLinesText();
     text += "\noptions:\n";
     for (const HostOptionRow& option : kOptions) {
         if (!(option.commands & hostCommandBit(command->command)))
@@ -328,7 +444,7 @@ std::string hostHelpText(const HostCommandRow* command) {
             head += option.value;
         }
         text += head + (option.repeatable ? " (repeatable)" : "") + "\n";
-        text += "      " + std::string(option.meaning) + "\n";
+        text += wrappedLines("      ", option.meaning);
         if (option.range)
             text += "      range: " + std::string(option.range) + "\n";
         if (option.defaultText)

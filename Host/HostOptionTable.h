@@ -61,6 +61,7 @@ struct HostOptionRow {
     // Stores the value (empty for a switch) in options; false with a
     // one-line reason that names the option.
     bool (*parse)(const std::string& value, HostOptions& options, std::string& error);
+    bool required = false;  // the command cannot run without it
 };
 
 // [main] Like everything below.

@@ -178,6 +178,180 @@ void selectLabelFont(cairo_t* cr, double size) {
     cairo_set_font_size(cr, size);
 }
 
+// DejaVu Sans Bold's capitals stand 0.73 of the size; no label is drawn
+// with capitals under 7 pixels.
+constexpr double kLabelCap = 0.73;
+constexpr double kMinLabelSize = 7.0 / kLabelCap;
+
+// The text of a label at the largest size up to `size` whose ink fits
+// maxW x maxH, never smaller than a 7-pixel cap height; centred on (cx, cy)
+// in the current colour.
+void drawLabel(cairo_t* cr, const std::string& text, double cx, double cy, double maxW, double maxH, double size) {
+    size = std::max(size, kMinLabelSize);
+    cairo_text_extents_t ext;
+    for (;;) {
+        selectLabelFont(cr, size);
+        cairo_text_extents(cr, text.c_str(), &ext);
+        if ((ext.width <= maxW && size * kLabelCap <= maxH) || size <= kMinLabelSize)
+            break;
+        size = std::max(kMinLabelSize, size - 0.5);
+    }
+    cairo_move_to(cr, std::round(cx - ext.width / 2 - ext.x_bearing), std::round(cy - ext.height / 2 - ext.y_bearing));
+    cairo_show_text(cr, text.c_str());
+    cairo_new_path(cr);
+}
+
+// A word mark's text for a frame: "A|B" gives A on even frames, B on odd.
+std::string frameWord(const ZMPictureInfo& info, int frame) {
+    const std::string_view word(info.word);
+    const std::size_t bar = word.find('|');
+    if (bar == std::string_view::npos)
+        return std::string(word);
+    return std::string(frame % 2 == 0 ? word.substr(0, bar) : word.substr(bar + 1));
+}
+
+// The size of a word in a button-like frame: capitals about half the frame
+// high, at most 22 pixels (drawLabel shrinks it to the width).
+double wordSize(const Frame& f) {
+    return std::min(22.0, f.h * 0.5 / kLabelCap);
+}
+
+// A word in a button-like frame.
+void drawWord(cairo_t* cr, const std::string& text, const Frame& f) {
+    drawLabel(cr, text, f.x + f.w / 2, f.y + f.h / 2, f.w - 8, f.h - 4, wordSize(f));
+}
+
+// A step value's label as the step views and the value matrix show it:
+// capitals of an 11-pixel cap height where the cell allows, with a clear
+// pixel between the label and the cell's rim.
+void drawStepLabel(cairo_t* cr, const std::string& text, double x, double y, double w, double h) {
+    drawLabel(cr, text, x + w / 2, y + h / 2, w - 10, h - 10, 15);
+}
+
+// A die of side `side` centred on (cx, cy) showing five pips.
+void drawDieSymbol(cairo_t* cr, double cx, double cy, double side);
+
+// A plain symbol centred on (cx, cy), s half its size, in the current colour.
+void drawSymbol(cairo_t* cr, ZMPictureMark mark, double cx, double cy, double s, bool on) {
+    constexpr double pi = std::numbers::pi;
+    const double line = std::clamp(s / 3, 1.2, 2.5);
+    cairo_set_line_width(cr, line);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    switch (mark) {
+    case ZMPictureMark::Play:
+        cairo_move_to(cr, cx - s * 0.6, cy - s);
+        cairo_line_to(cr, cx + s * 0.8, cy);
+        cairo_line_to(cr, cx - s * 0.6, cy + s);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case ZMPictureMark::Undo:
+    case ZMPictureMark::Redo: {
+        // An arc over the top ending in an arrowhead that points down.
+        const double d = mark == ZMPictureMark::Undo ? 1 : -1;
+        const double r = s * 0.75, ax = cx + d * s * 0.15, ay = cy + s * 0.35;
+        if (d > 0)
+            cairo_arc_negative(cr, ax, ay, r, 0, -pi);
+        else
+            cairo_arc(cr, ax, ay, r, pi, 2 * pi);
+        cairo_stroke(cr);
+        const double tipX = ax - d * r;
+        cairo_move_to(cr, tipX - s * 0.5, ay - line / 2);
+        cairo_line_to(cr, tipX + s * 0.5, ay - line / 2);
+        cairo_line_to(cr, tipX, ay + s * 0.55);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    }
+    case ZMPictureMark::Previous:
+    case ZMPictureMark::Next: {
+        const double d = mark == ZMPictureMark::Next ? 1 : -1;
+        cairo_move_to(cr, cx - d * s * 0.55, cy - s * 0.9);
+        cairo_line_to(cr, cx + d * s * 0.55, cy);
+        cairo_line_to(cr, cx - d * s * 0.55, cy + s * 0.9);
+        cairo_stroke(cr);
+        break;
+    }
+    case ZMPictureMark::Gear: {
+        // Eight teeth round a wheel with a hole.
+        constexpr int kTeeth = 8;
+        const double outer = s, inner = s * 0.72;
+        for (int k = 0; k < 2 * kTeeth; ++k) {
+            const double a0 = pi * k / kTeeth - pi / (2 * kTeeth), a1 = a0 + pi / kTeeth;
+            const double r = k % 2 == 0 ? outer : inner;
+            if (k == 0)
+                cairo_move_to(cr, cx + std::cos(a0) * r, cy + std::sin(a0) * r);
+            else
+                cairo_line_to(cr, cx + std::cos(a0) * r, cy + std::sin(a0) * r);
+            cairo_line_to(cr, cx + std::cos(a1) * r, cy + std::sin(a1) * r);
+        }
+        cairo_close_path(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx, cy, s * 0.32, 0, 2 * pi);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        break;
+    }
+    case ZMPictureMark::Die:
+        drawDieSymbol(cr, cx, cy, 2 * s);
+        break;
+    case ZMPictureMark::Save:
+        // An arrow down into a tray.
+        cairo_move_to(cr, cx, cy - s);
+        cairo_line_to(cr, cx, cy + s * 0.2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx - s * 0.5, cy - s * 0.1);
+        cairo_line_to(cr, cx + s * 0.5, cy - s * 0.1);
+        cairo_line_to(cr, cx, cy + s * 0.45);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx - s * 0.85, cy + s * 0.35);
+        cairo_line_to(cr, cx - s * 0.85, cy + s * 0.9);
+        cairo_line_to(cr, cx + s * 0.85, cy + s * 0.9);
+        cairo_line_to(cr, cx + s * 0.85, cy + s * 0.35);
+        cairo_stroke(cr);
+        break;
+    case ZMPictureMark::Open:
+        // A folder: a tab on the left of its top edge.
+        cairo_move_to(cr, cx - s * 0.9, cy + s * 0.75);
+        cairo_line_to(cr, cx - s * 0.9, cy - s * 0.7);
+        cairo_line_to(cr, cx - s * 0.25, cy - s * 0.7);
+        cairo_line_to(cr, cx - s * 0.05, cy - s * 0.45);
+        cairo_line_to(cr, cx + s * 0.9, cy - s * 0.45);
+        cairo_line_to(cr, cx + s * 0.9, cy + s * 0.75);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        break;
+    case ZMPictureMark::Close:
+        cairo_move_to(cr, cx - s * 0.7, cy - s * 0.7);
+        cairo_line_to(cr, cx + s * 0.7, cy + s * 0.7);
+        cairo_move_to(cr, cx + s * 0.7, cy - s * 0.7);
+        cairo_line_to(cr, cx - s * 0.7, cy + s * 0.7);
+        cairo_stroke(cr);
+        break;
+    case ZMPictureMark::DropDown:
+        cairo_move_to(cr, cx - s, cy - s * 0.5);
+        cairo_line_to(cr, cx + s, cy - s * 0.5);
+        cairo_line_to(cr, cx, cy + s * 0.55);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case ZMPictureMark::Check:
+        if (on) {
+            cairo_move_to(cr, cx - s * 0.7, cy);
+            cairo_line_to(cr, cx - s * 0.15, cy + s * 0.6);
+            cairo_line_to(cr, cx + s * 0.75, cy - s * 0.65);
+            cairo_stroke(cr);
+        }
+        break;
+    default:
+        break;
+    }
+    cairo_new_path(cr);
+}
+
 // A step value matrix's background: one labelled cell per choice, where the
 // matrix's entry rectangles lie (the picture sits 24, 50 into the matrix).
 void drawMatrixCells(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
@@ -201,7 +375,6 @@ void drawMatrixCells(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         cells.push_back({133, 215, 64, 37, "OFF"});
     }
     const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
-    selectLabelFont(cr, 11);
     for (const Cell& cell : cells) {
         roundedRect(cr, f.x + cell.x + 3, f.y + cell.y + 3, cell.w - 6, cell.h - 6, 5);
         setColour(cr, c, 0.12);
@@ -209,12 +382,8 @@ void drawMatrixCells(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         setColour(cr, c, 0.55);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, cell.label.c_str(), &ext);
-        cairo_move_to(cr, f.x + cell.x + (cell.w - ext.width) / 2 - ext.x_bearing,
-                      f.y + cell.y + (cell.h - ext.height) / 2 - ext.y_bearing);
         setColour(cr, c, 0.9);
-        cairo_show_text(cr, cell.label.c_str());
+        drawStepLabel(cr, cell.label, f.x + cell.x, f.y + cell.y, cell.w, cell.h);
     }
 }
 
@@ -274,50 +443,59 @@ Rgb buttonColour(int lane, int frame, bool toggle, bool& on) {
     const int state = frame / 2;
     if (on)
         return laneColour(lane, state);
-    static const Rgb kOff[] = {kDim, hex(0x7a7a74), hex(0x9a9a92)};
+    static const Rgb kOff[] = {hex(0x85857e), hex(0xa8a8a0), hex(0xc8c8c0)};
     return kOff[std::clamp(state, 0, 2)];
 }
 
-void drawGlyph(cairo_t* cr, const ZMPictureInfo& info, double cx, double cy, double size) {
-    if (nameHas(info, "arrowleft") || nameHas(info, "arrowright") || nameHas(info, "dropdown")) {
-        const bool leftArrow = nameHas(info, "arrowleft");
-        const bool down = nameHas(info, "dropdown");
-        if (down) {
-            cairo_move_to(cr, cx - size, cy - size / 2);
-            cairo_line_to(cr, cx + size, cy - size / 2);
-            cairo_line_to(cr, cx, cy + size / 2);
-        } else {
-            const double d = leftArrow ? -1 : 1;
-            cairo_move_to(cr, cx - d * size / 2, cy - size);
-            cairo_line_to(cr, cx + d * size / 2, cy);
-            cairo_line_to(cr, cx - d * size / 2, cy + size);
-        }
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else if (nameHas(info, "_x_")) {
-        cairo_set_line_width(cr, 1.5);
-        cairo_move_to(cr, cx - size, cy - size);
-        cairo_line_to(cr, cx + size, cy + size);
-        cairo_move_to(cr, cx + size, cy - size);
-        cairo_line_to(cr, cx - size, cy + size);
-        cairo_stroke(cr);
-    } else if (nameHas(info, "play")) {
-        cairo_move_to(cr, cx - size / 2, cy - size);
-        cairo_line_to(cr, cx + size / 1.5, cy);
-        cairo_line_to(cr, cx - size / 2, cy + size);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else {
-        cairo_arc(cr, cx, cy, size / 1.5, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
+// The mark of a button-like frame in the current colour: its word, its
+// lane's name or its symbol.
+void drawMark(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool on) {
+    switch (info.mark) {
+    case ZMPictureMark::None:
+    case ZMPictureMark::StepValues:
+    case ZMPictureMark::Tie:
+        return;
+    case ZMPictureMark::Word:
+        drawWord(cr, frameWord(info, f.index), f);
+        return;
+    case ZMPictureMark::LaneName: {
+        // A name too wide for the frame at the smallest size gives way to
+        // its short form.
+        static constexpr const char* kShort[] = {"LOOP", "ENV", "FLT", "FX1", "FX2", "SLC"};
+        const int lane = frameLane(info, f.index);
+        std::string name = zmPictureLaneName(lane);
+        selectLabelFont(cr, kMinLabelSize);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, name.c_str(), &ext);
+        if (ext.width > f.w - 6)
+            name = kShort[lane];
+        drawLabel(cr, name, f.x + f.w / 2, f.y + f.h / 2, f.w - 6, f.h - 4, wordSize(f));
+        return;
     }
+    default:
+        break;
+    }
+    // A symbol fills about three quarters of the frame's shorter side.
+    drawSymbol(cr, info.mark, f.x + f.w / 2, f.y + f.h / 2, std::min(f.w, f.h) * 0.36, on);
 }
 
 void drawButton(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool toggle) {
     const int lane = zmPictureLane(info).value_or(kGeneralLane);
     bool on = false;
-    const Rgb c = buttonColour(lane, f.index, toggle, on);
+    Rgb c = buttonColour(lane, f.index, toggle, on);
+    if (info.mark == ZMPictureMark::Word && std::strchr(info.word, '|') != nullptr) {
+        // A switch between two modes names the mode in force: both are lit.
+        on = true;
+        c = laneColour(lane, f.index / 2);
+    }
     fillRect(cr, f.x, f.y, f.w, f.h, kPanelDark);
+    if (f.w < 10 && f.h > f.w) {
+        // A narrow arrow button is its chevron alone: a box would leave it
+        // no room.
+        setColour(cr, c);
+        drawSymbol(cr, info.mark, f.x + f.w / 2, f.y + f.h / 2, f.h * 0.3, on);
+        return;
+    }
     const double inset = std::min(f.w, f.h) >= 6 ? 1 : 0;
     roundedRect(cr, f.x + inset, f.y + inset, f.w - 2 * inset, f.h - 2 * inset, std::min(f.w, f.h) / 4);
     setColour(cr, c, on ? 0.28 : 0.12);
@@ -326,17 +504,7 @@ void drawButton(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool tog
     setColour(cr, c);
     cairo_stroke(cr);
     setColour(cr, c);
-    if (nameHas(info, "about_manual") || nameHas(info, "about_url")) {
-        // The about box's two links say where they lead.
-        const char* label = nameHas(info, "about_manual") ? "MANUAL" : "WEB SITE";
-        selectLabelFont(cr, std::min(18.0, f.h - 2.0));
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, label, &ext);
-        cairo_move_to(cr, f.x + (f.w - ext.width) / 2 - ext.x_bearing, f.y + (f.h - ext.height) / 2 - ext.y_bearing);
-        cairo_show_text(cr, label);
-        return;
-    }
-    drawGlyph(cr, info, f.x + f.w / 2, f.y + f.h / 2, std::max(1.5, std::min(f.w, f.h) / 4));
+    drawMark(cr, info, f, on);
 }
 
 void drawKnob(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
@@ -415,6 +583,14 @@ void drawPips(cairo_t* cr, int n, double x, double y, double side) {
         cairo_arc(cr, x + cell * (px + 0.5), y + cell * (py + 0.5), r, 0, 2 * std::numbers::pi);
         cairo_fill(cr);
     }
+}
+
+void drawDieSymbol(cairo_t* cr, double cx, double cy, double side) {
+    const double x = cx - side / 2, y = cy - side / 2;
+    roundedRect(cr, x, y, side, side, side / 5);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    drawPips(cr, 5, x + 1, y + 1, side - 2);
 }
 
 int diceCount(const ZMPictureInfo& info) {
@@ -509,6 +685,17 @@ void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     cairo_set_line_width(cr, 1);
     setColour(cr, c);
     cairo_stroke(cr);
+    setColour(cr, c);
+    if (info.mark == ZMPictureMark::Word) {
+        drawStepLabel(cr, frameWord(info, f.index), f.x, f.y, f.w, f.h);
+    } else if (info.mark == ZMPictureMark::LaneName) {
+        // The row background: the lane's name where the rows are dragged.
+        drawLabel(cr, zmPictureLaneName(frameLane(info, f.index)), f.x + 44, f.y + f.h / 2, 76, 14, 14);
+    } else if (info.mark == ZMPictureMark::Tie
+               && (nameHas(info, "element_b") || nameHas(info, "element_d") || nameHas(info, "element_e"))) {
+        // The bodies say what they are; the joints between them stay plain.
+        drawStepLabel(cr, "TIE", f.x, f.y, f.w, f.h);
+    }
     if (nameHas(info, "pfeil")) {
         setColour(cr, c);
         cairo_move_to(cr, f.x + 4, f.y + 3);
@@ -519,10 +706,11 @@ void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     }
 }
 
-// One mark per frame, told apart by a row of dots that counts the frame in
-// binary.
+// One mark per frame with the label of the step value it stands for
+// (frame n is value n + 1).
 void drawObjectStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
-    const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), nameHas(info, "warning") ? 2 : 0);
+    const std::optional<int> lane = zmPictureLane(info);
+    const Rgb c = laneColour(lane.value_or(kGeneralLane), nameHas(info, "warning") ? 2 : 0);
     fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
     roundedRect(cr, f.x + 2, f.y + 2, f.w - 4, f.h - 4, 5);
     setColour(cr, c, 0.22);
@@ -530,18 +718,7 @@ void drawObjectStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     setColour(cr, c);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
-    const int value = f.index + 1;
-    for (int bit = 0; bit < 5; ++bit) {
-        const double x = f.x + 7 + bit * (f.w - 14) / 4, y = f.y + f.h / 2;
-        cairo_arc(cr, x, y, 2.2, 0, 2 * std::numbers::pi);
-        if (value & (1 << bit)) {
-            setColour(cr, c);
-            cairo_fill(cr);
-        } else {
-            setColour(cr, kRim);
-            cairo_fill(cr);
-        }
-    }
+    drawStepLabel(cr, zmStepValueLabel(lane == 5, f.index + 1), f.x, f.y, f.w, f.h);
 }
 
 void drawOverlay(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {

@@ -315,6 +315,10 @@ bool OSPreferences::setValue(const std::string& identifier, const std::string& k
     Store store;
     if (!loadForChange(path, store))
         return false;
+    // A value that is already stored leaves the file as it is.
+    const auto it = store.find(key);
+    if (it != store.end() && it->second == value)
+        return true;
     store[key] = value;
     return save(path, store);
 }

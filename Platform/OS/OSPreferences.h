@@ -7,7 +7,8 @@
 //
 // Every read loads the file again and every change is written through at
 // once (to a temporary file renamed over the old one), so all instances and
-// processes see a change at their next read. A file that is truncated or not
+// processes see a change at their next read; storing a value that is
+// already there writes nothing. A file that is truncated or not
 // in the store's format reads as empty; the first change after that keeps
 // it as "<file>.damaged" beside the new one and says so in one line on
 // standard error, so a user's settings are never lost silently (a file that
@@ -38,8 +39,9 @@ public:
     static std::optional<Value> copyValue(const std::string& identifier, const std::string& key);
 
     // [any] Stores the value and writes the store at once, creating the store
-    // folder (owner-only) when missing. False when the file could not be
-    // written; the old file then stays.
+    // folder (owner-only) when missing; an equal value already stored writes
+    // nothing. False when the file could not be written; the old file then
+    // stays.
     static bool setValue(const std::string& identifier, const std::string& key, const Value& value);
 
     // [any] Removes key and writes the store at once. True when the key is

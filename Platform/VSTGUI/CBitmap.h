@@ -131,11 +131,24 @@ public:
     // the bitmap's next draw or copy. Null for every other bitmap.
     unsigned char* getMemory() { return ownMemory.empty() ? nullptr : ownMemory.data(); }
 
+protected:
+    // ---- Bitmaps that show an offscreen context.
+    // [main] For a subclass that keeps its pixels in an offscreen context of
+    // its own (see COffscreenContext::getMemory): from now on the bitmap
+    // answers the context's size, and its draws and copies show the
+    // context's image, with what was written into the context's memory.
+    // Null: no picture, size 0 x 0. The context stays the subclass's: it
+    // calls this with null (or another context) before deleting the one
+    // shown. A bitmap made with a size gives up its own memory.
+    void showOffscreen(COffscreenContext* context);
+
 private:
     void drawPart(CDrawContext* context, const CRect& dest, const CPoint& offset, double alpha, bool keyed);
     void takePixels(std::unique_ptr<BitmapPixels> p);
-    // Brings the picture up to date with the own pixel memory, if any.
+    // Brings the picture up to date with the own pixel memory, or with the
+    // memory of the offscreen context shown, if any.
     void takeOwnMemory();
+    void takeShownOffscreen();
 
     CResourceDescription description;
     int late = 0;
@@ -145,6 +158,7 @@ private:
     bool noAlpha = true;
     std::unique_ptr<BitmapPixels> pixels;
     std::vector<unsigned char> ownMemory;
+    COffscreenContext* shownOffscreen = nullptr;
 };
 
 }  // namespace VSTGUI

@@ -20,6 +20,10 @@ struct DrawSurface;
 
 enum CDrawStyle { kDrawStroked = 0, kDrawFilled, kDrawFilledAndStroked };
 enum CLineStyle { kLineSolid = 0, kLineOnOffDash };
+// How COffscreenContext::copyFrom puts its image onto a context: replacing
+// what is there, alpha included, or over it, blended by the image's
+// premultiplied alpha (what lies beneath shows where the image is clear).
+enum CCopyMode { kCopyOpaque = 0, kCopyOver };
 
 class CDrawContext : public CBaseObject {
 public:
@@ -157,12 +161,17 @@ public:
     unsigned char* getMemory();
     bool isAlphaLast() const { return alphaLast; }
 
-    // [main] Copies the image onto dest opaquely (its alpha replaces what is
-    // there): the point srcOffset of the image lands on destination's
-    // top-left corner; clipped to destination and dest's clip. With
-    // flipPosition equal to destination.top + destination.bottom the copy is
-    // mirrored vertically; -1 leaves it upright.
-    void copyFrom(CDrawContext* dest, CRect destination, CPoint srcOffset = CPoint(0, 0), CCoord flipPosition = -1);
+    // [main] Copies the image onto dest, opaquely (its alpha replaces what is
+    // there) or over what is there (mode): the point srcOffset of the image
+    // lands on destination's top-left corner; clipped to destination and
+    // dest's clip. Any flipPosition but -1 mirrors the copy vertically about
+    // it: image row v lands on row flipPosition - destination.top +
+    // srcOffset.y - v - 1, so flipPosition = destination.top +
+    // destination.bottom mirrors the copy in place, and a part of a bigger
+    // rect R copied with R's top + bottom and the part's offset in R lands
+    // where it lands in a copy of the whole of R.
+    void copyFrom(CDrawContext* dest, CRect destination, CPoint srcOffset = CPoint(0, 0), CCoord flipPosition = -1,
+                  CCopyMode mode = kCopyOpaque);
 
     // [main] The premultiplied colour of one pixel; transparent outside.
     CColor getPixel(CCoord x, CCoord y);

@@ -2,6 +2,7 @@
 
 #include "Host/HostAudioFile.h"
 #include "Host/HostDemoLoop.h"
+#include "Host/HostEditorScript.h"
 #include "tests/support/FakeGainEffect.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +115,10 @@ TEST_F(CommandLine, UsageErrorsExitTwoWithOneLineAndNoFile) {
         {"demo", "--set", "Gain=1"},
         {"demo", "--out"},
         {"render", stereoIn, out, "--tempo", "1000"},
+        {"render", stereoIn, out, "--save-state", out},
+        {"render", stereoIn, out, "--load-state", dir.path() + "/./out.wav"},
+        {"render", stereoIn, out, "--save-preset", stereoIn},
+        {"render", stereoIn, out, "--save-state", dir.file("s.state"), "--save-preset", dir.file("s.state")},
         {"help", "bogus"},
         {"help", "render", "demo"},
         {"--version", "render"},
@@ -282,10 +288,76 @@ TEST_F(CommandLine, DemoWritesTheLoopAndItsRender) {
     float peak = 0.0f;
     for (float v : loop)
         peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.5f);
-    EXPECT_LT(peak, 1.0f);
+    EXPECT_NEAR(HostDemoLoop::kPeak, peak, 1e-6f);
     EXPECT_EQ(loop, HostDemoLoop::synthesise(44100, 120.0)) << "the same loop every run";
     std::vector<float> rendered = samples(outPath);
     ASSERT_EQ(loop.size() + 2 * 44100 * 2, rendered.size()) << "the loop and two seconds of tail";
     EXPECT_TRUE(std::equal(loop.begin(), loop.end(), rendered.begin())) << "the fake passes the loop unchanged";
+}
+
+namespace {
+
+// The help text of one option: its head line and the lines indented below it.
+std::string optionHelp(const std::string& help, const std::string& head) {
+    const std::size_t at = help.find("\n  " + head + "\n");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t end = help.find("\n  -", at + 1);
+    return help.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+}  // namespace
+
+TEST(CommandLineHelp, SaysWhatEachCommandDoesInItsOwnWords) {
+    // Every script line the parser knows is listed with its arguments.
+    const std::string snapshot = run({"help", "snapshot"}).out;
+    for (const std::string& name : editorScriptCommandNames())
+        EXPECT_NE(std::string::npos, snapshot.find("\n  " + name + " ")) << name << " is missing:\n" << snapshot;
+
+    // An option shared by several commands speaks of its own command only.
+    struct Case {
+        const char* command;
+        const char* option;
+        std::vector<const char*> foreign;
+    } cases[] = {
+        {"render", "--save-state FILE", {"window", "script", "picture"}},
+        {"edit", "--save-state FILE", {"render", "script", "picture"}},
+        {"snapshot", "--save-state FILE", {"render", "window"}},
+        {"info", "--mono", {"IN", "OUT"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = optionHelp(run({"help", c.command}).out, c.option);
+        ASSERT_FALSE(text.empty()) << c.command;
+        for (const char* word : c.foreign)
+            EXPECT_EQ(std::string::npos, text.find(word)) << c.command << ": " << text;
+    }
+
+    // The option snapshot cannot run without is shown first and unbracketed.
+    EXPECT_EQ(0u, snapshot.find("usage: stepcairn snapshot --out FILE.png [")) << snapshot;
+
+    // Below the usage lines every help text fits an 80-column terminal.
+    for (const char* command : {"", "info", "render", "demo", "edit", "snapshot"}) {
+        const std::string help =
+            run(*command ? std::vector<std::string>{"help", command} : std::vector<std::string>{"help"}).out;
+        std::size_t start = help.find("\n\n") + 2;
+        while (start < help.size()) {
+            const std::size_t end = help.find('\n', start);
+            const std::string line = help.substr(start, end - start);
+            EXPECT_LE(line.size(), 80u) << "help " << command << ": " << line;
+            start = end + 1;
+        }
+    }
+
+    // The overview's summaries start in one column.
+    const std::string overview = run({"help"}).out;
+    std::size_t at = overview.find("commands:\n");
+    ASSERT_NE(std::string::npos, at);
+    std::set<std::size_t> columns;
+    for (at += 10; at < overview.size() && overview[at] != '\n';) {
+        const std::size_t end = overview.find('\n', at);
+        const std::string line = overview.substr(at, end - at);
+        columns.insert(line.find_first_not_of(' ', line.find(' ', 2)));
+        at = end + 1;
+    }
+    EXPECT_EQ(1u, columns.size()) << overview;
 }

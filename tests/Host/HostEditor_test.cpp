@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,6 +184,112 @@ TEST_F(HostEditor, SnapshotSavesTheStateTheScriptLeaves) {
     EXPECT_EQ(1, run({"snapshot", "--out", dir.file("x.png"), "--save-state", dir.file("missing/s.state")}).status);
 }
 
+// Every refusal names both options, exits 2 and leaves each file as it was.
+TEST_F(HostEditor, SnapshotNeverWritesOverAFileItNames) {
+    const std::string state = dir.file("song.png"), script = dir.file("clicks.txt"), sub = dir.file("sub");
+    ASSERT_EQ(0, run({"snapshot", "--out", dir.file("first.png"), "--save-state", state}).status);
+    std::ofstream(script) << "wait 10\n";
+    std::filesystem::create_directory(sub);
+    std::filesystem::create_symlink(state, dir.file("state-link.png"));
+    std::filesystem::create_symlink(script, dir.file("script-link"));
+    const std::string fresh = dir.file("fresh.png"), freshAgain = sub + "/../fresh.png";
+    struct Case {
+        std::vector<std::string> args;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {{"--out", state, "--load-state", state}, "--out", "--load-state"},
+        {{"--out", dir.file("state-link.png"), "--load-state", state}, "--out", "--load-state"},
+        {{"--out", sub + "/../song.png", "--load-state", state}, "--out", "--load-state"},
+        {{"--out", fresh, "--save-state", freshAgain}, "--out", "--save-state"},
+        {{"--out", state, "--save-state", state}, "--out", "--save-state"},
+        {{"--out", script, "--script", script}, "--out", "--script"},
+        {{"--out", dir.file("b.png"), "--save-state", dir.file("script-link"), "--script", script},
+         "--save-state",
+         "--script"},
+    };
+    const std::string stateBytes = bytesOf(state), scriptBytes = bytesOf(script);
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"snapshot"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run(args);
+        EXPECT_EQ(2, r.status) << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.first)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.second)) << r.err;
+        EXPECT_EQ(stateBytes, bytesOf(state));
+        EXPECT_EQ(scriptBytes, bytesOf(script));
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("b.png")));
+    }
+    // A state saved over the state it loaded is the way to edit one in place.
+    const Result again = run({"snapshot", "--out", dir.file("c.png"), "--load-state", state, "--save-state", state});
+    EXPECT_EQ(0, again.status) << again.err;
+    EXPECT_EQ(stateBytes, bytesOf(state));
+}
+
+TEST_F(HostEditor, SnapshotWritesPngOnlyAndReadsScriptsAsEditorsSaveThem) {
+    const std::string script = dir.file("script.txt"), marked = dir.file("marked.txt"), jpeg = dir.file("jpeg.txt");
+    std::ofstream(script) << "wait 10\n";
+    std::ofstream(marked) << "\xEF\xBB\xBFwait 10\nclick 1 1\n";
+    std::ofstream(jpeg) << "wait 10\nsnapshot " << dir.file("mid.jpg") << "\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--out", dir.file("a.PNG")}, 0, ""},
+        {{"--out", "/dev/null"}, 0, ""},
+        {{"--out", dir.file("a.jpg")}, 2, "PNG only"},
+        {{"--out", dir.file("a")}, 2, "PNG only"},
+        {{"--out", dir.file("b.png"), "--script", jpeg}, 2, "script line 2: snapshot writes PNG only"},
+        {{"--out", dir.file("c.png"), "--script", marked}, 0, ""},
+        {{"--out", dir.file("d.png"), "--script", dir.path()}, 1, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"snapshot"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run(args);
+        EXPECT_EQ(c.status, r.status) << c.args[1] << ": " << r.err;
+        EXPECT_EQ(c.status == 0 ? 0 : 1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        if (c.status == 0 && c.args[1] != "/dev/null") {
+            EXPECT_EQ("\x89PNG", bytesOf(c.args[1]).substr(0, 4));
+        } else if (c.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(c.args[1])) << c.args[1];
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("mid.jpg")));
+}
+
+// The file that closing the window would write is refused before any window
+// opens (these runs have no window system at all).
+TEST_F(HostEditor, EditRefusesToSaveOverItsProgramOrIntoAFolder) {
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::filesystem::create_symlink(program, dir.file("program-link"));
+    struct Case {
+        std::string saveState;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {program, 2, "is this program"},
+        {dir.file("program-link"), 2, "is this program"},
+        {dir.path(), 1, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run({"edit", "--save-state", c.saveState});
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    }
+    const Result fine = run({"edit", "--save-state", dir.file("fine.state")});
+    EXPECT_EQ(1, fine.status);
+    EXPECT_NE(std::string::npos, fine.err.find("no window system")) << fine.err;
+}
+
 // A test editor: a frame with one view that records what reaches it.
 class Recorder : public VSTGUI::CView {
 public:
@@ -263,6 +370,32 @@ TEST(EditorScript, EachCommandArrivesAsTheWindowMapsIt) {
     };
     EXPECT_EQ(expected, recorder->log);
     frame->forget();
+}
+
+TEST(EditorScript, LinesOutOfRangeSayTheRangeAndAByteOrderMarkIsSkipped) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"wheel 1 2 1001 0", "-1000 to 1000"},
+        {"wheel 1 2 0", "-1000 to 1000"},
+        {"click 1 100001", "-100000 to 100000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<HostScriptCommand> commands;
+        std::string error;
+        EXPECT_FALSE(parseEditorScript(std::string(c.line) + "\n", commands, error)) << c.line;
+        EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+    }
+    std::vector<HostScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseEditorScript("\xEF\xBB\xBFwait 10\r\nclick 1 1\n", commands, error)) << error;
+    ASSERT_EQ(2u, commands.size());
+    EXPECT_EQ(HostScriptCommand::Kind::Wait, commands[0].kind);
+    EXPECT_EQ(10, commands[0].milliseconds);
+    // Only a mark before the first line is skipped.
+    EXPECT_FALSE(parseEditorScript("wait 10\n\xEF\xBB\xBFwait 10\n", commands, error));
+    EXPECT_EQ(0u, error.find("script line 2: ")) << error;
 }
 
 TEST(EditorScript, BadLinesNameTheirLine) {

@@ -2,6 +2,7 @@
 #include "Host/HostAudioFile.h"
 #include "Host/HostCommandLine.h"
 #include "Host/HostDemoLoop.h"
+#include "Shared/AAXWrapper/ZODIRWrapperContent.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -422,5 +425,58 @@ TEST_F(StepcairnCommandLine, AnIntegerOutputPastFullScaleTellsItsClippedSamples)
             EXPECT_GT(peak, 1.0f) << "the float render keeps what passed full scale";
             EXPECT_TRUE(r.err.empty()) << r.err;
         }
+    }
+}
+
+namespace {
+
+float peakOf(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+}  // namespace
+
+// The demo and each factory preset on the demo's loop with a two-second
+// tail: every one is heard, none comes near full scale.
+TEST_F(StepcairnCommandLine, TheDemoAndEveryFactoryPresetLeaveHeadroomOnTheDemoLoop) {
+    const std::string folder = dir.file("demo");
+    Result r = run({"demo", "--out", folder, "--quiet"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const ZMFactoryPresetsResult content = ZODIRWriteFactoryContent();
+    ASSERT_TRUE(content.ok) << content.error;
+    std::vector<std::pair<std::string, std::string>> renders{{"the demo", folder + "/demo-out.wav"}};
+    for (const char* name : kZMFactoryPresetNames) {
+        const std::string output = dir.file(std::string(name) + ".wav");
+        const std::string preset = env.folders.installFolder() + "Presets/Factory/" + name + ".zmS";
+        r = run({"render", folder + "/demo-in.wav", output, "--preset", preset, "--tail", "2", "--quiet"});
+        ASSERT_EQ(0, r.status) << r.err;
+        renders.emplace_back(name, output);
+    }
+    const float ceiling = std::pow(10.0f, -0.5f / 20.0f), floor = std::pow(10.0f, -12.0f / 20.0f);
+    for (const auto& [name, path] : renders) {
+        const float peak = peakOf(samples(path));
+        EXPECT_LE(peak, ceiling) << name << " peaks at " << 20.0f * std::log10(peak) << " dBFS";
+        EXPECT_GT(peak, floor) << name << " is barely heard";
+    }
+}
+
+// Runs that change no setting leave the preferences file as it is (the
+// first run writes it).
+TEST_F(StepcairnCommandLine, RunsThatChangeNoSettingLeaveThePreferencesFileAlone) {
+    const std::string prefs = env.folders.storeFile("com.orvaneaudio.Stepcairn");
+    ASSERT_EQ(0, runProgram({"render", stereoIn, out, "--quiet"}));
+    const auto identity = [&prefs] {
+        struct stat st {};
+        EXPECT_EQ(0, ::stat(prefs.c_str(), &st)) << prefs;
+        return std::make_pair(st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+    };
+    const auto before = identity();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", stereoIn, out, "--quiet", "--tail", "1"}, {"info"}}) {
+        ASSERT_EQ(0, runProgram(args)) << args[0];
+        EXPECT_EQ(before, identity()) << args[0] << " rewrote the preferences";
     }
 }

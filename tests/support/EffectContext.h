@@ -12,6 +12,10 @@
 
 namespace testsupport {
 
+// The fastest tempo a system information takes: setTempo ignores
+// ZMSystemInfo::kMaxTempo (500 BPM) and above.
+constexpr double kFastestTempo = 499.99;
+
 struct EffectContext {
     explicit EffectContext(float sampleRate = 44100.0f, double tempo = 120.0) : info(nullptr, &memory, &tempoClients) {
         info.setSampleRate(sampleRate);

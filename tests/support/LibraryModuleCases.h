@@ -13,7 +13,7 @@
 //   - out-of-range values (checkOutOfRangeValues): parameters at -3, 7 and
 //     NaN read nothing outside and sound finite;
 //   - allocation (in *_alloc_test.cpp files): countLibraryAllocations, the
-//     driven module plus tempo changes 45 -> 500 -> 45 BPM;
+//     driven module plus tempo changes 45 -> 499.99 -> 45 BPM;
 //   - golden file: checkLibraryGolden, each module's output against the
 //     family's reference (GoldenReference.h), so a rewrite for speed or a
 //     shared kernel that changes a sample is seen.
@@ -176,7 +176,8 @@ inline void checkOutOfRangeValues(const LibraryModule& m) {
 }
 
 // Allocations while the module plays with moving parameters and the tempo
-// goes 45 -> 500 -> 45 BPM (needs the counting allocator).
+// goes 45 -> 499.99 (the fastest tempo) -> 45 BPM (needs the counting
+// allocator).
 template <class Guard>
 long countLibraryAllocations(const LibraryModule& m) {
     EffectContext ctx(44100.0f, 45.0);
@@ -191,8 +192,9 @@ long countLibraryAllocations(const LibraryModule& m) {
     StereoBuffer block = noise;
     driver.processBuffer(noise, 256);  // warm up
     Guard guard;
-    for (double bpm : {45.0, 500.0, 45.0}) {
+    for (double bpm : {45.0, kFastestTempo, 45.0}) {
         ctx.info.setTempo(bpm);
+        EXPECT_EQ(bpm, ctx.info.tempo) << m.name;
         ctx.tempoClients.informClientsBPM();
         module->setdrywet(static_cast<float>(bpm / 500.0));
         for (int a = -1; a <= 4; ++a)

@@ -507,6 +507,10 @@ CBitmap::CBitmap(const CPoint& size) : description(0L) {
 }
 
 void CBitmap::takeOwnMemory() {
+    if (shownOffscreen != nullptr) {
+        takeShownOffscreen();
+        return;
+    }
     if (ownMemory.empty() || !pixels) {
         return;
     }
@@ -527,6 +531,32 @@ void CBitmap::takeOwnMemory() {
     }
     cairo_surface_mark_dirty(image);
     if (pixels->keyed != nullptr) {
+        cairo_surface_destroy(pixels->keyed);
+        pixels->keyed = nullptr;
+    }
+}
+
+// ---- Bitmaps that show an offscreen context.
+
+void CBitmap::showOffscreen(COffscreenContext* context) {
+    shownOffscreen = context;
+    ownMemory.clear();
+    ownMemory.shrink_to_fit();
+    if (context == nullptr) {
+        pixels.reset();
+        width = 0;
+        height = 0;
+        return;
+    }
+    // The picture is the context's own image (one more reference to it).
+    takePixels(wrap(cairo_surface_reference(context->surface().image)));
+    noAlpha = false;
+}
+
+void CBitmap::takeShownOffscreen() {
+    // The context takes what was written into its memory before it draws.
+    shownOffscreen->beginDrawing();
+    if (pixels && pixels->keyed != nullptr) {
         cairo_surface_destroy(pixels->keyed);
         pixels->keyed = nullptr;
     }

@@ -296,7 +296,8 @@ void COffscreenContext::importMemory() {
     cairo_surface_mark_dirty(surfaceData->image);
 }
 
-void COffscreenContext::copyFrom(CDrawContext* dest, CRect destination, CPoint srcOffset, CCoord flipPosition) {
+void COffscreenContext::copyFrom(CDrawContext* dest, CRect destination, CPoint srcOffset, CCoord flipPosition,
+                                 CCopyMode mode) {
     if (dest == nullptr || destination.isEmpty()) {
         return;
     }
@@ -310,21 +311,20 @@ void COffscreenContext::copyFrom(CDrawContext* dest, CRect destination, CPoint s
         cairo_rectangle(cr, static_cast<double>(destination.left), static_cast<double>(destination.top),
                         static_cast<double>(destination.width()), static_cast<double>(destination.height()));
         cairo_clip(cr);
+        // The area filled is the destination on dest, taken before the
+        // mirror: a flip about another line than the destination's middle
+        // moves the picture, never the area.
+        cairo_rectangle(cr, static_cast<double>(destination.left), static_cast<double>(destination.top),
+                        static_cast<double>(destination.width()), static_cast<double>(destination.height()));
         if (flipPosition != -1) {
             cairo_translate(cr, 0, static_cast<double>(flipPosition + 2 * off.y));
             cairo_scale(cr, 1, -1);
         }
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_operator(cr, mode == kCopyOver ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, surfaceData->image, static_cast<double>(destination.left - srcOffset.x),
                                  static_cast<double>(destination.top - srcOffset.y));
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        if (flipPosition != -1) {
-            cairo_rectangle(cr, static_cast<double>(destination.left), static_cast<double>(destination.top),
-                            static_cast<double>(destination.width()), static_cast<double>(destination.height()));
-            cairo_fill(cr);
-        } else {
-            cairo_paint(cr);
-        }
+        cairo_fill(cr);
     }
     dest->endDrawing();
     endDrawing();

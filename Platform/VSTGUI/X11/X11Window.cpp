@@ -109,7 +109,8 @@ bool X11Window::openDisplay(std::string* error) {
     if (display == nullptr) {
         if (error != nullptr) {
             const char* name = XDisplayName(nullptr);
-            *error = std::string("cannot open the X display '") + (name != nullptr ? name : "") + "'";
+            *error = name == nullptr || *name == '\0' ? std::string("no X display: DISPLAY is not set")
+                                                      : std::string("cannot open the X display '") + name + "'";
         }
         return false;
     }

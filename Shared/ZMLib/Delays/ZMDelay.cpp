@@ -103,13 +103,8 @@ void ZMDelay::onBPMChange() {
 void ZMDelay::onSRATEChange() {
     // Four beats at the slowest tempo at this rate.
     const double longest = std::floor(systemInfo->sampleRate * 60.0 / ZMSystemInfo::kMinTempo * 4.0);
-    const unsigned need = longest >= 1.0 ? static_cast<unsigned>(longest) : 1u;
-    if (!lines.valid() || need > lines.capacity) {
-        if (!lines.allocate(need, memoryManager))
-            playState = 1;
-    }
-    if (!lines.valid() || !echo.valid())
-        playState = 1;
+    const bool held = lines.hold(longest, memoryManager);
+    playState = held && echo.valid() ? 0 : 1;
     onBPMChange();
     if (bufferLength > lines.capacity && lines.valid())
         bufferLength = lines.capacity;

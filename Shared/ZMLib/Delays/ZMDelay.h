@@ -11,7 +11,7 @@
 // filters' coefficient x^4). The lines are allocated for the slowest tempo
 // when built and on a sample-rate change; a tempo change only uses more or
 // less of them. A module whose lines could not be allocated has playState 1
-// and leaves blocks untouched.
+// and leaves blocks untouched until a later sample-rate change gets them.
 #include "Shared/ZMLib/Delays/ZMDelayLines.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 

@@ -55,10 +55,8 @@ ZMDelay16::~ZMDelay16() {
 
 void ZMDelay16::onSRATEChange() {
     // Four beats and the margin at the slowest tempo, and the guard sample.
-    const int need = lengthFor(systemInfo->sampleRate * 60.0 / ZMSystemInfo::kMinTempo) + 1;
-    if ((!lines.valid() || need > static_cast<int>(lines.capacity))
-        && !lines.allocate(static_cast<unsigned>(need), memoryManager))
-        playState = 1;
+    const double slowest = systemInfo->sampleRate * 60.0 / ZMSystemInfo::kMinTempo;
+    playState = lines.hold(std::floor(slowest * 4.0 + 4.0) + 1.0, memoryManager) ? 0 : 1;
     onBPMChange();
 }
 

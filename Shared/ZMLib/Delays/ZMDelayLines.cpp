@@ -46,6 +46,15 @@ bool ZMDelayLines::allocate(unsigned n, ZMMemoryManager* manager) {
     return true;
 }
 
+bool ZMDelayLines::hold(double n, ZMMemoryManager* manager) {
+    if (!(n <= kMostFloats))
+        return false;
+    const unsigned want = n >= 1.0 ? static_cast<unsigned>(n) : 1u;
+    if (valid() && want <= capacity)
+        return true;
+    return allocate(want, manager);
+}
+
 void ZMDelayLines::release() {
     if (memoryManager) {
         if (left)
@@ -127,7 +136,7 @@ bool ZMEchoSide::create(ZMSystemInfo& info) {
 }
 
 void ZMEchoSide::setCutoff(float x) {
-    const float c = (x * x * x) * (x * x * x);
+    const float c = (x * x) * (x * x);
     if (c <= 1.0f && valid()) {
         filterLeft->f = c;
         filterRight->f = c;

@@ -17,10 +17,19 @@ struct ZMDelayLines {
     ZMDelayLines(const ZMDelayLines&) = delete;
     ZMDelayLines& operator=(const ZMDelayLines&) = delete;
 
+    // Most floats a line may hold: far beyond what any rate and tempo needs.
+    static constexpr double kMostFloats = 16777216.0;
+
     // [main] Allocates and registers two new lines of n floats, cleared, and
     // only then unregisters and frees the old ones. On failure the old lines
     // stay as they were and false is answered.
     bool allocate(unsigned n, ZMMemoryManager* manager);
+    // [main] Lines of at least n floats (n below 1 asks for 1): allocates
+    // as allocate does only when the lines hold fewer. A length beyond
+    // kMostFloats, or not a number, is lines that cannot be had. False when
+    // the lines for n cannot be had (the old ones stay); a module then stops
+    // until a later call holds them.
+    bool hold(double n, ZMMemoryManager* manager);
     // [main] Unregisters and frees both lines.
     void release();
     // [audio] Clears the first n floats of both (n held to the capacity).

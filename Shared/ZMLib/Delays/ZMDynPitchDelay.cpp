@@ -46,8 +46,7 @@ void ZMDynPitchDelay::onBPMChange() {
 void ZMDynPitchDelay::onSRATEChange() {
     highPass = ZMLevelLines::smootherFor(60.0f, systemInfo->sampleRate);
     exponent = 0.4f;
-    if (!lines.sizeFor(systemInfo->sampleRate, memoryManager))
-        playState = 1;
+    playState = lines.sizeFor(systemInfo->sampleRate, memoryManager) ? 0 : 1;
     if (lines.valid())
         writeIndex &= static_cast<std::uint32_t>(lines.mask);
     onBPMChange();

@@ -74,10 +74,8 @@ double ZMFilterDelayOrlo::sizeSamples(float x) const {
 
 void ZMFilterDelayOrlo::onSRATEChange() {
     const double need = static_cast<double>(systemInfo->sampleRateFactor) * kBaseLength;
-    if ((!lines.valid() || need > static_cast<double>(lines.capacity))
-        && !lines.allocate(static_cast<unsigned>(need + 1.0), memoryManager))
-        playState = 1;
-    if (!lines.valid())
+    playState = lines.hold(need + 1.0, memoryManager) ? 0 : 1;
+    if (playState == 1)
         return;
     bufferLength = static_cast<int>(need) > 4 ? static_cast<int>(need) : 4;
     rateRatio = systemInfo->sampleRate / 44100.0f;

@@ -125,17 +125,24 @@ void ZMGrooveDelay::onSRATEChange() {
     lowV = g / (1.0f + g);
     // One second holds every delay (at most rate - 3 samples and the sample
     // before it).
-    const unsigned need = static_cast<unsigned>(rate > 8.0f ? rate : 8.0f);
-    if ((!lines.valid() || need > lines.capacity) && !lines.allocate(need, memoryManager))
-        playState = 1;
-    if (lines.valid()) {
-        lineLength = static_cast<int>(need);
+    playState = lines.hold(rate > 8.0f ? rate : 8.0f, memoryManager) ? 0 : 1;
+    if (playState == 0) {
+        lineLength = static_cast<int>(rate > 8.0f ? rate : 8.0f);
         lines.clear(lines.capacity);
         if (writeIndex >= lineLength)
             writeIndex = 0;
     }
     setParameter(2, values[2]);
     onBPMChange();
+    // A delay of the old rate that lies beyond the new lines (which start
+    // clear) takes its new length at once instead of gliding there.
+    const float most = rate - 3.0f;
+    for (int d : {kDelayRightLoop, kDelayRightListen, kDelayLeftLoop, kDelayLeftListen}) {
+        if (glide[d].current > most || lane[kLeftLoop + d].current > most) {
+            glide[d].setTargetInTicks(delayTarget[d], 0.0f);
+            lane[kLeftLoop + d].jumpTo(delayTarget[d]);
+        }
+    }
 }
 
 void ZMGrooveDelay::setParameter(unsigned index, float x) {

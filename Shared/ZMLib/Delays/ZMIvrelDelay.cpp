@@ -50,11 +50,10 @@ void ZMIvrelDelay::onBPMChange() {
 
 void ZMIvrelDelay::onSRATEChange() {
     const double scaled = static_cast<double>(systemInfo->sampleRateFactor) * kBaseLength;
-    const unsigned need = scaled > 2.0 ? static_cast<unsigned>(scaled) : 2u;
-    if ((!lines.valid() || need > lines.capacity) && !lines.allocate(need, memoryManager))
-        playState = 1;
-    if (!lines.valid())
+    playState = lines.hold(scaled > 2.0 ? scaled : 2.0, memoryManager) ? 0 : 1;
+    if (playState == 1)
         return;
+    const unsigned need = scaled > 2.0 ? static_cast<unsigned>(scaled) : 2u;
     leftLength = rightLength = static_cast<int>(need);
     if (leftWrite >= need)
         leftWrite = 0;

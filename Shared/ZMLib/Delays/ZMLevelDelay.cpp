@@ -106,11 +106,9 @@ void ZMLevelDelay::holdAll() {
 }
 
 void ZMLevelDelay::onSRATEChange() {
-    const int need = lengthFor(systemInfo->sampleRate * 60.0 / ZMSystemInfo::kMinTempo);
-    if ((!lines.valid() || need > static_cast<int>(lines.capacity))
-        && !lines.allocate(static_cast<unsigned>(need), memoryManager))
-        playState = 1;
-    if (!lines.valid())
+    const double slowest = systemInfo->sampleRate * 60.0 / ZMSystemInfo::kMinTempo;
+    playState = lines.hold(std::floor(slowest * 4.0) + 65.0, memoryManager) ? 0 : 1;
+    if (playState == 1)
         return;
     onBPMChange();
     timeGlide = ZMKernels::ZMGlide{time, 0.0f, time, 0.0f};

@@ -60,6 +60,8 @@ struct ZMPowerLines {
     // only when they must grow. False when that failed (the old lines stay).
     bool sizeFor(float sampleRate, ZMMemoryManager* manager) {
         const double want = std::floor(1920000.0 * static_cast<double>(sampleRate) / 44100.0);
+        if (!(want <= ZMDelayLines::kMostFloats))
+            return false;  // lines no allocation could hold
         unsigned n = 4;
         while (static_cast<double>(n) < want && n < (1u << 30))
             n <<= 1;

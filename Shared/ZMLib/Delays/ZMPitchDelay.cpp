@@ -14,8 +14,8 @@
 namespace {
 
 // A thirty-second note at the slowest tempo and the rate, plus the guard.
-unsigned ringsFor(float sampleRate) {
-    return static_cast<unsigned>(static_cast<double>(sampleRate) * 60.0 / ZMSystemInfo::kMinTempo * 0.125) + 2u;
+double ringsFor(float sampleRate) {
+    return std::floor(static_cast<double>(sampleRate) * 60.0 / ZMSystemInfo::kMinTempo * 0.125) + 2.0;
 }
 
 // Head read: R = w - p (plus N when negative), k = trunc(R), and the
@@ -87,9 +87,7 @@ void ZMPitchDelay::onBPMChange() {
 }
 
 void ZMPitchDelay::onSRATEChange() {
-    const unsigned need = ringsFor(systemInfo->sampleRate);
-    if ((!rings.valid() || need > rings.capacity) && !rings.allocate(need, memoryManager))
-        playState = 1;
+    playState = rings.hold(ringsFor(systemInfo->sampleRate), memoryManager) ? 0 : 1;
     onBPMChange();
 }
 

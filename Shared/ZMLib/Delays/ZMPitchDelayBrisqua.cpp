@@ -35,9 +35,9 @@ unsigned listIndex(const ZMSyncList& list, float y) {
 }
 
 // Four beats at the slowest tempo and the sample rate, plus the guard sample.
-unsigned linesFor(float sampleRate) {
+double linesFor(float sampleRate) {
     const double slowest = static_cast<double>(sampleRate) * 60.0 / ZMSystemInfo::kMinTempo;
-    return static_cast<unsigned>(slowest * 4.0) + 2u;
+    return std::floor(slowest * 4.0) + 2.0;
 }
 
 }  // namespace
@@ -73,8 +73,7 @@ ZMPitchDelayBrisqua::ZMPitchDelayBrisqua(long id, ZMSystemInfo& info, ZMPowerSyn
     period = info.cRateInt > 0 ? info.cRateInt : 1;
     workLeft = ZMAlocAlignedFloat(static_cast<unsigned long>(period));
     workRight = ZMAlocAlignedFloat(static_cast<unsigned long>(period));
-    if (!workLeft || !workRight)
-        playState = 1;
+    playState = linesHeld && workLeft && workRight ? 0 : 1;
 }
 
 ZMPitchDelayBrisqua::~ZMPitchDelayBrisqua() {
@@ -96,9 +95,8 @@ void ZMPitchDelayBrisqua::onBPMChange() {
 }
 
 void ZMPitchDelayBrisqua::onSRATEChange() {
-    const unsigned need = linesFor(systemInfo->sampleRate);
-    if ((!lines.valid() || need > lines.capacity) && !lines.allocate(need, nullptr))
-        playState = 1;
+    linesHeld = lines.hold(linesFor(systemInfo->sampleRate), nullptr);
+    playState = linesHeld && workLeft && workRight ? 0 : 1;
     onBPMChange();
 }
 

@@ -120,8 +120,9 @@ private:
 
     float* workLeft = nullptr;
     float* workRight = nullptr;
-    int period = 32;      // samples per control period (the work buffers' size)
-    int periodLeft = 0;   // samples left in the current control period
-    bool clocked = true;  // a clock (or prepare) came since the period started
-    double amount = 0.0;  // pitch amount of the current control period
+    bool linesHeld = false;  // the lines for the current rate could be had
+    int period = 32;         // samples per control period (the work buffers' size)
+    int periodLeft = 0;      // samples left in the current control period
+    bool clocked = true;     // a clock (or prepare) came since the period started
+    double amount = 0.0;     // pitch amount of the current control period
 };

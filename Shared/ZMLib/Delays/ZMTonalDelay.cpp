@@ -20,9 +20,9 @@ int noteIndex(float x) {
 
 }  // namespace
 
-unsigned ZMTonalDelay::lengthForRate(float sampleRate) {
+double ZMTonalDelay::lengthForRate(float sampleRate) {
     const double scaled = std::floor(static_cast<double>(kBaseLength) * sampleRate / 44100.0) + 1.0;
-    return scaled > kBaseLength ? static_cast<unsigned>(scaled) : kBaseLength;
+    return scaled > kBaseLength ? scaled : kBaseLength;
 }
 
 ZMTonalDelay::ZMTonalDelay(int id, ZMSystemInfo& info)
@@ -33,11 +33,8 @@ ZMTonalDelay::ZMTonalDelay(int id, ZMSystemInfo& info)
     const char* const names[5] = {"Delay", "Feedback", "Width", "Cutoff", "Level"};
     nameParameters(names, 5);
     smoothResize = 1;
-    bufferLength = lengthForRate(info.sampleRate);
-    if (!echo.create(info))
-        playState = 1;
-    if (!lines.allocate(bufferLength, memoryManager) || !echo.valid())
-        playState = 1;
+    echo.create(info);
+    onSRATEChange();
     levelTarget = 1.0f;
     reset();
 }
@@ -47,11 +44,11 @@ ZMTonalDelay::~ZMTonalDelay() {
 }
 
 void ZMTonalDelay::onSRATEChange() {
-    const unsigned need = lengthForRate(systemInfo->sampleRate);
-    if (need > lines.capacity && !lines.allocate(need, memoryManager))
-        playState = 1;
-    if (lines.valid() && need <= lines.capacity)
-        bufferLength = need;
+    const double need = lengthForRate(systemInfo->sampleRate);
+    const bool held = lines.hold(need, memoryManager);
+    playState = held && echo.valid() ? 0 : 1;
+    if (held)
+        bufferLength = static_cast<unsigned>(need);
     reset();
 }
 

@@ -49,7 +49,7 @@ public:
     float getNumSteps(unsigned index) const override;
 
     // [any] Line length at a sample rate: max(21576, trunc(21576 x rate / 44100) + 1).
-    static unsigned lengthForRate(float sampleRate);
+    static double lengthForRate(float sampleRate);
 
     ZMSampleRamp<float> wetRamp;     // current wet level and its step
     ZMSampleRamp<float> directRamp;  // current direct level and its step

@@ -170,11 +170,5 @@ void ZMLofizer::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMLofizer::getParameterValueString(unsigned, float value, char* out) {
-    const double v = 100.0 * static_cast<double>(value);
-    if (std::fabs(v) >= 100.0)
-        ZMFormatValueText(out, "%3.0f %%", v);
-    else if (std::fabs(v) >= 10.0)
-        ZMFormatValueText(out, "%2.1f %%", v);
-    else
-        ZMFormatValueText(out, "%1.2f %%", v);
+    ZMPercentText(100.0f * value, out);
 }

@@ -65,26 +65,24 @@ void ZMAmp::gateStep(float x) {
         follower = 1.0f;
     const int state = gateGain >= 0.001f ? 1 : 0;
     gateGain = static_cast<float>(state);
-    int wanted;
     if (follower >= threshold) {
+        // Every update at the threshold opens the gate (from 0.005) and arms
+        // the hold again, so a level hovering about the threshold keeps it
+        // open: it closes only after kGateHold updates in a row below.
         gateOpen = 1;
-        holdCounter = 0;
-        wanted = 1;
-    } else {
-        gateOpen = 0;
-        if (holdCounter > 0) {
-            gateOpen = state;
-            --holdCounter;
-            return;
-        }
-        wanted = 0;
+        holdCounter = kGateHold;
+        if (state == 0)
+            gateGain = 0.005f;
+        return;
     }
-    if (state == wanted) {
+    if (holdCounter > 0) {
+        gateOpen = state;
         --holdCounter;
-    } else {
-        gateGain = wanted ? 0.005f : 0.999999f;
-        holdCounter = 4;
+        return;
     }
+    gateOpen = 0;
+    if (state == 1)
+        gateGain = 0.999999f;
 }
 
 void ZMAmp::clock() {

@@ -5,7 +5,10 @@
 // parameter once per control period and then calls clock: the gain ramp is
 // recomputed by setParameter(0), the pan moves half-way per
 // setParameter(1), the gate advances per setParameter(2), and the pan gains
-// follow at clock.
+// follow at clock. The gate opens at the first update whose follower reaches
+// the threshold and closes after four updates in a row below it; an update
+// at the threshold arms that hold again, so a level hovering about the
+// threshold does not make the gate chatter.
 //
 // Parameters: 0 "Amp" (-96 .. +6 dB), 1 "Pan", 2 "Gate". The module holds
 // no signal state, so a broken input sample cannot outlive its call; library
@@ -16,6 +19,8 @@ class ZMAmp : public ZMEffect {
 public:
     // The level source of modules built without one: 1.0, never written.
     static float _eflevel;
+    // Gate updates the gate stays open after the last one at the threshold.
+    static constexpr int kGateHold = 4;
 
     // [main] The gate reads level whenever parameter 2 is set.
     ZMAmp(int id, float& level, ZMSystemInfo& info);

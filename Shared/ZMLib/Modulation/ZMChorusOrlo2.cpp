@@ -40,8 +40,8 @@ ZMChorusOrlo2::Channel::Channel(ZMSystemInfo& info, float snap)
       firstLine(info.memoryManager, true, true),
       secondLine(info.memoryManager, true, true) {}
 
-ZMChorusOrlo2::ZMChorusOrlo2(int id, ZMSystemInfo& info)
-    : ZMEffect(id, 4, info, nullptr),
+ZMChorusOrlo2::ZMChorusOrlo2(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMEffect(id, 4, info, list),
       mix(&info, 1e-7f),
       feedback(&info, 1e-7f),
       left(info, 1e-7f),

@@ -52,8 +52,9 @@ public:
         ZMArray<float> secondLine;
     };
 
-    // [main] Joins the tempo-change list.
-    ZMChorusOrlo2(int id, ZMSystemInfo& info);
+    // [main] Joins the tempo-change list. The sync list is kept in the base
+    // and not used.
+    ZMChorusOrlo2(int id, ZMSystemInfo& info, ZMPowerSyncList* list = nullptr);
     // [main]
     ~ZMChorusOrlo2() override;
 

@@ -16,17 +16,6 @@ namespace {
 constexpr float kVoiceGain = 0.57735026f;
 constexpr float kHalfPower = 0.707107f;
 
-void percentText(float x, char* text) {
-    const float p = 100.0f * x;
-    const float a = std::fabs(p);
-    if (a >= 100.0f)
-        ZMFormatValueText(text, "%3.0f %%", p);
-    else if (a >= 10.0f)
-        ZMFormatValueText(text, "%2.1f %%", p);
-    else
-        ZMFormatValueText(text, "%1.2f %%", p);
-}
-
 void todoText(char* text) {
     ZMFormatValueText(text, "%s", "todo");
 }
@@ -107,8 +96,8 @@ void ZMChorusLine::clear() {
 
 // ---- ZMChorusX ----
 
-ZMChorusX::ZMChorusX(int id, ZMSystemInfo& info)
-    : ZMEffect(id, 3, info, nullptr),
+ZMChorusX::ZMChorusX(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMEffect(id, 3, info, list),
       stereo(&info, 1e-7f),
       mix(&info, 1e-7f),
       voices(info),
@@ -192,8 +181,8 @@ void ZMChorusX::getParameterValueString(unsigned, float, char* text) {
 
 // ---- ZMChorusXStereo ----
 
-ZMChorusXStereo::ZMChorusXStereo(long id, ZMSystemInfo& info)
-    : ZMEffect(static_cast<int>(id), 2, info, nullptr),
+ZMChorusXStereo::ZMChorusXStereo(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMEffect(static_cast<int>(id), 2, info, list),
       mix(&info, 1e-7f),
       voices(info),
       leftLine(info),
@@ -267,8 +256,8 @@ void ZMChorusXStereo::getParameterValueString(unsigned, float, char* text) {
 
 // ---- ZMChorusYStereo ----
 
-ZMChorusYStereo::ZMChorusYStereo(long id, ZMSystemInfo& info)
-    : ZMEffect(static_cast<int>(id), 3, info, nullptr),
+ZMChorusYStereo::ZMChorusYStereo(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMEffect(static_cast<int>(id), 3, info, list),
       stereo(&info, 1e-7f),
       mix(&info, 1e-7f),
       leftVoices(info),
@@ -354,5 +343,5 @@ void ZMChorusYStereo::blockprocess(float* l, float* r, int count) {
 }
 
 void ZMChorusYStereo::getParameterValueString(unsigned, float x, char* text) {
-    percentText(x, text);
+    ZMPercentText(100.0f * x, text);
 }

@@ -84,8 +84,9 @@ struct ZMChorusLine {
 
 class ZMChorusX : public ZMEffect {
 public:
-    // [main] Joins the tempo-change list (for sample-rate changes).
-    ZMChorusX(int id, ZMSystemInfo& info);
+    // [main] Joins the tempo-change list (for sample-rate changes). The sync
+    // list is kept in the base and not used.
+    ZMChorusX(int id, ZMSystemInfo& info, ZMPowerSyncList* list = nullptr);
     // [main]
     ~ZMChorusX() override;
     // [main]
@@ -113,8 +114,8 @@ public:
 
 class ZMChorusXStereo : public ZMEffect {
 public:
-    // [main]
-    ZMChorusXStereo(long id, ZMSystemInfo& info);
+    // [main] The sync list is kept in the base and not used.
+    ZMChorusXStereo(long id, ZMSystemInfo& info, ZMPowerSyncList* list = nullptr);
     // [main]
     void onSRATEChange() override;
     // [audio]
@@ -140,8 +141,8 @@ public:
 
 class ZMChorusYStereo : public ZMEffect {
 public:
-    // [main]
-    ZMChorusYStereo(long id, ZMSystemInfo& info);
+    // [main] The sync list is kept in the base and not used.
+    ZMChorusYStereo(long id, ZMSystemInfo& info, ZMPowerSyncList* list = nullptr);
     // [main]
     void onSRATEChange() override;
     // [audio]

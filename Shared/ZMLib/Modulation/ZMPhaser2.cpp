@@ -216,7 +216,5 @@ void ZMStereoPhaser::blockprocess(float* left, float* right, int count) {
 }
 
 void ZMStereoPhaser::getParameterValueString(unsigned, float x, char* text) {
-    const double v = 100.0 * static_cast<double>(x);
-    const double size = std::fabs(v);
-    ZMFormatValueText(text, size >= 100.0 ? "%3.0f %%" : (size >= 10.0 ? "%2.1f %%" : "%1.2f %%"), v);
+    ZMPercentText(100.0f * x, text);
 }

@@ -23,7 +23,7 @@ float angleCoefficient(float o) {
 
 }  // namespace
 
-ZMShepherdPhaser::ZMShepherdPhaser(int id, ZMSystemInfo& info) : ZMEffect(id, 2, info, nullptr) {
+ZMShepherdPhaser::ZMShepherdPhaser(int id, ZMSystemInfo& info, ZMPowerSyncList* list) : ZMEffect(id, 2, info, list) {
     std::snprintf(effectName, kZMEffectNameSize, "ZMShepherdPhaser_");
     onSRATEChange();
     const char* const names[2] = {"F", "Dir"};

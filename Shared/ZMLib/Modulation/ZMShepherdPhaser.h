@@ -20,8 +20,8 @@
 
 class ZMShepherdPhaser : public ZMEffect {
 public:
-    // [main]
-    ZMShepherdPhaser(int id, ZMSystemInfo& info);
+    // [main] The sync list is kept in the base and not used.
+    ZMShepherdPhaser(int id, ZMSystemInfo& info, ZMPowerSyncList* list = nullptr);
     // [main] Coefficients and feedback smoothing for the sample rate.
     void onSRATEChange() override;
     // [audio]

@@ -13,19 +13,6 @@ namespace {
 
 constexpr float kFeedbackScale = 0.99999934f * -4.1447058f;
 
-// Percentage text of a value: "%3.0f %%" from 100, "%2.1f %%" from 10,
-// otherwise "%1.2f %%".
-void percentText(float x, char* text) {
-    const float p = 100.0f * x;
-    const float a = std::fabs(p);
-    if (a >= 100.0f)
-        ZMFormatValueText(text, "%3.0f %%", p);
-    else if (a >= 10.0f)
-        ZMFormatValueText(text, "%2.1f %%", p);
-    else
-        ZMFormatValueText(text, "%1.2f %%", p);
-}
-
 // Interpolated read delay samples behind w, held inside the line.
 inline float lineRead(const float* buffer, int length, int w, float delay) {
     const float top = static_cast<float>(length - 2);
@@ -44,8 +31,8 @@ inline float lineRead(const float* buffer, int length, int w, float delay) {
 
 }  // namespace
 
-ZMStereoFlanger::ZMStereoFlanger(long id, ZMSystemInfo& info)
-    : ZMEffect(static_cast<int>(id), 4, info, nullptr),
+ZMStereoFlanger::ZMStereoFlanger(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
+    : ZMEffect(static_cast<int>(id), 4, info, list),
       midLine(info.memoryManager, true, true),
       sideLine(info.memoryManager, true, true) {
     std::snprintf(effectName, kZMEffectNameSize, "Macro");
@@ -200,5 +187,5 @@ void ZMStereoFlanger::restartSignal() {
 }
 
 void ZMStereoFlanger::getParameterValueString(unsigned, float x, char* text) {
-    percentText(x, text);
+    ZMPercentText(100.0f * x, text);
 }

@@ -25,8 +25,8 @@ class ZMStereoFlanger : public ZMEffect {
 public:
     enum Lane { kFeedback = 0, kSweep = 1, kBase = 2, kMix = 3 };
 
-    // [main]
-    ZMStereoFlanger(long id, ZMSystemInfo& info);
+    // [main] The sync list is kept in the base and not used.
+    ZMStereoFlanger(long id, ZMSystemInfo& info, ZMPowerSyncList* list = nullptr);
     // [main]
     ~ZMStereoFlanger() override;
 

@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -103,8 +104,8 @@ void ZMCombReverbBase::process(float* left, float* right) {
     const float x = (*left + *right) * inputGain;
     const float l = ZMCombAllpassNetwork::runAccessFirst(network.channels[0], x, feedback, damp, damp2);
     const float r = ZMCombAllpassNetwork::runAccessFirst(network.channels[1], x, feedback, damp, damp2);
-    const float hl = static_cast<float>(filterL->process(wet1 * l + wet2 * r));
-    const float hr = static_cast<float>(filterR->process(wet1 * r + wet2 * l));
+    const float hl = highPass(*filterL, wet1 * l + wet2 * r);
+    const float hr = highPass(*filterR, wet1 * r + wet2 * l);
     *left = *left + wetGain * hl;
     *right = *right + wetGain * hr;
 }

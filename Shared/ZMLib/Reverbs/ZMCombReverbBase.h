@@ -4,12 +4,14 @@
 // width matrix, the two output high-passes (ZMBsmallfilter), the mappings
 // of the parameters 0 "Size" (feedback 0.28 v + 0.7), 1 "Strength" (wet
 // 3 v), 2 "Damp" (0.4 v), 3 "Width" and 4 "Cutoff" (coefficient x^4; above
-// 1 or NaN the filters keep theirs), and the one-pair path process. The
-// modules keep their own block paths, mixes and control ticks.
+// 1 or NaN the filters keep theirs; at 0 they pass the wet signal, see
+// highPass), and the one-pair path process. The modules keep their own
+// block paths, mixes and control ticks.
 #include "Shared/ZMLib/DSP/ZMBsmallfilter.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/Reverbs/ZMCombAllpassNetwork.h"
 
+#include <cmath>
 #include <memory>
 
 class ZMCombReverbBase : public ZMEffect {
@@ -59,4 +61,27 @@ protected:
     void tickNetwork();
     // [audio] Non-finite output: zeroes the lines and both filters' states.
     void restartSignal();
+    // [audio] One step of a wet high-pass. At coefficient 0 the filter
+    // passes its input, and what an earlier corner left in its low and band
+    // states leaks away (time constant about 50 ms at 44.1 kHz) instead of
+    // piling up the filter's anti-denormal offsets, which nothing pulls back
+    // at that coefficient: the output in silence falls back to 0 rather than
+    // drifting off as DC.
+    static float highPass(ZMBsmallfilter& filter, float in) {
+        if (filter.f != 0.0)
+            return static_cast<float>(filter.process(in));
+        filter.high = in - filter.low - filter.q * filter.band;
+        filter.low *= kOpenLeak;
+        filter.band *= kOpenLeak;
+        if (std::fabs(filter.low) + std::fabs(filter.band) < kOpenFloor)
+            filter.low = filter.band = 0.0;
+        return static_cast<float>(filter.high);
+    }
+
+private:
+    // Per-sample leak of the high-pass states at coefficient 0.
+    static constexpr double kOpenLeak = 1.0 - 1.0 / 2205.0;
+    // States this small are let go at once (no denormal arithmetic on paths
+    // without the denormal guard).
+    static constexpr double kOpenFloor = 1e-30;
 };

@@ -19,7 +19,14 @@ constexpr float kShelfAPlus1 = 2.41253757f;
 constexpr float kShelfTwoRootA = 2.37700438f;
 constexpr float kShelfMinus2A = -2.82507515f;
 constexpr float kMixAngle = 1.57079637f;
-// Longest line any supported rate needs, with room to spare.
+// Loss per pass: 2.718^(kDecayNumerator / ringPeriods). The ring's measured
+// 60 dB decay reaches the single-loop figure 43.98 x tail ratio / lowest
+// frequency with ring periods 1.9 times as long.
+constexpr float kDecayNumerator = -6.2831f / 1.9f;
+// The lanes' share of the shelved input, over the root of the lanes' mean
+// loss of power per pass: a longer ring builds up more, and this keeps the
+// level of a steady sound about where it is whatever "tail" asks.
+constexpr float kFeedScale = 0.25f;
 
 // Near sin(pi h) for h in -0.5 .. 0.5.
 inline float polySin(float h) {
@@ -296,8 +303,12 @@ void ZMCorpus::clock() {
         delayRamp[k].clock();
         delayFollower[k].setTarget(delayRamp[k].current);
         delayFollower[k].clock();
-        loopGain[k] = std::pow(2.71799994f, -6.2831f * (1.0f / ringPeriods[k]));
+        loopGain[k] = std::pow(2.71799994f, kDecayNumerator * (1.0f / ringPeriods[k]));
     }
+    float loss = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        loss += 1.0f - loopGain[k] * loopGain[k];
+    feedGain = kFeedScale * std::sqrt(0.25f * loss);
     mixFollower.setTarget(ZMClampUnit(mixTarget));
     mixFollower.clock();
 }
@@ -332,12 +343,12 @@ void ZMCorpus::blockprocess(float* left, float* right, int count) {
         dcOut1 = y;
         dcPrevious = x;
         const float u = shelfStep(inputShelf, x - y);
-        const float G = 0.125f * ((feedback[3] + feedback[0]) + (feedback[2] + feedback[1]));
-        const float v = shelfStep(couplingShelf, G);
+        // The lossless four-lane mixing: the rotated lanes less half their sum.
+        const float half = 0.5f * ((feedback[3] + feedback[0]) + (feedback[2] + feedback[1]));
         alignas(16) const float previous[4] = {feedback[3], feedback[0], feedback[1], feedback[2]};
         const float w = static_cast<float>(writeIndex);
         for (int k = 0; k < 4; ++k) {
-            const float E = previous[k] - v + 0.125f * u;
+            const float E = previous[k] - half + feedGain * u;
             const float Y = K1[k] * (E - apY2[k]) + K2[k] * (apX1[k] - apY1[k]) + K3[k] * apX2[k];
             apX2[k] = apX1[k];
             apX1[k] = E;
@@ -374,18 +385,10 @@ void ZMCorpus::restartSignal() {
             s = 0.0f;
     dcPrevious = dcOut1 = dcOut2 = 0.0f;
     inputShelf = Shelf{};
-    couplingShelf = Shelf{};
     for (int k = 0; k < 4; ++k)
         apX1[k] = apX2[k] = apY1[k] = apY2[k] = readValue[k] = feedback[k] = 0.0f;
 }
 
 void ZMCorpus::getParameterValueString(unsigned, float x, char* text) {
-    const float v = x * 100.0f;
-    const float a = std::fabs(v);
-    if (a >= 100.0f)
-        ZMFormatValueText(text, "%3.0f %%", static_cast<double>(v));
-    else if (a >= 10.0f)
-        ZMFormatValueText(text, "%2.1f %%", static_cast<double>(v));
-    else
-        ZMFormatValueText(text, "%1.2f %%", static_cast<double>(v));
+    ZMPercentText(x * 100.0f, text);
 }

@@ -7,8 +7,17 @@
 // second-order all-pass whose frequency follows the material and the lane's
 // note, and the loop's delay is corrected for that all-pass's phase, so that
 // delay, one sample of feedback and all-pass make one period of the lane's
-// frequency. Each lane is fed by the previous lane's output, minus a shelved
-// eighth of all four, plus an eighth of the shelved input.
+// frequency. Each lane is fed by the previous lane's output, minus half the
+// sum of all four, plus a share of the shelved input: the four-lane
+// Householder reflection, which mixes the lanes without loss, so that the
+// loop gains alone, and through them "tail", set how long the ring lasts.
+// Each pass through lane k multiplies by 2.718^(-6.2831 / (1.9 ringPeriods)):
+// a ring of four dispersive loops loses level faster than one loop of the
+// lane's period would, and the factor 1.9 brings its heard 60 dB decay to
+// 43.98 x tail ratio / lowest frequency (2.13 s with the defaults). The
+// input share, 0.25 x the root of the lanes' mean power loss per pass
+// (0.043 with the defaults), keeps a steady sound's level about the same
+// at every "tail".
 //
 // Parameters (defaults 1): 0 "size" (lowest note 65 (1 - x) + 28), 1 "tail"
 // (decay time factor 2^((36x - 24)/12)), 2 "shape" (spacing 18.75x + 0.75
@@ -112,6 +121,7 @@ public:
     alignas(16) float loopDelay[4] = {};
     alignas(16) float ringPeriods[4] = {};
     alignas(16) float loopGain[4] = {};
+    float feedGain = 0.25f;  // the lanes' share of the shelved input
     float shelfB0 = 0.0f, shelfB1 = 0.0f, shelfB2 = 0.0f, shelfC1 = 0.0f, shelfC2 = 0.0f;
     float shelfFrequency = 0.0f;
 
@@ -129,7 +139,6 @@ public:
     // Signal state.
     float dcPrevious = 0.0f, dcOut1 = 0.0f, dcOut2 = 0.0f;
     Shelf inputShelf;
-    Shelf couplingShelf;
     alignas(16) float apX1[4] = {};
     alignas(16) float apX2[4] = {};
     alignas(16) float apY1[4] = {};

@@ -153,8 +153,7 @@ void ZMDrumverb::updateRate() {
     if (write >= n)
         write = 0;
     clearStates();
-    if (!ok)
-        playState = 1;
+    playState = ok ? 0 : 1;
 }
 
 void ZMDrumverb::setSizeOrTail(unsigned index, float x) {
@@ -639,6 +638,8 @@ ZMScratchVerb::ZMScratchVerb(long id, ZMSystemInfo& info, ZMPowerSyncList* list)
 
 void ZMScratchVerb::onSRATEChange() {
     ZMDrumverb::onSRATEChange();
+    if (!ringL || !ringR)
+        playState = 1;
     const float sr = rate;
     int used = static_cast<int>(sr);
     used = used < 2 ? 2 : (used > kRing ? kRing : used);

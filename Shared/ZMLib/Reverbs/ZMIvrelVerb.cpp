@@ -143,8 +143,7 @@ void ZMIvrelVerb::onSRATEChange() {
         if (d->write >= n)
             d->write = 0;
     }
-    if (!ok)
-        playState = 1;
+    playState = ok ? 0 : 1;
 }
 
 void ZMIvrelVerb::setParameter(unsigned index, float x) {

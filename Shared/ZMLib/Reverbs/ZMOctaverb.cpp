@@ -149,6 +149,7 @@ void ZMOctaverb::onSRATEChange() {
         playState = 1;
         return;
     }
+    playState = 0;
     lineLength = l1;
     pitchLength = static_cast<int>(n);
     for (int* w : {&bodyAllpassWrite, &voiceWrite, &pitchAllpassWrite})

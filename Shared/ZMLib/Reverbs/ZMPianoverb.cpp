@@ -240,12 +240,5 @@ void ZMPianoverb::restartSignal() {
 }
 
 void ZMPianoverb::getParameterValueString(unsigned, float x, char* text) {
-    const float v = x * 100.0f;
-    const float a = std::fabs(v);
-    if (a >= 100.0f)
-        ZMFormatValueText(text, "%3.0f %%", static_cast<double>(v));
-    else if (a >= 10.0f)
-        ZMFormatValueText(text, "%2.1f %%", static_cast<double>(v));
-    else
-        ZMFormatValueText(text, "%1.2f %%", static_cast<double>(v));
+    ZMPercentText(x * 100.0f, text);
 }

@@ -78,8 +78,8 @@ void ZMReverb::runBlock(float* left, float* right, int count, bool wetOnly) {
                 R[i] = b;
                 continue;
             }
-            const float hl = static_cast<float>(filterL->process(a));
-            const float hr = static_cast<float>(filterR->process(b));
+            const float hl = highPass(*filterL, a);
+            const float hr = highPass(*filterR, b);
             if (wetOnly) {
                 L[i] = hl;
                 R[i] = hr;
@@ -110,8 +110,8 @@ void ZMReverb::blockprocess(float* left, float* right, int count) {
                     if (flushCountdown <= 0) {
                         flushCountdown = -1;
                     } else {
-                        filterL->process(0.0);
-                        filterR->process(0.0);
+                        highPass(*filterL, 0.0f);
+                        highPass(*filterR, 0.0f);
                     }
                 }
             }

@@ -113,8 +113,8 @@ void ZMReverb2::blockprocess(float* left, float* right, int count) {
         network.damp2 = damp2;
         network.runBlock(x, l, r, n);
         for (int i = 0; i < n; ++i) {
-            const float hl = static_cast<float>(filterL->process(w1[i] * l[i] + w2[i] * r[i]));
-            const float hr = static_cast<float>(filterR->process(w1[i] * r[i] + w2[i] * l[i]));
+            const float hl = highPass(*filterL, w1[i] * l[i] + w2[i] * r[i]);
+            const float hr = highPass(*filterR, w1[i] * r[i] + w2[i] * l[i]);
             L[i] = sd[i] * L[i] + sw[i] * hl;
             R[i] = sd[i] * R[i] + sw[i] * hr;
         }

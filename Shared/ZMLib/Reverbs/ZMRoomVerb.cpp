@@ -120,8 +120,7 @@ void ZMRoomVerb::onSRATEChange() {
         b.ringMask = ring - 1;
         b.ringPosition &= b.ringMask;
     }
-    if (!ok)
-        playState = 1;
+    playState = ok ? 0 : 1;
 }
 
 void ZMRoomVerb::setParameter(unsigned index, float x) {

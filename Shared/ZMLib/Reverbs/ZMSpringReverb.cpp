@@ -142,8 +142,7 @@ void ZMSpringReverb::onSRATEChange() {
     sizeLine(returnAllpass1B.line, 44100.0f);
     for (Allpass* a : {&returnAllpass2A, &returnAllpass3A, &returnAllpass2B, &returnAllpass3B})
         sizeLine(a->line, 192000.0f);
-    if (!ok)
-        playState = 1;
+    playState = ok ? 0 : 1;
 }
 
 bool ZMSpringReverb::aimGlide(ZMKernels::ZMGlide& g, float target, float ms) {

@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/TestModules/ZMTestModules.h"
 
 #include "Shared/ZMLib/DSP/ZMDSPUtils.h"
+#include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/DSP/ZMKernels.h"
 #include "Shared/ZMLib/DSP/ZMWaveShapes.h"
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
@@ -88,6 +89,7 @@ float ScratchTest::wave(int shape, float e) {
 void ScratchTest::blockprocessWet(float* left, float* right, int count) {
     if (count <= 0 || playState == 1 || bufferLeft.empty())
         return;
+    ZMDenormalGuard guard;
     float* const bl = bufferLeft.data();
     float* const br = bufferRight.data();
     // A broken recording would replay for the rest of the run: after a call
@@ -190,6 +192,7 @@ void ZMTestFX::getAttributeOptions(int index, std::vector<std::string>& out) {
 void ZMTestFX::blockprocessWet(float* left, float* /*right: passes unchanged*/, int count) {
     if (count <= 0)
         return;
+    ZMDenormalGuard guard;
     int lastNote = detector.currentNote;
     for (int i = 0; i < count; ++i) {
         detector.analyse(left + i, 1);

@@ -8,6 +8,8 @@
 //     over the last 40 samples of the 16 steps.
 //   ZMTestFX: replaces the left channel by a sine at the note a band pitch
 //     detector tracks in it.
+// Library convention 4 (Effects/LibraryConventions.md): both wet paths hold
+// the denormal guard.
 #include "Shared/ZMLib/Analysis/ZMPitchDetector.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/SystemInfo/ZMArray.h"

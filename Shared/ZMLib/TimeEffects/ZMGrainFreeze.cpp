@@ -66,12 +66,16 @@ void ZMGrainFreeze::onSRATEChange() {
     attackCoefficient = 0.693147f / (attack > 1.0f ? attack : 1.0f);
     const float freeze = 0.002818184f * sr;
     freezeCoefficient = 0.693147f / (freeze > 1.0f ? freeze : 1.0f);
+    powerCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kSpreadSeconds * (sr > 1.0f ? sr : 1.0f))));
+    inStepStale = true;  // the lanes drift apart by samples a second
 }
 
 void ZMGrainFreeze::updateIncrements() {
     for (int k = 0; k < kLanes; ++k) {
         const float v = speedJitter[k] + speedBase;
-        increment[k] = v > 0.0f ? v : 0.0f;
+        const float next = v > 0.0f ? v : 0.0f;
+        inStepStale = inStepStale || next != increment[k];
+        increment[k] = next;
     }
 }
 
@@ -79,7 +83,44 @@ void ZMGrainFreeze::updateLimits() {
     for (int k = 0; k < kLanes; ++k) {
         float length = magnitudeB[k] * lengthJitter + baseLength + kLengthOffsets[k];
         length = length < kMaxLength ? length : kMaxLength;
-        limit[k] = length > 1.0f ? length : 1.0f;
+        const float next = length > 1.0f ? length : 1.0f;
+        inStepStale = inStepStale || next != limit[k];
+        limit[k] = next;
+    }
+}
+
+void ZMGrainFreeze::updateInStep() {
+    inStepStale = false;
+    // Likely spread = the summed likeness of every pair of sounding lanes (a
+    // lane with itself counts 1) over their number: 1 for lanes out of
+    // step, up to 16 for 16 lanes in unison.
+    const double rate = systemInfo->sampleRate;
+    double total = 0.0;
+    int sounding = 0;
+    for (int i = 0; i < kLanes; ++i) {
+        if (!(increment[i] > 0.0f))
+            continue;  // a lane that stands still plays no grain
+        ++sounding;
+        total += 1.0;
+        for (int j = i + 1; j < kLanes; ++j) {
+            if (!(increment[j] > 0.0f))
+                continue;
+            const double speed = 0.5 * (static_cast<double>(increment[i]) + increment[j]);
+            const double length = 0.5 * (static_cast<double>(limit[i]) + limit[j]);
+            const double drift = (std::fabs(static_cast<double>(increment[i]) - increment[j])
+                                  + std::fabs(static_cast<double>(limit[i]) - limit[j]) * speed / length)
+                                 * rate;
+            total += 2.0 * kInStepDrift / (kInStepDrift + drift);
+        }
+    }
+    const bool was = mayBeInStep;
+    mayBeInStep = sounding > 0 && total / sounding > kSpreadHeadroom;
+    if (mayBeInStep && !was && laneGain == 1.0f) {
+        // A fresh measure: the lanes keep their places, so they are not in
+        // step yet; the first powers are too few to scale by.
+        sumPower = lanePower = 0.0f;
+        const double warm = kSpreadWarmUpSeconds * static_cast<double>(systemInfo->sampleRate);
+        spreadWarmUp = warm < 1.0e6 ? (warm > 0.0 ? static_cast<int>(warm) : 0) : 1000000;
     }
 }
 
@@ -154,6 +195,8 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
     if (count <= 0)
         return;
     ZMDenormalGuard guard;
+    if (inStepStale)
+        updateInStep();
     for (int i = 0; i < count; ++i) {
         const float xL = left[i];
         const float xR = right[i];
@@ -186,8 +229,12 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
         const __m128 levelV = _mm_set1_ps(level);
         const __m128 restart = level > 0.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
         const bool reading = freezeAmount != 0.0f;
+        const bool measuring = mayBeInStep || laneGain != 1.0f;
+        if (level > 0.0f && level != recordLevel)
+            spreadWarmUp = 0;  // the lanes restart together: in step at once
         __m128 sumLV = _mm_setzero_ps();
         __m128 sumRV = _mm_setzero_ps();
+        __m128 squaresV = _mm_setzero_ps();
         __m128 p[4];
         for (int q = 0; q < 4; ++q) {
             const int g = 4 * q;
@@ -227,8 +274,12 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
                     _mm_setr_ps(bufferRight[mi[0]], bufferRight[mi[1]], bufferRight[mi[2]], bufferRight[mi[3]]);
                 const __m128 bR =
                     _mm_setr_ps(bufferRight[ji[0]], bufferRight[ji[1]], bufferRight[ji[2]], bufferRight[ji[3]]);
-                sumLV = _mm_add_ps(sumLV, _mm_mul_ps(_mm_add_ps(aL, _mm_mul_ps(f, _mm_sub_ps(bL, aL))), window[q]));
-                sumRV = _mm_add_ps(sumRV, _mm_mul_ps(_mm_add_ps(aR, _mm_mul_ps(f, _mm_sub_ps(bR, aR))), window[q]));
+                const __m128 cL = _mm_mul_ps(_mm_add_ps(aL, _mm_mul_ps(f, _mm_sub_ps(bL, aL))), window[q]);
+                const __m128 cR = _mm_mul_ps(_mm_add_ps(aR, _mm_mul_ps(f, _mm_sub_ps(bR, aR))), window[q]);
+                sumLV = _mm_add_ps(sumLV, cL);
+                sumRV = _mm_add_ps(sumRV, cR);
+                if (measuring)
+                    squaresV = _mm_add_ps(squaresV, _mm_add_ps(_mm_mul_ps(cL, cL), _mm_mul_ps(cR, cR)));
             }
         }
         float sumL = 0.0f;
@@ -238,9 +289,30 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
             alignas(16) float r4[4];
             _mm_store_ps(l4, sumLV);
             _mm_store_ps(r4, sumRV);
-            sumL = 0.33f * ((l4[0] + l4[1]) + (l4[2] + l4[3]));
-            sumR = 0.33f * ((r4[0] + r4[1]) + (r4[2] + r4[3]));
+            sumL = (l4[0] + l4[1]) + (l4[2] + l4[3]);
+            sumR = (r4[0] + r4[1]) + (r4[2] + r4[3]);
+            if (measuring) {
+                // Heard spread: the sum's power over the lanes' powers.
+                alignas(16) float s4[4];
+                _mm_store_ps(s4, squaresV);
+                sumPower += (sumL * sumL + sumR * sumR - sumPower) * powerCoefficient;
+                lanePower += ((s4[0] + s4[1]) + (s4[2] + s4[3]) - lanePower) * powerCoefficient;
+                float target = 1.0f;
+                const float allowed = static_cast<float>(kSpreadHeadroom) * lanePower;
+                if (mayBeInStep && spreadWarmUp <= 0 && sumPower > allowed)
+                    target = std::sqrt(allowed / sumPower);
+                // Down at once (the target moves with the smoothed powers),
+                // back up with them, so lanes that leave the in-step settings
+                // while still in step do not burst out.
+                laneGain = target < laneGain ? target : laneGain + (target - laneGain) * powerCoefficient;
+                if (target - laneGain < 1e-6f)
+                    laneGain = target;
+            }
+            sumL *= 0.33f * laneGain;
+            sumR *= 0.33f * laneGain;
         }
+        if (spreadWarmUp > 0)
+            --spreadWarmUp;
         left[i] = xL + mix * (freezeAmount * sumL - xL);
         right[i] = xR + mix * (freezeAmount * sumR - xR);
         // Recording, after the lanes have read.
@@ -263,6 +335,8 @@ void ZMGrainFreeze::blockprocess(float* left, float* right, int count) {
 void ZMGrainFreeze::restartSignal() {
     std::memset(bufferLeft, 0, sizeof bufferLeft);
     std::memset(bufferRight, 0, sizeof bufferRight);
+    sumPower = lanePower = 0.0f;
+    laneGain = 1.0f;
 }
 
 void ZMGrainFreeze::getParameterValueString(unsigned, float, char* text) {

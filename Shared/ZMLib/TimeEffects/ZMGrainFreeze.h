@@ -17,13 +17,25 @@
 // is (1 - mix) x input, with a full freeze and mix 1 only the grains. Value
 // texts are "todo".
 //
+// Each lane adds 0.33 of its windowed reading. Lanes that read at nearly the
+// same speed over nearly the same loop (little jitter with the loops at the
+// buffer's length) play in step and add up in amplitude: 16 lanes in unison
+// gave 5.3 times the input. Where the speeds and lengths let lanes play in
+// step (pairs whose reads drift apart slowly), the module measures how far
+// they do: the heard spread is the sum's power over the sum of the lanes'
+// powers, both smoothed over 50 ms (1 for lanes out of step, 16 in unison),
+// and where it exceeds 1.2 the sum is scaled by sqrt(1.2 / spread), so the
+// frozen level stays near that of lanes out of step whatever the input.
+// Settings whose lanes drift apart fast (the defaults among them) keep the
+// scale 1 and their output.
+//
 // The 16 lanes run as four groups of four, their values side by side in
 // 16-byte aligned storage of the aligned object; the window uses a four-lane
 // sine within 2e-7 of the C library's.
 //
 // Library conventions (LibraryConventions.md): 3 (a broken output clears the
-// buffers and the lane readings), 4 (denormal guard), 7 (values stored as
-// given; the mappings read them held to 0..1, NaN as 0).
+// buffers, the lane readings and the measured spread), 4 (denormal guard),
+// 7 (values stored as given; the mappings read them held to 0..1, NaN as 0).
 #include "Shared/ZMLib/DSP/ZMSampleRamp.h"
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "Shared/ZMLib/SystemInfo/ZMAligned.h"
@@ -36,6 +48,17 @@ public:
     static constexpr int kBufferLength = 5120;
     static constexpr float kMaxLength = 5119.0f;
     static constexpr float kThreshold = 0.25118864f;
+    // Two lanes whose reads drift apart by this many samples a second are
+    // half in step (their likeness is kInStepDrift / (kInStepDrift + drift));
+    // the summed likeness of the pairs decides whether the spread is measured.
+    static constexpr double kInStepDrift = 30.0;
+    // The lanes' spread (1 out of step, 16 in unison) the sum may reach
+    // before it is scaled down: about 0.8 dB above lanes out of step.
+    static constexpr double kSpreadHeadroom = 1.2;
+    // Smoothing time of the powers the heard spread is measured from, and
+    // the time a fresh measure runs before it scales the sum.
+    static constexpr double kSpreadSeconds = 0.05;
+    static constexpr double kSpreadWarmUpSeconds = 0.01;
 
     // [main] Draws both random sets, then applies the four defaults (jttr
     // draws them again: the seed word moves by 64 draws).
@@ -43,7 +66,9 @@ public:
     // [main]
     ~ZMGrainFreeze() override = default;
 
-    // [main] Threshold, attack and freeze coefficients for the rate.
+    // [main] Threshold, attack, freeze and spread-smoothing coefficients
+    // for the rate; whether lanes may play in step is decided anew at the
+    // next block.
     void onSRATEChange() override;
     // [audio]
     void blockprocess(float* left, float* right, int count) override;
@@ -98,10 +123,21 @@ public:
     alignas(16) float bufferRight[kBufferLength] = {};
     float recordCounter = 0.0f;
     float recordLevel = 0.0f;
+    // The lanes may play in step (decided at the next block once the speeds
+    // or lengths changed): the heard spread is then measured (while the gain
+    // is below 1 too) and the sum scaled by laneGain.
+    bool mayBeInStep = false;
+    bool inStepStale = true;
+    float sumPower = 0.0f;   // smoothed power of the lanes' sum, both channels
+    float lanePower = 0.0f;  // smoothed sum of the lanes' powers, both channels
+    float powerCoefficient = 0.0f;
+    float laneGain = 1.0f;
+    int spreadWarmUp = 0;  // samples until a fresh measure may scale
 
 private:
     void drawSet(float* set);
     void updateIncrements();
     void updateLimits();
+    void updateInStep();
     void restartSignal();
 };

@@ -146,6 +146,9 @@ void ZMReverserX::setParameter(unsigned index, float x) {
         const ZMSyncListEntry& e = list->entryAt(list->getIndex(1.0f - ZMClampUnit(x)));
         unsigned length = static_cast<unsigned>(systemInfo->samplesPerBeat * e.length);
         length = length > 0 ? length : 1;
+        // The last selection wins: choosing the length in use again before
+        // the slice boundary cancels a change still pending, as someone who
+        // turns the knob away and back expects.
         pendingLength = length;
         pendingFlag = length != sliceLength;
         break;

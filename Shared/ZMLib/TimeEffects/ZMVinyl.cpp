@@ -11,6 +11,11 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+// Most floats a line may hold: far beyond what any rate needs.
+constexpr double kMostLineFloats = 16777216.0;
+}  // namespace
+
 ZMVinyl::ZMVinyl(int id, ZMSystemInfo& info, ZMPowerSyncList* list)
     : ZMEffect(id, 4, info, list ? list : getDefaultPowerSyncListOneBeatNoP()),
       lineLeft(info.memoryManager, true, true),
@@ -47,22 +52,31 @@ void ZMVinyl::onBPMChange() {
 
 void ZMVinyl::onSRATEChange() {
     const float sr = systemInfo->sampleRate;
-    maxSize = 0.175f * sr;
-    unsigned n = static_cast<unsigned>(sr / 44100.0f * 8000.0f);
-    if (n < 2)
-        n = 2;
+    const float want = sr / 44100.0f * 8000.0f;
+    // A length no allocation could hold stops the module until a later rate.
+    bool ok = want <= kMostLineFloats;
+    const unsigned n = !ok ? 0u : (want >= 2.0f ? static_cast<unsigned>(want) : 2u);
     for (ZMArray<float>* line : {&lineLeft, &lineRight}) {
-        const bool ok = line->capacity() < n ? line->alloc(n) : line->resize(n);
-        if (!ok) {
-            playState = 1;
+        if (!ok || !(line->capacity() < n ? line->alloc(n) : line->resize(n))) {
+            ok = false;
             continue;
         }
         for (unsigned long i = 0; i < line->capacity(); ++i)
             line->data()[i] = 0.0f;
     }
+    playState = ok ? 0 : 1;
+    if (!ok)
+        return;
+    maxSize = 0.175f * sr;
     length = n;
     if (writeIndex >= length)
         writeIndex = 0;
+    // The size in force in samples of the new rate; the glide and the ramp
+    // start there (the lines start clear), so the delay never runs past them.
+    sizeTarget = ZMClampUnit(values[1]) * maxSize;
+    sizeGlide.setTargetInTicks(sizeTarget, 0.0f);
+    sizeValue = sizeTarget;
+    sizeStep = 0.0f;
     onBPMChange();
 }
 

@@ -34,8 +34,8 @@ public:
 
     // [audio, main] Re-applies speed at the new tempo.
     void onBPMChange() override;
-    // [main] Sizes and clears the lines for the new rate, then re-applies
-    // speed.
+    // [main] Sizes and clears the lines for the new rate, puts the size in
+    // force in samples of that rate (without a glide), then re-applies speed.
     void onSRATEChange() override;
     // [audio]
     void blockprocess(float* left, float* right, int count) override;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 enum class ZMPictureLook {
     Panel,        // a panel or background: the dark face with a frame
@@ -32,6 +33,27 @@ enum class ZMPictureLook {
     Icon,         // a single small picture
 };
 
+// What a picture tells the user about its role, drawn inside every frame.
+enum class ZMPictureMark {
+    None,        // a surface, frame piece, fader, knob or curve: no label
+    Word,        // the row's word in capitals ("INIT"); "A|B" shows A on even frames, B on odd
+    LaneName,    // the lane's name ("LOOP", "FILTER") in the lane's colour, one per lane frame
+    StepValues,  // each frame the label of the step value it stands for ("7", "U2", "RND")
+    Tie,         // the tie pieces: "TIE" on the bodies, the joints plain
+    Play,        // a play triangle
+    Undo,        // an arrow curving back to the left
+    Redo,        // an arrow curving on to the right
+    Previous,    // a chevron pointing left
+    Next,        // a chevron pointing right
+    Gear,        // a gear wheel: settings
+    Die,         // a die: random
+    Save,        // an arrow down onto a tray: save
+    Open,        // a folder: open the preset browser
+    Close,       // an X
+    DropDown,    // a triangle pointing down: opens a list
+    Check,       // a tick mark while on
+};
+
 struct ZMPictureInfo {
     const char* name;  // resource file name; ".png" or ".bmp" says the format
     int width;
@@ -40,6 +62,8 @@ struct ZMPictureInfo {
     int frames;  // 1 for a still picture
     ZMPictureLook look;
     const char* source;  // the view whose layout fixes this size
+    ZMPictureMark mark = ZMPictureMark::None;
+    const char* word = "";  // the text of a Word mark
 };
 
 // The lane colours the pictures are drawn in (#rrggbb): normal, hover and
@@ -67,6 +91,12 @@ std::optional<int> zmPictureFrameOfRow(int id, int row);
 // [any] True when the name ends in ".bmp" (uncompressed 32-bit BMP);
 // otherwise the file is a PNG.
 bool zmPictureIsBmp(const ZMPictureInfo& info);
+// [any] The lane names the pictures show, by the index zmPictureLane gives.
+const char* zmPictureLaneName(int lane);
+// [any] The label of step value `value` of a lane as the step views and the
+// value matrix show it: Slice "1".."16", "RND", "OFF"; other lanes "1".."20",
+// "U1".."U4", "RND", "TIE", "OFF". Empty outside the lane's values.
+std::string zmStepValueLabel(bool sliceLane, int value);
 // [any] The index of the lane named in a picture's file name ("loop" 0,
 // "env" 1, "filter" 2, "fx1" 3, "fx2" 4, "slice" 5); empty when it names none.
 std::optional<int> zmPictureLane(const ZMPictureInfo& info);

@@ -225,9 +225,9 @@ void ZMUniClientEditor::buildViews() {
         // Without an address the web button has nothing to open: it is drawn
         // disabled and takes no clicks.
         auto* web =
-            new ZMButtonStepcairn(CRect(0, 0, 141, 9), this, kTagWeb, zmFrame, getBmp(1001), margins, true, nullptr);
+            new ZMButtonStepcairn(CRect(0, 0, 141, 18), this, kTagWeb, zmFrame, getBmp(1001), margins, true, nullptr);
         web->setMouseEnabled(STEPCAIRN_WEB_ADDRESS[0] != '\0');
-        aboutBox->addControl(web, 96, 579);
+        aboutBox->addControl(web, 96, 575);
         auto* version = new ZMDisplay(CRect(0, 0, 120, 34), this, kTagVersion, zmFrame, kVersionText, false);
         version->font = &fonts[0];
         version->fontSize = 30;

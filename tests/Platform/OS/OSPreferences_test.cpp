@@ -159,6 +159,30 @@ TEST(OSPreferences, ChangesReplaceTheFileByRenameAndFailuresKeepTheOldOne) {
     EXPECT_EQ(std::vector<std::string>{kId + ".prefs"}, names);
 }
 
+TEST(OSPreferences, OnlyAChangedValueRewritesTheFile) {
+    ScopedUserFolders folders;
+    const std::string file = OSPreferences::storePath(kId);
+    ASSERT_TRUE(OSPreferences::setValue(kId, "a", text("1")));
+    struct Case {
+        const char* what;
+        bool (*store)();
+        bool rewrites;
+    } cases[] = {
+        {"the same text", [] { return OSPreferences::setValue(kId, "a", text("1")); }, false},
+        {"removing a missing key", [] { return OSPreferences::removeValue(kId, "b"); }, false},
+        {"another text", [] { return OSPreferences::setValue(kId, "a", text("2")); }, true},
+        {"the same bytes as data", [] { return OSPreferences::setValue(kId, "a", data("2")); }, true},
+        {"a new key", [] { return OSPreferences::setValue(kId, "b", text("")); }, true},
+    };
+    for (const Case& c : cases) {
+        const ino_t before = inodeOf(file);
+        EXPECT_TRUE(c.store()) << c.what;
+        EXPECT_EQ(c.rewrites, before != inodeOf(file)) << c.what;
+    }
+    EXPECT_EQ(data("2"), OSPreferences::copyValue(kId, "a"));
+    EXPECT_EQ(text(""), OSPreferences::copyValue(kId, "b"));
+}
+
 TEST(OSPreferences, ChangesMadeElsewhereAreSeenAtTheNextRead) {
     ScopedUserFolders folders;
     ASSERT_TRUE(OSPreferences::setValue(kId, "a", text("1")));

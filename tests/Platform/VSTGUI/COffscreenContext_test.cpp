@@ -106,3 +106,61 @@ TEST(COffscreenContext, CopyIsOpaqueAndHoldsTheDestinationsClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(COffscreenContext, CopyOverBlendsByThePremultipliedAlpha) {
+    // Source pixels: opaque blue, blue at alpha 128 (premultiplied 0, 0,
+    // 128), clear. Destination: opaque red.
+    COffscreenContext src(nullptr, 3, 1, CColor{0, 0, 0, 0}, true);
+    unsigned char* m = src.getMemory();
+    const unsigned char pixels[12] = {0, 0, 255, 255, 0, 0, 128, 128, 0, 0, 0, 0};
+    std::copy(pixels, pixels + 12, m);
+    struct Case {
+        CCopyMode mode;
+        CColor expected[3];
+    };
+    const Case cases[] = {
+        {kCopyOpaque, {{0, 0, 255, 255}, {0, 0, 128, 128}, {0, 0, 0, 0}}},
+        {kCopyOver, {{0, 0, 255, 255}, {100, 0, 128, 255}, {200, 0, 0, 255}}},
+    };
+    for (const Case& c : cases) {
+        COffscreenContext dest(nullptr, 3, 1, CColor{200, 0, 0, 255}, true);
+        src.copyFrom(&dest, CRect(0, 0, 3, 1), CPoint(0, 0), -1, c.mode);
+        for (int x = 0; x < 3; ++x) {
+            const CColor got = dest.getPixel(x, 0);
+            // Cairo rounds the blend; one step either way is the same colour.
+            EXPECT_NEAR(c.expected[x].red, got.red, 1) << c.mode << " " << x;
+            EXPECT_EQ(c.expected[x].green, got.green) << c.mode << " " << x;
+            EXPECT_NEAR(c.expected[x].blue, got.blue, 1) << c.mode << " " << x;
+            EXPECT_EQ(c.expected[x].alpha, got.alpha) << c.mode << " " << x;
+        }
+    }
+}
+
+TEST(COffscreenContext, AStripOfAFlippedCopyLandsWhereTheWholeCopyPutsIt) {
+    // A 3 x 4 picture copied flipped into the view rect (5, 2, 8, 6), whole
+    // and in horizontal and vertical strips with their offsets in the view:
+    // each strip equals the whole copy inside the strip and leaves the rest.
+    COffscreenContext src(nullptr, 3, 4, kBlack, true);
+    paintRamp(src);
+    const CRect view(5, 2, 8, 6);
+    const CColor untouched{200, 200, 200, 255};
+    COffscreenContext whole(nullptr, 12, 12, untouched, true);
+    src.copyFrom(&whole, view, CPoint(0, 0), view.top + view.bottom);
+    EXPECT_EQ((CColor{1, 31, 0, 255}), whole.getPixel(5, 2));  // the picture's last row on top
+    const CRect strips[] = {CRect(5, 2, 8, 3), CRect(5, 5, 8, 6), CRect(5, 3, 8, 5), CRect(6, 2, 7, 6)};
+    for (const CRect& strip : strips) {
+        COffscreenContext part(nullptr, 12, 12, untouched, true);
+        src.copyFrom(&part, strip, CPoint(strip.left - view.left, strip.top - view.top), view.top + view.bottom);
+        for (CCoord y = 0; y < 12; ++y) {
+            for (CCoord x = 0; x < 12; ++x) {
+                const bool inside = x >= strip.left && x < strip.right && y >= strip.top && y < strip.bottom;
+                EXPECT_EQ(inside ? whole.getPixel(x, y) : untouched, part.getPixel(x, y))
+                    << strip.top << "-" << strip.bottom << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -206,6 +206,35 @@ struct WindowFixture {
     std::string id;
 };
 
+// Without a display the one line says whether none is set or which one
+// failed (no server needed).
+TEST(X11Window, AMissingDisplaySaysWhy) {
+    const char* set = std::getenv("DISPLAY");
+    const std::string saved = set ? set : "";
+    const struct {
+        const char* display;  // null: unset
+        const char* says;
+    } cases[] = {
+        {nullptr, "no X display: DISPLAY is not set"},
+        {"", "no X display: DISPLAY is not set"},
+        {":31999", "cannot open the X display ':31999'"},
+    };
+    for (const auto& c : cases) {
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        X11Window window;
+        std::string error;
+        EXPECT_FALSE(window.openDisplay(&error));
+        EXPECT_EQ(c.says, error);
+    }
+    if (set)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 TEST(X11Window, XdotoolInputReachesTheFrameWithTheMappedBitsAndCodes) {
     NEED_XVFB();
     WindowFixture f;

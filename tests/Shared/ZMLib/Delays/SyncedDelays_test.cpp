@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,43 @@ TEST(ZMDelay16, NewValueReachedAtTheEndOfTheNextPeriod) {
     EXPECT_NEAR(0.5f * (from + 4.0f * kSpb), r.m.state[ZMDelay16::kLeftDelay], 0.5f);
     r.m.blockprocess(rest.left.data(), rest.right.data(), 16);
     EXPECT_NEAR(4.0f * kSpb, r.m.state[ZMDelay16::kLeftDelay], 0.5f);
+}
+
+// The longest delay (16 sixteenths) through a tempo rise, the change coming
+// in the middle of a control period: the delays in force move to the new
+// four beats at once, so no read falls before the line (the delays stay
+// within it for the rest of the period), and an echo comes at the new time.
+TEST(ZMDelay16, LongestDelayFollowsATempoRise) {
+    for (const auto& [from, to] : {std::pair{45.0, 120.0}, std::pair{60.0, 90.0}, std::pair{45.0, 499.99}}) {
+        Rig<ZMDelay16> r(44100.0f, from);
+        r.driver.setParameter(0, 1.0f);
+        r.driver.setParameter(1, 1.0f);
+        r.driver.setParameter(2, 0.0f);
+        r.m.setdrywet(1.0f);
+        r.run(StereoBuffer(4096 + 10));
+        r.tempo(to);
+        ASSERT_EQ(to, r.ctx.info.tempo);
+        const float length = static_cast<float>(r.m.bufferLength);
+        for (int lane : {ZMDelay16::kLeftDelay, ZMDelay16::kRightDelay}) {
+            const float end = r.m.state[lane] + r.m.steps[lane] * static_cast<float>(r.m.periodLeft);
+            ASSERT_LE(std::max(r.m.state[lane], end), length) << from << " to " << to;
+        }
+        const double beats4 = 4.0 * r.ctx.info.samplesPerBeat;
+        StereoBuffer in(static_cast<std::size_t>(beats4) + 100);
+        in.left[0] = 0.5f;
+        const StereoBuffer out = r.run(in);
+        EXPECT_TRUE(testsupport::allFinite(out));
+        // A whole delay of D samples echoes after D - 1 (see above); a
+        // fractional one splits the echo over the next two samples.
+        const long at = static_cast<long>(std::floor(beats4)) - 1;
+        double sum = 0.0;
+        for (long i = at; i <= at + 2; ++i)
+            sum += out.left[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(ZMKernels::sat(0.5f), sum, 1e-6) << from << " to " << to;
+        EXPECT_LT(testsupport::peak(std::span<const float>(out.left).subspan(1, static_cast<std::size_t>(at - 1))),
+                  1e-9)
+            << from << " to " << to;
+    }
 }
 
 // ---------------------------------------------------------------- echo only
@@ -642,12 +680,12 @@ TEST(SyncedDelays, EchoesAtTheirTimeWithTheLoopGain) {
     }
 }
 
-// Tempo steps with echoes in the lines (60 -> 120, 45 -> 500 -> 45 BPM):
+// Tempo steps with echoes in the lines (60 -> 120, 45 -> 499.99 -> 45 BPM):
 // every read stays inside the lines and the output stays finite.
 TEST(SyncedDelays, TempoStepsWithEchoes) {
     for (const EchoCase& c : echoCases()) {
         for (const std::vector<double>& steps :
-             {std::vector<double>{60.0, 120.0}, std::vector<double>{45.0, 500.0, 45.0}}) {
+             {std::vector<double>{60.0, 120.0}, std::vector<double>{45.0, testsupport::kFastestTempo, 45.0}}) {
             EffectContext ctx(44100.0f, steps.front());
             std::unique_ptr<ZMEffect> m = c.make(ctx.info);
             m->setParameter(0, 0.0f);
@@ -656,6 +694,7 @@ TEST(SyncedDelays, TempoStepsWithEchoes) {
             driver.start(1e9);
             for (double bpm : steps) {
                 ctx.info.setTempo(bpm);
+                ASSERT_EQ(bpm, ctx.info.tempo);
                 ctx.tempoClients.informClientsBPM();
                 const StereoBuffer out = play(driver, testsupport::makeNoise(30000, 15), 100);
                 EXPECT_TRUE(testsupport::allFinite(out)) << c.name << " at " << bpm;

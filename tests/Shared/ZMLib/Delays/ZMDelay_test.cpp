@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,21 @@ struct EchoDelay {
     ZMDelay delay;
     EffectDriver driver{delay, EffectCallForm::Block};
 };
+
+// The lowest frequency at which the response whose impulse response is ir
+// reaches -3 dB of unit gain (found by halving the interval between 10 Hz and
+// 20 kHz); 0 when it passes 10 Hz already.
+double cornerHz(std::span<const float> ir) {
+    const double threshold = std::sqrt(0.5);
+    double low = 10.0, high = 20000.0;
+    if (testsupport::responseMagnitude(ir, low, 44100.0) >= threshold)
+        return 0.0;
+    for (int step = 0; step < 30; ++step) {
+        const double mid = std::sqrt(low * high);
+        (testsupport::responseMagnitude(ir, mid, 44100.0) >= threshold ? high : low) = mid;
+    }
+    return high;
+}
 
 // Distance from the read position back to the write index.
 float distance(const ZMDelaySteering& s, unsigned length) {
@@ -181,6 +199,83 @@ TEST(ZMDelay, NoteModeRingsAtTheNote) {
     }
 }
 
+// The echo's high-pass has the coefficient Cutoff^4: its frequency
+// fs / pi x asin(c / 2) is 439 Hz at Cutoff 0.5 and 7350 Hz at 1, and with the
+// damping 0.89 the echo is 3 dB down at about three quarters of it. Cutoff 0
+// passes the echo whole. Both reference delays share the filter.
+TEST(ZMDelay, EchoHighPassCornerFollowsTheFourthPowerOfCutoff) {
+    struct Module {
+        const char* name;
+        std::function<std::unique_ptr<ZMEffect>(ZMSystemInfo&)> make;
+    };
+    const Module modules[] = {
+        {"Delay",
+         [](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+             auto d = std::make_unique<ZMDelay>(1, info);
+             d->setAttribute(-1, 0);
+             d->setParameter(0, 0.0f);  // 128 samples
+             return d;
+         }},
+        {"TonalDelay",
+         [](ZMSystemInfo& info) -> std::unique_ptr<ZMEffect> {
+             auto d = std::make_unique<ZMTonalDelay>(1, info);
+             d->setAttribute(-1, 0);
+             d->setParameter(0, 0.5f);
+             d->setParameter(4, 0.0f);  // the echo alone
+             return d;
+         }},
+    };
+    struct Row {
+        float cutoff;
+        double corner;  // Hz, 0: none
+    };
+    for (const Module& m : modules) {
+        for (const Row& row : {Row{0.0f, 0.0}, Row{0.5f, 331.0}, Row{1.0f, 5815.0}}) {
+            EffectContext ctx;
+            std::unique_ptr<ZMEffect> delay = m.make(ctx.info);
+            delay->setdrywet(1.0f);
+            EffectDriver driver(*delay, EffectCallForm::Block);
+            driver.setParameter(1, 0.0f);
+            driver.setParameter(3, row.cutoff);
+            driver.start(1e6);
+            StereoBuffer silence(256);
+            driver.processBuffer(silence, 64);
+            // A small impulse: the tonal delay's soft clip stays linear.
+            StereoBuffer ir = testsupport::makeImpulse(16384, 0, 0.01f);
+            driver.processBuffer(ir, 64);
+            for (float& v : ir.left)
+                v *= 100.0f;
+            const double corner = cornerHz(ir.left);
+            if (row.corner == 0.0) {
+                EXPECT_EQ(0.0, corner) << m.name;
+            } else {
+                EXPECT_NEAR(row.corner, corner, 0.02 * row.corner) << m.name << " at Cutoff " << row.cutoff;
+            }
+        }
+    }
+}
+
+// The wet-only form plays the echoes without the filters: each echo is the
+// one before times the feedback (Feedback x 0.98).
+TEST(ZMDelay, WetOnlyEchoesDecayByTheFeedback) {
+    EffectContext ctx;
+    ZMDelay delay(1, ctx.info);
+    delay.setAttribute(-1, 0);
+    EffectDriver driver(delay, EffectCallForm::Wet);
+    driver.setParameter(0, 0.0f);  // 128 samples
+    driver.setParameter(1, 0.5f);
+    driver.setParameter(3, 1.0f);
+    driver.start(1e6);
+    StereoBuffer in = testsupport::makeImpulse(128 * 6, 0, 1.0f);
+    driver.processBuffer(in, 64);
+    float echo = 1.0f;
+    for (std::size_t n = 1; n < 6; ++n) {
+        EXPECT_FLOAT_EQ(echo, in.left[128 * n]) << "echo " << n;
+        EXPECT_EQ(0.0f, in.left[128 * n - 1]) << "echo " << n;
+        echo *= 0.49f;
+    }
+}
+
 TEST(ZMDelay, WidthKeepsMixesOrSwapsTheEchoes) {
     struct Case {
         float width, left, right;
@@ -207,9 +302,10 @@ TEST(ZMDelay, TempoChangesClearGrowingLines) {
         double bpm;
         bool cleared;
     };
-    for (const Step& s :
-         {Step{140.0, true}, Step{100.0, true}, Step{130.0, false}, Step{45.0, true}, Step{500.0, false}}) {
+    for (const Step& s : {Step{140.0, true}, Step{100.0, true}, Step{130.0, false}, Step{45.0, true},
+                          Step{testsupport::kFastestTempo, false}}) {
         d.ctx.info.setTempo(s.bpm);
+        ASSERT_EQ(s.bpm, d.ctx.info.tempo);
         d.ctx.tempoClients.informClientsBPM();
         EXPECT_EQ(static_cast<unsigned>(std::floor(d.ctx.info.samplesPerBeat * 4.0)), d.delay.bufferLength) << s.bpm;
         EXPECT_LT(d.delay.steer.writeIndex, static_cast<int>(d.delay.bufferLength)) << s.bpm;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-// Blocks, ticks, parameters, mix and tempo changes 45 -> 500 -> 45 BPM
+// Blocks, ticks, parameters, mix and tempo changes 45 -> 499.99 -> 45 BPM
 // allocate nothing.
 TEST(LibraryDistortionAlloc, PlayingAndTempoChangesAllocateNothing) {
     for (const testsupport::LibraryModule& m : libraryDistortion())

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-// Blocks, ticks, parameters, attributes, mix and tempo changes 45 -> 500 ->
+// Blocks, ticks, parameters, attributes, mix and tempo changes 45 -> 499.99 ->
 // 45 BPM allocate nothing.
 TEST(LibraryDynamicsAlloc, PlayingAndTempoChangesAllocateNothing) {
     for (const testsupport::LibraryModule& m : libraryDynamics())

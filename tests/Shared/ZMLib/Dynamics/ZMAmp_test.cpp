@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -98,4 +99,48 @@ TEST(ZMAmp, GateFollowsItsLevelSource) {
     m.setParameter(2, 0.2f);
     m.setParameter(2, 0.2f);
     EXPECT_EQ(1, m.gateOpen);
+}
+
+// A level that reaches the threshold at every fourth gate update and falls
+// below it in between (the follower, 0.811516 of the way back per update,
+// peaks at 1/0.9 of the threshold) opens the gate and keeps it open: each
+// update at the threshold arms the four-update hold again, so the gate does
+// not chatter. After the last peak it stays open four updates more and
+// closes at the fifth. Heard on a steady input, one update per period.
+TEST(ZMAmp, GateHoldsThroughALevelHoveringAtTheThreshold) {
+    EffectContext ctx;
+    float level = 0.0f;
+    ZMAmp m(1, level, ctx.info);
+    m.setdrywet(1.0f);
+    const float gate = 0.5f;
+    const double threshold = 0.8 * gate * gate;
+    const double decay = 0.811516;
+    const double peakFollower = threshold / 0.9;
+    const float pulse = static_cast<float>(peakFollower * (1.0 - std::pow(decay, 4.0)) / (1.0 - decay) / 0.010526338);
+    const int firstPulse = 120, lastPulse = 160, updates = 200;
+    const int hold = 4;  // gate updates
+    std::vector<int> open;
+    for (int u = 0; u < updates; ++u) {
+        level = u >= firstPulse && u <= lastPulse && (u - firstPulse) % 4 == 0 ? pulse : 0.0f;
+        m.setParameter(0, 1.0f);
+        m.setParameter(1, 0.5f);
+        m.setParameter(2, gate);
+        m.clock();
+        float l[32], r[32];
+        std::fill(l, l + 32, 1.0f);
+        std::fill(r, r + 32, 1.0f);
+        m.blockprocess(l, r, 32);
+        ASSERT_TRUE(l[31] > 1.0f || l[31] < 1e-3f) << u << ": " << l[31];
+        open.push_back(l[31] > 1.0f);
+    }
+    int opened = -1;
+    for (int u = firstPulse; u <= lastPulse && opened < 0; ++u)
+        if (open[static_cast<std::size_t>(u)])
+            opened = u;
+    ASSERT_GE(opened, firstPulse);
+    EXPECT_EQ(0, (opened - firstPulse) % 4) << "opens at a peak";
+    for (int u = opened; u <= lastPulse + hold; ++u)
+        EXPECT_TRUE(open[static_cast<std::size_t>(u)]) << "closed at update " << u;
+    for (int u = lastPulse + hold + 1; u < updates; ++u)
+        EXPECT_FALSE(open[static_cast<std::size_t>(u)]) << "open at update " << u;
 }

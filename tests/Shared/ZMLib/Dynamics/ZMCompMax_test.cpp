@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/Dynamics/ZMCompMax.h"
 
 #include "tests/support/EffectContext.h"
+#include "tests/support/EffectDriver.h"
 #include "tests/support/EffectSignals.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,57 @@ TEST(ZMCompMax, BlendsAndMaximiserInput) {
                     m->clock();
             }
         }
+    }
+}
+
+// The compressor's detector as heard, on a DC step of both channels (sum 1,
+// 0 dBFS) and back down to a quiet level (sum 0.01) at comp 1, compressor
+// alone: the gain settles at -8.649 dB (20 dB above the -20 dBFS threshold,
+// slope -0.8649, make-up 8.649 dB). Attack: the peak is taken at once and
+// smoothed by the corner attribute 0 picks; the smoothing output y follows
+// y(n) = a (p(n) + p(n - 1)) + b y(n - 2), so its distance to the step falls
+// by b = (1 - t) / (1 + t) every two samples, and the gain comes within
+// 1 dB of -8.649 dB (y above 0.8754) after 2 ln(0.1246) / ln b samples.
+// Release: the peak falls linearly to 0 over "rel" (1/4, one beat, 22050
+// samples at 120 BPM), so half-way the gain is 8.649 - 0.8649 x 13.98 =
+// -3.44 dB, and from 0.9 of it (the peak at -20 dBFS) the make-up alone.
+TEST(ZMCompMax, DetectorAttackAndReleaseAsHeard) {
+    struct Case {
+        int corner;  // attribute 0
+        double hz;
+    };
+    for (const Case c : {Case{0, 1000.0}, Case{1, 100.0}, Case{3, 10.0}}) {
+        EffectContext ctx;
+        auto m = makeCompMax(ctx);
+        m->setAttribute(0, c.corner);
+        m->setdrywet(1.0f);
+        testsupport::EffectDriver driver(*m, testsupport::EffectCallForm::Block);
+        driver.setParameter(0, 1.0f);  // comp
+        driver.setParameter(1, 0.5f);  // rel: 1/4
+        driver.setParameter(2, 0.0f);  // mx: the compressor alone
+        driver.start(1e7);
+        const std::size_t step = 8192, fall = step + 22050, end = fall + 30000;
+        testsupport::StereoBuffer b(end);
+        for (std::size_t i = step; i < end; ++i)
+            b.left[i] = b.right[i] = i < fall ? 0.5f : 0.005f;
+        const testsupport::StereoBuffer in = b;
+        driver.processBuffer(b, 64);
+        auto gainDb = [&](std::size_t i) { return db(b.left[i] / in.left[i]); };
+
+        const double w = 3.14159 * c.hz / 44100.0;
+        const double t = w + w * w * w * 0.333333 + std::pow(w, 5.0) * 1.333333;
+        const double attack = 2.0 * std::log(0.1246) / std::log((1.0 - t) / (1.0 + t));
+        std::size_t within = step;
+        while (within < fall && std::fabs(gainDb(within) + 8.649) > 1.0)
+            ++within;
+        EXPECT_NEAR(attack, static_cast<double>(within - step), 0.05 * attack + 2.0) << c.hz << " Hz";
+        EXPECT_NEAR(-8.649, gainDb(fall - 1), 0.01) << c.hz << " Hz";
+
+        if (c.hz < 50.0)
+            continue;  // the slow corner lags the release by a fair part of it
+        EXPECT_NEAR(-3.44, gainDb(fall + 11025), 0.3) << c.hz << " Hz";
+        EXPECT_LT(gainDb(fall + 18742), 8.649 - 2.0) << c.hz << " Hz";    // 0.85 of the release
+        EXPECT_NEAR(8.649, gainDb(fall + 20500), 0.05) << c.hz << " Hz";  // 0.93 of it
     }
 }
 

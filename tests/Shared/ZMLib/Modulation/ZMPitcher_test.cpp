@@ -21,57 +21,63 @@ void play(ZMEffect& m, StereoBuffer& b) {
 }
 }  // namespace
 
-// Pitch 0.5 holds the window: tap A alone plays the input 511 samples late.
-TEST(ZMPitcher, CentrePitchDelaysBy511Samples) {
-    EffectContext ctx;
-    ZMPitcher p(1, ctx.info);
-    p.setParameter(0, 0.5f);
-    p.setdrywet(1.0f);
-    // The ring wraps once per 1025 samples; the impulse and its echo fall
-    // between two wraps.
-    StereoBuffer b = testsupport::makeImpulse(2048, 600);
-    play(p, b);
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        const float want = i == 600 + 511 ? 1.0f : 0.0f;
-        ASSERT_NEAR(want, b.left[i], 1e-6) << i;
-        ASSERT_NEAR(want, b.right[i], 1e-6) << i;
+// Pitch 0.5 holds the window: tap A alone plays the input exactly a window
+// (100 ms) late, wherever the impulse falls in the ring (before, the ring's
+// period and its read mask disagreed and most positions came back one
+// sample later than others), also after the owner's rate change.
+TEST(ZMPitcher, CentrePitchDelaysEveryPositionByTheWindow) {
+    struct Case {
+        float built, played;
+    };
+    for (const Case c :
+         {Case{44100.0f, 44100.0f}, Case{48000.0f, 48000.0f}, Case{44100.0f, 96000.0f}, Case{96000.0f, 22050.0f}}) {
+        EffectContext ctx(c.built);
+        ZMPitcher p(1, ctx.info);
+        if (c.played != c.built) {
+            ctx.info.setSampleRate(c.played);
+            p.onSRATEChange();
+        }
+        p.setParameter(0, 0.5f);
+        p.setdrywet(1.0f);
+        const std::size_t window = static_cast<std::size_t>(std::lround(0.1 * c.played));
+        const std::size_t length = 3 * static_cast<std::size_t>(p.ringMask + 1);
+        StereoBuffer b(length);
+        for (std::size_t i = 1; i + window < length; i += window + 7)
+            b.left[i] = b.right[i] = 1.0f;
+        const StereoBuffer in = b;
+        play(p, b);
+        for (std::size_t i = 0; i < length; ++i) {
+            const float want = i >= window ? in.left[i - window] : 0.0f;
+            ASSERT_EQ(want, b.left[i]) << c.built << " -> " << c.played << " at " << i;
+            ASSERT_EQ(want, b.right[i]) << c.built << " -> " << c.played << " at " << i;
+        }
     }
 }
 
-// Pitch 1 plays the input at twice its rate (a 500 Hz sine at 1000 Hz),
-// Pitch 0 at half (250 Hz). Fed the sample index, tap A's read follows from
-// the output and the crossfade weights (tap B reads the window before it):
-// its step per sample is the playback rate.
-TEST(ZMPitcher, PitchScalesThePlaybackRate) {
+// Pitch 1 plays the input an octave up, Pitch 0 an octave down: a 500 Hz
+// sine comes back at 1000 and 250 Hz, within 1 % (before: 1016.8 and
+// 241.6 Hz), and so does 523.25 Hz, of which the window holds no whole
+// number of periods.
+TEST(ZMPitcher, PitchShiftsSinesByAnOctave) {
     struct Case {
         float pitch;
-        double rate;
+        double in, out;
     };
-    for (const Case c : {Case{1.0f, 2.0}, Case{0.0f, 0.5}}) {
+    for (const Case c : {Case{1.0f, 500.0, 1000.0}, Case{0.0f, 500.0, 250.0}, Case{1.0f, 523.25, 1046.5},
+                         Case{0.0f, 523.25, 261.625}}) {
         EffectContext ctx;
         ZMPitcher p(1, ctx.info);
         p.setParameter(0, c.pitch);
         p.setdrywet(1.0f);
-        std::vector<double> steps;
-        double previous = 0.0;
-        for (int n = 0; n < 6000; ++n) {
-            float l = static_cast<float>(n);
-            float r = l;
-            p.blockprocess(&l, &r, 1);
-            float wA = 0.0f;
-            float wB = 0.0f;
-            ZMPitcher::weights(p.phase, wA, wB);
-            const double readA = (static_cast<double>(l) + 512.0 * wB) / (wA + wB);
-            if (n > 2100)
-                steps.push_back(readA - previous);
-            previous = readA;
-        }
-        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-        EXPECT_NEAR(c.rate, steps[steps.size() / 2], c.rate * 0.02) << c.pitch;
+        StereoBuffer b = testsupport::makeSine(3 * 44100, c.in, 44100.0, 0.5f);
+        play(p, b);
+        const double heard = testsupport::dominantFrequency(testsupport::tail(b.left, 2 * 44100), 44100.0);
+        EXPECT_NEAR(c.out, heard, 0.01 * c.out) << "Pitch " << c.pitch << " from " << c.in << " Hz";
     }
 }
 
-// A negative speed moves the phase down and wraps it from 0 to just below 512.
+// A negative speed moves the phase down and wraps it from 0 to just below
+// the window.
 TEST(ZMPitcher, NegativeSpeedWrapsBelowTheWindow) {
     EffectContext ctx;
     ZMPitcher p(1, ctx.info);
@@ -80,15 +86,15 @@ TEST(ZMPitcher, NegativeSpeedWrapsBelowTheWindow) {
     float l = 0.0f;
     float r = 0.0f;
     p.blockprocess(&l, &r, 1);
-    EXPECT_FLOAT_EQ(511.5f, p.phase);
+    EXPECT_FLOAT_EQ(static_cast<float>(p.window) - 0.5f, p.phase);
 }
 
 // The crossfade keeps constant power over the whole window.
 TEST(ZMPitcher, CrossfadeKeepsConstantPower) {
-    for (float phase = 0.0f; phase < 512.0f; phase += 0.37f) {
+    for (float phase = 0.0f; phase < 4410.0f; phase += 3.7f) {
         float a = 0.0f;
         float b = 0.0f;
-        ZMPitcher::weights(phase, a, b);
+        ZMPitcher::weights(phase, 1.0f / 4410.0f, a, b);
         ASSERT_NEAR(1.0, static_cast<double>(a) * a + static_cast<double>(b) * b, 1e-6) << phase;
     }
 }

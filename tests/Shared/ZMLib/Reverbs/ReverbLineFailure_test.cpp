@@ -1,6 +1,11 @@
 #include "Shared/ZMLib/Reverbs/RevHalvardEco.h"
 #include "Shared/ZMLib/Reverbs/ZMCorpus.h"
+#include "Shared/ZMLib/Reverbs/ZMDrumverb.h"
+#include "Shared/ZMLib/Reverbs/ZMIvrelVerb.h"
+#include "Shared/ZMLib/Reverbs/ZMOctaverb.h"
 #include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
+#include "Shared/ZMLib/Reverbs/ZMRoomVerb.h"
+#include "Shared/ZMLib/Reverbs/ZMSpringReverb.h"
 #include "Shared/ZMLib/Reverbs/ZMSpringTime.h"
 #include "Shared/ZMLib/Reverbs/ZMWhiteVerb.h"
 #include "tests/support/EffectContext.h"
@@ -30,6 +35,11 @@ TEST(ReverbLines, LinesThatCannotBeHadLeaveBlocksUntouched) {
         {"ReverbHQShot",
          [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new RevHalvardEcoShot(1, i, nullptr)); }},
         {"WhiteVerb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMWhiteVerb(1, i, nullptr)); }},
+        {"Octaverb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMOctaverb(1, i, nullptr)); }},
+        {"SpringReverb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMSpringReverb(1, i, nullptr)); }},
+        {"TankVerb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMIvrelVerb(1, i, nullptr)); }},
+        {"RoomVerb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMRoomVerb(1, i, nullptr)); }},
+        {"Drumverb", [](ZMSystemInfo& i) { return std::unique_ptr<ZMEffect>(new ZMDrumverb(1, i, nullptr)); }},
     };
     for (const Case& c : cases) {
         testsupport::EffectContext ctx;
@@ -48,9 +58,11 @@ TEST(ReverbLines, LinesThatCannotBeHadLeaveBlocksUntouched) {
         ctx.info.sampleRateFactor = 1.0f;
         r->onSRATEChange();
         EXPECT_EQ(0, r->playState) << c.name;
+        // Control ticks at the new rate, each before its period (as the
+        // effect run plays a module).
         for (int t = 0; t < 40; ++t) {
-            r->blockprocess(buf.left.data(), buf.right.data(), 32);
             r->clock();
+            r->blockprocess(buf.left.data(), buf.right.data(), 32);
         }
         buf = in;
         r->blockprocess(buf.left.data(), buf.right.data(), 256);

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the reverb tests: play a buffer through a module as its
-// owner does (clock every control period), and check a sine-law mix as
+// owner does (clock every control period), take its impulse response, and
+// check a sine-law mix as
 // heard, from three modules that differ only in their mix.
 #include "Shared/ZMLib/Effects/ZMEffect.h"
 #include "tests/support/EffectContext.h"
@@ -21,6 +22,18 @@ inline void play(ZMEffect& e, StereoBuffer& b) {
     testsupport::EffectDriver driver(e, testsupport::EffectCallForm::Block);
     driver.start(static_cast<double>(b.size()));
     driver.processBuffer(b, 64);
+}
+
+// The impulse response (length samples) of a module played as its owner
+// plays it, after settle samples of silence in which its glides land.
+inline StereoBuffer impulseResponse(ZMEffect& e, std::size_t length, std::size_t settle = 4096) {
+    testsupport::EffectDriver driver(e, testsupport::EffectCallForm::Block);
+    driver.start(1e7);
+    StereoBuffer quiet(settle);
+    driver.processBuffer(quiet, 256);
+    StereoBuffer ir = testsupport::makeImpulse(length);
+    driver.processBuffer(ir, 256);
+    return ir;
 }
 
 // The output at mix x is dry x in + wet x (the output at full wet), from

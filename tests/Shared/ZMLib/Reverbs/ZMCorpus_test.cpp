@@ -1,4 +1,5 @@
 #include "Shared/ZMLib/Reverbs/ZMCorpus.h"
+#include "tests/Shared/ZMLib/Reverbs/ReverbPlay.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
@@ -41,14 +42,14 @@ TEST(ZMCorpus, TuningAtTheEndsOfTheRanges) {
          {28.0f, 47.5f, 67.0f, 86.5f},
          {41.203f, 127.09f, 392.00f, 1209.08f},
          {80.0f, 246.75f, 761.09f, 2347.5f},
-         {0.92447f, 0.97486f, 0.99178f, 0.99733f},
+         {0.95951f, 0.98669f, 0.99567f, 0.99859f},
          {140.0f, 40.56f, 11.48f, 8.0f},
          0.2f},
         {0.0f,
          {93.0f, 93.75f, 94.5f, 95.25f},
          {1760.0f, 0, 0, 2004.0f},
          {0, 0, 0, 0},
-         {0.5335f, 0.5479f, 0.5621f, 0.5760f},
+         {0.71843f, 0.72858f, 0.73845f, 0.74801f},
          {21.2f, 20.2f, 19.2f, 18.2f},
          0.1f},
     };
@@ -182,23 +183,44 @@ TEST(ZMCorpus, DispersionFrequencyIsContinuousWhereItsExponentPassesZero) {
     EXPECT_GE(crossings, 1);
 }
 
-// Heard: the impulse response rings and dies away, longer with a longer
-// tail.
-TEST(ZMCorpus, TailLengthensTheRing) {
-    double t30[2];
-    for (int t = 0; t < 2; ++t) {
+// Heard: the impulse response rings and dies away within the decay the
+// tail asks, 43.98 x tail ratio / lowest frequency: 2.13 s with every
+// parameter at 1 (lowest note 28, 41.2 Hz); tail 0 (ratio 0.25) rings far
+// shorter. Before, the lanes' coupling took most of the level on every
+// pass: 0.11 s at tail 1, hardly longer than at tail 0.
+TEST(ZMCorpus, TailSetsTheHeardDecay) {
+    auto t60 = [](float tail) {
         EffectContext ctx;
         auto r = make(ctx);
-        r->setParameter(1, static_cast<float>(t));
+        r->setParameter(1, tail);
+        const StereoBuffer ir = reverbtest::impulseResponse(*r, 6 * 44100);
+        EXPECT_TRUE(testsupport::allFinite(ir));
+        return testsupport::t30Seconds(ir, 44100.0);
+    };
+    const double lowest = 8.17579937 * std::pow(1.05946302, 28.0);
+    const double stated = 43.98 * 2.0 / lowest;
+    const double longest = t60(1.0f);
+    EXPECT_NEAR(stated, longest, 0.2 * stated);
+    const double shortest = t60(0.0f);
+    EXPECT_GT(shortest, 0.0);
+    EXPECT_LT(shortest, 0.25 * longest) << shortest << " " << longest;
+}
+
+// Tail sets how long the ring lasts, not how loud a steady sound comes
+// back: full-scale noise gives the same level within 3 dB at every tail.
+TEST(ZMCorpus, TailKeepsTheLevelOfASteadySound) {
+    double level[3];
+    const float tails[3] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        EffectContext ctx;
+        auto r = make(ctx);
+        r->setParameter(1, tails[i]);
         testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
-        driver.start(1e6);
-        StereoBuffer quiet(4096);
-        driver.processBuffer(quiet, 256);
-        StereoBuffer ir = testsupport::makeImpulse(44100);
-        driver.processBuffer(ir, 256);
-        ASSERT_TRUE(testsupport::allFinite(ir));
-        t30[t] = testsupport::t30Seconds(ir, 44100.0);
+        driver.start(1e7);
+        StereoBuffer noise = testsupport::makeNoise(3 * 44100, 5, 1.0f);
+        driver.processBuffer(noise, 256);
+        level[i] = testsupport::rms(testsupport::tail(noise.left, 44100));
     }
-    EXPECT_GT(t30[0], 0.0);
-    EXPECT_GT(t30[1], 1.2 * t30[0]) << t30[0] << " " << t30[1];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(0.0, testsupport::toDb(level[i] / level[2]), 3.0) << "tail " << tails[i];
 }

@@ -1,4 +1,5 @@
 #include "Shared/ZMLib/Reverbs/ZMPianoverb.h"
+#include "tests/Shared/ZMLib/Reverbs/ReverbPlay.h"
 #include "tests/support/EffectContext.h"
 #include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
@@ -97,37 +98,104 @@ TEST(ZMPianoverb, ResoSetsTheBandWidth) {
     EXPECT_EQ(0.0f, r->bandMix);
 }
 
-// Reso 1 lifts a tone at the Color frequency by resoRatio^2 (+17.93 dB)
-// against Reso 0; at a low rate Color 1 (11840 Hz) is held to 0.45 x the
-// rate, where the band still sits and lifts.
-TEST(ZMPianoverb, ColorBoostIsHeardAndStaysBelowHalfTheRate) {
+namespace {
+
+// The wet level of a steady sine at hz (tail 0, so the ring settles fast).
+double wetLevel(float rate, float color, float reso, double hz) {
+    EffectContext ctx(rate);
+    auto r = make(ctx);
+    r->setParameter(1, 0.0f);
+    r->setParameter(2, color);
+    r->setParameter(3, reso);
+    r->setdrywet(1.0f);
+    testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
+    driver.start(1e6);
+    StereoBuffer buf = testsupport::makeSine(static_cast<std::size_t>(rate * 2.0f), hz, rate, 0.25f);
+    driver.processBuffer(buf, 256);
+    EXPECT_TRUE(testsupport::allFinite(buf));
+    return testsupport::sineAmplitude(testsupport::tail(buf.left, static_cast<std::size_t>(rate / 2)), hz, rate);
+}
+
+}  // namespace
+
+// The input band as heard, against Reso 0 (no boost) at the same tone:
+// Color puts its centre at note 66 x + 60 (261.6 Hz at 0, 304.6 Hz at the
+// default, 1760 Hz at 0.5) and Reso lifts it there by 1.059^(36 y)
+// (+10.75 dB at the default, +17.93 dB at 1). At a low rate Color 1
+// (11840 Hz) is held to 0.45 x the rate, where the band still sits and
+// lifts.
+TEST(ZMPianoverb, ColorAndResoSetTheHeardBoost) {
     struct Case {
-        float rate, color, hz;
+        float rate, color, reso;
+        double hz, boostDb, tolerance;
     };
-    for (const Case c : {Case{44100.0f, 0.0398f, 304.6f}, Case{16000.0f, 1.0f, 7200.0f}}) {
-        double level[2];
-        for (int i = 0; i < 2; ++i) {
-            EffectContext ctx(c.rate);
-            auto r = make(ctx);
-            r->setParameter(1, 0.0f);
-            r->setParameter(2, c.color);
-            r->setParameter(3, static_cast<float>(i));
-            r->setdrywet(1.0f);
-            if (c.rate < 20000.0f) {
-                EXPECT_NEAR(c.hz, r->colorFrequency, 0.01f);
-                EXPECT_GT(r->bandK, 0.0f);
-            }
-            testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
-            driver.start(1e6);
-            StereoBuffer buf =
-                testsupport::makeSine(static_cast<std::size_t>(c.rate * 2.0f), r->colorFrequency, c.rate, 0.25f);
-            driver.processBuffer(buf, 256);
-            EXPECT_TRUE(testsupport::allFinite(buf));
-            const std::span<const float> last = testsupport::tail(buf.left, static_cast<std::size_t>(c.rate / 2));
-            level[i] = testsupport::sineAmplitude(last, r->colorFrequency, c.rate);
-        }
-        EXPECT_NEAR(17.93, testsupport::toDb(level[1] / level[0]), 0.3) << c.rate;
+    const Case cases[] = {
+        {44100.0f, 0.0f, 1.0f, 261.63, 17.93, 0.3},   {44100.0f, 0.0398f, 0.5999f, 304.6, 10.75, 0.3},
+        {44100.0f, 0.0398f, 1.0f, 304.6, 17.93, 0.3}, {44100.0f, 0.5f, 1.0f, 1760.0, 17.93, 0.3},
+        {16000.0f, 1.0f, 1.0f, 7200.0, 17.93, 0.3},
+    };
+    auto boostDb = [](float rate, float color, float reso, double hz) {
+        return testsupport::toDb(wetLevel(rate, color, reso, hz) / wetLevel(rate, color, 0.0f, hz));
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.boostDb, boostDb(c.rate, c.color, c.reso, c.hz), c.tolerance)
+            << "Color " << c.color << " Reso " << c.reso << " at " << c.hz;
     }
+    // The band is symmetric about its centre: an octave above and an octave
+    // below lift alike, and at least 2 dB less than the centre.
+    const double above = boostDb(44100.0f, 0.0398f, 1.0f, 2.0 * 304.6);
+    const double below = boostDb(44100.0f, 0.0398f, 1.0f, 0.5 * 304.6);
+    EXPECT_LT(above, 17.93 - 2.0);
+    EXPECT_NEAR(above, below, 0.2);
+}
+
+// Size tunes the four lanes to notes n to n + 3, n = 76 (1 - x) + 8: the
+// strongest resonance heard (searched from three semitones below the lowest
+// lane to three above the highest) lies within half a semitone of the top
+// lane at every size (measured: the lanes' pans and coupling favour it).
+TEST(ZMPianoverb, SizeSetsTheHeardPitch) {
+    for (float size : {0.15f, 0.25f, 0.4899f, 0.6f}) {
+        EffectContext ctx;
+        auto r = make(ctx);
+        r->setParameter(0, size);
+        r->setParameter(1, 0.0f);
+        r->setParameter(3, 0.0f);
+        r->setdrywet(1.0f);
+        const StereoBuffer ir = reverbtest::impulseResponse(*r, 22050);
+        const double n = 76.0 * (1.0 - size) + 8.0;
+        double best = 0.0;
+        double bestNote = 0.0;
+        for (double note = n - 3.0; note < n + 6.0; note += 0.05) {
+            const double hz = 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+            const double m = testsupport::responseMagnitude(ir.left, hz, 44100.0)
+                             + testsupport::responseMagnitude(ir.right, hz, 44100.0);
+            if (m > best) {
+                best = m;
+                bestNote = note;
+            }
+        }
+        EXPECT_NEAR(n + 3.0, bestNote, 0.5) << "Size " << size;
+    }
+}
+
+// Tail sets the time of a 26 dB decay of the loops, 10^((48 x - 12) / 20) s:
+// 0.2512 s at 0 and 1 s at 0.25, that is 60 dB in 2.3 times that. At the
+// default Size the heard decay is about a tenth shorter (the loops' two-point
+// averages take the harmonics down faster), within 6 %.
+TEST(ZMPianoverb, TailSetsTheHeardDecay) {
+    double t60[2];
+    const float tails[2] = {0.0f, 0.25f};
+    for (int i = 0; i < 2; ++i) {
+        EffectContext ctx;
+        auto r = make(ctx);
+        r->setParameter(1, tails[i]);
+        r->setParameter(3, 0.0f);
+        r->setdrywet(1.0f);
+        t60[i] = testsupport::t30Seconds(reverbtest::impulseResponse(*r, 4 * 44100), 44100.0);
+        const double stated = std::pow(10.0, (48.0 * tails[i] - 12.0) / 20.0) * 60.0 / 26.06;
+        EXPECT_NEAR(0.9 * stated, t60[i], 0.06 * stated) << "Tail " << tails[i];
+    }
+    EXPECT_NEAR(std::pow(10.0, 12.0 / 20.0), t60[1] / t60[0], 0.4);
 }
 
 TEST(ZMPianoverb, MixFollowsOnlyThroughClock) {

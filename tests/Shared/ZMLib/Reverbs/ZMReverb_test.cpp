@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/Reverbs/ZMReverb.h"
 #include "Shared/ZMLib/Reverbs/ZMReverb2.h"
 #include "tests/support/EffectContext.h"
+#include "tests/support/EffectDriver.h"
 #include "tests/support/EffectMeasure.h"
 #include "tests/support/EffectSignals.h"
 
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -281,4 +283,38 @@ TEST(ZMReverb2, UnknownIndexPostsANotice) {
     EXPECT_EQ(1, ZMNoticeQueue::shared().drain(keepNotice));
     EXPECT_EQ("unknown parameter called in ZMBreverb", lastNotice);
     EXPECT_EQ(dry, r.dryGain);
+}
+
+// Silence after a run at Cutoff 0 falls back to 0 in both reverbs: a fresh
+// module at its default Cutoff, and one whose Cutoff went from 0.3 to 0
+// while it played (the high-passes keep no offset from the earlier corner).
+// Before, the wet filters took up 1e-10 per sample that nothing pulled back
+// and the output drifted off as DC (about 1.75e-3 an hour).
+TEST(CombReverbs, SilenceAtCutoffZeroFallsBackToZero) {
+    using Make = std::function<std::unique_ptr<ZMEffect>(ZMSystemInfo&)>;
+    const std::pair<const char*, Make> modules[] = {
+        {"Reverb", [](ZMSystemInfo& info) { return std::unique_ptr<ZMEffect>(new ZMReverb(1, info)); }},
+        {"Reverb2", [](ZMSystemInfo& info) { return std::unique_ptr<ZMEffect>(new ZMReverb2(1, info)); }},
+    };
+    for (const auto& [name, make] : modules) {
+        for (float earlier : {0.0f, 0.3f}) {
+            EffectContext ctx;
+            std::unique_ptr<ZMEffect> r = make(ctx.info);
+            r->setdrywet(0.6f);
+            testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
+            driver.setParameter(4, earlier);
+            driver.start(1e9);
+            StereoBuffer noise = testsupport::makeNoise(22050, 3, 0.5f);
+            driver.processBuffer(noise, 256);
+            driver.setParameter(4, 0.0f);
+            StereoBuffer silence(44100);
+            for (int second = 0; second < 30; ++second) {
+                std::fill(silence.left.begin(), silence.left.end(), 0.0f);
+                std::fill(silence.right.begin(), silence.right.end(), 0.0f);
+                driver.processBuffer(silence, 256);
+            }
+            const double last = std::max(testsupport::peak(silence.left), testsupport::peak(silence.right));
+            EXPECT_LT(last, 1e-7) << name << " after Cutoff " << earlier;
+        }
+    }
 }

@@ -131,3 +131,29 @@ TEST(ZMRoomVerb, RingsAndDecays) {
     EXPECT_GT(early, 1e-3);
     EXPECT_LT(testsupport::rms(testsupport::tail(ir.left, 8820)), 0.01 * early);
 }
+
+// A sample-rate change clears the combs and the plain and inner delays, so
+// the room's old tail stops at the change: what is heard of silence after
+// it is only the residue of the two outer all-pass rings (which keep their
+// contents), more than 20 dB below the tail the room plays without the
+// change (a change that skips the clearing keeps it within 4 dB).
+TEST(ZMRoomVerb, RateChangeStopsTheOldTail) {
+    double after[2];
+    for (int change = 0; change < 2; ++change) {
+        EffectContext ctx(48000.0f);
+        auto r = makeRoom(ctx);
+        r->setdrywet(1.0f);
+        StereoBuffer noise = testsupport::makeNoise(24000, 8, 0.5f);
+        play(*r, noise);
+        if (change) {
+            ctx.info.setSampleRate(44100.0f);  // the lines keep their memory
+            r->onSRATEChange();
+        }
+        StereoBuffer silence(8192);
+        play(*r, silence);
+        EXPECT_TRUE(testsupport::allFinite(silence));
+        after[change] = testsupport::rms(std::span<const float>(silence.left).subspan(2048));
+    }
+    EXPECT_GT(after[0], 1e-3);
+    EXPECT_LT(after[1], 0.1 * after[0]) << after[1] << " " << after[0];
+}

@@ -132,3 +132,28 @@ TEST(ZMWhiteVerb, LossAtItsLimitStillDecays) {
     EXPECT_LT(testsupport::peak(l.subspan(b.size() - 4410)), 1e-6);
     EXPECT_LT(testsupport::peak(rr.subspan(b.size() - 4410)), 1e-6);
 }
+
+// Tail scales the decay time by 2^((24 v - 12) / 12): 0.5 at 0, 1 at 0.5,
+// 2 at 1, so each half of its range doubles the heard decay. Without shelf
+// cut or loss (hicut and locut 0) the decay is the same at every frequency;
+// at the default Size and Tail 0.5 the lines lose 26 dB per 0.35 s of
+// passes, which with the all-passes and main delays of each pass is heard
+// as a 60 dB decay of about 2.2 s (measured).
+TEST(ZMWhiteVerb, TailSetsTheHeardDecay) {
+    double t60[3];
+    const float tails[3] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        EffectContext ctx;
+        auto r = makeWhite(ctx);
+        r->setParameter(1, tails[i]);
+        r->setParameter(2, 0.0f);
+        r->setParameter(3, 0.0f);
+        r->setdrywet(1.0f);
+        StereoBuffer ir = testsupport::makeImpulse(10 * 44100, 64);
+        play(*r, ir);
+        t60[i] = testsupport::t30Seconds(ir, 44100.0);
+    }
+    EXPECT_NEAR(2.0, t60[1] / t60[0], 0.3) << t60[0] << " " << t60[1];
+    EXPECT_NEAR(2.0, t60[2] / t60[1], 0.3) << t60[1] << " " << t60[2];
+    EXPECT_NEAR(2.2, t60[1], 0.2);
+}

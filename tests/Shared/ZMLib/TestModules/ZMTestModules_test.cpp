@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -94,6 +95,108 @@ TEST(TestModules, ScratchRecordsReplaysAndFadesBack) {
         m.blockprocessWet(l, r, 1);
         EXPECT_GE(m.readPosition, -0.5f) << outside;
         EXPECT_LT(m.readPosition, 3.0f) << outside;
+    }
+}
+
+namespace {
+
+// A recording that tells where it is read: sample i holds i x kSlope.
+constexpr float kSlope = 1e-5f;
+
+StereoBuffer ramp(std::size_t n) {
+    StereoBuffer b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b.left[i] = b.right[i] = static_cast<float>(i) * kSlope;
+    return b;
+}
+
+}  // namespace
+
+// With scale 0 the replay reads the recording at the shift, half speed at
+// 0.5: output sample c is the recording at c / 2 once the 40-sample fade-in
+// from the input is over; over the last 40 samples of the 16 steps it fades
+// back to the input (weights 1 - u and u, u = (c - (end - 40)) / 40) and
+// after them the input passes.
+TEST(TestModules, ScratchReplaysTheRecordingAndFadesBack) {
+    EffectContext ctx;
+    ScratchTest m(1, ctx.info, nullptr);
+    testsupport::EffectDriver driver(m, testsupport::EffectCallForm::Wet);
+    driver.setParameter(0, 0.5f);
+    driver.setParameter(1, 0.0f);
+    driver.start(1e6);
+    const std::size_t end = m.fadeEnd;
+    ASSERT_EQ(static_cast<std::size_t>(16.0 * ctx.info.samplesPerStep), end);
+    const StereoBuffer in = ramp(end + 256);
+    StereoBuffer b = in;
+    driver.processBuffer(b, 64);
+    for (std::size_t c = 0; c < b.size(); ++c) {
+        const float replay = 0.5f * static_cast<float>(c) * kSlope;
+        float want = replay;
+        if (c < 40) {
+            want = in.left[c] + (replay - in.left[c]) * static_cast<float>(c) * 0.025f;
+        } else if (c > end) {
+            want = in.left[c];
+        } else if (c > end - 40) {
+            const float u = static_cast<float>(c - (end - 40)) * 0.025f;
+            want = replay * (1.0f - u) + in.left[c] * u;
+        }
+        ASSERT_NEAR(want, b.left[c], 1e-6f) << c;
+        ASSERT_EQ(b.left[c], b.right[c]) << c;
+    }
+}
+
+// The wave swings the read step above the shift: with "pow" (a saw from 0 to
+// 1) the step runs from shift to shift + 1.5 x scale, so the replay moves
+// through the recording at shift + 0.75 x scale samples per sample on
+// average (0.625 at shift 0.25 and scale 0.5).
+TEST(TestModules, ScratchSawSwingsTheReadStepUpFromTheShift) {
+    EffectContext ctx;
+    ScratchTest m(1, ctx.info, nullptr);
+    m.setAttribute(0, 3);
+    testsupport::EffectDriver driver(m, testsupport::EffectCallForm::Wet);
+    driver.setParameter(0, 0.25f);
+    driver.setParameter(1, 0.5f);
+    driver.setParameter(2, 1.0f);  // eight sweeps per step
+    driver.start(1e6);
+    StereoBuffer b = ramp(m.fadeEnd);
+    driver.processBuffer(b, 64);
+    double low = 1e9, high = -1e9;
+    for (std::size_t c = 1000; c < 20000; ++c) {
+        const double step = (static_cast<double>(b.left[c + 1]) - b.left[c]) / kSlope;
+        low = std::min(low, step);
+        high = std::max(high, step);
+    }
+    EXPECT_NEAR(0.25, low, 0.01);
+    EXPECT_NEAR(1.0, high, 0.01);
+    const double average = (static_cast<double>(b.left[80000]) - b.left[1000]) / kSlope / 79000.0;
+    EXPECT_NEAR(0.625, average, 0.01);
+}
+
+// Both wet paths run under the denormal guard: denormal input leaves no
+// denormal in ScratchTest's output nor in the test oscillator's detector.
+TEST(TestModules, DenormalInputStaysOutOfTheArithmetic) {
+    auto subnormal = [](float v) { return std::fpclassify(v) == FP_SUBNORMAL; };
+    const float tiny = 1e-39f;
+    ASSERT_TRUE(subnormal(tiny));
+    EffectContext ctx;
+    ScratchTest scratch(1, ctx.info, nullptr);
+    scratch.prepare();
+    float l[32], r[32];
+    std::fill(l, l + 32, tiny);
+    std::fill(r, r + 32, tiny);
+    scratch.blockprocessWet(l, r, 32);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_FALSE(subnormal(l[i]) || subnormal(r[i])) << i;
+
+    // Half a detector step: its own flush of tiny states at each step has
+    // not run yet.
+    ZMTestFX fx(1, ctx.info);
+    std::fill(l, l + 32, tiny);
+    fx.blockprocessWet(l, r, 16);
+    for (int k = 0; k < ZMPitchDetector::kBands; ++k) {
+        ASSERT_FALSE(subnormal(fx.detector.bandPass[k]) || subnormal(fx.detector.lowPass[k])
+                     || subnormal(fx.detector.highPass[k]))
+            << k;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // Blocks, ticks, parameters (the loopers re-triggered by their moving
-// Gate), attributes, mix and tempo changes 45 -> 500 -> 45 BPM allocate
+// Gate), attributes, mix and tempo changes 45 -> 499.99 -> 45 BPM allocate
 // nothing.
 TEST(LibraryTimeEffectsAlloc, PlayingAndTempoChangesAllocateNothing) {
     for (const testsupport::LibraryModule& m : libraryTimeEffects())

@@ -1,4 +1,5 @@
 #include "tests/Shared/ZMLib/TimeEffects/LibraryTimeEffects.h"
+#include "tests/support/LibraryRateChanges.h"
 #include "tests/support/LibraryModuleCases.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,16 @@ TEST(LibraryTimeEffectsGolden, OutputsMatchTheFamilyReference) {
                                     STEPCAIRN_SOURCE_DIR "/tests/Shared/ZMLib/TimeEffects/data/TimeEffectsGolden.ref");
 }
 
+// Lines that cannot be had stop the vinyl wobble until a workable rate.
+TEST(LibraryTimeEffectsRate, VinylLinesThatCannotBeHadStopItUntilAWorkableRate) {
+    for (const testsupport::LibraryModule& m : libraryTimeEffects())
+        if (m.name.rfind("Vinyl", 0) == 0)
+            testsupport::checkLinesThatCannotBeHad(m);
+}
+
 // A sample-rate change up and down again (the buffers are allocated anew
 // for the faster rate) leaves every module playing inside its buffers.
 TEST(LibraryTimeEffectsRate, SampleRateChangesKeepPlaying) {
-    for (const testsupport::LibraryModule& m : libraryTimeEffects()) {
-        testsupport::EffectContext ctx;
-        std::unique_ptr<ZMEffect> module = testsupport::makeLibraryModule(m, ctx.info);
-        testsupport::EffectDriver driver(*module, m.form);
-        driver.start(1e6);
-        for (float rate : {44100.0f, 96000.0f, 22050.0f, 96000.0f}) {
-            ctx.info.setSampleRate(rate);
-            ctx.tempoClients.informClientsSRate();
-            testsupport::StereoBuffer b = testsupport::makeNoise(40000, 6, 0.5f);
-            driver.processBuffer(b, 256);
-            EXPECT_TRUE(testsupport::allFinite(b)) << m.name << " at " << rate;
-        }
-    }
+    for (const testsupport::LibraryModule& m : libraryTimeEffects())
+        testsupport::checkSampleRateChanges(m, {44100.0f, 96000.0f, 22050.0f, 96000.0f});
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace {
 using testsupport::EffectContext;
@@ -160,4 +162,97 @@ TEST(ZMGrainFreeze, FourLaneSineMatchesTheLibrary) {
             worst = std::max(worst, std::fabs(static_cast<double>(y[k]) - std::sin(x[k])));
     }
     EXPECT_LT(worst, 2e-7);
+}
+
+namespace {
+// The frozen level (output RMS over input RMS from 0.25 s on) of a second of
+// input at full mix, the lanes at the buffer's length (siz 1) and the given
+// speed and jitter, the freeze caught at the first sample.
+double frozenLevel(const StereoBuffer& in, float speed, float jitter) {
+    EffectContext ctx;
+    auto g = make(ctx);
+    g->setdrywet(1.0f);
+    g->setParameter(0, speed);
+    g->setParameter(2, 1.0f);
+    g->setParameter(1, jitter);
+    StereoBuffer out = in;
+    play(*g, out);
+    return testsupport::rms(testsupport::tail(out.left, 33000)) / testsupport::rms(testsupport::tail(in.left, 33000));
+}
+}  // namespace
+
+// With little jitter and the loops at the buffer's length the lanes play in
+// step and add up in amplitude (16 lanes in unison gave 5.3 times the
+// input); how far they add up at a small jitter depends on the input (noise
+// parts at a drift of a sample, a low tone only at a drift of many). The
+// frozen level stays within 3 dB of the default jitter's at every jitter,
+// for two tones and noise at two speeds.
+TEST(ZMGrainFreeze, FrozenLevelStaysNearTheDefaultJittersAtEveryJitter) {
+    StereoBuffer noise = testsupport::makeNoise(44096, 9, 0.9f);
+    noise.left[0] = noise.right[0] = 0.9f;
+    const StereoBuffer inputs[] = {testsupport::makeSine(44096, 440.0, 44100.0, 0.9f),
+                                   testsupport::makeSine(44096, 110.0, 44100.0, 0.9f), noise};
+    for (const StereoBuffer& in : inputs) {
+        for (float speed : {1.0f, 0.5f}) {
+            const double reference = frozenLevel(in, speed, 0.9899f);
+            ASSERT_GT(reference, 0.5);
+            for (float jitter : {0.0f, 0.01f, 0.02f, 0.03f, 0.05f, 0.075f, 0.1f, 0.2f, 0.5f, 1.0f})
+                EXPECT_NEAR(0.0, testsupport::toDb(frozenLevel(in, speed, jitter) / reference), 3.0)
+                    << &in - inputs << " at speed " << speed << ", jitter " << jitter;
+        }
+    }
+}
+
+// Jitter turned to 0 while a freeze sounds: the lanes take one speed and one
+// length but keep their places in the loop, so they stay out of step and
+// the frozen level stays where it was.
+TEST(ZMGrainFreeze, JitterTurnedToZeroDuringAFreezeKeepsTheLevel) {
+    EffectContext ctx;
+    auto g = make(ctx);
+    g->setdrywet(1.0f);
+    g->setParameter(2, 1.0f);
+    StereoBuffer in = testsupport::makeNoise(88192, 9, 0.9f);
+    in.left[0] = in.right[0] = 0.9f;
+    StereoBuffer out = in;
+    std::span<float> first(out.left.data(), 44096);
+    for (std::size_t pos = 0; pos < out.size(); pos += 32) {
+        if (pos == 44096)
+            g->setParameter(1, 0.0f);
+        g->blockprocess(out.left.data() + pos, out.right.data() + pos, 32);
+        g->clock();
+    }
+    const double before = testsupport::rms(testsupport::tail(first, 33000));
+    const double after = testsupport::rms(testsupport::tail(out.left, 33000));
+    EXPECT_NEAR(0.0, testsupport::toDb(after / before), 1.5);
+}
+
+// A trigger restarts every lane at the start of the caught audio: at half
+// speed without jitter the frozen output replays the capture at half speed
+// under the lanes' windows, whatever the lanes did before.
+TEST(ZMGrainFreeze, TriggerReplaysTheCaughtAudio) {
+    EffectContext ctx;
+    auto g = make(ctx);
+    g->setdrywet(1.0f);
+    g->setParameter(1, 0.0f);
+    g->setParameter(0, 0.2495f);  // increment 0.5
+    StereoBuffer quiet = testsupport::makeNoise(3000, 11, 0.1f);
+    play(*g, quiet);  // the lanes run on, far from their start
+    ASSERT_EQ(0.0f, g->level);
+    StereoBuffer in = testsupport::makeNoise(4992, 12, 0.5f);
+    in.left[0] = in.right[0] = 0.9f;
+    StereoBuffer out = in;
+    play(*g, out);
+    // The lanes read position n / 2 at n samples after the trigger.
+    std::vector<float> got, replay;
+    for (std::size_t n = 400; n < 4000; ++n) {
+        got.push_back(out.left[n]);
+        replay.push_back(0.5f * (in.left[n / 2] + in.left[(n + 1) / 2]));
+    }
+    double gr = 0.0, gg = 0.0, rr = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        gr += static_cast<double>(got[i]) * replay[i];
+        gg += static_cast<double>(got[i]) * got[i];
+        rr += static_cast<double>(replay[i]) * replay[i];
+    }
+    EXPECT_GT(gr / std::sqrt(gg * rr), 0.9);
 }

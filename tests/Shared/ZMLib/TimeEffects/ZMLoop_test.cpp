@@ -156,7 +156,7 @@ TEST(ZMLoop, LoopsStayInsideTheArraysThroughTempoChanges) {
         ZMLoop m(1, table.data(), ctx.info);
         m.setdrywet(0.7f);
         m.setAttribute(0, mode);
-        for (double bpm : {45.0, 500.0, 45.0, 500.0}) {
+        for (double bpm : {45.0, testsupport::kFastestTempo, 45.0, testsupport::kFastestTempo}) {
             m.setParameter(0, 1.0f);
             m.setParameter(1, mode == 1 ? 0.0f : 1.0f);
             m.setParameter(2, 1.0f);
@@ -168,6 +168,7 @@ TEST(ZMLoop, LoopsStayInsideTheArraysThroughTempoChanges) {
             }
             const int bar = m.bar;
             ctx.info.setTempo(bpm);
+            ASSERT_EQ(bpm, ctx.info.tempo);
             m.onBPMChange();
             EXPECT_LE(m.loopSize, m.bar - 1);
             if (m.bar != bar) {  // a new bar discards what was recorded

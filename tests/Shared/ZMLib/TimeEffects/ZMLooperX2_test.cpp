@@ -77,7 +77,8 @@ TEST(ZMLooperX2, NeutralChangesRepeatTheSameStepForEver) {
             float l = noise.left[i], r = noise.right[i];
             m.blockprocess(&l, &r, 1);
         }
-        // After the capture every step sounds the same.
+        // After the capture every step sounds the same: the captured audio
+        // from its start.
         std::vector<float> out;
         std::vector<std::size_t> starts;
         bool was = m.fadingIn;
@@ -95,6 +96,10 @@ TEST(ZMLooperX2, NeutralChangesRepeatTheSameStepForEver) {
         EXPECT_NEAR(static_cast<double>(L), static_cast<double>(step), 50.0);
         for (std::size_t i = 0; i < 2 * step; ++i)
             ASSERT_EQ(out[starts[0] + i], out[starts[1] + i]) << pChange << " at " << i;
+        // Each step replays the start of the capture (past its fade-in).
+        for (std::size_t k = 0; k < starts.size() && starts[k] + 2000 <= out.size(); ++k)
+            for (std::size_t i = 41; i < 2000; ++i)
+                ASSERT_FLOAT_EQ(noise.left[i], out[starts[k] + i]) << pChange << " step " << k << " at " << i;
     }
 }
 
@@ -184,8 +189,9 @@ TEST(ZMLooperX2, ReadsStayInsideTheBuffersThroughTempoChanges) {
     m.setParameter(3, 1.0f);
     m.setParameter(2, 1.0f);
     allWet(m);
-    for (double bpm : {500.0, 45.0, 500.0, 45.0}) {
+    for (double bpm : {testsupport::kFastestTempo, 45.0, testsupport::kFastestTempo, 45.0}) {
         ctx.info.setTempo(bpm);
+        ASSERT_EQ(bpm, ctx.info.tempo);
         ctx.tempoClients.informClientsBPM();
         EXPECT_LE(m.S, static_cast<unsigned>(m.bar));
         StereoBuffer b = testsupport::makeNoise(60000, 7, 0.5f);

@@ -197,8 +197,9 @@ TEST(ZMLooperX, ShorterBarClipsTheLoopAndLongerEntriesStayInTheBar) {
     m.setParameter(4, 1.0f);
     EXPECT_EQ(m.bar - 1, m.loopSize);
     EffectDriver driver(m, EffectCallForm::Block);
-    for (double bpm : {500.0, 45.0, 120.0, 500.0}) {
+    for (double bpm : {testsupport::kFastestTempo, 45.0, 120.0, testsupport::kFastestTempo}) {
         ctx.info.setTempo(bpm);
+        ASSERT_EQ(bpm, ctx.info.tempo);
         ctx.tempoClients.informClientsBPM();
         EXPECT_EQ(static_cast<int>(ctx.info.samplesPerBeatF * 4.0f), m.bar);
         EXPECT_LE(m.loopSize, m.bar - 1);

@@ -120,12 +120,13 @@ TEST(ZMRepeater, RepeatsStayInsideTheCaptureThroughTempoChanges) {
     ZMRepeater m(1, ctx.info);
     m.setParameter(0, 0.0f);
     m.setParameter(1, 1.0f);
-    for (double bpm : {45.0, 500.0, 45.0, 500.0}) {
+    for (double bpm : {45.0, testsupport::kFastestTempo, 45.0, testsupport::kFastestTempo}) {
         m.setParameter(4, 0.0f);
         m.setParameter(4, 1.0f);
         StereoBuffer b = testsupport::makeNoise(20000, 8, 0.5f);
         m.blockprocess(b.left.data(), b.right.data(), 20000);
         ctx.info.setTempo(bpm);
+        ASSERT_EQ(bpm, ctx.info.tempo);
         ctx.tempoClients.informClientsBPM();
         m.blockprocess(b.left.data(), b.right.data(), 20000);
     }

@@ -1,6 +1,7 @@
 #include "Shared/ZMLib/Effects/ZMNoticeQueue.h"
 #include "Shared/ZMLib/TimeEffects/ZMReverser.h"
 #include "tests/support/EffectContext.h"
+#include "tests/support/EffectMeasure.h"
 #include "tests/support/EffectSignals.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,27 @@ TEST(ZMReverser, SizeChangeWaitsForTheNextBoundary) {
     const std::size_t s = 3200 + kShortSlice;
     for (std::size_t k = 0; k < 689; ++k)
         ASSERT_EQ(static_cast<float>(s - 2 - k + 1), out.left[s + k]) << k;
+}
+
+// Size turned away and back before the boundary: the last selection wins,
+// so the slices play exactly as if the length had never been changed.
+TEST(ZMReverser, SizeTurnedBackBeforeTheBoundaryKeepsTheSlices) {
+    StereoBuffer out[2];
+    for (int run = 0; run < 2; ++run) {
+        EffectContext ctx;
+        auto m = settled<ZMReverserX>(ctx);
+        out[run] = testsupport::makeIndexRamp(8000);
+        play(*m, out[run], 0, 3200);
+        m->setParameter(3, 1.0f);
+        play(*m, out[run], 3200, 3520);
+        if (run == 1) {
+            m->setParameter(0, 1.0f / 15.0f);  // "1/128" pending
+            m->setParameter(0, 0.0f);          // back to the length in use
+        }
+        play(*m, out[run], 3520, 8000);
+        EXPECT_EQ(kShortSlice, m->sliceLength) << run;
+    }
+    EXPECT_TRUE(testsupport::sameSamples(out[0].left, out[1].left));
 }
 
 TEST(ZMReverser, WriteIndexAtTheRingEndWrapsOnTheNextBlock) {

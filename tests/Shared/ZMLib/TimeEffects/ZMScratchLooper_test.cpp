@@ -140,8 +140,9 @@ TEST(ZMScratchLooper, ABarLongFirstEntryStaysInsideTheRingThroughTempoChanges) {
     allWet(m);
     m.setParameter(5, 1.0f);
     EXPECT_EQ(static_cast<unsigned>(m.N), m.T);
-    for (double bpm : {500.0, 45.0, 500.0, 120.0}) {
+    for (double bpm : {testsupport::kFastestTempo, 45.0, testsupport::kFastestTempo, 120.0}) {
         ctx.info.setTempo(bpm);
+        ASSERT_EQ(bpm, ctx.info.tempo);
         ctx.tempoClients.informClientsBPM();
         StereoBuffer b = testsupport::makeNoise(40000, 3, 0.5f);
         for (int i = 0; i + 32 <= 40000; i += 32) {

@@ -1,10 +1,12 @@
 #include "Shared/ZMLib/TimeEffects/ZMTapeFinger.h"
 #include "tests/support/EffectContext.h"
+#include "tests/support/EffectMeasure.h"
 #include "tests/support/EffectSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -149,4 +151,53 @@ TEST(ZMTapeFinger, RunLongerThanTheTapeIsHeldToIt) {
     EXPECT_TRUE(m.finished);
     for (float v : buf.left)
         ASSERT_TRUE(std::isfinite(v));
+}
+
+namespace {
+// A bar-long run ("bar" at 120 BPM: 88,200 samples) with Slope 0.5 on a
+// steady tone at full wet: the tape output alone.
+StereoBuffer brakedTone(double hz) {
+    EffectContext ctx;
+    ZMTapeFingerX m(1, ctx.info, nullptr);
+    m.setParameter(0, 1.0f);
+    m.setParameter(1, 0.5f);
+    m.setdrywet(1.0f);
+    m.clock();
+    m.unprepare();
+    m.setParameter(2, 1.0f);
+    StereoBuffer buf = testsupport::makeSine(88192, hz, 44100.0, 0.5f);
+    play(m, buf, 0, buf.size());
+    return buf;
+}
+
+std::span<const float> window(const StereoBuffer& b, std::size_t centre) {
+    return std::span<const float>(b.left).subspan(centre - 2048, 4096);
+}
+}  // namespace
+
+// The finger brakes the tape along its curve (nearly straight at Slope 0.5):
+// the read speed falls from 1 towards 0 over the bar, so a 1 kHz tone falls
+// through about 954, 750, 523 and 353 Hz.
+TEST(ZMTapeFinger, ToneFallsWithTheReadSpeed) {
+    const StereoBuffer out = brakedTone(1000.0);
+    struct Point {
+        std::size_t centre;
+        double hz;
+    };
+    for (const Point& p : {Point{4096, 954.0}, Point{22050, 750.0}, Point{42060, 523.0}, Point{57060, 353.0}}) {
+        const double heard = testsupport::dominantFrequency(window(out, p.centre), 44100.0);
+        EXPECT_NEAR(p.hz, heard, 0.02 * p.hz) << "at " << p.centre;
+    }
+}
+
+// The low-pass closes as the tape slows (its coefficient 0.9 m^2 + 0.1 at
+// speed m): half way an 8 kHz tone, heard at about 4 kHz, has lost at least
+// 6 dB against its level at the start, while a 1 kHz tone keeps its level.
+TEST(ZMTapeFinger, LowPassClosesAsTheTapeSlows) {
+    auto drop = [](double hz) {
+        const StereoBuffer out = brakedTone(hz);
+        return testsupport::toDb(testsupport::rms(window(out, 44100)) / testsupport::rms(window(out, 4096)));
+    };
+    EXPECT_LT(drop(8000.0), -6.0);
+    EXPECT_NEAR(0.0, drop(1000.0), 1.0);
 }

@@ -154,3 +154,40 @@ TEST(ZMVinyl, OutOfRangeValuesStayInTheLine) {
             ASSERT_TRUE(d[i] >= 0.5 && d[i] <= v.maxSize + 1.0) << x << " at " << i << ": " << d[i];
     }
 }
+
+// After a sample-rate change the size in force is 175 ms of the new rate:
+// the slowest wobble held at its peak (g sent at every tick, the other
+// parameters sent once, as an owner sends them) is heard at that delay, and
+// until it has passed only silence comes from the cleared lines.
+TEST(ZMVinyl, SizeFollowsASampleRateChange) {
+    struct Case {
+        float from, to;
+    };
+    for (const Case c : {Case{96000.0f, 22050.0f}, Case{22050.0f, 96000.0f}}) {
+        EffectContext ctx(c.from);
+        ZMVinyl v(1, ctx.info);
+        v.setdrywet(1.0f);
+        v.setParameter(0, 0.0f);  // one wobble a bar
+        auto play = [&v](StereoBuffer& b) {
+            for (std::size_t i = 0; i < b.size(); i += 32) {
+                v.blockprocess(b.left.data() + i, b.right.data() + i, 32);
+                v.setParameter(3, 0.5f);
+                v.clock();
+            }
+        };
+        StereoBuffer before = testsupport::makeNoise(32 * 400, 5);
+        play(before);
+        ctx.info.setSampleRate(c.to);
+        ctx.tempoClients.informClientsSRate();
+        const StereoBuffer in = testsupport::makeIndexRamp(32 * 2000);
+        StereoBuffer out = in;
+        play(out);
+        const std::vector<double> d = heardDelays(in, out, 0.99f);
+        const double size = 0.175 * c.to;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.99 * size); ++i)
+            ASSERT_NEAR(0.01f * in.left[i], out.left[i], 1e-2f) << c.from << " to " << c.to << " at " << i;
+        const auto [lo, hi] = std::minmax_element(d.begin() + 32 * 1000, d.end());
+        EXPECT_GT(*lo, 0.99 * size) << c.from << " to " << c.to;
+        EXPECT_LT(*hi, 1.01 * size) << c.from << " to " << c.to;
+    }
+}

@@ -15,8 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -190,6 +193,7 @@ TEST(BitmapManifest, SizesAndFrameLayoutsAreThoseTheViewsRead) {
     objectStrips.push_back(1065);
     const Case cases[] = {
         {{1002, 1003}, 1024, 640, 640, 1},
+        {{1001}, 141, 54, 18, 3},  // a web button tall enough for its label
         {mixFaders, 126, 1919, 19, 101},
         {miniFaders, 17, 459, 9, 51},
         {{1139}, 21, 114, 19, 6},
@@ -370,4 +374,80 @@ TEST(BitmapManifest, DrawingAgainGivesTheSameBytes) {
             EXPECT_TRUE(built == again) << set << "/" << info.name;
         }
     }
+}
+
+TEST(BitmapManifest, EveryButtonTabSwitchAndLaneSelectSaysWhatItDoes) {
+    // Buttons, tabs and switches by their look or their name's role word;
+    // the lane selects of the grid rows name their lane.
+    for (int i = 0; i < kZMPictureCount; ++i) {
+        const ZMPictureInfo& info = zmPictureTable()[i];
+        const std::string name = info.name;
+        const bool control = info.look == ZMPictureLook::Trigger || info.look == ZMPictureLook::Toggle
+                             || info.look == ZMPictureLook::Dice || name.find("btn") != std::string::npos
+                             || name.find("_tab_") != std::string::npos;
+        if (control) {
+            EXPECT_NE(ZMPictureMark::None, info.mark) << name;
+        }
+        if (info.mark == ZMPictureMark::Word) {
+            EXPECT_GT(std::strlen(info.word), 0u) << name;
+        }
+        if (name.rfind("grid_uds_trgrbtn_", 0) == 0) {
+            EXPECT_EQ(ZMPictureMark::LaneName, info.mark) << name;
+        }
+    }
+    for (int id : {1054, 1055, 1056, 1057, 1065, 1114, 1115})
+        EXPECT_EQ(ZMPictureMark::StepValues, zmPictureInfo(id)->mark) << id;
+    EXPECT_EQ(ZMPictureMark::LaneName, zmPictureInfo(1063)->mark) << "the rows' handles name their lanes";
+}
+
+TEST(BitmapManifest, StepValueLabelsAreThoseOfTheMatrix) {
+    const struct {
+        bool slice;
+        int value;
+        const char* label;
+    } cases[] = {
+        {true, 0, "OFF"},   {true, 1, "1"},     {true, 16, "16"},  {true, 17, "RND"}, {true, 18, ""},
+        {true, -1, ""},     {false, 0, "OFF"},  {false, 20, "20"}, {false, 21, "U1"}, {false, 24, "U4"},
+        {false, 25, "RND"}, {false, 26, "TIE"}, {false, 27, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.label, zmStepValueLabel(c.slice, c.value)) << c.slice << " " << c.value;
+}
+
+TEST(BitmapManifest, PicturesThatDifferOnlyInTheirMarkLookDifferent) {
+    // Rows of one look, size, layout and lane (undo and redo, copy and
+    // paste, the slot tabs U1 to U4, the previous and next arrows) are told
+    // apart by their marks alone: each draws a picture of its own.
+    struct Key {
+        ZMPictureLook look;
+        int width, height, pitch, frames, lane;
+        bool operator<(const Key& o) const {
+            return std::tie(look, width, height, pitch, frames, lane)
+                   < std::tie(o.look, o.width, o.height, o.pitch, o.frames, o.lane);
+        }
+    };
+    std::map<Key, std::vector<int>> groups;
+    for (int i = 0; i < kZMPictureCount; ++i) {
+        const ZMPictureInfo& info = zmPictureTable()[i];
+        if (info.mark == ZMPictureMark::None)
+            continue;
+        groups[Key{info.look, info.width, info.height, info.pitch, info.frames, zmPictureLane(info).value_or(-1)}]
+            .push_back(kZMFirstPictureId + i);
+    }
+    int compared = 0;
+    for (const auto& [key, ids] : groups) {
+        for (std::size_t a = 0; a < ids.size(); ++a) {
+            for (std::size_t b = a + 1; b < ids.size(); ++b) {
+                const ZMPictureInfo& first = *zmPictureInfo(ids[a]);
+                const ZMPictureInfo& second = *zmPictureInfo(ids[b]);
+                if (first.mark == second.mark && std::string_view(first.word) == second.word)
+                    continue;
+                const Picture p = load(kStyled, first), q = load(kStyled, second);
+                ASSERT_EQ(p.bytes.size(), q.bytes.size()) << first.name;
+                EXPECT_NE(p.bytes, q.bytes) << first.name << " and " << second.name << " look the same";
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
