@@ -1,12 +1,15 @@
-# Entry points: `make test` (sanitizer build, every test), `make tsan`
-# (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`,
+# Entry points: `make test` (sanitizer build, every test, and every source
+# compiled once more by clang in syntax-only mode), `make tsan`
+# (ThreadSanitizer: the conformance suite and the threaded tests), `make demo`
+# (the libraries, the picture generator and the host alone, in release form),
 # `make gallery` (a picture of every library view in build/release/gallery),
-# `make bench` (release build, every benchmark, one summary table) and
-# `make fuzz` (libFuzzer runs of the readers, FUZZ_SECONDS each) and
-# `make format` (clang-format over every tracked C++ file).
+# `make bench` (release build, every benchmark or those BENCH_FILTER matches,
+# one summary table), `make fuzz` (libFuzzer runs of the readers,
+# FUZZ_SECONDS each) and `make format` (clang-format over every tracked C++
+# file).
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
 	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 \
-	libx11-dev xvfb xdotool ccache
+	libx11-dev xvfb xdotool ccache clang
 # Compressed audio files: the media decoder and the tests' encoder (FFmpeg).
 PACKAGES += libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -40,13 +43,17 @@ test: deps
 TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.|^t_Shared_ZMLib_Zones\.|^t_Shared_ZMLib_Grid\.|^t_Shared_ZMLib_TestModules\.|^t_Shared_ZMLib_Sampler|^t_Shared_ZMLib_Delays\.|^t_Shared_ZMLib_Distortion\.|^t_Stepcairn_Plugin_Editor_Threads\.
 
 tsan: deps
-	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF
+	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF \
+	  -DSTEPCAIRN_CLANG_CHECK=OFF
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
+# The program and what it needs: the libraries, the picture generator (run
+# by the build) and the host; no test, benchmark or other tool.
 release: deps
-	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	  -DSTEPCAIRN_TESTS=OFF -DSTEPCAIRN_BENCH=OFF
 	cmake --build build/release -j $(JOBS)
 
 # Renders the demo loop through the plug-in and prints where the files are.
@@ -55,17 +62,23 @@ demo: release
 
 # Draws a page of every library view (tools/view_gallery) into
 # build/release/gallery: <Class>.png and contact_sheet.png. Configures
-# build/release as `release` does (with STEPCAIRN_TESTS on: only trees with
-# tests hold the gallery) and builds only the gallery program.
+# build/release as `release` does and builds only the gallery program
+# (named, as it is not part of that tree's default build).
 gallery: deps
-	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=ON
+	cmake -S . -B build/release -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	  -DSTEPCAIRN_TESTS=OFF -DSTEPCAIRN_BENCH=OFF
 	cmake --build build/release -j $(JOBS) --target view_gallery
 	build/release/tools/view_gallery/view_gallery build/release/gallery
 	@echo "gallery: $(CURDIR)/build/release/gallery"
 
 # Builds the benchmark programs in release form in build/bench, runs them,
-# counts instructions with callgrind, times the Debian LV2 peers and prints
-# one summary table (see bench/run.sh); raw results in build/bench/bench-results.
+# counts with callgrind the instructions of the figures that have an
+# instruction target, times the Debian LV2 peers and prints one summary
+# table with the time each step took (see bench/run.sh); raw results in
+# build/bench/bench-results. BENCH_FILTER=REGEX runs only the benchmarks it
+# matches (and the peers of the modules it matches); BENCH_INSTRUCTIONS=all
+# counts every module's instructions and the peers' as well.
+export BENCH_FILTER BENCH_INSTRUCTIONS
 bench: deps
 	cmake -S . -B build/bench -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DSTEPCAIRN_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)

@@ -261,7 +261,8 @@ bool parseEditorScript(const std::string& text, std::vector<HostScriptCommand>& 
             error = "script line " + number + ": the line is too long or holds a zero byte";
             return false;
         }
-        const std::size_t first = line.find_first_not_of(" \t");
+        // Blank by the same white space that separates the words below.
+        const std::size_t first = line.find_first_not_of(" \t\n\v\f\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
         HostScriptCommand command;

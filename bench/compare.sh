@@ -19,17 +19,24 @@
 # so on its first line ("compare.sh: ...") and is skipped; that is not a
 # failure of `make bench`.
 #
+# A peer listed for several modules is timed once per run.
+#
 # Usage: sh bench/compare.sh [BUILD_DIR [TSV_OUT]]
 #        sh bench/compare.sh --modules   (the compared modules, one a line)
 #   BUILD_DIR  the release build holding bench/*_bench (default build/bench)
 #   TSV_OUT    also write the figures there, one peer a line:
 #              module, peer, instances, peer 32, peer 512, ours 32, ours 512,
 #              peer instructions per stereo frame at block 512, ratio target
+# Environment: COMPARE_MODULES (the modules to compare, separated by blanks;
+# default all), COMPARE_FRAMES (frames per lv2bench run, default 4410000),
+# COMPARE_OURS (figures of our modules already measured, in json2tsv.awk's
+# form; a module missing there is measured here).
 #
-# With valgrind at hand, each peer's instructions per stereo frame are
-# counted too (callgrind over lv2bench runs of 51200 and 102400 frames; the
-# difference leaves out lv2bench's own start-up), so that the summary can
-# set them beside ours, which do not depend on the machine's load.
+# With valgrind at hand (and COMPARE_INSTRUCTIONS not 0), each peer's
+# instructions per stereo frame are counted too (callgrind over lv2bench
+# runs of 51200 and 102400 frames; the difference leaves out lv2bench's own
+# start-up), so that the summary can set them beside ours, which do not
+# depend on the machine's load.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +44,7 @@ root=$(dirname "$here")
 build=${1:-$root/build/bench}
 tsv=${2:-}
 frames=${COMPARE_FRAMES:-4410000}
+count_ir=${COMPARE_INSTRUCTIONS:-1}
 reps=3
 
 skip() {
@@ -154,41 +162,75 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'
 }
 
+# cached KEY COMMAND...: the output of the command, run once per KEY.
+cached() {
+    file="$work/cache-$(printf '%s' "$1" | tr -c 'A-Za-z0-9' '_')"
+    shift
+    [ -f "$file" ] || "$@" > "$file"
+    cat "$file"
+}
+
 # peer_ns URI BLOCK INSTANCES: nanoseconds per stereo frame of one peer.
 peer_ns() {
+    cached "ns $1 $2" peer_instance_ns "$1" "$2" | awk -v k="$3" '$1 == "nan" { print "nan"; next } { printf "%.3f\n", $1 * k }'
+}
+
+# peer_instance_ns URI BLOCK: nanoseconds per frame of one instance.
+peer_instance_ns() {
     i=0
     while [ "$i" -lt "$reps" ]; do
         lv2bench -b "$2" -n "$frames" "$1" 2>/dev/null | awk -v uri="$1" '$2 == uri { print $1 }'
         i=$((i + 1))
-    done | median | awk -v n="$frames" -v k="$3" '$1 == "nan" { print "nan"; next } { printf "%.3f\n", $1 / n * 1e9 * k }'
+    done | median | awk -v n="$frames" '$1 == "nan" { print "nan"; next } { printf "%.6f\n", $1 / n * 1e9 }'
 }
 
 # peer_ir URI INSTANCES: instructions per stereo frame of one peer at block
-# 512, or nan without valgrind.
+# 512, or nan without valgrind (or when not asked for).
 peer_ir() {
-    if ! command -v valgrind >/dev/null 2>&1; then
+    if [ "$count_ir" = 0 ] || ! command -v valgrind >/dev/null 2>&1; then
         echo nan
         return
     fi
+    cached "ir $1" peer_instance_ir "$1" | awk -v k="$2" '$1 == "nan" { print "nan"; next } { printf "%.1f\n", $1 * k }'
+}
+
+# peer_instance_ir URI: instructions per frame of one instance.
+peer_instance_ir() {
     a=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null lv2bench -b 512 -n 51200 "$1" 2>&1 |
         awk '/Collected :/ { print $NF }')
     b=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null lv2bench -b 512 -n 102400 "$1" 2>&1 |
         awk '/Collected :/ { print $NF }')
-    awk -v a="${a:-0}" -v b="${b:-0}" -v k="$2" 'BEGIN { if (b > a) printf "%.1f\n", (b - a) / 51200 * k; else print "nan" }'
+    awk -v a="${a:-0}" -v b="${b:-0}" 'BEGIN { if (b > a) printf "%.4f\n", (b - a) / 51200; else print "nan" }'
 }
 
-# ours_ns MODULE: "ns32 ns512" of our module on silence.
+# ours_from MODULE FILE: "ns32 ns512" of our module on silence, from
+# figures in json2tsv.awk's form ("nan" for a figure the file lacks).
+ours_from() {
+    awk -F '\t' -v m="$1" '
+        $2 == "per_frame" && $1 == "Module/" m "/block:32/silence:1/rate:44100" { a = $3 * 1e9 }
+        $2 == "per_frame" && $1 == "Module/" m "/block:512/silence:1/rate:44100" { b = $3 * 1e9 }
+        END { printf "%s %s\n", (a == "" ? "nan" : sprintf("%.3f", a)), (b == "" ? "nan" : sprintf("%.3f", b)) }' "$2"
+}
+
+# ours_ns MODULE: "ns32 ns512" of our module on silence: taken from
+# COMPARE_OURS (the figures bench/run.sh measured in the same run) when it
+# holds both, else measured here.
 ours_ns() {
+    if [ -n "${COMPARE_OURS:-}" ] && [ -s "$COMPARE_OURS" ]; then
+        got=$(ours_from "$1" "$COMPARE_OURS")
+        case "$got" in
+        *nan*) ;;
+        *) echo "$got"; return ;;
+        esac
+    fi
     for prog in "$build"/bench/*_bench; do
         [ -x "$prog" ] || continue
         if "$prog" --benchmark_list_tests --benchmark_filter="^Module/$1/" 2>/dev/null | grep -q .; then
             "$prog" --benchmark_filter="^Module/$1/block:(32|512)/silence:1/rate:44100\$" --benchmark_repetitions="$reps" \
                 --benchmark_report_aggregates_only=true --benchmark_out="$work/ours.json" \
                 --benchmark_out_format=json >/dev/null 2>&1 || break
-            awk -f "$here/json2tsv.awk" "$work/ours.json" | awk -F '\t' -v m="$1" '
-                $2 == "per_frame" && $1 == "Module/" m "/block:32/silence:1/rate:44100" { a = $3 * 1e9 }
-                $2 == "per_frame" && $1 == "Module/" m "/block:512/silence:1/rate:44100" { b = $3 * 1e9 }
-                END { printf "%s %s\n", (a == "" ? "nan" : sprintf("%.3f", a)), (b == "" ? "nan" : sprintf("%.3f", b)) }'
+            awk -f "$here/json2tsv.awk" "$work/ours.json" > "$work/ours.tsv"
+            ours_from "$1" "$work/ours.tsv"
             return
         fi
     done
@@ -196,7 +238,7 @@ ours_ns() {
 }
 
 : > "$work/figures.tsv"
-modules=$(printf '%s\n' "$peers" | cut -d'|' -f1 | uniq)
+modules=${COMPARE_MODULES:-$(printf '%s\n' "$peers" | cut -d'|' -f1 | uniq)}
 for m in $modules; do
     printf '%s\n' "$peers" | grep "^$m|" > "$work/rows"
     while IFS='|' read -r mod label uri k target; do

@@ -5,8 +5,11 @@
 #   RESULTS/instructions.tsv   instructions per stereo frame (callgrind)
 #   RESULTS/peers.tsv          the Debian peers (bench/compare.sh)
 # Variables: cpu, load, results (the folder of the raw results), valgrind
-# (1 when instructions were counted), peersnote (why the peers are missing,
-# if they are).
+# (1 when instructions were counted), instructions ("all" when every module
+# figure was counted), peersnote (why the peers are missing, if they are),
+# reps and mintime (the repetitions of the summarised figures and the least
+# time of each), filter (BENCH_FILTER: when set, the figures that did not
+# run are left out, not counted as missing).
 
 function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
 
@@ -84,16 +87,23 @@ END {
     print "Stepcairn benchmark summary"
     print "CPU: " cpu
     print "Load average (1, 5, 15 min): " load
-    print "Times are CPU time, the median of 3 runs. Input: seeded stereo noise at -12 dBFS (or silence), 120 BPM."
+    printf "Times are CPU time, the median of %s runs of at least %s s. Input: seeded stereo noise at -12 dBFS\n", reps, mintime
+    print "(or silence), 120 BPM."
+    if (filter != "")
+        print "Only the benchmarks BENCH_FILTER matches ran: " filter
     print ""
     print "Modules (each with its most expensive options and all five parameters moving every 32 samples):"
     print "  ns/frame: nanoseconds per stereo frame at host block 32 or 512, 44.1 kHz (noise, silence) and 96 kHz"
     print "  %core: share of one core in real time at block 512 (44.1 kHz, 96 kHz); p99, max us: 99th percentile"
     print "  and longest 512-block (thread CPU time) of 5 s at 44.1 kHz; Ir: instructions per stereo frame at"
-    print "  block 512 (callgrind, independent of the load)"
+    if (instructions == "all")
+        print "  block 512 (callgrind, independent of the load)"
+    else
+        print "  block 512 (callgrind, independent of the load), counted for the figures with an instruction target"
     print "  target: ns/frame at block 512 (the slower of noise and silence); peer: the Debian LV2 plug-in(s)"
     print "  timed in the same run on silence (bench/compare.sh), x peer = ours / peer on silence at block 512;"
-    print "  peer Ir: the peer's instructions per stereo frame, Ir x = ours on silence / the peer's"
+    print "  peer Ir: the peer's instructions per stereo frame, Ir x = ours on silence / the peer's (both counted"
+    print "  with BENCH_INSTRUCTIONS=all)"
     print ""
     printf "%-15s %7s %7s %7s %7s %7s %7s %6s %7s %6s %6s %5s %6s  %-26s %7s %6s %s\n", "module", "n32", "n512",
            "s512", "96k512", "%c44k", "%c96k", "p99 us", "max us", "Ir", "target", "ratio", "status", "peer", "peer512",
@@ -110,6 +120,8 @@ END {
         p99 = fixed(get(b "/block:512/silence:0" r44, "p99_block_us"), "%.1f")
         ir = fixed(get(b "/block:512/silence:0" r44, "instructions_per_frame"), "%.0f")
         worst = num(n512) > num(s512) ? num(n512) : num(s512)
+        if (filter != "" && worst < 0 && n32 == "-")
+            continue
         t = target[i]
         ratio = (t != "-" && worst >= 0) ? sprintf("%.2f", worst / t) : "-"
         status = worst < 0 ? "no figure" : (ratio == "-" ? "" : (ratio + 0 <= 1 ? "ok" : "MISS"))
@@ -175,11 +187,6 @@ END {
     for (i = 1; i <= nfig; i++) {
         if (kind[i] != "value" && kind[i] != "ratio")
             continue
-        if (!header) {
-            print ""
-            printf "%-62s %10s %6s %8s %s\n", "figure", "value", "unit", "target", "status"
-            header = 1
-        }
         if (kind[i] == "ratio") {
             a = get(bench[i], counter[i]); d = get(bench2[i], counter2[i])
             v = (a == "" || d == "" || d + 0 == 0) ? "" : a / d
@@ -188,6 +195,13 @@ END {
             v = get(bench[i], counter[i])
             if (v != "") v = v * scale[i]
             u = unit[i]
+        }
+        if (filter != "" && v == "")
+            continue
+        if (!header) {
+            print ""
+            printf "%-62s %10s %6s %8s %s\n", "figure", "value", "unit", "target", "status"
+            header = 1
         }
         t = target[i]
         st = v == "" ? "no figure" : verdict(v, t, sense[i])
@@ -204,6 +218,8 @@ END {
     print "compare.txt with the peers' own table)."
     if (misses > 0)
         print misses " figure(s) miss their target."
+    else if (filter != "")
+        print "Every figure that ran meets its target."
     else
         print "Every figure meets its target."
 }

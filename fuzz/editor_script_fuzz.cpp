@@ -1,6 +1,7 @@
 // An editor script as `stepcairn snapshot --script` reads it: any bytes
 // either parse into commands or name the line that does not, and the
-// commands run on a headless test frame without breaking it.
+// commands run on a headless test frame without breaking it (a command that
+// cannot act names its line).
 #include "Host/HostEditorScript.h"
 #include "Platform/VSTGUI/CTextEdit.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
@@ -47,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry->takeFocus();
     Session session;
     session.host = frame->getHostView();
-    require(runEditorScript(commands, session, error), "a parsed script runs");
+    // A parsed script runs through, or stops at a line that cannot act now
+    // (a pick with no menu open) and names it.
+    if (!runEditorScript(commands, session, error))
+        require(error.rfind("script line ", 0) == 0, "a script that stops names its line");
     require(std::string(entry->getText()).size() <= VSTGUI::CTextEdit::kMaxTextBytes, "the entry's text fits");
     frame->forget();
     return 0;

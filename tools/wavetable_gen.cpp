@@ -240,7 +240,6 @@ Result design(const Design& d) {
 }
 
 // Model shapes. Edges sit half a sample before index 0 (u = -0.5 / N).
-constexpr double kEdge = -0.5 / N;
 
 double wrapUnit(double u) {
     u -= std::floor(u);

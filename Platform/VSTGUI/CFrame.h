@@ -156,7 +156,7 @@ public:
     const std::string& getDragOutPath() const { return dragOutPath; }
 
     // [main] Drawn see-through (the host view is then not opaque).
-    void setTransparency(bool state) { transparent = state; }
+    void setTransparency(bool state) override { transparent = state; }
     bool getTransparency() const { return transparent; }
     // [main] The background picture (not owned here; one reference kept).
     void setBackground(CBitmap* bitmap);

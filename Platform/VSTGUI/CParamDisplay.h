@@ -37,7 +37,7 @@ public:
     CHoriTxtAlign getHoriAlign() const { return horiAlign; }
     void setStyle(long s) { style = s; }
     long getStyle() const { return style; }
-    void setTransparency(bool state) { transparent = state; }
+    void setTransparency(bool state) override { transparent = state; }
     bool getTransparency() const { return transparent; }
     // [main] The background picture: the old one released, the new one kept.
     virtual void setBackground(CBitmap* bitmap);

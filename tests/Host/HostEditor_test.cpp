@@ -409,6 +409,14 @@ TEST(EditorScript, BadLinesNameTheirLine) {
     }
 }
 
+TEST(EditorScript, LinesOfWhiteSpaceAreBlank) {
+    std::vector<HostScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(parseEditorScript(" \n\f \n \v\t\r\nwait 5\n", commands, error)) << error;
+    ASSERT_EQ(1u, commands.size());
+    EXPECT_EQ(4, commands[0].line);
+}
+
 struct MenuListener : VSTGUI::CControlListener {
     void valueChanged(VSTGUI::CControl* control) override { values.push_back(control->getValue()); }
     std::vector<float> values;

@@ -50,12 +50,17 @@ CBitmap::ReadObserver readObserver = nullptr;
 // that claims more. Walks the marker segments as the decoder does (skipping
 // stray bytes between them, and the entropy-coded data after each scan) and
 // answers false for such a table; anything else is left to the decoder.
-// Files that are not JPEG pass.
+// Files that are not JPEG pass; like every marker, the start-of-image one
+// may follow fill bytes (0xFF).
 bool jpegTablesFit(const unsigned char* data, std::size_t size) {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+    std::size_t at = 0;
+    while (at < size && data[at] == 0xFF) {
+        ++at;
+    }
+    if (at == 0 || at >= size || data[at] != 0xD8) {
         return true;
     }
-    std::size_t at = 2;
+    ++at;
     while (at + 4 <= size) {
         if (data[at] != 0xFF) {
             ++at;  // the decoder skips bytes until the next marker

@@ -567,8 +567,10 @@ int ZMTableXY::read(ZMChunk& chunk, bool skip) {
         return 0;
     if (nx < 0 || ny < 0 || static_cast<unsigned long>(nx) > kMaxEntries || static_cast<unsigned long>(ny) > kMaxLayers)
         return 0;
+    // A block of no layers still sizes the rows: its row length is bounded
+    // by the words left, as the values of a stored row would be.
     const std::uint64_t total = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny);
-    if (total > kMaxEntries || total > chunk.wordsLeft())
+    if (total > kMaxEntries || std::max<std::uint64_t>(total, static_cast<std::uint64_t>(nx)) > chunk.wordsLeft())
         return 0;
     const bool absolute = version > 1001;
     const float fallback = absolute ? defaultValue : relativeOf(defaultValue, storedMinimum, storedMaximum);

@@ -169,6 +169,73 @@ void appendStrings(const msgpack_object& value, std::vector<std::string>& to) {
             to.push_back(textOf(value.via.array.ptr[i]));
 }
 
+// How a MessagePack object of type 0xC4 to 0xDF goes on: the bytes of its
+// big-endian length (0: none), then data bytes (the length plus `fixed`) or
+// elements (an array's count, or twice a map's).
+struct PackLayout {
+    unsigned char lengthBytes;
+    unsigned char fixed;
+    enum Kind : unsigned char { Data, Array, Map } kind;
+};
+constexpr PackLayout kPackLayouts[] = {
+    {1, 0, PackLayout::Data},  {2, 0, PackLayout::Data},  {4, 0, PackLayout::Data},  // bin 8, 16, 32
+    {1, 1, PackLayout::Data},  {2, 1, PackLayout::Data},  {4, 1, PackLayout::Data},  // ext 8, 16, 32
+    {0, 4, PackLayout::Data},  {0, 8, PackLayout::Data},                             // float 32, 64
+    {0, 1, PackLayout::Data},  {0, 2, PackLayout::Data},  {0, 4, PackLayout::Data},  // uint 8, 16, 32
+    {0, 8, PackLayout::Data},  {0, 1, PackLayout::Data},  {0, 2, PackLayout::Data},  // uint 64, int 8, 16
+    {0, 4, PackLayout::Data},  {0, 8, PackLayout::Data},                             // int 32, 64
+    {0, 2, PackLayout::Data},  {0, 3, PackLayout::Data},  {0, 5, PackLayout::Data},  // fixext 1, 2, 4
+    {0, 9, PackLayout::Data},  {0, 17, PackLayout::Data},                            // fixext 8, 16
+    {1, 0, PackLayout::Data},  {2, 0, PackLayout::Data},  {4, 0, PackLayout::Data},  // str 8, 16, 32
+    {2, 0, PackLayout::Array}, {4, 0, PackLayout::Array}, {2, 0, PackLayout::Map},   // array 16, 32, map 16
+    {4, 0, PackLayout::Map},                                                         // map 32
+};
+static_assert(sizeof kPackLayouts / sizeof kPackLayouts[0] == 0xDF - 0xC4 + 1);
+
+// True when the bytes start with one whole MessagePack object whose arrays
+// and maps declare no more elements than bytes are left to hold them (each
+// element takes at least one). The unpacker reserves room for every declared
+// element before it reads any, so the counts are checked against the bytes
+// first.
+bool countsFit(const unsigned char* data, std::size_t size) {
+    std::size_t at = 0;
+    std::uint64_t pending = 1;  // objects still to read
+    while (pending > 0) {
+        if (at >= size)
+            return false;
+        --pending;
+        const unsigned char type = data[at++];
+        std::uint64_t skip = 0, elements = 0;
+        if ((type & 0xF0) == 0x80) {
+            elements = 2 * (type & 0x0F);  // fixmap
+        } else if ((type & 0xF0) == 0x90) {
+            elements = type & 0x0F;  // fixarray
+        } else if ((type & 0xE0) == 0xA0) {
+            skip = type & 0x1F;  // fixstr
+        } else if (type == 0xC1) {
+            return false;  // never used
+        } else if (type >= 0xC4 && type <= 0xDF) {
+            const PackLayout& layout = kPackLayouts[type - 0xC4];
+            if (size - at < layout.lengthBytes)
+                return false;
+            std::uint64_t length = 0;
+            for (unsigned i = 0; i < layout.lengthBytes; ++i)
+                length = (length << 8) | data[at++];
+            if (layout.kind == PackLayout::Data)
+                skip = length + layout.fixed;
+            else
+                elements = layout.kind == PackLayout::Map ? 2 * length : length;
+        }  // else a fixed integer, nil or a boolean: the type byte alone
+        if (skip > size - at)
+            return false;
+        at += skip;
+        pending += elements;
+        if (pending > size - at)
+            return false;
+    }
+    return true;
+}
+
 // A file read whole, with bounded reads from a position.
 class FileBytes {
 public:
@@ -263,7 +330,9 @@ void ZMChunkNKS::readSoundInfo(const unsigned char* payload, std::size_t size) {
     msgpack_unpacked unpacked;
     msgpack_unpacked_init(&unpacked);
     std::size_t offset = 0;
-    if (msgpack_unpack_next(&unpacked, reinterpret_cast<const char*>(payload), size, &offset) != MSGPACK_UNPACK_SUCCESS
+    if (!countsFit(payload, size)
+        || msgpack_unpack_next(&unpacked, reinterpret_cast<const char*>(payload), size, &offset)
+               != MSGPACK_UNPACK_SUCCESS
         || unpacked.data.type != MSGPACK_OBJECT_MAP) {
         msgpack_unpacked_destroy(&unpacked);
         return;

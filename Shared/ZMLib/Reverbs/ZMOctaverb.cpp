@@ -29,20 +29,6 @@ void aim(float& value, float& step, float goal, ZMSystemInfo* info) {
     step = ramp.step;
 }
 
-// i taken into 0 .. n - 1 (one wrap is the usual case).
-inline int wrapInto(int i, int n) {
-    if (i < 0)
-        i += n;
-    else if (i >= n)
-        i -= n;
-    if (i < 0 || i >= n) {
-        i %= n;
-        if (i < 0)
-            i += n;
-    }
-    return i;
-}
-
 // Four-point cubic reads of the four pitch lines at delays d (at least 0)
 // behind the write index w: lane k's value at position w - d[k] (delay 1 is
 // the newest sample before w). Each lane's four points are loaded as one

@@ -184,7 +184,7 @@ void ZMReverseDelayBrisqua::blockprocess(float* left, float* right, int count) {
     const int room =
         static_cast<int>(wetLeft.capacity() < wetRight.capacity() ? wetLeft.capacity() : wetRight.capacity());
     for (int i = 0; i < count; i += room)
-        process(left + i, right + i, count - i < room ? count - i : room);
+        processSpan(left + i, right + i, count - i < room ? count - i : room);
     if (anyNonFiniteOrAbove(left, right, static_cast<unsigned long>(count), 1e30f)) {
         clearLines();
         for (int c = 0; c < 2; ++c)
@@ -192,7 +192,7 @@ void ZMReverseDelayBrisqua::blockprocess(float* left, float* right, int count) {
     }
 }
 
-void ZMReverseDelayBrisqua::process(float* left, float* right, int count) {
+void ZMReverseDelayBrisqua::processSpan(float* left, float* right, int count) {
     float* wet[2] = {wetLeft.data(), wetRight.data()};
     float* line[2] = {lineLeft.data(), lineRight.data()};
     std::memcpy(wet[0], left, static_cast<std::size_t>(count) * sizeof(float));

@@ -84,6 +84,6 @@ public:
     bool firstPass = true;
 
 private:
-    void process(float* left, float* right, int count);
+    void processSpan(float* left, float* right, int count);
     void clearLines();
 };

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kBodyStart = static_cast<int>(ZMChunk::kHeaderWords);
 constexpr int kLastRefusedVersion = 7;     // client versions up to this one are refused
 constexpr int kLastLegacyWordVersion = 8;  // versions up to this one carry the legacy word
 constexpr int kFirstMapVersion = 10;       // the controller map

@@ -248,6 +248,8 @@ TEST_F(TableXYTest, DamagedBlocksAreRefusedAndChangeNothing) {
     };
     for (const auto& [index, value] : fields)
         damaged.push_back(good), damaged.back()[index] = value;
+    // No layers, with rows longer than the words left.
+    damaged.push_back(good), damaged.back()[4] = word(1 << 20), damaged.back()[5] = word(0);
     for (std::size_t cut = 1; cut < good.size(); ++cut)
         damaged.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
     for (const auto& block : damaged) {
