@@ -48,6 +48,12 @@ function(stepcairn_clang_syntax_check)
       endif()
       list(APPEND seen ${source})
       file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
+      # Definitions given to this one source (the product version).
+      get_source_file_property(source_definitions ${source} COMPILE_DEFINITIONS)
+      if(NOT source_definitions)
+        set(source_definitions "")
+      endif()
+      list(TRANSFORM source_definitions PREPEND "-D")
       set(stamp ${CMAKE_BINARY_DIR}/clang-syntax/${name}.ok)
       add_custom_command(
         OUTPUT ${stamp}
@@ -55,7 +61,7 @@ function(stepcairn_clang_syntax_check)
         # clang allows by default.
         COMMAND ${STEPCAIRN_CLANGXX} -std=c++20 -fsyntax-only -fconstexpr-steps=100000000 -Wall -Wextra
                 "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
-                "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+                "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>" ${source_definitions}
                 -MD -MF ${stamp}.d -MT ${stamp} ${source}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS ${source}
