@@ -275,21 +275,21 @@ void COffscreenContext::importMemory() {
     cairo_surface_flush(surfaceData->image);
     unsigned char* data = cairo_image_surface_get_data(surfaceData->image);
     const int stride = cairo_image_surface_get_stride(surfaceData->image);
+    const int alphaAt = alphaLast ? 3 : 0, colourAt = alphaLast ? 0 : 1;
     for (CCoord y = 0; y < height; ++y) {
         unsigned char* row = data + y * stride;
-        const unsigned char* in = memory.data() + y * width * 4;
+        unsigned char* in = memory.data() + y * width * 4;
         for (CCoord x = 0; x < width; ++x) {
-            const unsigned char* p = in + x * 4;
-            std::uint32_t a, r, g, b;
-            if (alphaLast) {
-                r = p[0], g = p[1], b = p[2], a = p[3];
-            } else {
-                a = p[0], r = p[1], g = p[2], b = p[3];
-            }
-            // Premultiplied components never exceed alpha.
-            r = std::min(r, a);
-            g = std::min(g, a);
-            b = std::min(b, a);
+            unsigned char* p = in + x * 4;
+            const std::uint32_t a = p[alphaAt];
+            // Premultiplied components never exceed alpha; the memory takes
+            // the limited values too, as an export would give them back.
+            const std::uint32_t r = std::min<std::uint32_t>(p[colourAt], a);
+            const std::uint32_t g = std::min<std::uint32_t>(p[colourAt + 1], a);
+            const std::uint32_t b = std::min<std::uint32_t>(p[colourAt + 2], a);
+            p[colourAt] = static_cast<unsigned char>(r);
+            p[colourAt + 1] = static_cast<unsigned char>(g);
+            p[colourAt + 2] = static_cast<unsigned char>(b);
             writeWord(row + x * 4, (a << 24) | (r << 16) | (g << 8) | b);
         }
     }
@@ -327,7 +327,11 @@ void COffscreenContext::copyFrom(CDrawContext* dest, CRect destination, CPoint s
         cairo_fill(cr);
     }
     dest->endDrawing();
-    endDrawing();
+    // A copy onto another context only reads this surface: its memory holds
+    // what the surface holds already.
+    if (dest == this) {
+        endDrawing();
+    }
 }
 
 CColor COffscreenContext::getPixel(CCoord x, CCoord y) {
