@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace VSTGUI {
 
@@ -275,23 +276,33 @@ void COffscreenContext::importMemory() {
     cairo_surface_flush(surfaceData->image);
     unsigned char* data = cairo_image_surface_get_data(surfaceData->image);
     const int stride = cairo_image_surface_get_stride(surfaceData->image);
-    const int alphaAt = alphaLast ? 3 : 0, colourAt = alphaLast ? 0 : 1;
-    for (CCoord y = 0; y < height; ++y) {
-        unsigned char* row = data + y * stride;
-        unsigned char* in = memory.data() + y * width * 4;
-        for (CCoord x = 0; x < width; ++x) {
-            unsigned char* p = in + x * 4;
-            const std::uint32_t a = p[alphaAt];
-            // Premultiplied components never exceed alpha; the memory takes
-            // the limited values too, as an export would give them back.
-            const std::uint32_t r = std::min<std::uint32_t>(p[colourAt], a);
-            const std::uint32_t g = std::min<std::uint32_t>(p[colourAt + 1], a);
-            const std::uint32_t b = std::min<std::uint32_t>(p[colourAt + 2], a);
-            p[colourAt] = static_cast<unsigned char>(r);
-            p[colourAt + 1] = static_cast<unsigned char>(g);
-            p[colourAt + 2] = static_cast<unsigned char>(b);
-            writeWord(row + x * 4, (a << 24) | (r << 16) | (g << 8) | b);
+    const auto rows = [&](auto alphaAtConstant) {
+        constexpr int alphaAt = decltype(alphaAtConstant)::value, colourAt = alphaAt == 3 ? 0 : 1;
+        const std::size_t w = static_cast<std::size_t>(width);
+        for (CCoord y = 0; y < height; ++y) {
+            unsigned char* row = data + y * stride;
+            unsigned char* in = memory.data() + static_cast<std::size_t>(y) * w * 4;
+            for (std::size_t x = 0; x < w; ++x) {
+                unsigned char* p = in + x * 4;
+                const unsigned char a = p[alphaAt];
+                // Premultiplied components never exceed alpha; the memory
+                // takes the limited values too, as an export would give them
+                // back.
+                const unsigned char r = std::min(p[colourAt], a);
+                const unsigned char g = std::min(p[colourAt + 1], a);
+                const unsigned char b = std::min(p[colourAt + 2], a);
+                p[colourAt] = r;
+                p[colourAt + 1] = g;
+                p[colourAt + 2] = b;
+                writeWord(row + x * 4, (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8)
+                                           | std::uint32_t{b});
+            }
         }
+    };
+    if (alphaLast) {
+        rows(std::integral_constant<int, 3>{});
+    } else {
+        rows(std::integral_constant<int, 0>{});
     }
     cairo_surface_mark_dirty(surfaceData->image);
 }
