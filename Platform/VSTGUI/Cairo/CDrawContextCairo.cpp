@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace VSTGUI {
 
@@ -275,23 +276,33 @@ void COffscreenContext::importMemory() {
     cairo_surface_flush(surfaceData->image);
     unsigned char* data = cairo_image_surface_get_data(surfaceData->image);
     const int stride = cairo_image_surface_get_stride(surfaceData->image);
-    for (CCoord y = 0; y < height; ++y) {
-        unsigned char* row = data + y * stride;
-        const unsigned char* in = memory.data() + y * width * 4;
-        for (CCoord x = 0; x < width; ++x) {
-            const unsigned char* p = in + x * 4;
-            std::uint32_t a, r, g, b;
-            if (alphaLast) {
-                r = p[0], g = p[1], b = p[2], a = p[3];
-            } else {
-                a = p[0], r = p[1], g = p[2], b = p[3];
+    const auto rows = [&](auto alphaAtConstant) {
+        constexpr int alphaAt = decltype(alphaAtConstant)::value, colourAt = alphaAt == 3 ? 0 : 1;
+        const std::size_t w = static_cast<std::size_t>(width);
+        for (CCoord y = 0; y < height; ++y) {
+            unsigned char* row = data + y * stride;
+            unsigned char* in = memory.data() + static_cast<std::size_t>(y) * w * 4;
+            for (std::size_t x = 0; x < w; ++x) {
+                unsigned char* p = in + x * 4;
+                const unsigned char a = p[alphaAt];
+                // Premultiplied components never exceed alpha; the memory
+                // takes the limited values too, as an export would give them
+                // back.
+                const unsigned char r = std::min(p[colourAt], a);
+                const unsigned char g = std::min(p[colourAt + 1], a);
+                const unsigned char b = std::min(p[colourAt + 2], a);
+                p[colourAt] = r;
+                p[colourAt + 1] = g;
+                p[colourAt + 2] = b;
+                writeWord(row + x * 4, (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8)
+                                           | std::uint32_t{b});
             }
-            // Premultiplied components never exceed alpha.
-            r = std::min(r, a);
-            g = std::min(g, a);
-            b = std::min(b, a);
-            writeWord(row + x * 4, (a << 24) | (r << 16) | (g << 8) | b);
         }
+    };
+    if (alphaLast) {
+        rows(std::integral_constant<int, 3>{});
+    } else {
+        rows(std::integral_constant<int, 0>{});
     }
     cairo_surface_mark_dirty(surfaceData->image);
 }
@@ -327,7 +338,11 @@ void COffscreenContext::copyFrom(CDrawContext* dest, CRect destination, CPoint s
         cairo_fill(cr);
     }
     dest->endDrawing();
-    endDrawing();
+    // A copy onto another context only reads this surface: its memory holds
+    // what the surface holds already.
+    if (dest == this) {
+        endDrawing();
+    }
 }
 
 CColor COffscreenContext::getPixel(CCoord x, CCoord y) {

@@ -39,9 +39,17 @@ TEST(COffscreenContext, MemoryAndDrawingStayInStep) {
         const unsigned char green[4] = {0, 255, 0, 255};
         const unsigned char argb[4] = {255, 0, 255, 0};
         std::copy(alphaLast ? green : argb, (alphaLast ? green : argb) + 4, p);
+        // A colour above its alpha is limited to it, in memory too.
+        unsigned char* over = m + (1 * 4 + 1) * 4;
+        const unsigned char redOver[4] = {200, 0, 0, 100};
+        const unsigned char argbRedOver[4] = {100, 200, 0, 0};
+        std::copy(alphaLast ? redOver : argbRedOver, (alphaLast ? redOver : argbRedOver) + 4, over);
         COffscreenContext dest(nullptr, 4, 3, kBlack, true);
         off.copyFrom(&dest, CRect(0, 0, 4, 3));
         EXPECT_EQ((CColor{0, 255, 0, 255}), dest.getPixel(3, 2)) << alphaLast;
+        const unsigned char redLimited[4] = {100, 0, 0, 100};
+        const unsigned char argbRedLimited[4] = {100, 100, 0, 0};
+        EXPECT_TRUE(std::equal(over, over + 4, alphaLast ? redLimited : argbRedLimited)) << alphaLast;
         // ... and a fill shows in memory, through the pointer already handed out.
         off.setFillColor(CColor{0, 0, 255, 255});
         off.drawRect(CRect(0, 0, 1, 1), kDrawFilled);

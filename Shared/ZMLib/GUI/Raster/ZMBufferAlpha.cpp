@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -753,6 +754,13 @@ void ZMBufferAlpha::updateImageMulti(int first, int end, float* curve) {
     const float scale = static_cast<float>(height - 1);
     const float tau = thicknessForPass();
     std::uint16_t* column = coverage[0].data();
+    // With one fill colour for the whole image the flat part under each
+    // column (untouched by its line) is painted afterwards, row by row.
+    const bool flatFill = fillStyle == kFillUnder && gradientMode != kGradientRows
+                          && (gradientMode != kGradientColumns || fillGradient.empty());
+    if (flatFill) {
+        fillDepths.assign(static_cast<std::size_t>(end - first), 0);
+    }
     float current = unitHeight(curve[first - origin]) * scale;
     float previous = current;
     for (int i = first; i < end; ++i) {
@@ -776,11 +784,86 @@ void ZMBufferAlpha::updateImageMulti(int first, int end, float* curve) {
                 composite(pixelAt(i, y), graphColor, v);
             }
         }
-        if (fillStyle == kFillUnder) {
+        if (flatFill) {
+            const int depth = clearDepth(column, bottom);
+            fillDepths[static_cast<std::size_t>(i - first)] = depth;
+            fillEdge(i, depth, fillColor);
+        } else if (fillStyle == kFillUnder) {
             fillUnderMulti(i);
         }
         previous = current;
         current = next;
+    }
+    if (flatFill && fillColor.alpha > 0) {
+        fillBelow(first, fillColor);
+    }
+}
+
+int ZMBufferAlpha::clearDepth(const std::uint16_t* cover, int from) const {
+    int y = from;
+    while (y < height && cover[y] == 0) {
+        ++y;
+    }
+    return y;
+}
+
+void ZMBufferAlpha::fillBelow(int first, const CColor& colour) {
+    // The composite of one constant colour. The division by the new alpha o
+    // (1 to 255) of a dividend k below 2^16 is taken as k x fl(1 / o) + 2^-10
+    // in float and truncated: that lies within 2^-15 of k / o + 2^-10, and a
+    // quotient that is no integer lies at least 1 / 255 below the next one,
+    // so the result is the exact integer quotient.
+    const std::int32_t* depths = fillDepths.data();
+    const std::uint32_t al = colour.alpha, keep = 255 - al;
+    const float k[3] = {static_cast<float>((colour.red * al) & ~0xFFu),
+                        static_cast<float>((colour.green * al) & ~0xFFu),
+                        static_cast<float>((colour.blue * al) & ~0xFFu)};
+    constexpr float kNudge = 1.f / 1024.f;
+    const auto paint = [&](std::uint32_t in) {
+        unsigned char px[4];
+        std::memcpy(px, &in, 4);
+        const std::uint32_t a = px[3];
+        const std::uint32_t o = al + (keep * a >> 8);
+        const float inverse = 1.f / static_cast<float>(o);
+        for (int i = 0; i < 3; ++i) {
+            const std::uint32_t c =
+                ((px[i] * a >> 8) * keep >> 8) + static_cast<std::uint32_t>(k[i] * inverse + kNudge);
+            px[i] = static_cast<unsigned char>(std::min(c, 255u));
+        }
+        px[3] = static_cast<unsigned char>(o);
+        std::uint32_t out;
+        std::memcpy(&out, px, 4);
+        return out;
+    };
+    // Below the curves few pixel values recur (clear, or the fills of the
+    // curves drawn before): the results are kept by value in a small table.
+    std::array<std::uint32_t, 256> keys, results;
+    keys.fill(0);
+    results.fill(paint(0));
+    // The columns under row y shrink as y grows: lo and hi bound them.
+    std::size_t lo = 0, hi = fillDepths.size();
+    for (std::int32_t y = 0;; ++y) {
+        while (lo < hi && depths[lo] <= y) {
+            ++lo;
+        }
+        while (hi > lo && depths[hi - 1] <= y) {
+            --hi;
+        }
+        if (lo == hi) {
+            break;
+        }
+        unsigned char* p = pixelAt(first + static_cast<int>(lo), y);
+        for (std::size_t x = lo; x < hi; ++x, p += 4) {
+            std::uint32_t in;
+            std::memcpy(&in, p, 4);
+            const std::uint32_t slot = (in * 0x9E3779B1u) >> 24;
+            if (keys[slot] != in) {
+                keys[slot] = in;
+                results[slot] = paint(in);
+            }
+            const std::uint32_t out = depths[x] > y ? results[slot] : in;
+            std::memcpy(p, &out, 4);
+        }
     }
 }
 
@@ -807,10 +890,7 @@ void ZMBufferAlpha::fillUnderMulti(int column) {
         lastColour = c;
         std::memcpy(&lastOut, p, 4);
     };
-    int y = 0;
-    while (y < height && cover[y] == 0) {
-        ++y;
-    }
+    const int y = clearDepth(cover, 0);
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
     unsigned char* p = pixelAt(column, 0);
     if (gradientMode == kGradientRows && !fillGradient.empty()) {
@@ -825,7 +905,12 @@ void ZMBufferAlpha::fillUnderMulti(int column) {
             paintBelow(p, base);
         }
     }
-    for (; y < height; ++y) {
+    fillEdge(column, y, base);
+}
+
+void ZMBufferAlpha::fillEdge(int column, int from, const CColor& base) {
+    const std::uint16_t* cover = coverage[0].data();
+    for (int y = from; y < height; ++y) {
         const int v = std::min<int>(cover[y], 255);
         const CColor c = rowColour(y, base);
         const int alpha = std::max<int>(c.alpha, v);

@@ -200,6 +200,15 @@ private:
     void compositeColumn(const std::uint16_t* column, int x);
     int tail(float slope, float level, float thickness, int edge, int column, std::uint16_t* into);
     bool limitColumns(int& first, int& end) const;
+    // The rows under the curve up to its lowest coverage, searched from row
+    // `from` (all rows below it are clear).
+    int clearDepth(const std::uint16_t* cover, int from) const;
+    // The fill of one column from row `from` up along the curve's edge.
+    void fillEdge(int column, int from, const CColor& base);
+    // The flat fill of the columns from first on under their depths in
+    // fillDepths, row by row.
+    void fillBelow(int first, const CColor& colour);
+    std::vector<std::int32_t> fillDepths;
 };
 
 // [any] Does nothing.

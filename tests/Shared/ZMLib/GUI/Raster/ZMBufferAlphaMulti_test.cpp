@@ -149,6 +149,45 @@ TEST(ZMBufferAlphaMulti, TheThinCurveFillsBelowItselfAtTheFillAlpha) {
     }
 }
 
+TEST(ZMBufferAlphaMulti, TheFlatFillPaintsLikeTheFillOfEachColumn) {
+    // The flat fill under the thin curve is painted row by row; a column
+    // gradient of one colour takes the fill of each column instead. Over a
+    // background of every kind of pixel (any alpha, colour above alpha) both
+    // give the same image, for fills of any colour and alpha.
+    constexpr int kW = 64, kH = 90;
+    std::vector<unsigned char> background(static_cast<std::size_t>(kW) * kH * 4);
+    std::uint32_t seed = 12345;
+    for (unsigned char& b : background) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    // A sagging curve with steep ends, lower in the middle than at its ends.
+    std::vector<float> heights(kW + 1);
+    for (int i = 0; i <= kW; ++i) {
+        const float t = static_cast<float>(i) / kW - 0.5f;
+        heights[static_cast<std::size_t>(i)] = 0.15f + 3.2f * t * t;
+    }
+    // Red 250 at alpha 42 over alpha 49 divides 10496 by exactly 82.
+    const CColor fills[] = {{255, 255, 255, 255}, {250, 120, 80, 255}, {0, 0, 0, 255}, {17, 250, 3, 255}};
+    for (const CColor& fill : fills) {
+        for (unsigned char alpha : {1, 42, 50, 128, 254, 255}) {
+            CurveRenderer flat(kW, kH), perColumn(kW, kH);
+            for (CurveRenderer* p : {&flat, &perColumn}) {
+                std::copy(background.begin(), background.end(), p->r.pixels);
+                p->r.fillStyle = ZMBufferAlpha::kFillUnder;
+                p->r.setGraphColor(CColor{90, 30, 220, 255});
+                p->r.setFillColor(fill, alpha);
+                p->r.setFillColorRight(fill, alpha);
+            }
+            perColumn.r.setFillMode(ZMBufferAlpha::kGradientColumns);
+            flat.r.updateImageMulti(0, kW, heights.data());
+            perColumn.r.updateImageMulti(0, kW, heights.data());
+            ASSERT_EQ(imageBytes(perColumn.r), imageBytes(flat.r))
+                << int(fill.red) << "," << int(fill.green) << "," << int(fill.blue) << " alpha " << int(alpha);
+        }
+    }
+}
+
 TEST(ZMBufferAlphaMulti, TheAlternativeThickRendererGivesEveryColumnTwoPixels) {
     CurveRenderer p(20, 30);
     p.flat(10.3f);
