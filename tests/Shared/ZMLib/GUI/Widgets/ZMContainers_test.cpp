@@ -161,6 +161,17 @@ TEST(ZMXYDraw, EachTickMovesRedGreenAndAlphaTowardTheFadeColourAndKeepsBlue) {
     }
 }
 
+TEST(ZMXYDraw, ShowsTheFadedColoursOnScreen) {
+    FadeRig rig;
+    rig.fillWith(CColor{200, 100, 50, 255});
+    rig.setFade(CColor{10, 20, 30, 255});
+    rig.decay = 0.f;
+    rig.display.update(nullptr);
+    COffscreenContext screen(nullptr, 8, 2, kWhiteCColor);
+    rig.display.draw(&screen);
+    EXPECT_EQ((CColor{10, 20, 50, 255}), screen.getPixel(4, 1));
+}
+
 TEST(ZMXYDraw, AHiddenDisplayOrOneWithoutRasterDoesNotFade) {
     FadeRig rig;
     rig.fillWith(CColor{200, 100, 50, 255});
