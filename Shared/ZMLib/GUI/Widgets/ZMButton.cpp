@@ -178,7 +178,7 @@ void ZMButton::draw(CDrawContext* context) {
 
 // ---- Mouse.
 
-void ZMButton::notify() {
+void ZMButton::notifyEdit() {
     if (sendBeginEnd) {
         beginEdit();
     }
@@ -243,7 +243,7 @@ CMouseEventResult ZMButton::onMouseDown(CPoint& where, const long& buttons) {
     case kZMButtonRepeat:
         setValue(1.f);
         flash();
-        notify();
+        notifyEdit();
         break;
     case kZMButtonCycle: {
         float next = (boundValue != nullptr ? *boundValue : value) + 1.f;
@@ -251,26 +251,26 @@ CMouseEventResult ZMButton::onMouseDown(CPoint& where, const long& buttons) {
             next = 0.f;
         }
         setValue(next);
-        notify();
+        notifyEdit();
         break;
     }
     case kZMButtonSet:
         setValue(1.f);
-        notify();
+        notifyEdit();
         break;
     case kZMButtonOnRelease:
         setValue(1.f);
         break;
     case kZMButtonToggle:
         setValue(value == 0.f ? ((buttons & kRButton) != 0 ? 2.f : 1.f) : 0.f);
-        notify();
+        notifyEdit();
         break;
     case kZMButtonCycleOnRelease:
         break;
     default:  // trigger, a menu button without a menu and unknown modes
         setValue(1.f);
         flash();
-        notify();
+        notifyEdit();
         break;
     }
     setDirty(true);
@@ -285,14 +285,14 @@ CMouseEventResult ZMButton::onMouseUp(CPoint& where, const long& buttons) {
     case kZMButtonMomentary:
         if (value != 0.f) {
             setValue(0.f);
-            notify();
+            notifyEdit();
         }
         break;
     case kZMButtonMomentaryAlways:
     case kZMButtonRepeat:
     case kZMButtonOnRelease:
         setValue(0.f);
-        notify();
+        notifyEdit();
         break;
     case kZMButtonCycleOnRelease:
         if (mouseableArea.pointInsideWithEdges(where)) {
@@ -301,7 +301,7 @@ CMouseEventResult ZMButton::onMouseUp(CPoint& where, const long& buttons) {
                 next = 0.f;
             }
             setValue(next);
-            notify();
+            notifyEdit();
         }
         break;
     default:
@@ -316,7 +316,7 @@ CMouseEventResult ZMButton::onMouseUp(CPoint& where, const long& buttons) {
 CMouseEventResult ZMButton::onMouseMoved(CPoint& where, const long& buttons) {
     if (buttonMode == kZMButtonRepeat) {
         if (value == 1.f && (buttons & (kLButton | kRButton)) == 0) {
-            notify();
+            notifyEdit();
         }
     } else if (buttonMode == kZMButtonCycleOnRelease) {
         const bool inside = mouseableArea.pointInsideWithEdges(where);

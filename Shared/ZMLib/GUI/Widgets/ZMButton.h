@@ -91,7 +91,7 @@ public:
     bool menuOnAnyClick = false;
 
 private:
-    void notify();
+    void notifyEdit();
     void flash();
     void drawLabel(CDrawContext* context, const char* label);
     void armHide();

@@ -3,6 +3,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -21,10 +22,14 @@ void redrawWholeFrame(ZMFrame* frame) {
 // A move in whole pixels, truncated toward zero; a move that is not finite
 // or leaves the 32-bit range stays within it.
 std::int32_t pixels(float distance) {
-    if (!(distance > -2147483520.f)) {
-        return distance != distance ? 0 : INT32_MIN;
+    constexpr float kLimit = 2147483520.f;  // the largest float below 2^31
+    if (std::isnan(distance)) {
+        return 0;
     }
-    return distance < 2147483520.f ? static_cast<std::int32_t>(distance) : INT32_MAX;
+    if (distance <= -kLimit) {
+        return INT32_MIN;
+    }
+    return distance < kLimit ? static_cast<std::int32_t>(distance) : INT32_MAX;
 }
 
 // 32-bit sum, wrapping as the positions are kept.

@@ -276,6 +276,7 @@ TEST(ZMControlMover, SlidesItsControlsByAShareOfTheOffsetFromTheirHomes) {
         {0.5f, 0.25f, CRect(110, 10, 130, 20), CRect(95, -10, 105, -2)},
         {-0.003f, 0.f, CRect(10, 20, 30, 30), CRect(-5, 0, 5, 8)},  // -0.6 truncates to 0
         {0.f, 0.f, CRect(10, 20, 30, 30), CRect(-5, 0, 5, 8)},      // home
+        {std::numeric_limits<float>::quiet_NaN(), 0.f, CRect(10, 20, 30, 30), CRect(-5, 0, 5, 8)},
     };
     for (const Step& s : steps) {
         mover.checkUpdate(s.x, s.y, -1.f);
