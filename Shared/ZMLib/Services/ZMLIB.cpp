@@ -8,6 +8,7 @@
 std::string ZMLIB::version = "0.0.0.0";
 std::int32_t ZMLIB::presetversion = 0;
 std::string ZMLIB::applicationName = "undefined";
+std::string ZMLIB::webAddress;
 bool ZMLIB::multiscroll = true;
 
 int ZMLIB::getApplicationId(std::string name) {

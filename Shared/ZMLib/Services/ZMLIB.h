@@ -51,6 +51,7 @@ public:
     static std::string version;          // "0.0.0.0" until the product sets it
     static std::int32_t presetversion;   // 0 until the product sets it
     static std::string applicationName;  // "undefined" until the product sets it
+    static std::string webAddress;       // the maker's web site; empty (until set) opens nothing
 
     // [main] Library start-up, run for every new instance: takes the version,
     // preset version and application name from data; shows "compiled lib
@@ -93,6 +94,9 @@ public:
     static void setVersion(std::string text) { version = std::move(text); }
     // [main]
     static void setApplicationName(std::string name) { applicationName = std::move(name); }
+    // [main] The site the web links open by default.
+    static const std::string& getWebAddress() { return webAddress; }
+    static void setWebAddress(std::string address) { webAddress = std::move(address); }
     // [main]
     static void setPresetVersion(std::int32_t value) { presetversion = value; }
 

@@ -1,6 +1,7 @@
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include "Shared/ZMLib/Effects/ZMEffect.h"
+#include "Shared/ZMLib/Services/ZMLIB.h"
 #include "Shared/ZMLib/Services/ZMTeardownTrace.h"
 #include "Stepcairn/Plugin/Editor/ZMUniClientEditor.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClientOptions.h"
@@ -8,6 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+// The maker's web site the library's web links open (empty: they open nothing).
+#ifndef STEPCAIRN_WEB_ADDRESS
+#define STEPCAIRN_WEB_ADDRESS ""
+#endif
 
 namespace {
 
@@ -63,6 +69,7 @@ ZMUniClient::ZMUniClient(audioMasterCallback audioMasterArg, int unused, bool pa
         list.clear();
     pressureList.clear();
 
+    ZMLIB::setWebAddress(STEPCAIRN_WEB_ADDRESS);
     programList.listName = "Default";
     clockPosition = 0.0;
     clockIncrement = 1.0 / systemInfo.samplesPerBeat;

@@ -9,6 +9,8 @@ public:
     virtual ~ZMCondition() = default;
     // [main]
     virtual bool isTrue() = 0;
+    // [main] Asks the condition to refresh what it watches; nothing by default.
+    virtual void forceUpdate() {}
 };
 
 class ZMViewVisibleCondition : public ZMCondition {
@@ -17,6 +19,8 @@ public:
     explicit ZMViewVisibleCondition(VSTGUI::CView* view) : view(view) {}
     // [main]
     bool isTrue() override { return view != nullptr && view->isVisible(); }
+    // [main] Nothing to refresh: the view is asked at every isTrue.
+    void forceUpdate() override {}
 
     VSTGUI::CView* view;
 };
