@@ -124,7 +124,7 @@ void ZMFlexEnvelope::calcSlope(long i) {
             p.position = std::max(prev.position, snapToGrid(p.position, g));
     }
     if (p.value == prev.value)
-        p.value = p.value == 1.0f ? 0.999999f : p.value + 0.000001f;
+        p.value = p.value == 1.0f ? 0.999999f : std::min(p.value + 0.000001f, 1.0f);
     const float a = prev.value;
     const float b = p.value;
     const float s = p.slope;
