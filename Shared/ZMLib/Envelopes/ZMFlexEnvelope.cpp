@@ -28,6 +28,12 @@ float clampValue(float v) {
     return std::clamp(v, 0.f, 1.f);
 }
 
+// The upper half of the relative-slope scale, x in 0.5 ... 1.
+float slopeOfUpperHalf(double x) {
+    const float a = static_cast<float>(x * -1.999999999999999 + 1.9999999999999996);
+    return 1.f / (a * a);
+}
+
 float syncTableBound(bool wantMax) {
     float m = static_cast<float>(ZMSyncValues[1]);
     for (int k = 2; k < kZMNumSyncTypes; ++k) {
@@ -165,8 +171,7 @@ float ZMFlexEnvelope::slopeFromRelative(float x) {
     x = std::isnan(x) ? 0.f : std::clamp(x, 0.f, 1.f);
     if (x < 0.5f)
         return static_cast<float>(std::pow(static_cast<double>(2.f * x), 12.0));
-    const float a = static_cast<float>(static_cast<double>(x) * -1.999999999999999 + 1.9999999999999996);
-    return 1.f / (a * a);
+    return slopeOfUpperHalf(x);
 }
 
 float ZMFlexEnvelope::relativeFromSlope(float slope) {
@@ -332,8 +337,11 @@ float ZMFlexEnvelope::maxSyncFactor() {
 
 void ZMFlexEnvelope::rescalePositions(float ratio) {
     ready.store(0);
+    // Never before the point in front: a point 0 away from the start keeps
+    // its place while the others scale toward it.
     for (int i = 1; i < numPoints; ++i)
-        points[i].position = toPosition32(std::trunc(double(static_cast<float>(points[i].position) * ratio)));
+        points[i].position = std::max(points[i - 1].position,
+                                      toPosition32(std::trunc(double(static_cast<float>(points[i].position) * ratio))));
     calcinc();
     ready.store(1);
 }
@@ -380,8 +388,7 @@ void ZMFlexEnvelope::randomizeSlope() {
         if (x < 0.5) {
             points[i].slope = static_cast<float>(std::pow(static_cast<double>(static_cast<float>(r * 0x1p-30)), 12.0));
         } else {
-            const float a = static_cast<float>(x * -1.999999999999999 + 1.9999999999999996);
-            points[i].slope = 1.f / (a * a);
+            points[i].slope = slopeOfUpperHalf(x);
         }
         calcSlope(i);
     }

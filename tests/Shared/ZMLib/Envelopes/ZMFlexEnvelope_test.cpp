@@ -235,6 +235,11 @@ TEST_F(FlexEnvelope, GridSnapsInsertsQuantizesAndRescales) {
         env.scaleposition(bad);
     EXPECT_EQ(positions(), (std::vector<std::int64_t>{0, 200, 400, 750}));
     EXPECT_EQ(env.ready.load(), 1);
+
+    // A point 0 away from the start: the others scale toward it, never past it.
+    env.setBreakPoint(0, 300, 0.f, 0.f);
+    env.scaleposition(0.25f);
+    EXPECT_EQ(positions(), (std::vector<std::int64_t>{300, 300, 300, 300}));
 }
 
 TEST_F(FlexEnvelope, UnusableGridChangesNoPosition) {
