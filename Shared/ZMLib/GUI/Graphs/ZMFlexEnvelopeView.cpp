@@ -319,6 +319,7 @@ void ZMFlexEnvelopeView::drawPoints(CDrawContext* context) {
 void ZMFlexEnvelopeView::update(CDrawContext* context) {
     if (!isVisible())
         return;
+    ZMControl::update(context);  // the hover information's timing
     if (isDirty())
         return;  // the frame redraws a dirty view
     bool childDirty = false;

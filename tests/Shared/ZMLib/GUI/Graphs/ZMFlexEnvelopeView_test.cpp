@@ -53,17 +53,10 @@ protected:
         view->setEnvelope(&env);
     }
     CMouseEventResult down(CCoord x, CCoord y, long buttons = kLButton) {
-        CPoint p(x, y);
-        return view->onMouseDown(p, buttons);
+        return testsupport::pressView(view, x, y, buttons);
     }
-    void move(CCoord x, CCoord y, long buttons = kLButton) {
-        CPoint p(x, y);
-        view->onMouseMoved(p, buttons);
-    }
-    void up(CCoord x, CCoord y) {
-        CPoint p(x, y);
-        view->onMouseUp(p, 0);
-    }
+    void move(CCoord x, CCoord y) { testsupport::dragView(view, x, y); }
+    void up(CCoord x, CCoord y) { testsupport::releaseView(view, x, y); }
     // Opens the menu by a press on it through the frame, then picks a row.
     void pick(ZMOptionMenu* menu, int row) {
         const CRect r = menu->getViewSize();
