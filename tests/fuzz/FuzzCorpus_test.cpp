@@ -11,6 +11,8 @@
 #include "Shared/ZMLib/AudioFiles/ZMAudioFileWAV.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudiofile.h"
 #include "Shared/ZMLib/Chunk/ZMChunk.h"
+#include "Shared/ZMLib/Envelopes/ZMFlexEnvelope.h"
+#include "Shared/ZMLib/Envelopes/ZMFlexEnvelopeFile.h"
 #include "Shared/ZMLib/Grid/ZMBtnLine.h"
 #include "Shared/ZMLib/Grid/ZMDataMatrixMonoFloat.h"
 #include "Shared/ZMLib/Grid/ZMDataMatrixPolyFloat.h"
@@ -231,6 +233,29 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
 
     // User-slot records: the patterned engine's slots of one lane, then an
     // attribute pair list.
+    {
+        // Envelope files: the default envelope, a full one and a short one at "1/8".
+        ZMSystemInfo info(1, nullptr, nullptr, nullptr);
+        auto fileOf = [](const ZMFlexEnvelope& env) {
+            ZMChunk chunk;
+            EXPECT_TRUE(writeFlexEnvelopeChunk(env, chunk));
+            const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.getWords());
+            return Bytes(bytes, bytes + chunk.getBlockBytes());
+        };
+        ZMFlexEnvelope env(info);
+        seeds["flex_envelope"]["default.zme"] = fileOf(env);
+        for (int k = 1; k < 75 && env.numPoints < ZMFlexEnvelope::kMaxPoints; ++k)
+            env.insertpoint(40 * k, static_cast<float>(k % 7) / 7.f);
+        EXPECT_EQ(env.numPoints, ZMFlexEnvelope::kMaxPoints);
+        env.flags |= kFlexFilled | kFlexZoomStrip | kFlexValueDisplays;
+        seeds["flex_envelope"]["full.zme"] = fileOf(env);
+        env.reset();
+        env.sustainStart = env.sustainEnd = -1;
+        env.flags &= ~(kFlexSustain | kFlexRelease);
+        env.removepoint(1);
+        env.resyncTo(0.125f);
+        seeds["flex_envelope"]["three_eighth.zme"] = fileOf(env);
+    }
     seeds["user_slot"]["records"] = written([&](ZMChunk& c) {
         for (int slot = 0; slot < ZMGridwarpEngine::kNumUserSlots; ++slot)
             engines.patterned.engine.getUserSlot(3, slot)->writeSlm(c);

@@ -129,6 +129,21 @@ inline void releasePopUp(ZMFrame* frame, ZMViewContainer* popup) {
     }
 }
 
+// Mouse events sent straight to one view at (x, y), without the frame's
+// routing.
+inline CMouseEventResult pressView(CView* view, CCoord x, CCoord y, long buttons = kLButton) {
+    CPoint p(x, y);
+    return view->onMouseDown(p, buttons);
+}
+inline CMouseEventResult dragView(CView* view, CCoord x, CCoord y, long buttons = kLButton) {
+    CPoint p(x, y);
+    return view->onMouseMoved(p, buttons);
+}
+inline CMouseEventResult releaseView(CView* view, CCoord x, CCoord y, long buttons = 0) {
+    CPoint p(x, y);
+    return view->onMouseUp(p, buttons);
+}
+
 // A 400 x 300 frame on a test run loop (clock at startMs), open on an image.
 struct FrameRig {
     explicit FrameRig(std::int64_t startMs = 0, CRect rect = CRect(0, 0, 400, 300))
