@@ -6,6 +6,7 @@
 #include "Shared/ZMLib/GUI/Browser/ZMPrgChangeList.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetBrowserState.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetResultList.h"
+#include "Shared/ZMLib/GUI/Browser/ZMSmartListView.h"
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "tests/support/gui/GuiProbes.h"
 
@@ -64,6 +65,11 @@ struct BrowserRig {
         auto* list = new ZMPrgChangeList(rect, &counter, 6, rig.frame, &storage, &state);
         rig.frame->addView(list);
         state.prgChangeList = list;
+        return list;
+    }
+    ZMSmartListView* smartList(CRect rect) {
+        auto* list = new ZMSmartListView(rect, &counter, 13, rig.frame, &storage, &state);
+        rig.frame->addView(list);
         return list;
     }
 
