@@ -18,7 +18,7 @@ class CView;
 }
 
 struct ZMPresetBrowserState {
-    // [any] The row height in pixels, at least 1.
+    // [any] The row height in pixels, from 1 to 4096.
     int rowPixels() const { return rowHeight < 1 ? 1 : (rowHeight > 4096 ? 4096 : static_cast<int>(rowHeight)); }
 
     std::int64_t rowHeight = 14;           // rows of the result, smart and program-change lists

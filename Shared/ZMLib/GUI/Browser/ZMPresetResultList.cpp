@@ -211,7 +211,7 @@ void ZMPresetResultList::draw(CDrawContext* context) {
     const ZMBrowserRows g = rows();
     const int first = g.firstFor(scrollPosition);
     if (pictureFont == nullptr) {
-        context->setFont(kSystemFont(), g.h - 2, kNormalFace);
+        context->setFont(kSystemFont(), g.h > 3 ? g.h - 2 : 1, kNormalFace);
         context->setFontColor(kWhiteCColor);
     }
     if (stripeBitmap != nullptr) {

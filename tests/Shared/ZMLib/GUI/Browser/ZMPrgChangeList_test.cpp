@@ -35,6 +35,7 @@ struct DropRig : BrowserRig {
         tree.write("Factory/Warm.zmS", warmWords);
         storage.extension = "zmS";
         add({"Warm"});
+        storage.presets[0].legacyName = "Warm Pad";  // the slot takes this name, not the file's
         add({"Gone"});
         results = resultList(CRect(300, 0, 560, 280));
         results->setResult(nullptr);  // Gone, Warm
@@ -60,7 +61,7 @@ TEST(ZMPrgChangeList, ADroppedPresetFillsTheSlotAndUndoRestoresIt) {
     DropRig r;
     r.prg->dropTarget = 5;
     r.dragPreset(1, r.slotPoint(5));
-    EXPECT_EQ("Warm", r.storage.prgList.getName(5));
+    EXPECT_EQ("Warm Pad", r.storage.prgList.getName(5));
     EXPECT_EQ(r.warmWords, slotWords(r.storage, 5));
     EXPECT_EQ(1u, r.undo.getNumEntries());
     EXPECT_EQ(-1, r.prg->dropTarget);
