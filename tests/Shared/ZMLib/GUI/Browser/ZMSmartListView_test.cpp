@@ -149,12 +149,18 @@ TEST(ZMSmartListView, FoldersAreCountedAndOrderedByName) {
     ZMSmartListView* smart = r.smartList(CRect(0, 0, 240, 140));
     smart->mode = 2;
     smart->setupTagMap();
+    testsupport::ProbeGlyphFont font(10);
+    smart->pictureFont = &font.font;
     COffscreenContext image(nullptr, 240, 140, kWhiteCColor);
-    std::vector<std::string> texts;
-    for (const ZMTagInfo& item : smart->items) {
-        texts.push_back(item.name + "(" + std::to_string(item.count) + ")");
+    smart->draw(&image);
+    // "A(1)" and "B(2)", glyph after glyph from left + 4.
+    for (const auto& [row, text] : {std::pair<int, std::string>{0, "A(1)"}, {1, "B(2)"}}) {
+        CCoord x = 4;
+        for (char c : text) {
+            EXPECT_EQ(c - 32, spotAt(image, x, row * 14 + 1).id) << text << " " << c;
+            x += testsupport::probeGlyphWidth(c - 32);
+        }
     }
-    EXPECT_EQ((std::vector<std::string>{"A(1)", "B(2)"}), texts);
 }
 
 TEST(ZMSmartListView, ItemsFillColumnsTopToBottom) {
