@@ -36,6 +36,7 @@ enum AudioMasterOpcodes : VstInt32 {
     audioMasterUpdateDisplay = 42,                // the plug-in's parameters or programs changed
     audioMasterBeginEdit = 43,                    // index: parameter about to be edited
     audioMasterEndEdit = 44,                      // index: parameter whose edit ended
+    audioMasterZMPrivateRequest = 51,             // private: the library's own request to its maker's hosts
     audioMasterZMUpdateParameterNames = 1234567,  // private: the parameter names changed
 };
 

@@ -532,6 +532,7 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
             ZMPresetStorage storage;
             storage.createDatabaseFile();
             seeds["preset_database"][name] = testsupport::readFileBytes(root + "db.zm");
+            seeds["preset_browser"][name] = seeds["preset_database"][name];
         }
         ZMLIB::randStart = seed;
         setkeyvalue("presetpath0", hadRoot ? saved : "");

@@ -20,6 +20,7 @@
 // are process-wide, so two storages are never sorted at once.
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
+#include "Platform/VSTGUI/VSTGUIGeometry.h"
 
 #include <cstdint>
 #include <string>
@@ -31,9 +32,14 @@ struct ZMTagEntry {
     std::uint8_t selected = 0;  // chosen as a filter by a view
 };
 
-// A view's display record of a tag or author; its name comes first.
+// A view's display record of a tag, author or folder; its name comes first.
 struct ZMTagInfo {
     std::string name;
+    std::int64_t count = 0;      // presets counted for it
+    VSTGUI::CRect rect;          // where a layout placed it (the tag cloud)
+    VSTGUI::CRect previousRect;  // where it was before the last layout
+    std::int32_t tagIndex = 0;   // its entry in the storage's list
+    bool visible = true;         // drawn and clickable
 };
 
 class ZMPresetStorage {
