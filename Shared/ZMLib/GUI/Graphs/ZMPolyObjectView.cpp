@@ -316,18 +316,25 @@ void ZMPolyObjectView::DrawSuperBlit() {
         if (c0 >= c1 || r0 >= r1) {
             continue;
         }
-        const unsigned strength = alphaPerObject ? lowByte(copies[kAlpha][static_cast<std::size_t>(i)]) : 255u;
+        const std::uint32_t strength = alphaPerObject ? lowByte(copies[kAlpha][static_cast<std::size_t>(i)]) : 255u;
         for (CCoord r = r0; r < r1; ++r) {
             const unsigned char* s = sprite8 + ((sy + r - y) * spriteW + sx + c0 - x) * 4;
             unsigned char* d = memory + (r * rowWidth + c0) * 4;
             for (CCoord c = c0; c < c1; ++c, s += 4, d += 4) {
-                const unsigned keep = 255u - s[0];
-                if (keep == 255u) {
-                    continue;
-                }
-                for (int k = 0; k < 4; ++k) {
-                    d[k] = static_cast<unsigned char>((d[k] * keep + s[k] * strength) >> 8);
-                }
+                // Bytes 0 and 2, and 1 and 3, side by side in 16-bit lanes:
+                // d x keep + s x strength stays below 65536 in each, as the
+                // sprite's colour bytes are at most its alpha. A clear
+                // sprite pixel leaves the destination.
+                std::uint32_t dw, sw;
+                std::memcpy(&dw, d, 4);
+                std::memcpy(&sw, s, 4);
+                const std::uint32_t keep = 255u - s[0];
+                const std::uint32_t even =
+                    (((dw & 0x00FF00FFu) * keep + (sw & 0x00FF00FFu) * strength) >> 8) & 0x00FF00FFu;
+                const std::uint32_t odd =
+                    (((dw >> 8) & 0x00FF00FFu) * keep + ((sw >> 8) & 0x00FF00FFu) * strength) & 0xFF00FF00u;
+                const std::uint32_t out = keep == 255u ? dw : (even | odd);
+                std::memcpy(d, &out, 4);
             }
         }
     }
@@ -410,13 +417,14 @@ void ZMPolyObjectView::initUseBmpData() {
         std::free(words);
         return;
     }
-    // R, G, B, A becomes A, R, G, B.
+    // R, G, B, A becomes A, R, G, B; colour bytes are kept to the alpha,
+    // as premultiplied pixels have them (the blend relies on it).
     auto* p = static_cast<unsigned char*>(words);
     for (std::size_t i = 0; i < bytes; i += 4) {
         const unsigned char a = p[i + 3];
-        p[i + 3] = p[i + 2];
-        p[i + 2] = p[i + 1];
-        p[i + 1] = p[i];
+        p[i + 3] = std::min(p[i + 2], a);
+        p[i + 2] = std::min(p[i + 1], a);
+        p[i + 1] = std::min(p[i], a);
         p[i] = a;
     }
     spritePixels = static_cast<std::uint32_t*>(words);
