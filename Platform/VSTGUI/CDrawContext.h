@@ -79,7 +79,7 @@ public:
     void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
     // [main] The arc of the ellipse inscribed in rect from startAngle to
     // endAngle, in degrees clockwise from the 3 o'clock direction; filled as a
-    // pie slice.
+    // pie slice. Equal angles give the whole ellipse.
     void drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style = kDrawStroked);
     // [main] A new path (the caller forgets it) around r with corners of the
     // radius: it starts at (left + radius, top), runs along the top edge,

@@ -177,8 +177,10 @@ void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, 
         ScopedCairoState state(cr, clipRect);
         const double l = static_cast<double>(rect.left + offset.x), t = static_cast<double>(rect.top + offset.y);
         const double w = static_cast<double>(rect.width()), h = static_cast<double>(rect.height());
-        const double a1 = startAngle * std::numbers::pi / 180.0, a2 = endAngle * std::numbers::pi / 180.0;
-        const bool whole = std::fabs(endAngle - startAngle) >= 360.f;
+        // Equal angles, or a span of a full turn or more: the whole ellipse.
+        const bool whole = startAngle == endAngle || std::fabs(endAngle - startAngle) >= 360.f;
+        const double a1 = startAngle * std::numbers::pi / 180.0;
+        const double a2 = startAngle == endAngle ? a1 + 2.0 * std::numbers::pi : endAngle * std::numbers::pi / 180.0;
         if (style != kDrawStroked) {
             if (!whole) {
                 cairo_move_to(cr, l + w / 2, t + h / 2);

@@ -111,6 +111,25 @@ TEST(DrawContextShapes, EllipsesAndArcsStayInsideTheirRectAndFollowTheirAngles) 
     EXPECT_NE(kBlack, s.getPixel(39, 20));
 }
 
+TEST(DrawContextShapes, AnArcWithEqualAnglesIsTheWholeEllipse) {
+    // Whatever the angle and the style: the same pixels as drawEllipse.
+    for (const float angle : {0.f, 90.f, -45.f}) {
+        for (const CDrawStyle style : {kDrawStroked, kDrawFilled, kDrawFilledAndStroked}) {
+            COffscreenContext arc(nullptr, 30, 20, kBlack, true), ellipse(nullptr, 30, 20, kBlack, true);
+            for (COffscreenContext* c : {&arc, &ellipse}) {
+                c->setFillColor(kRed);
+                c->setFrameColor(CColor{0, 255, 0, 255});
+                c->setLineWidth(2);
+            }
+            arc.drawArc(CRect(2, 3, 28, 17), angle, angle, style);
+            ellipse.drawEllipse(CRect(2, 3, 28, 17), style);
+            EXPECT_EQ(rows(ellipse, 30, 20), rows(arc, 30, 20)) << angle << " " << style;
+            EXPECT_NE(kBlack, arc.getPixel(2, 10)) << angle << " " << style;  // left and right ends drawn
+            EXPECT_NE(kBlack, arc.getPixel(27, 10)) << angle << " " << style;
+        }
+    }
+}
+
 TEST(DrawContextSize, AMeasuringContextNeedsNoWindowAndHasAtLeastOnePixel) {
     CDrawContext c(nullptr, 0, -3);
     EXPECT_EQ(1, c.getWidth());
