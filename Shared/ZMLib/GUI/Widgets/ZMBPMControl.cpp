@@ -20,6 +20,16 @@ ZMBPMControl::ZMBPMControl(ZMSystemInfo& info, const CRect& size, int tag, ZMFra
     controlType = kZMTextEditControl;
 }
 
+bool ZMBPMControl::attached(CView* parent) {
+    textField.follow(frame);
+    return ZMControl::attached(parent);
+}
+
+bool ZMBPMControl::removed(CView* parent) {
+    textField.follow(nullptr);
+    return ZMControl::removed(parent);
+}
+
 ZMBPMControl::~ZMBPMControl() {
     textField.endEditSilently();
 }

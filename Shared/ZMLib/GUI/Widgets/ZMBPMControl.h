@@ -17,6 +17,9 @@ public:
     // [main] A running edit ends silently and the frame's focus no longer
     // points at the entry.
     ~ZMBPMControl() override;
+    // [main] As ZMTextEdit's.
+    bool attached(CView* parent) override;
+    bool removed(CView* parent) override;
 
     void remember() override;
     void forget() override;

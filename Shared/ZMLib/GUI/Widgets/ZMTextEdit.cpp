@@ -16,13 +16,22 @@ void ZMEmbeddedTextEdit::looseFocus() {
 }
 
 void ZMEmbeddedTextEdit::endEditSilently() {
-    setListener(nullptr);
+    CControlListener* owner = listener;
+    listener = nullptr;
     CFrame* frame = getFrame();
     if (frame != nullptr && frame->getFocusView() == this) {
         frame->setFocusView(nullptr);
     }
     // An edit that runs without the focus (the frame's focus moved by hand).
-    CTextEdit::looseFocus();
+    looseFocus();
+    listener = owner;
+}
+
+void ZMEmbeddedTextEdit::follow(CFrame* frame) {
+    if (frame == nullptr) {
+        endEditSilently();
+    }
+    setParents(frame, frame);
 }
 
 void ZMEmbeddedTextEdit::drawBackground(CDrawContext* context, const CRect& rect, bool transparent) {
@@ -49,6 +58,16 @@ ZMTextEdit::ZMTextEdit(const CRect& size, CControlListener* listener, int tag, Z
     textField.setParents(frame, frame);
     textField.ended = [this] { editEnded(); };
     placeEntry(size);
+}
+
+bool ZMTextEdit::attached(CView* parent) {
+    textField.follow(frame);
+    return ZMControl::attached(parent);
+}
+
+bool ZMTextEdit::removed(CView* parent) {
+    textField.follow(nullptr);
+    return ZMControl::removed(parent);
 }
 
 ZMTextEdit::~ZMTextEdit() {

@@ -8,7 +8,8 @@
 //
 // Reference counting is off: remember and forget only raise the embedded
 // entry's count, so the frame never frees the control; its creator deletes
-// it while the frame lives (before the frame, or after taking it out).
+// it, before or after the frame (a frame that was never open must outlive
+// it).
 #include "Platform/VSTGUI/CTextEdit.h"
 #include "Shared/ZMLib/GUI/Core/ZMControl.h"
 
@@ -25,6 +26,9 @@ public:
     // [main] Ends a running edit without telling the listener and clears
     // the frame's focus when it is this entry (nothing without a frame).
     void endEditSilently();
+    // [main] The frame the widget is shown in (it and the parent view); null
+    // when the widget leaves it: a running edit then ends silently first.
+    void follow(CFrame* frame);
 
     // [main] The background picture into rect from its top-left, keyed
     // (drawTransparent) when transparent; nothing without one.
@@ -50,6 +54,11 @@ public:
     // [main] A running edit ends silently (no listener call, the gesture
     // closed) and the frame's focus no longer points at the entry.
     ~ZMTextEdit() override;
+    // [main] The entry follows the control into and out of its frame (a
+    // running edit ends silently on the way out), so that the control may be
+    // deleted after the frame.
+    bool attached(CView* parent) override;
+    bool removed(CView* parent) override;
 
     // [main] Only raise the entry's count: the creator deletes the control.
     void remember() override;
