@@ -213,7 +213,10 @@ void HostTextField::insertText(const std::string& utf8) {
             typed += utf8Of(c);
         }
     }
-    replaceSelection(typed);
+    // Nothing typable typed leaves the selection alone.
+    if (!typed.empty()) {
+        replaceSelection(typed);
+    }
 }
 
 void HostTextField::paste(const std::string& bytes) {

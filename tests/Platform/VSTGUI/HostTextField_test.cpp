@@ -123,6 +123,13 @@ TEST(HostTextFieldKeys, EachKeyWithAndWithoutShiftMovesEditsAndSelects) {
         EXPECT_EQ(lo, f.field()->selectionStart()) << c.what;
         EXPECT_EQ(hi, f.field()->selectionEnd()) << c.what;
     }
+    // Control characters typed (an input method's) change nothing, not even
+    // the selection.
+    Field f(kHello);
+    f.field()->setSelection(0, 6);
+    f.host()->typeText("\x01\x7F\xC2\x85", 0);
+    EXPECT_EQ(kHello, f.text());
+    EXPECT_EQ(6u, f.field()->selectionEnd());
 }
 
 TEST(HostTextFieldClipboard, CtrlACCopiesAndCtrlVPastesAtTheCaret) {
