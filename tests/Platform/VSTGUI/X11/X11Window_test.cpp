@@ -455,6 +455,8 @@ struct FieldWindow {
             return;
         frame->setNativeParent(window.parent());
         frame->createHostView();
+        // A slow machine must not make an answer late: the clock stands still.
+        window.clipboard()->setClock([] { return std::int64_t{0}; });
         auto* display = static_cast<Display*>(window.display());
         XWindowAttributes a;
         pumpUntil(window,
