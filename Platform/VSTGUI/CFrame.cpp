@@ -4,6 +4,7 @@
 #include "Platform/VSTGUI/AEffGUIEditor.h"
 #include "Platform/VSTGUI/CBitmap.h"
 #include "Platform/VSTGUI/CDrawContext.h"
+#include "Platform/VSTGUI/CTextEdit.h"
 #include "Platform/VSTGUI/HostView.h"
 #include "Platform/VSTGUI/ZMResizeHelper.h"
 
@@ -317,11 +318,17 @@ void CFrame::recreateNSView() {
     if (hostView == nullptr) {
         return;
     }
+    // A running text edit goes on in the new view's field.
+    auto* entry = dynamic_cast<CTextEdit*>(focusView);
+    const bool editing = entry != nullptr && entry->isEditing();
     destroyNSView(hostView, s_isAudioUnit);
     hostView = nullptr;
     if (nativeParent != nullptr) {
         hostView = createNSView(this, size);
         size.moveTo(0, 0);
+    }
+    if (editing && hostView != nullptr) {
+        hostView->openTextField(entry);
     }
 }
 

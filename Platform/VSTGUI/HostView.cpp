@@ -5,7 +5,9 @@
 #include "Platform/VSTGUI/CDrawContext.h"
 #include "Platform/VSTGUI/CTextEdit.h"
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
+#include "Platform/VSTGUI/HostUtf8.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace VSTGUI {
@@ -16,175 +18,7 @@ AEffGUIEditor* zoomingEditor(const CFrame* frame) {
     return frame != nullptr ? dynamic_cast<AEffGUIEditor*>(frame->getEditor()) : nullptr;
 }
 
-// The UTF-8 bytes of one character.
-std::string utf8Of(std::int32_t c) {
-    std::string out;
-    const auto u = static_cast<std::uint32_t>(c);
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            return out;
-        }
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x110000) {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return out;
-}
-
-// The characters of UTF-8 text (bad bytes skipped).
-std::vector<std::int32_t> charactersOf(const std::string& text) {
-    std::vector<std::int32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) {
-            ++i;
-            continue;
-        }
-        std::int32_t c = n == 1 ? b : b & (0x7F >> n);
-        bool ok = true;
-        for (int k = 1; k < n; ++k) {
-            const auto cb = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            ok = ok && (cb & 0xC0) == 0x80;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        i += ok ? static_cast<std::size_t>(n) : 1;
-        if (ok) {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- text field
-
-HostTextField::HostTextField(CTextEdit* entry) : textEdit(entry), content(entry->getText()) {
-    syncSize();
-}
-
-void HostTextField::syncSize() {
-    if (textEdit == nullptr) {
-        return;
-    }
-    const CPoint origin = textEdit->getParentOrigin();
-    CRect s = textEdit->getViewSize();
-    s.offset(origin.x, origin.y);
-    // The entry's point (-2, 0) in frame pixels gives the field's offset.
-    const CCoord px = -2;
-    const CCoord py = 0;
-    CRect v = s;
-    holder = CRect(v.left + px, v.top + py - 2, v.right + px, v.bottom + py + 2);
-    const CCoord fx = s.left + px - holder.left;
-    const CCoord fy = holder.bottom - (s.bottom + py + 2);
-    field = CRect(holder.left + fx, holder.top + fy, holder.left + fx + s.width(), holder.top + fy + s.height() + 4);
-}
-
-CRect HostTextField::redrawRect() const {
-    CRect r = holder;
-    r.inset(-15, -15);
-    return r;
-}
-
-void HostTextField::changed() {
-    if (textEdit != nullptr) {
-        textEdit->setText(content.c_str());
-    }
-}
-
-void HostTextField::insertText(const std::string& utf8) {
-    for (std::int32_t c : charactersOf(utf8)) {
-        const std::string bytes = utf8Of(c);
-        if (bytes.empty() || content.size() + bytes.size() > CTextEdit::kMaxTextBytes) {
-            break;
-        }
-        content += bytes;
-    }
-    changed();
-}
-
-void HostTextField::key(const VstKeyCode& key) {
-    if (textEdit == nullptr) {
-        return;
-    }
-    switch (key.virt) {
-    case 0:
-        if (key.character >= 0x20 && key.character != 0x7F) {
-            insertText(utf8Of(key.character));
-        }
-        return;
-    case VKEY_SPACE:
-        insertText(" ");
-        return;
-    case VKEY_BACK:
-        if (!content.empty()) {
-            std::size_t n = content.size() - 1;
-            while (n > 0 && (static_cast<unsigned char>(content[n]) & 0xC0) == 0x80) {
-                --n;
-            }
-            content.resize(n);
-            changed();
-        }
-        return;
-    case VKEY_RETURN:
-    case VKEY_ENTER: {
-        CTextEdit* entry = textEdit;
-        entry->bWasReturnPressed = true;
-        entry->looseFocus();
-        return;
-    }
-    case VKEY_ESCAPE: {
-        CTextEdit* entry = textEdit;
-        entry->bWasReturnPressed = false;
-        entry->looseFocus();
-        return;
-    }
-    default:
-        // Tab and the other keys stay in the field.
-        return;
-    }
-}
-
-void HostTextField::endEditing() {
-    if (textEdit == nullptr) {
-        return;
-    }
-    CTextEdit* entry = textEdit;
-    entry->bWasReturnPressed = true;
-    entry->looseFocus();
-}
-
-void HostTextField::draw(CDrawContext* context) const {
-    if (textEdit == nullptr) {
-        return;
-    }
-    const CRect oldClip = context->getClipRect();
-    const CPoint oldOffset = context->getOffset();
-    context->setOffset(CPoint(0, 0));
-    CRect clip = field;
-    clip.bound(oldClip);
-    context->setClipRect(clip);
-    context->setFillColor(textEdit->getBackColor());
-    context->drawRect(field, kDrawFilled);
-    context->setFont(textEdit->getFont());
-    context->setFontColor(textEdit->getFontColor());
-    CRect textRect = field;
-    textRect.inset(2, 2);
-    context->drawString(content.c_str(), textRect, textEdit->getHoriAlign());
-    context->setClipRect(oldClip);
-    context->setOffset(oldOffset);
-}
 
 // ---------------------------------------------------------------- host view
 
@@ -293,7 +127,7 @@ void HostView::typeText(const std::string& utf8, unsigned state) {
     }
     HostNativeParent* p = parent;
     const int generation = p != nullptr ? p->viewsCreated : 0;
-    for (std::int32_t c : charactersOf(utf8)) {
+    for (std::int32_t c : utf8Characters(utf8)) {
         VstKeyCode key;
         key.modifier = hostKeyModifiers(state);
         if (c == ' ') {
@@ -332,6 +166,18 @@ CMouseEventResult HostView::mouseDown(CPoint where, long buttons) {
     pointerKnown = true;
     if (field != nullptr) {
         if (field->fieldRect().pointInside(where)) {
+            HostTextField* open = field.get();
+            if (buttons & kLButton) {
+                open->press(where, (buttons & kShift) != 0, (buttons & kDoubleClick) != 0);
+                fieldDrag = true;
+                if ((buttons & (kShift | kDoubleClick)) != 0) {
+                    open->publishPrimary();
+                }
+            } else if (buttons & kMButton) {
+                open->placeCaret(where);
+                requestPaste(kHostPrimarySelection);
+            }
+            invalidRect(open->redrawRect());
             return kMouseEventHandled;
         }
         // Leaving the field ends the edit, as Return does.
@@ -357,12 +203,25 @@ CMouseEventResult HostView::mouseDown(CPoint where, long buttons) {
 CMouseEventResult HostView::mouseUp(CPoint where, long buttons) {
     pointerPoint = where;
     pointerKnown = true;
+    if (fieldDrag) {
+        fieldDrag = false;
+        if (field != nullptr) {
+            field->publishPrimary();
+            return kMouseEventHandled;
+        }
+    }
     return frame->onMouseUp(where, buttons);
 }
 
 CMouseEventResult HostView::mouseMoved(CPoint where, long buttons) {
     pointerPoint = where;
     pointerKnown = true;
+    if (fieldDrag && field != nullptr && (buttons & kLButton) != 0) {
+        const CRect before = field->redrawRect();
+        field->dragTo(where);
+        invalidRect(before);
+        return kMouseEventHandled;
+    }
     return frame->onMouseMoved(where, buttons);
 }
 
@@ -383,26 +242,58 @@ void HostView::wheel(CPoint where, float dx, float dy, long modifiers) {
 
 bool HostView::keyDown(VstKeyCode key) {
     if (field != nullptr) {
-        // Ctrl chords are the window's commands (zoom) before the field's.
-        if ((key.modifier & MODIFIER_CONTROL) != 0 && key.virt != 0) {
-            HostNativeParent* p = parent;
-            const int generation = p != nullptr ? p->viewsCreated : 0;
-            CFrame* f = frame;
-            if (f->onKeyDown(key) == 1) {
-                return true;
-            }
-            if (p != nullptr && p->viewsCreated != generation) {
-                return true;
-            }
-        }
         HostTextField* open = field.get();
         const CRect around = open->redrawRect();
-        open->key(key);
-        invalidRect(around);
-        return true;
+        if (open->key(key)) {
+            invalidRect(around);
+            if (field.get() == open) {
+                open->publishPrimary();
+            }
+            return true;
+        }
+        // A chord that is not the field's is the window's (the zoom keys):
+        // never typed.
+        return frame->onKeyDown(key) == 1;
     }
     // An untaken Tab ends here: there is no chain of key views to move along.
     return frame->onKeyDown(key) == 1;
+}
+
+HostClipboard& HostView::clipboard() const {
+    if (parent != nullptr && parent->clipboard != nullptr) {
+        return *parent->clipboard;
+    }
+    return hostMemoryClipboard();
+}
+
+void HostView::requestPaste(HostSelection which) {
+    if (field == nullptr) {
+        return;
+    }
+    static std::atomic<unsigned> serials{0};
+    unsigned serial = ++serials;
+    if (serial == 0) {
+        serial = ++serials;
+    }
+    pasteSerial = serial;
+    pasteFieldId = field->id();
+    std::string bytes;
+    if (clipboard().request(which, serial, bytes)) {
+        receivePaste(serial, bytes);
+    }
+}
+
+void HostView::receivePaste(unsigned serial, const std::string& bytes) {
+    if (serial == 0 || serial != pasteSerial) {
+        return;
+    }
+    pasteSerial = 0;
+    if (field == nullptr || field->id() != pasteFieldId) {
+        return;
+    }
+    const CRect around = field->redrawRect();
+    field->paste(bytes);
+    invalidRect(around);
 }
 
 bool HostView::keyUp(VstKeyCode key) {
@@ -518,7 +409,8 @@ bool HostView::openTextField(CTextEdit* entry) {
     if (field != nullptr) {
         field->endEditing();
     }
-    field = std::make_unique<HostTextField>(entry);
+    field = std::make_unique<HostTextField>(entry, this);
+    fieldDrag = false;
     invalidRect(field->redrawRect());
     return true;
 }

@@ -14,6 +14,7 @@
 #include "Platform/VSTGUI/CFrame.h"
 #include "Platform/VSTGUI/HostDropList.h"
 #include "Platform/VSTGUI/HostInputMapping.h"
+#include "Platform/VSTGUI/HostTextField.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,46 +40,10 @@ struct HostNativeParent {
     // size above changes).
     std::function<void(int, int)> resize;
     HostView* view = nullptr;  // the host view living on it
-    int viewsCreated = 0;      // how many host views were made on it
-};
-
-// The in-window field over a text entry. Keys: characters are typed at the
-// end (nothing past 1023 bytes, never half a UTF-8 sequence), Backspace
-// removes the last character, Return ends with the return-pressed flag,
-// Escape without it, Tab is swallowed; every change reaches the entry.
-class HostTextField {
-public:
-    // [main] Keeps the entry (not owned) and takes its text.
-    explicit HostTextField(CTextEdit* entry);
-    // [main] Places the field: v the entry's visible rect and s its rect in
-    // frame pixels, (px, py) the frame position of the entry's point
-    // (-2, 0); the holder is v moved by (px, py) and grown 2 pixels up and
-    // down; the field fills s's width and its height plus 4 inside it.
-    void syncSize();
-    const CRect& holderRect() const { return holder; }
-    const CRect& fieldRect() const { return field; }
-    // [main] The rect the host view redraws around the field.
-    CRect redrawRect() const;
-    const std::string& text() const { return content; }
-    CTextEdit* entry() const { return textEdit; }
-    // [main] A key while the field has the keyboard; always consumed.
-    void key(const VstKeyCode& key);
-    // [main] Appends UTF-8 text as typed (as far as it fits).
-    void insertText(const std::string& utf8);
-    // [main] The field leaves: the entry's edit ends with the return-pressed
-    // flag.
-    void endEditing();
-    // [main] The field in the entry's colours and font, the text clipped.
-    void draw(CDrawContext* context) const;
-    void detach() { textEdit = nullptr; }
-
-private:
-    void changed();
-
-    CTextEdit* textEdit;
-    std::string content;
-    CRect holder;
-    CRect field;
+    // The desktop's selections (not owned); null: the process's in-memory
+    // clipboard.
+    HostClipboard* clipboard = nullptr;
+    int viewsCreated = 0;  // how many host views were made on it
 };
 
 class HostView : public IPlatformFrameView {
@@ -153,6 +118,15 @@ public:
     };
     const std::vector<DragOut>& dragOuts() const { return dragOutLog; }
     HostTextField* textField() const { return field.get(); }
+
+    // [main] The parent's clipboard, else the process's in-memory one.
+    HostClipboard& clipboard() const;
+    // [main] Asks for a selection's text for the open field: pasted now
+    // when the clipboard knows it, else when receivePaste brings it.
+    void requestPaste(HostSelection which);
+    // [main] A selection's bytes arriving for request serial: pasted at the
+    // caret when the field that asked is still open, else dropped.
+    void receivePaste(unsigned serial, const std::string& bytes);
     int cursor() const { return cursorType; }
     const CPoint& pointer() const { return pointerPoint; }
     long pointerButtons() const { return heldButtons; }
@@ -178,6 +152,9 @@ protected:
     HostNativeParent* parent;
     std::unique_ptr<COffscreenContext> image;
     std::unique_ptr<HostTextField> field;
+    bool fieldDrag = false;     // a left press in the field is held
+    unsigned pasteSerial = 0;   // the paste awaited, 0 for none
+    unsigned pasteFieldId = 0;  // the field it is for
     CRect dirty;
     HostClickCounter clicks;
     std::vector<DragOut> dragOutLog;

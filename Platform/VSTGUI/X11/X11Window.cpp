@@ -85,6 +85,8 @@ X11Window::~X11Window() {
         // The editor should have closed first; the view is not this window's.
         nativeParent.view = nullptr;
     }
+    nativeParent.clipboard = nullptr;
+    selections.reset();
     if (state->display != nullptr) {
         if (state->window != 0) {
             XDestroyWindow(state->display, state->window);
@@ -174,6 +176,8 @@ bool X11Window::createWindow(const char* title, int width, int height, std::stri
     nativeParent.width = width;
     nativeParent.height = height;
     nativeParent.createView = &X11HostView::create;
+    selections = std::make_unique<X11Clipboard>(display, window, &nativeParent);
+    nativeParent.clipboard = selections.get();
     nativeParent.resize = [display, window](int w, int h) {
         // The top-left corner stays where it is.
         XResizeWindow(display, window, static_cast<unsigned>(w < 1 ? 1 : w), static_cast<unsigned>(h < 1 ? 1 : h));
@@ -194,6 +198,11 @@ void X11Window::pump(int timeoutMs, bool takeInput) {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        // Other programs' selection requests are answered even while a
+        // dialog keeps the input away.
+        if (selections != nullptr && selections->handleEvent(&event)) {
+            continue;
+        }
         HostView* view = nativeParent.view;
         if (!takeInput) {
             switch (event.type) {
@@ -361,6 +370,9 @@ void X11Window::pump(int timeoutMs, bool takeInput) {
         default:
             break;
         }
+    }
+    if (selections != nullptr) {
+        selections->expire();
     }
     if (nativeParent.view != nullptr && nativeParent.view->needsRedraw()) {
         nativeParent.view->redraw();

@@ -5,8 +5,9 @@
 // the host view living on it, takes drops by XDND (file URLs as file items,
 // text as one item), and notices the window manager's close request
 // (WM_DELETE_WINDOW). Its native parent makes X11 host views that draw with
-// cairo-xlib.
+// cairo-xlib and gives them the window's clipboard (X11Clipboard).
 #include "Platform/VSTGUI/HostView.h"
+#include "Platform/VSTGUI/X11/X11Clipboard.h"
 
 #include <memory>
 #include <string>
@@ -37,10 +38,13 @@ public:
 
     void* display() const;
     unsigned long window() const;
+    // [main] The window's selections (null before the window exists).
+    X11Clipboard* clipboard() const { return selections.get(); }
 
 private:
     struct State;
     std::unique_ptr<State> state;
+    std::unique_ptr<X11Clipboard> selections;
     HostNativeParent nativeParent;
     bool closing = false;
 };

@@ -1,8 +1,10 @@
 // The X11 window on a private Xvfb server (started here with -displayfd;
 // the tests skip, saying why, only when it cannot start): real pointer,
 // wheel and key events from xdotool, a capture of the redraw, a drop from a
-// test XDND source, and `stepcairn edit` zoomed and closed.
+// test XDND source, the text field's clipboard with a test connection on the
+// other side, and `stepcairn edit` zoomed and closed.
 #include "Platform/VSTGUI/X11/X11Window.h"
+#include "Platform/VSTGUI/CTextEdit.h"
 #include "Host/HostStateFile.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
@@ -33,6 +35,13 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// cairo-xlib keeps a few bytes per display connection once it has uploaded
+// part of an image (every redraw of less than the whole window) and never
+// frees them; these tests open many connections.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcairo.so\n";
+}
 
 namespace {
 
@@ -342,6 +351,197 @@ TEST(X11Window, ATestXdndSourceDropsOneFile) {
         << (f.recorder->log.empty() ? "" : f.recorder->log.back());
     XDestroyWindow(d, source);
     XCloseDisplay(d);
+}
+
+// Another program on the display: it owns a selection with bytes of a
+// type and answers requests for that type (others refused); it can also ask
+// the window for a selection.
+struct OtherProgram {
+    OtherProgram() : d(XOpenDisplay(nullptr)) {
+        if (d != nullptr)
+            w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    }
+    ~OtherProgram() {
+        if (d != nullptr) {
+            XDestroyWindow(d, w);
+            XCloseDisplay(d);
+        }
+    }
+    Atom atom(const char* name) const { return XInternAtom(d, name, False); }
+    void own(const char* selection, std::string content, Atom contentType) {
+        bytes = std::move(content);
+        type = contentType;
+        XSetSelectionOwner(d, atom(selection), w, CurrentTime);
+        XFlush(d);
+    }
+    // Answers what is asked; true once a request came.
+    bool serve() {
+        bool served = false;
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XEvent n{};
+                n.xselection.type = SelectionNotify;
+                n.xselection.requestor = r.requestor;
+                n.xselection.selection = r.selection;
+                n.xselection.target = r.target;
+                n.xselection.property = None;
+                n.xselection.time = r.time;
+                if (r.target == type) {
+                    XChangeProperty(d, r.requestor, r.property, type, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<int>(bytes.size()));
+                    n.xselection.property = r.property;
+                }
+                XSendEvent(d, r.requestor, False, NoEventMask, &n);
+                XFlush(d);
+                served = true;
+            } else if (e.type == SelectionNotify) {
+                answers.push_back(e.xselection);
+            }
+        }
+        return served;
+    }
+    // Asks for a selection as target, pumping the window until the answer:
+    // the answer's type name and bytes ("refused" when none came).
+    std::pair<std::string, std::string> ask(X11Window& window, const char* selection, const char* target) {
+        answers.clear();
+        XConvertSelection(d, atom(selection), atom(target), atom("PROBE"), w, CurrentTime);
+        XFlush(d);
+        if (!pumpUntil(window, [&] { return serve(), !answers.empty(); }) || answers[0].property == None)
+            return {"refused", ""};
+        Atom got = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w, atom("PROBE"), 0, 1 << 16, True, AnyPropertyType, &got, &format, &count, &after,
+                           &data);
+        std::string content;
+        if (data != nullptr && format == 8)
+            content.assign(reinterpret_cast<const char*>(data), count);
+        if (data != nullptr && format == 32) {
+            for (unsigned long i = 0; i < count; ++i) {
+                char* name = XGetAtomName(d, reinterpret_cast<const Atom*>(data)[i]);
+                content += std::string(i ? " " : "") + name;
+                XFree(name);
+            }
+        }
+        if (data != nullptr)
+            XFree(data);
+        char* typeName = got != None ? XGetAtomName(d, got) : nullptr;
+        const std::string typeText = typeName != nullptr ? typeName : "None";
+        if (typeName != nullptr)
+            XFree(typeName);
+        return {typeText, content};
+    }
+    Display* d;
+    Window w = 0;
+    std::string bytes;
+    Atom type = None;
+    std::vector<XSelectionEvent> answers;
+};
+
+// A window whose frame holds a text entry being edited.
+struct FieldWindow {
+    FieldWindow() {
+        std::string error;
+        opened = window.openDisplay(&error) && window.createWindow("field", 300, 100, &error);
+        frame = new CFrame(CRect(0, 0, 300, 100));
+        entry = new CTextEdit(CRect(10, 10, 290, 30), nullptr, 1, "x");
+        frame->addView(entry);
+        if (!opened)
+            return;
+        frame->setNativeParent(window.parent());
+        frame->createHostView();
+        // A slow machine must not make an answer late: the clock stands still.
+        window.clipboard()->setClock([] { return std::int64_t{0}; });
+        auto* display = static_cast<Display*>(window.display());
+        XWindowAttributes a;
+        pumpUntil(window,
+                  [&] { return XGetWindowAttributes(display, window.window(), &a) && a.map_state == IsViewable; });
+        frame->getHostView()->redraw(true);
+        window.pump(0);
+        entry->takeFocus();
+        window.pump(0);
+    }
+    ~FieldWindow() { frame->forget(); }
+    HostView* host() { return window.parent()->view; }
+    X11Window window;
+    bool opened = false;
+    CFrame* frame;
+    CTextEdit* entry;
+};
+
+TEST(X11Clipboard, CtrlVPastesAnotherProgramsClipboardAndCtrlCOffersTheFieldsText) {
+    NEED_XVFB();
+    FieldWindow f;
+    ASSERT_TRUE(f.opened);
+    OtherProgram other;
+    ASSERT_NE(nullptr, other.d);
+    other.own("CLIPBOARD", "past\xC3\xA9", other.atom("UTF8_STRING"));
+    f.host()->keyPress('v', kHostControlMask);
+    EXPECT_TRUE(pumpUntil(f.window, [&] { return other.serve(), std::string(f.entry->getText()) == "xpast\xC3\xA9"; }))
+        << f.entry->getText();
+    // Ctrl+A, Ctrl+C: the window owns the clipboard and answers with the text.
+    f.host()->keyPress('a', kHostControlMask);
+    f.host()->keyPress('c', kHostControlMask);
+    EXPECT_EQ(f.window.window(), XGetSelectionOwner(other.d, other.atom("CLIPBOARD")));
+    EXPECT_EQ(std::make_pair(std::string("UTF8_STRING"), std::string("xpast\xC3\xA9")),
+              other.ask(f.window, "CLIPBOARD", "UTF8_STRING"));
+    EXPECT_EQ(std::make_pair(std::string("STRING"), std::string("xpast\xE9")),
+              other.ask(f.window, "CLIPBOARD", "STRING"));
+    EXPECT_EQ(std::make_pair(std::string("ATOM"), std::string("TARGETS UTF8_STRING STRING")),
+              other.ask(f.window, "CLIPBOARD", "TARGETS"));
+    EXPECT_EQ("refused", other.ask(f.window, "CLIPBOARD", "image/png").first);
+    // The selection is also the primary selection.
+    EXPECT_EQ("xpast\xC3\xA9", other.ask(f.window, "PRIMARY", "UTF8_STRING").second);
+    // Another program taking the clipboard ends the window's ownership.
+    other.own("CLIPBOARD", "other", other.atom("UTF8_STRING"));
+    EXPECT_TRUE(pumpUntil(f.window, [&] { return !f.window.clipboard()->owns(kHostClipboardSelection); }));
+}
+
+TEST(X11Clipboard, PastesFallBackToLatin1AreSanitisedAndLateOrOrphanedAnswersAreDropped) {
+    NEED_XVFB();
+    OtherProgram other;
+    ASSERT_NE(nullptr, other.d);
+    {
+        // An owner with Latin-1 only; line breaks become spaces.
+        FieldWindow f;
+        ASSERT_TRUE(f.opened);
+        other.own("CLIPBOARD", "caf\xE9\nbar", XA_STRING);
+        f.host()->keyPress('v', kHostControlMask);
+        EXPECT_TRUE(pumpUntil(f.window, [&] { return other.serve(), std::string(f.entry->getText()) != "x"; }));
+        EXPECT_STREQ("xcaf\xC3\xA9 bar", f.entry->getText());
+    }
+    {
+        // An answer later than two seconds is dropped.
+        FieldWindow f;
+        ASSERT_TRUE(f.opened);
+        std::int64_t now = 0;
+        f.window.clipboard()->setClock([&] { return now; });
+        other.own("CLIPBOARD", "late", other.atom("UTF8_STRING"));
+        f.host()->keyPress('v', kHostControlMask);
+        now = X11Clipboard::kAnswerTimeoutMs + 1;
+        EXPECT_TRUE(pumpUntil(f.window, [&] { return other.serve(); }));
+        for (int i = 0; i < 5; ++i)
+            f.window.pump(20);
+        EXPECT_STREQ("x", f.entry->getText());
+    }
+    {
+        // The field that asked closed: the answer goes nowhere.
+        FieldWindow f;
+        ASSERT_TRUE(f.opened);
+        other.own("CLIPBOARD", "orphan", other.atom("UTF8_STRING"));
+        f.host()->keyPress('v', kHostControlMask);
+        f.host()->keyPress(0xff0d, 0);
+        f.entry->takeFocus();
+        EXPECT_TRUE(pumpUntil(f.window, [&] { return other.serve(); }));
+        for (int i = 0; i < 5; ++i)
+            f.window.pump(20);
+        EXPECT_STREQ("x", f.entry->getText());
+    }
 }
 
 // The size of the top-level window titled "Stepcairn", 0 x 0 while none.
