@@ -4,14 +4,29 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "the height and profile rows are 16-byte aligned");
+static_assert(std::endian::native == std::endian::little,
+              "pixels read as words hold red, green, blue, alpha from the low byte up");
 
 namespace {
 
 constexpr int kMaxCoverage = 65535;
+
+// fl(1 / o) for o = 1 to 255 (entry 0 unused).
+constexpr std::array<float, 256> kReciprocal = [] {
+    std::array<float, 256> r{};
+    for (int o = 1; o < 256; ++o) {
+        r[static_cast<std::size_t>(o)] = 1.f / static_cast<float>(o);
+    }
+    return r;
+}();
+
+// Columns per block in fillBelow's rows.
+constexpr std::size_t kRun = 8;
 
 // Coverage writes: rows outside the accumulator and shares below 0 are left
 // out.
@@ -53,6 +68,28 @@ void premultiplyPixel(unsigned char* p) {
     p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
     p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
     p[2] = static_cast<unsigned char>((p[2] * a) >> 8);
+}
+
+// premultiplyPixel on a pixel read as one word (red in the low byte), for
+// alpha a != 0; a pixel of alpha 0 stays. The products of red and of blue
+// with a fit 16 bits each, so one multiplication serves both.
+std::uint32_t premultipliedWord(std::uint32_t v) {
+    const std::uint32_t a = v >> 24;
+    const std::uint32_t redBlue = ((v & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu;
+    const std::uint32_t green = (((v >> 8) & 0xFFu) * a) & 0xFF00u;
+    return a == 0 ? v : (redBlue | green | (v & 0xFF000000u));
+}
+
+// The colour bytes of a pixel word (red in the low byte) as they stay under
+// a composite: (c x a div 256) x keep div 256 each, with a the pixel's alpha;
+// the alpha byte 0. Red and blue share one multiplication, as each product
+// fits 16 bits. Adding k x alpha div a' to such a byte never carries: the
+// sum stays below 255.
+std::uint32_t keptColour(std::uint32_t v, std::uint32_t keep) {
+    const std::uint32_t a = v >> 24;
+    const std::uint32_t redBlue = ((((v & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu) * keep >> 8) & 0x00FF00FFu;
+    const std::uint32_t green = (((v >> 8) & 0xFFu) * a >> 8) * keep >> 8;
+    return redBlue | green << 8;
 }
 
 void setPixel(unsigned char* p, const CColor& colour, int alpha) {
@@ -242,6 +279,26 @@ void ZMBufferAlpha::composite(unsigned char* pixel, const CColor& colour, int al
     if (alpha == 0) {
         return;
     }
+    if (alpha > 0 && alpha < 256) {
+        // The quotient K div o (K = k x alpha with its low 8 bits cleared,
+        // o = a' >= alpha, so K / o <= 255) is taken as K x fl(1 / o) + 2^-10
+        // in float and truncated: that lies within 2^-15 of K / o + 2^-10,
+        // and a quotient that is no integer lies at least 1 / 255 below the
+        // next one, so the result is the exact integer quotient.
+        std::uint32_t in;
+        std::memcpy(&in, pixel, 4);
+        const auto al = static_cast<std::uint32_t>(alpha);
+        const std::uint32_t o = al + ((255 - al) * (in >> 24) >> 8);
+        const float inverse = kReciprocal[o];
+        const auto quotient = [al, inverse](std::uint8_t k) {
+            return static_cast<std::uint32_t>(static_cast<float>((k * al) & ~0xFFu) * inverse + 1.f / 1024.f);
+        };
+        const std::uint32_t out =
+            keptColour(in, 255 - al)
+            + (quotient(colour.red) | quotient(colour.green) << 8 | quotient(colour.blue) << 16 | o << 24);
+        std::memcpy(pixel, &out, 4);
+        return;
+    }
     const int a = pixel[3];
     const int out = alpha + (255 - alpha) * a / 256;
     const int k[3] = {colour.red, colour.green, colour.blue};
@@ -265,12 +322,14 @@ void ZMBufferAlpha::premult(int first, int end) {
     if (!ready() || !limitColumns(first, end)) {
         return;
     }
+    const auto count = static_cast<std::size_t>(end - first);
     for (int y = 0; y < height; ++y) {
-        for (int x = first; x < end; ++x) {
-            unsigned char* p = pixelAt(x, y);
-            if (p[3] != 0) {
-                premultiplyPixel(p);
-            }
+        unsigned char* p = pixelAt(first, y);
+        for (std::size_t x = 0; x < count; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, p + 4 * x, 4);
+            v = premultipliedWord(v);
+            std::memcpy(p + 4 * x, &v, 4);
         }
     }
 }
@@ -808,40 +867,48 @@ int ZMBufferAlpha::clearDepth(const std::uint16_t* cover, int from) const {
 }
 
 void ZMBufferAlpha::fillBelow(int first, const CColor& colour) {
-    // The composite of one constant colour. The division by the new alpha o
-    // (1 to 255) of a dividend k below 2^16 is taken as k x fl(1 / o) + 2^-10
-    // in float and truncated: that lies within 2^-15 of k / o + 2^-10, and a
-    // quotient that is no integer lies at least 1 / 255 below the next one,
-    // so the result is the exact integer quotient.
+    // The composite of one constant colour depends on the pixel's alpha a
+    // through the new alpha o and the quotients (k x al with its low 8 bits
+    // cleared) div o alone: both are tabled for every a once per call, as
+    // the bytes of one word that the rest of the colour bytes is added to.
+    if (colour.alpha == 0) {
+        return;  // paints nothing
+    }
     const std::int32_t* depths = fillDepths.data();
     const std::uint32_t al = colour.alpha, keep = 255 - al;
-    const float k[3] = {static_cast<float>((colour.red * al) & ~0xFFu),
-                        static_cast<float>((colour.green * al) & ~0xFFu),
-                        static_cast<float>((colour.blue * al) & ~0xFFu)};
-    constexpr float kNudge = 1.f / 1024.f;
-    const auto paint = [&](std::uint32_t in) {
-        unsigned char px[4];
-        std::memcpy(px, &in, 4);
-        const std::uint32_t a = px[3];
+    const std::uint32_t k[3] = {(colour.red * al) & ~0xFFu, (colour.green * al) & ~0xFFu, (colour.blue * al) & ~0xFFu};
+    std::array<std::uint32_t, 256> added;
+    for (std::uint32_t a = 0; a < 256; ++a) {
         const std::uint32_t o = al + (keep * a >> 8);
-        const float inverse = 1.f / static_cast<float>(o);
-        for (int i = 0; i < 3; ++i) {
-            const std::uint32_t c =
-                ((px[i] * a >> 8) * keep >> 8) + static_cast<std::uint32_t>(k[i] * inverse + kNudge);
-            px[i] = static_cast<unsigned char>(std::min(c, 255u));
+        added[a] = (k[0] / o) | (k[1] / o) << 8 | (k[2] / o) << 16 | o << 24;
+    }
+    const auto paint = [&](std::uint32_t in) { return keptColour(in, keep) + added[in >> 24]; };
+    // Below the curves most pixels equal their neighbours (clear, or the
+    // fills of the curves drawn before): the last result is kept by value,
+    // also as a pair of pixels.
+    constexpr std::uint64_t kPair = 0x100000001ull;
+    std::uint32_t lastIn = 0, lastOut = paint(0);
+    std::uint64_t lastInPair = 0, lastOutPair = lastOut * kPair;
+    const auto result = [&](std::uint32_t in) {
+        if (in != lastIn) {
+            lastIn = in;
+            lastOut = paint(in);
+            lastInPair = in * kPair;
+            lastOutPair = lastOut * kPair;
         }
-        px[3] = static_cast<unsigned char>(o);
-        std::uint32_t out;
-        std::memcpy(&out, px, 4);
-        return out;
+        return lastOut;
     };
-    // Below the curves few pixel values recur (clear, or the fills of the
-    // curves drawn before): the results are kept by value in a small table.
-    std::array<std::uint32_t, 256> keys, results;
-    keys.fill(0);
-    results.fill(paint(0));
+    // The shallowest and the deepest depth of each aligned block of kRun
+    // columns.
+    const std::size_t columns = fillDepths.size();
+    blockDepths.resize((columns + kRun - 1) / kRun * 2);
+    for (std::size_t x = 0; x < columns; ++x) {
+        std::int32_t* d = blockDepths.data() + x / kRun * 2;
+        d[0] = x % kRun == 0 ? depths[x] : std::min(d[0], depths[x]);
+        d[1] = x % kRun == 0 ? depths[x] : std::max(d[1], depths[x]);
+    }
     // The columns under row y shrink as y grows: lo and hi bound them.
-    std::size_t lo = 0, hi = fillDepths.size();
+    std::size_t lo = 0, hi = columns;
     for (std::int32_t y = 0;; ++y) {
         while (lo < hi && depths[lo] <= y) {
             ++lo;
@@ -852,17 +919,46 @@ void ZMBufferAlpha::fillBelow(int first, const CColor& colour) {
         if (lo == hi) {
             break;
         }
-        unsigned char* p = pixelAt(first + static_cast<int>(lo), y);
-        for (std::size_t x = lo; x < hi; ++x, p += 4) {
-            std::uint32_t in;
-            std::memcpy(&in, p, 4);
-            const std::uint32_t slot = (in * 0x9E3779B1u) >> 24;
-            if (keys[slot] != in) {
-                keys[slot] = in;
-                results[slot] = paint(in);
+        unsigned char* row = pixelAt(first, y);
+        const auto single = [&](std::size_t x) {
+            if (depths[x] > y) {
+                std::uint32_t in;
+                std::memcpy(&in, row + 4 * x, 4);
+                const std::uint32_t out = result(in);
+                std::memcpy(row + 4 * x, &out, 4);
             }
-            const std::uint32_t out = depths[x] > y ? results[slot] : in;
-            std::memcpy(p, &out, 4);
+        };
+        std::size_t x = lo;
+        for (; x < hi && x % kRun != 0; ++x) {
+            single(x);
+        }
+        // Blocks under the curve in every column go by pairs of pixels.
+        for (; x + kRun <= hi; x += kRun) {
+            const std::int32_t* d = blockDepths.data() + x / kRun * 2;
+            if (d[1] <= y) {
+                continue;  // the curve runs below this row in every column
+            }
+            if (d[0] <= y) {
+                for (std::size_t k = 0; k < kRun; ++k) {
+                    single(x + k);
+                }
+                continue;
+            }
+            unsigned char* p = row + 4 * x;
+            for (std::size_t k = 0; k < kRun; k += 2, p += 8) {
+                std::uint64_t two;
+                std::memcpy(&two, p, 8);
+                if (two == lastInPair) {
+                    two = lastOutPair;
+                } else {
+                    const std::uint64_t low = result(static_cast<std::uint32_t>(two));
+                    two = low | std::uint64_t{result(static_cast<std::uint32_t>(two >> 32))} << 32;
+                }
+                std::memcpy(p, &two, 8);
+            }
+        }
+        for (; x < hi; ++x) {
+            single(x);
         }
     }
 }

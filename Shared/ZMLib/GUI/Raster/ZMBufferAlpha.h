@@ -209,6 +209,9 @@ private:
     // fillDepths, row by row.
     void fillBelow(int first, const CColor& colour);
     std::vector<std::int32_t> fillDepths;
+    // fillBelow's scratch: the shallowest and deepest depth of each block of
+    // columns.
+    std::vector<std::int32_t> blockDepths;
 };
 
 // [any] Does nothing.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -152,14 +153,25 @@ TEST(ZMBufferAlphaMulti, TheThinCurveFillsBelowItselfAtTheFillAlpha) {
 TEST(ZMBufferAlphaMulti, TheFlatFillPaintsLikeTheFillOfEachColumn) {
     // The flat fill under the thin curve is painted row by row; a column
     // gradient of one colour takes the fill of each column instead. Over a
-    // background of every kind of pixel (any alpha, colour above alpha) both
-    // give the same image, for fills of any colour and alpha.
+    // background of every kind of pixel (clear, any alpha, colour above
+    // alpha), in runs of equal pixels of every length and start, both give
+    // the same image, for fills of any colour and alpha.
     constexpr int kW = 64, kH = 90;
     std::vector<unsigned char> background(static_cast<std::size_t>(kW) * kH * 4);
     std::uint32_t seed = 12345;
-    for (unsigned char& b : background) {
+    const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(seed >> 24);
+        return seed >> 8;
+    };
+    for (std::size_t i = 0; i < background.size(); i += 4) {
+        if (i % (kW * 4) == 0 || next() % 3 == 0) {
+            const bool clear = next() % 4 == 0;
+            for (std::size_t b = 0; b < 4; ++b) {
+                background[i + b] = clear ? 0 : static_cast<unsigned char>(next());
+            }
+        } else {
+            std::copy_n(&background[i - 4], 4, &background[i]);
+        }
     }
     // A sagging curve with steep ends, lower in the middle than at its ends.
     std::vector<float> heights(kW + 1);

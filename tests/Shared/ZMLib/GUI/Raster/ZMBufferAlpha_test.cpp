@@ -134,6 +134,31 @@ TEST(ZMBufferAlpha, CompositingPaintsOverInIntegers) {
         EXPECT_EQ(c.outColour, pixel[0]) << c.c << " " << c.a << " " << c.k << " " << c.al;
         EXPECT_EQ(c.outAlpha, pixel[3]) << c.c << " " << c.a << " " << c.k << " " << c.al;
     }
+    // Every pixel alpha and paint alpha, colour bytes across their range
+    // (the third shifted by the pixel's alpha, so it takes every value): the
+    // formula exactly.
+    for (int a = 0; a < 256; ++a) {
+        for (int al = 1; al < 256; ++al) {
+            const int out = al + (255 - al) * a / 256;
+            for (int k = 0; k < 256; k += 7) {
+                const int c[3] = {k, (k * 7 + a) & 0xFF, (al * 3 + k) & 0xFF};
+                const int paint[3] = {k, 255 - k, (k + a) & 0xFF};
+                unsigned char pixel[4] = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                                          static_cast<unsigned char>(c[2]), static_cast<unsigned char>(a)};
+                ZMBufferAlpha::composite(pixel,
+                                         CColor{static_cast<std::uint8_t>(paint[0]),
+                                                static_cast<std::uint8_t>(paint[1]),
+                                                static_cast<std::uint8_t>(paint[2]), 0},
+                                         al);
+                for (int i = 0; i < 3; ++i) {
+                    const int expected =
+                        std::min(((c[i] * a / 256) * (255 - al)) / 256 + ((paint[i] * al) & ~0xFF) / out, 255);
+                    ASSERT_EQ(expected, pixel[i]) << "c " << c[i] << " a " << a << " k " << paint[i] << " al " << al;
+                }
+                ASSERT_EQ(out, pixel[3]) << a << " " << al;
+            }
+        }
+    }
     // fillRect composites the same way, at the colour's own alpha.
     CurveRenderer p(4, 4);
     unsigned char* px = p.r.pixels + (2 * 4 + 1) * 4;
