@@ -1,7 +1,9 @@
 // The drag image, the background image and the mouse area: a drag and its
 // spring back, what each draws, and the normalised positions, buttons,
 // wheel and hover reports of the mouse area.
+#include "Shared/ZMLib/GUI/Widgets/ZMBackgroundImage.h"
 #include "Shared/ZMLib/GUI/Widgets/ZMDragImage.h"
+#include "Shared/ZMLib/GUI/Widgets/ZMMouseArea.h"
 #include "tests/Shared/ZMLib/GUI/Widgets/ListenerLog.h"
 #include "tests/support/gui/GuiProbes.h"
 #include "tests/support/gui/StripProbes.h"

@@ -143,7 +143,8 @@ TEST(ZMRadioMatrix, ARightOrControlClickShowsTheMenu) {
 }
 
 TEST(ZMRadioMatrix, DrawsTheSelectedCellOfTheSelectionPicture) {
-    auto selected = probeStrip(3, 80, 40);
+    // Taller than the grid, so that a row past the grid would show.
+    auto selected = probeStrip(3, 80, 80);
     auto back = probeStrip(4, 80, 40);
     struct Case {
         const char* what;
@@ -176,6 +177,7 @@ TEST(ZMRadioMatrix, DrawsTheSelectedCellOfTheSelectionPicture) {
         g.matrix.draw(&out);
         EXPECT_EQ(c.atCell, spotAt(out, 145, 75)) << c.what;
         EXPECT_EQ(c.elsewhere, spotAt(out, 105, 55)) << c.what;
+        EXPECT_EQ((PictureSpot{-1, -1}), spotAt(out, 105, 95)) << c.what;  // below the grid
         g.matrix.setBackground(nullptr);
     }
 }
