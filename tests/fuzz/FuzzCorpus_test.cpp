@@ -593,6 +593,18 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         seeds["editor_script"]["drops.txt"] = text("# drops\ndrop 4 4 file /x /y\ndrop 4 4 text hi\ndrop 4 4\n");
         seeds["editor_script"]["bad.txt"] = text("clack 1 2\n");
     }
+    // Folder paths as the folder preferences hold them: shortened at a
+    // slash, without one that fits, the longest a preference holds, and one
+    // of several-byte characters.
+    {
+        auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+        seeds["folder_path"]["samples.txt"] = text("/Users/ann/Music/Samples");
+        seeds["folder_path"]["short.txt"] = text("/ab/cd/ef");
+        seeds["folder_path"]["trailing.txt"] = text("/data/samples/");
+        seeds["folder_path"]["early_slash.txt"] = text("a/bc");
+        seeds["folder_path"]["longest.txt"] = text("/" + std::string(510, 'f'));
+        seeds["folder_path"]["accents.txt"] = text("/home/zo\xc3\xab/M\xc3\xbcsik/Loops");
+    }
     // The classic reader: what its writer writes (WAV and AIFF), and 16- and
     // 24-bit mono and stereo builder files, one with text chunks holding tags.
     {
