@@ -21,6 +21,30 @@ function(stepcairn_clang_syntax_check)
     list(APPEND implicit "${dir}")
   endforeach()
   list(JOIN implicit "|" implicit)
+  # The standard headers most sources include are parsed once, into a
+  # precompiled header each check loads (clang reads from it only what a
+  # source uses): parsing them again for every source was most of the
+  # check's time.
+  set(std_header ${CMAKE_BINARY_DIR}/clang-syntax/std_headers.h)
+  set(std_pch ${CMAKE_BINARY_DIR}/clang-syntax/std_headers.pch)
+  set(std_includes "")
+  foreach(h algorithm array atomic bit chrono cmath cstddef cstdint cstdio cstdlib cstring filesystem
+            functional limits map memory mutex new numbers optional span string string_view thread
+            utility vector)
+    string(APPEND std_includes "#include <${h}>\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${std_header} CONTENT "${std_includes}")
+  # The tables built at compile time need more evaluation steps than clang
+  # allows by default.
+  set(clang_options -std=c++20 -fconstexpr-steps=100000000 -Wall -Wextra)
+  add_custom_command(
+    OUTPUT ${std_pch}
+    COMMAND ${STEPCAIRN_CLANGXX} ${clang_options} -x c++-header ${std_header} -o ${std_pch}
+            -MD -MF ${std_pch}.d -MT ${std_pch}
+    DEPENDS ${std_header}
+    DEPFILE ${std_pch}.d
+    COMMENT "clang syntax check: standard headers"
+    VERBATIM)
   set(stamps "")
   set(seen "")
   foreach(target IN LISTS ARGN)
@@ -57,14 +81,12 @@ function(stepcairn_clang_syntax_check)
       set(stamp ${CMAKE_BINARY_DIR}/clang-syntax/${name}.ok)
       add_custom_command(
         OUTPUT ${stamp}
-        # The tables built at compile time need more evaluation steps than
-        # clang allows by default.
-        COMMAND ${STEPCAIRN_CLANGXX} -std=c++20 -fsyntax-only -fconstexpr-steps=100000000 -Wall -Wextra
+        COMMAND ${STEPCAIRN_CLANGXX} ${clang_options} -fsyntax-only -include-pch ${std_pch}
                 "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
                 "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>" ${source_definitions}
                 -MD -MF ${stamp}.d -MT ${stamp} ${source}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-        DEPENDS ${source}
+        DEPENDS ${source} ${std_pch}
         DEPFILE ${stamp}.d
         COMMENT "clang syntax check of ${name}"
         COMMAND_EXPAND_LISTS VERBATIM)

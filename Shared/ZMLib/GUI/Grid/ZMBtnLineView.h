@@ -24,6 +24,8 @@ public:
     // [main] Every field cleared.
     ZMBtnLineView(CRect size, CControlListener* listener, int tag, ZMFrame* frame);
     ~ZMBtnLineView() override = default;
+    // The kit's notification stays reachable beside the private notify().
+    using ZMControl::notify;
 
     // [main] Loads a late bitmap first; draws button i as frame value - 1
     // (value with drawZeroFrame; none below 0 or past the strip), the
