@@ -16,20 +16,15 @@
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 #include "Shared/ZMLib/Undo/ZMUndoManager.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <thread>
 #include <utility>
 
 namespace {
-
-using FolderId = std::pair<dev_t, ino_t>;
 
 constexpr const char* kEmpty = "empty";
 // Paths the file search builds are at most this long.
@@ -720,11 +715,7 @@ int ZMSliceSampler::read(ZMChunk& chunk, bool /*skip*/) {
 // ---- Moved files ------------------------------------------------------------
 
 bool ZMSliceSampler::search(const std::string& folder, const std::string& base, int layer, void* visitedSet) {
-    auto& visited = *static_cast<std::set<FolderId>*>(visitedSet);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if (!visited.insert({st.st_dev, st.st_ino}).second)
+    if (!static_cast<ZMFolderVisits*>(visitedSet)->enter(folder))
         return false;
     std::vector<ZMDirHelper> entries;
     ZM_ScanFolder(folder.c_str(), entries, kZMFilesAndFolders);
@@ -748,7 +739,7 @@ bool ZMSliceSampler::findAndLoadFile2(std::string folder, std::string fileName, 
         return false;
     if (folder.back() != '/')
         folder += '/';
-    std::set<FolderId> visited;
+    ZMFolderVisits visited;
     return search(folder, getFileNameWithoutExtension(fileName), layer, &visited);
 }
 

@@ -29,13 +29,23 @@ std::uint64_t ZMSliceSampleReader::indexAt(double position, std::uint64_t frames
     return position >= last ? frames - 1 : static_cast<std::uint64_t>(position);
 }
 
-void ZMSliceSampleReader::start(float pitch, float attack, float release, float volumeArg, float hold, bool reverse,
-                                float* leftArg, float* rightArg, unsigned long framesArg, ZMSystemInfo& info,
-                                float rateRatio) {
+bool ZMSliceSampleReader::begin(float* leftArg, float* rightArg, unsigned long framesArg, float rateRatio) {
     active.store(false, std::memory_order_relaxed);
     state = kEnded;
     const std::uint64_t out = outputLength(framesArg, rateRatio);
     if (!leftArg || !rightArg || framesArg == 0 || out == 0)
+        return false;
+    left = leftArg;
+    right = rightArg;
+    frames = framesArg;
+    remaining = out;
+    return true;
+}
+
+void ZMSliceSampleReader::start(float pitch, float attack, float release, float volumeArg, float hold, bool reverse,
+                                float* leftArg, float* rightArg, unsigned long framesArg, ZMSystemInfo& info,
+                                float rateRatio) {
+    if (!begin(leftArg, rightArg, framesArg, rateRatio))
         return;
     attack = proportion(attack);
     release = proportion(release);
@@ -46,10 +56,6 @@ void ZMSliceSampleReader::start(float pitch, float attack, float release, float 
     if (n + 1 < ZMSystemInfo::kNumSemitoneRatios)
         ratio += (p - static_cast<float>(n)) * info.semitoneRatios[n][1];
     speed = ratio * rateRatio;
-    left = leftArg;
-    right = rightArg;
-    frames = framesArg;
-    remaining = out;
     position.store(reverse ? static_cast<double>(frames - 1) : 0.0, std::memory_order_relaxed);
     if (reverse)
         speed = -speed;
@@ -72,16 +78,9 @@ void ZMSliceSampleReader::start(float pitch, float attack, float release, float 
 
 void ZMSliceSampleReader::startPlain(float* leftArg, float* rightArg, unsigned long framesArg, ZMSystemInfo& info,
                                      float rateRatio) {
-    active.store(false, std::memory_order_relaxed);
-    state = kEnded;
-    const std::uint64_t out = outputLength(framesArg, rateRatio);
-    if (!leftArg || !rightArg || framesArg == 0 || out == 0)
+    if (!begin(leftArg, rightArg, framesArg, rateRatio))
         return;
-    left = leftArg;
-    right = rightArg;
-    frames = framesArg;
     speed = info.semitoneRatios[ZMSystemInfo::kSemitoneCenter][0] * rateRatio;
-    remaining = out;
     position.store(0.0, std::memory_order_relaxed);
     volume = 1.0f;
     level = 0.0f;

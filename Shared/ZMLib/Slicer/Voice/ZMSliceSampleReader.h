@@ -60,4 +60,9 @@ public:
     std::uint64_t frames = 0;     // stretch length
     std::atomic<std::uint64_t> slice{0};
     std::atomic<bool> active{false};
+
+private:
+    // Silences the voice and takes the stretch; false (voice inactive) when
+    // it would play no sample.
+    bool begin(float* left, float* right, unsigned long frames, float rateRatio);
 };

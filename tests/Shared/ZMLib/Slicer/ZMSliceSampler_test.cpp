@@ -297,8 +297,9 @@ TEST_F(SliceVoiceTest, OddMarkersNeverReadOutsideTheSample) {
             s->trigger(c.slice, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f, false, -1.0f);
         }
         EXPECT_EQ(s->voices[0].active.load(), c.frames != 0) << c.name;
-        if (c.frames != 0)
+        if (c.frames != 0) {
             EXPECT_EQ(s->voices[0].frames, c.frames) << c.name;
+        }
         const std::vector<float> out = play(400);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) << c.name;
     }
