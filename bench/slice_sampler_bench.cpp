@@ -4,7 +4,8 @@
 //       ends is triggered again; "per_sample" = seconds per stereo output
 //       sample of the whole block (all voices).
 //   SliceSampler/SensSlice  transient slicing of a 5-minute 44.1 kHz stereo
-//       sample; "per_frame" = seconds per frame scanned.
+//       steady tone (no onset stops the scan early); "per_frame" = seconds
+//       per frame scanned.
 #include "Shared/ZMLib/Slicer/ZMSliceSampler.h"
 #include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
@@ -16,13 +17,14 @@
 
 namespace {
 
-// Puts frames of a decaying pulse train into slot 0 and makes it layer 0's
-// sample, as a load would, without a file.
-void fillLayer(ZMSliceSampler& s, std::uint64_t frames) {
+// Puts frames of a decaying pulse train (or, without pulses, a steady tone
+// in which the scan finds no onset and so runs to the end) into slot 0 and
+// makes it layer 0's sample, as a load would, without a file.
+void fillLayer(ZMSliceSampler& s, std::uint64_t frames, bool pulses = true) {
     ZMSliceAudioData& slot = s.sampleSlots[0];
     slot.allocate(frames);
     for (std::uint64_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i % 22050) / 44100.0;
+        const double t = pulses ? static_cast<double>(i % 22050) / 44100.0 : 0.0;
         const float v = static_cast<float>(std::sin(0.05 * static_cast<double>(i)) * std::exp(-t * 8.0));
         slot.left[i] = v;
         slot.right[i] = 0.9f * v;
@@ -69,7 +71,7 @@ void SensSlice(benchmark::State& state) {
     ZMSystemInfo info(256, &memory, nullptr, nullptr);
     ZMSliceSampler s(info, 0, true);
     const std::uint64_t frames = 44100ull * 300;
-    fillLayer(s, frames);
+    fillLayer(s, frames, false);
     for (auto _ : state) {
         s.doSensSlice(0.5f);
         benchmark::DoNotOptimize(s.markerCount[0].load());

@@ -788,7 +788,10 @@ void ZMSliceSampler::doDimensionalPaste(unsigned long, unsigned long) {
         return;
     const int l = currentLayer.load(std::memory_order_relaxed);
     const std::string path = found->layerPaths[0];
-    if (!loadFile(path.c_str(), false, l))
+    // A copied empty layer empties this one; nothing is searched for it.
+    if (path.empty() || path == kEmpty)
+        loadFile("", false, l);
+    else if (!loadFile(path.c_str(), false, l))
         findAndLoadFile(samplesFolder(), getFileNameWithExtension(path), l);
     for (int k = 0; k < kMarkers; ++k)
         markers[l][k].store(found->markers[0][k].load(std::memory_order_relaxed), std::memory_order_relaxed);

@@ -540,6 +540,14 @@ TEST_F(SliceSamplerTest, PasteCarriesMarkersAndRange) {
     EXPECT_EQ(s->rangeEnd[3].load(), 12000u);
     EXPECT_EQ(info.lastSliceIndex, 2.0f);
     EXPECT_EQ(s->sampleSlots[s->layerSlot[3]].count, 2u);
+    // An empty layer pasted empties the current one, keeping the markers.
+    s->setYLayer(5);
+    s->doDimensionalCopy(0, 0);
+    s->setYLayer(3);
+    s->doDimensionalPaste(0, 0);
+    EXPECT_FALSE(s->layerReady[3].load());
+    EXPECT_EQ(s->layerSlot[3], ZMSliceSampler::kNoSlot);
+    EXPECT_EQ(s->sampleSlots[s->layerSlot[0]].count, 1u);
     s_slicerDimensionalCopyHelper.clear();
 }
 
