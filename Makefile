@@ -40,7 +40,7 @@ test: deps
 
 # ThreadSanitizer build in build/tsan: the conformance suite and every test
 # that runs a second thread. Any race report fails the run.
-TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.|^t_Shared_ZMLib_Zones\.|^t_Shared_ZMLib_Grid\.|^t_Shared_ZMLib_TestModules\.|^t_Shared_ZMLib_Sampler|^t_Shared_ZMLib_Delays\.|^t_Shared_ZMLib_Distortion\.|^t_Stepcairn_Plugin_Editor_Threads\.
+TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.|^t_Shared_ZMLib_Zones\.|^t_Shared_ZMLib_Grid\.|^t_Shared_ZMLib_TestModules\.|^t_Shared_ZMLib_Sampler|^t_Shared_ZMLib_Slicer|^t_Shared_ZMLib_Delays\.|^t_Shared_ZMLib_Distortion\.|^t_Stepcairn_Plugin_Editor_Threads\.
 
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF \

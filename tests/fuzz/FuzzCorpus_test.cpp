@@ -28,6 +28,9 @@
 #include "Shared/ZMLib/Presets/ZMPresetDescription.h"
 #include "Shared/ZMLib/Sampler/ZMSamplerPlusData.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
+#include "Shared/ZMLib/Slicer/ZMSliceSampler.h"
+#include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
+#include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 #include "Shared/ZMLib/Sampler/ZMRompler.h"
 #include "Shared/ZMLib/Sampler/ZMSampleData.h"
 #include "Shared/ZMLib/Zones/ZMFloatZone.h"
@@ -43,6 +46,7 @@
 #include "tests/support/PicturePixels.h"
 #include "tests/support/SamplerFiles.h"
 #include "tests/support/ScriptedFilePanels.h"
+#include "tests/support/SliceFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UniClientHarness.h"
 
@@ -477,6 +481,46 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         Bytes cache = testsupport::readFileBytes(here.file("Fixed.zmaf"));
         cache.insert(cache.begin(), 1);
         seeds["sampler_plus"]["cache"] = cache;
+    }
+    // Slice sampler: the block write() gives for two sliced layers and
+    // hand-built blocks of versions 1 to 3 (first byte 0 picks the block
+    // reader), and a click file (first byte 1 loads it).
+    {
+        ZMMemoryManager memory;
+        ZMSystemInfo info(128, &memory, nullptr, nullptr);
+        ZMSliceSampler sampler(info, 0, true);
+        for (int l = 0; l < 2; ++l) {
+            sampler.layerPaths[l] = "Fixed.wav";
+            for (int k = 0; k < 17; ++k)
+                sampler.markers[l][k].store(static_cast<std::uint64_t>(k * (400 + 100 * l)));
+            sampler.markerCount[l].store(l == 0 ? 17 : 3);
+            sampler.rangeEnd[l].store(9000);
+        }
+        Bytes v4 = written([&](ZMChunk& c) { sampler.write(c); });
+        v4.insert(v4.begin(), 0);
+        seeds["slice_sampler"]["block_v4"] = v4;
+        for (int version = 1; version <= 3; ++version) {
+            Bytes b = written([&](ZMChunk& c) {
+                c.addInt(ZMSliceSampler::kTag);
+                c.addInt(version);
+                for (int l = 0; l < 16; ++l) {
+                    for (int k = 0; k < 17; ++k)
+                        c.addInt(l == 0 ? k * 500 : 0);
+                    c.addInt(l == 0 ? 17 : 0);
+                    if (version >= 3) {
+                        c.addInt(l == 0 ? 100 : 0);
+                        c.addInt(l == 0 ? 8000 : 0);
+                    }
+                    c.addString(l == 0 ? "Fixed.wav" : "empty");
+                }
+            });
+            b.insert(b.begin(), 0);
+            seeds["slice_sampler"]["block_v" + std::to_string(version)] = b;
+        }
+        const std::vector<float> x = testsupport::clicks(9000, {900, 3000, 6100});
+        Bytes wav = testsupport::sliceWavBytes(x, x, 44100);
+        wav.insert(wav.begin(), 1);
+        seeds["slice_sampler"]["clicks_wav"] = wav;
     }
     // MIDI recordings: eight bytes per event (status, two data bytes, a pad
     // byte and the position as a float), a chord with a controller, a held

@@ -26,7 +26,8 @@ set(order
     "Platform")
 set(dsp_dirs Shared/ZMLib/DSP Shared/ZMLib/Analysis Shared/ZMLib/Effects Shared/ZMLib/Filters Shared/ZMLib/Reverbs
     Shared/ZMLib/Delays Shared/ZMLib/TimeEffects Shared/ZMLib/Modulation Shared/ZMLib/Distortion
-    Shared/ZMLib/Dynamics Shared/ZMLib/TestModules Shared/ZMLib/Sampler/Voice Stepcairn/Plugin/Effects Stepcairn/Plugin/Engine)
+    Shared/ZMLib/Dynamics Shared/ZMLib/TestModules Shared/ZMLib/Sampler/Voice Shared/ZMLib/Slicer/Voice
+    Stepcairn/Plugin/Effects Stepcairn/Plugin/Engine)
 set(dsp_forbidden Platform Host Shared/AAXWrapper Shared/AudioUnitWrapper Stepcairn/Plugin/Editor Shared/ZMLib/GUI)
 # The library's widgets are their own target (it links the drawing
 # libraries): the rest of the library reaches none of them.

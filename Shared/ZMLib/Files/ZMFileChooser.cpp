@@ -107,6 +107,16 @@ void ZMFileChooser::addFileType(std::string description, std::string extension) 
     types.push_back({std::move(description), std::move(extension)});
 }
 
+void ZMFileChooser::addAudioTypes() {
+    addFileType("Audio IFF file", "aif");
+    addFileType("Audio IFF file", "aiff");
+    addFileType("Audio file", "wav");
+    if (OSFilePanel::mediaFrameworkPresent()) {
+        addFileType("Audio file", "mp3");
+        addFileType("Audio file", "m4a");
+    }
+}
+
 std::vector<VstFileType> ZMFileChooser::makeFileTypes(const std::vector<ZMFileType>& types) {
     std::vector<VstFileType> records(types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -176,13 +186,9 @@ bool ZMFileChooser::load(char* path, const char* extension, unsigned char** data
         return false;
     Panel panel{VstFileSelect::Command::load, "Choose a file to load", bufferText(path), {}};
     if (extension && std::strcmp(extension, "wav") == 0) {
-        addType(panel.types, "Audio IFF file", "aif");
-        addType(panel.types, "Audio IFF file", "aiff");
-        addType(panel.types, "Audio file", "wav");
-        if (OSFilePanel::mediaFrameworkPresent()) {
-            addType(panel.types, "Audio file", "mp3");
-            addType(panel.types, "Audio file", "m4a");
-        }
+        ZMFileChooser audio(plugin);
+        audio.addAudioTypes();
+        panel.types = makeFileTypes(audio.types);
     } else {
         addType(panel.types, "Preset file", extension ? extension : "");
     }

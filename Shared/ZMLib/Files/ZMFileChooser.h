@@ -36,6 +36,9 @@ public:
 
     // [main] Appends a type.
     void addFileType(std::string description, std::string extension);
+    // [main] Appends the audio types every audio dialog offers: AIFF ("aif",
+    // "aiff"), WAV and, when the media framework is present, "mp3" and "m4a".
+    void addAudioTypes();
 
     // [main] Open dialog "Choose a file to load" over the chooser's types. path
     // receives the chosen file; the key (unless "notset") receives its folder

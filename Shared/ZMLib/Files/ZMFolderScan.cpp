@@ -133,3 +133,10 @@ bool ZM_deleteFile(const char* path) {
     (void)path;
     return false;
 }
+
+bool ZMFolderVisits::enter(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return entered.insert({st.st_dev, st.st_ino}).second;
+}

@@ -5,7 +5,11 @@
 // that cannot be opened lists nothing.
 #include "Shared/ZMLib/Files/ZMDirHelper.h"
 
+#include <sys/types.h>
+
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // [main] Appends the names of folder's entries of the given types. A "/" is
@@ -33,3 +37,15 @@ bool ZM_createFolder(const char* path);
 // [main] Deleting is not offered: both do nothing and return false.
 bool ZM_deleteFolder(const char* path);
 bool ZM_deleteFile(const char* path);
+
+// The folders a recursive search has entered, by device and inode, so that
+// links that lead back up are followed once.
+class ZMFolderVisits {
+public:
+    // [main] True the first time folder (a folder, through links) is
+    // entered; false when it was entered before or is no folder.
+    bool enter(const std::string& folder);
+
+private:
+    std::set<std::pair<dev_t, ino_t>> entered;
+};

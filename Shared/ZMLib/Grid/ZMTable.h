@@ -274,7 +274,8 @@ protected:
     float interpolated(float position) const;
     // Whether this is a slice-index table.
     bool isSliceIndexTable() const;
-    // The published slice count.
+    // The slice sampler's last slice index (its current layer's marker count
+    // - 1, -100 before any load): slice-index ramps return to 0 on reaching it.
     float sliceCount() const;
     // A table block read and checked before anything is applied.
     struct Block {

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,8 +25,6 @@
 std::atomic<unsigned> ZMSamplerPlusData::analysisRuns{0};
 
 namespace {
-
-using FolderId = std::pair<dev_t, ino_t>;
 
 // The text between the last two separators; the whole path with fewer.
 std::string folderOf(const std::string& path) {
@@ -294,11 +291,7 @@ void ZMSamplerPlusData::Float32_To_Int16(short** destination, float** source, un
 
 bool ZMSamplerPlusData::search(const std::string& folder, const std::string& name, bool ignoreExtension, ZMChunk* chunk,
                                void* visitedSet) {
-    auto& visited = *static_cast<std::set<FolderId>*>(visitedSet);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if (!visited.insert({st.st_dev, st.st_ino}).second)
+    if (!static_cast<ZMFolderVisits*>(visitedSet)->enter(folder))
         return false;
     std::vector<std::string> files;
     ZM_ScanFolder(folder.c_str(), files, kZMFilesOnly);
@@ -325,7 +318,7 @@ bool ZMSamplerPlusData::findAndLoadFile(std::string folder, std::string name, bo
         return false;
     if (folder.back() != '/')
         folder += '/';
-    std::set<FolderId> visited;
+    ZMFolderVisits visited;
     return search(folder, name, ignoreExtension, chunk, &visited);
 }
 

@@ -224,6 +224,15 @@ TEST_F(DialogTest, BufferFormsOfferTheirTypes) {
         EXPECT_EQ("Choose a file to load", r.title);
         EXPECT_EQ("/start/here", r.startFolder);
         EXPECT_EQ(c.filters, filtersOf(r));
+        // The string forms of every audio dialog offer the same types.
+        if (std::string(c.extension) == "wav") {
+            ZMFileChooser audio(chooser.plugin);
+            audio.addAudioTypes();
+            std::string chosen;
+            panels.choose("/chosen/file.wav");
+            ASSERT_TRUE(audio.load(chosen, "notset"));
+            EXPECT_EQ(c.filters, filtersOf(panels.last()));
+        }
     }
     OSFilePanel::setMediaFrameworkPresent(false);
 
