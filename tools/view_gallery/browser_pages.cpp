@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kRow = 14;
-constexpr CColor kPanel{30, 33, 38, 255};
 constexpr CColor kStripe{38, 42, 49, 255};
 constexpr CColor kAccent{236, 204, 120, 255};
 constexpr CColor kBar{70, 92, 128, 255};

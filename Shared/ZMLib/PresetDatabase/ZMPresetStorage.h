@@ -35,11 +35,11 @@ struct ZMTagEntry {
 // A view's display record of a tag, author or folder; its name comes first.
 struct ZMTagInfo {
     std::string name;
-    std::int64_t count = 0;      // presets counted for it
-    VSTGUI::CRect rect;          // where a layout placed it (the tag cloud)
-    VSTGUI::CRect previousRect;  // where it was before the last layout
-    std::int32_t tagIndex = 0;   // its entry in the storage's list
-    bool visible = true;         // drawn and clickable
+    std::int64_t count = 0;        // presets counted for it
+    VSTGUI::CRect rect{};          // where a layout placed it (the tag cloud)
+    VSTGUI::CRect previousRect{};  // where it was before the last layout
+    std::int32_t tagIndex = 0;     // its entry in the storage's list
+    bool visible = true;           // drawn and clickable
 };
 
 class ZMPresetStorage {
