@@ -637,6 +637,23 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         seeds["editor_script"]["drops.txt"] = text("# drops\ndrop 4 4 file /x /y\ndrop 4 4 text hi\ndrop 4 4\n");
         seeds["editor_script"]["bad.txt"] = text("clack 1 2\n");
     }
+    // The text field's edits: a clipboard (16-bit length, then its bytes),
+    // then steps of three bytes (keys, typed bytes, clicks, drags, pastes):
+    // select, copy and paste; click, drag and double click; a paste of
+    // control characters; a middle click pasting the primary selection.
+    {
+        seeds["kit_text_field"]["select-copy-paste"] =
+            Bytes{0x00, 0x00, 0x00, 0x0a, 0x02, 0x00, 0x0b, 0x02, 0x00, 0x03, 0x00, 0x00, 0x0d, 0x02};
+        seeds["kit_text_field"]["click-drag-double"] =
+            Bytes{0x00, 0x00, 0x02, 0x28, 0x00, 0x03, 0x78, 0x00, 0x04, 0x78,
+                  0x00, 0x02, 0x3c, 0x08, 0x02, 0x3c, 0x08, 0x01, 0x41, 0x42};
+        seeds["kit_text_field"]["paste-controls"] =
+            Bytes{0x07, 0x00, 0x61, 0x0a, 0x62, 0x09, 0x63, 0x01, 0xff, 0x06, 0x00,
+                  0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00};
+        seeds["kit_text_field"]["middle-click-primary"] =
+            Bytes{0x06, 0x00, 0x70, 0x61, 0x73, 0x74, 0xc3, 0xa9, 0x05, 0x1e, 0x00, 0x00,
+                  0x02, 0x01, 0x00, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x06, 0x00};
+    }
     // Folder paths as the folder preferences hold them: shortened at a
     // slash, without one that fits, the longest a preference holds, and one
     // of several-byte characters.
