@@ -97,6 +97,75 @@ void ZMSliceSampleReader::softQuit() {
     releaseStep = level * -kFadeStep;
 }
 
+std::int64_t ZMSliceSampleReader::quietRun(double pos, double fadeFrom, double end, int samples) const {
+    // Reads stay inside 0 ... fadeFrom (no fade, no wrap, no end) while the
+    // position moves at most |speed| plus a bound on the rounding of each
+    // double addition per sample; two samples of margin cover the rounding
+    // of the division.
+    if (!(pos >= 0.0 && pos <= fadeFrom) || remaining <= static_cast<std::uint64_t>(kFadeSamples))
+        return 0;
+    const double s = speed;
+    const double stride = std::fabs(s) + (end + std::fabs(s)) * 0x1p-50;
+    const double steps = (s > 0.0 ? fadeFrom - pos : pos) / stride;
+    if (!(steps > 3.0))
+        return 0;
+    auto run = static_cast<std::int64_t>(std::min(steps, static_cast<double>(samples) + 2.0)) - 2;
+    run = std::min<std::int64_t>(run, static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                          remaining - kFadeSamples, static_cast<std::uint64_t>(samples))));
+    if (state == kHold)
+        run = std::min<std::int64_t>(run, static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                              holdCount - 1, static_cast<std::uint64_t>(samples))));
+    return run;
+}
+
+int ZMSliceSampleReader::playRun(float* outLeft, float* outRight, int k, int stop, double& pos, float& g, bool& ended) {
+    // Every read is whole (index below frames - 1), unfaded, and neither
+    // the end of the stretch nor of the output is reached.
+    const float* const l = left;
+    const float* const r = right;
+    const double s = speed;
+    double p = pos;
+    float gain = g;
+    const int first = k;
+    auto add = [&](int at) {
+        const auto i = static_cast<std::int64_t>(p);
+        const float t = static_cast<float>(p - static_cast<double>(i));
+        outLeft[at] += (l[i] + (l[i + 1] - l[i]) * t) * gain;
+        outRight[at] += (r[i] + (r[i + 1] - r[i]) * t) * gain;
+        p += s;
+    };
+    if (state == kAttack || state == kRelease) {
+        // The level moves each sample; the stage ends where the attack
+        // reaches 1 (holding at the volume) or the release 0 (silent).
+        const bool rising = state == kAttack;
+        const float step = rising ? attackStep : releaseStep;
+        const float v = volume;
+        float lv = level;
+        while (k < stop) {
+            add(k++);
+            lv += step;
+            if (rising ? lv >= 1.0f : !(lv > 0.0f)) {
+                lv = rising ? 1.0f : 0.0f;
+                state = rising ? kHold : kEnded;
+                ended = !rising;
+                gain = v;
+                break;
+            }
+            gain = lv * v;
+        }
+        level = lv;
+    } else {
+        for (; k < stop; ++k)
+            add(k);
+        if (state == kHold)
+            holdCount -= static_cast<std::uint64_t>(k - first);
+    }
+    remaining -= static_cast<std::uint64_t>(k - first);
+    pos = p;
+    g = gain;
+    return k;
+}
+
 bool ZMSliceSampleReader::process(float* outLeft, float* outRight, int samples) {
     if (samples < 1)
         return true;
@@ -108,7 +177,15 @@ bool ZMSliceSampleReader::process(float* outLeft, float* outRight, int samples) 
     const double fadeFrom = static_cast<double>(n - kFadeSamples);
     float g = level * volume;
     bool ended = false;
-    for (int k = 0; k < samples; ++k) {
+    int k = 0;
+    while (k < samples && !ended) {
+        // Stretches without an event take the short path; the samples at a
+        // fade, an envelope stage change or an end take the full one.
+        const std::int64_t run = quietRun(pos, fadeFrom, end, samples - k);
+        if (run > 0) {
+            k = playRun(outLeft, outRight, k, k + static_cast<int>(run), pos, g, ended);
+            continue;
+        }
         const std::uint64_t i = indexAt(pos, frames);
         const std::uint64_t j = i + 1 < frames ? i + 1 : 0;
         const float t = static_cast<float>(pos - static_cast<double>(i));
@@ -120,6 +197,7 @@ bool ZMSliceSampleReader::process(float* outLeft, float* outRight, int samples) 
                                : e * g * kFadeStep * static_cast<float>(remaining);
         outLeft[k] += (left[i] + (left[j] - left[i]) * t) * gain;
         outRight[k] += (right[i] + (right[j] - right[i]) * t) * gain;
+        ++k;
         pos += speed;
         if (pos >= end || pos < 0.0) {
             ended = true;

@@ -65,4 +65,10 @@ private:
     // Silences the voice and takes the stretch; false (voice inactive) when
     // it would play no sample.
     bool begin(float* left, float* right, unsigned long frames, float rateRatio);
+    // Output samples from pos on (at most samples) in which no fade, end,
+    // wrap of the interpolation partner or hold expiry can happen.
+    std::int64_t quietRun(double pos, double fadeFrom, double end, int samples) const;
+    // Plays samples k ... stop - 1 of such a run (stopping early where the
+    // attack reaches 1 or the release 0); returns the next sample.
+    int playRun(float* outLeft, float* outRight, int k, int stop, double& pos, float& g, bool& ended);
 };

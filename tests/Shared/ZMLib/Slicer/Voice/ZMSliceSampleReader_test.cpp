@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,6 +148,56 @@ TEST_F(SliceSampleReaderTest, StretchEndAndSoftQuitFadeWithoutAClick) {
     while (q.alive[static_cast<std::size_t>(ended)])
         ++ended;
     EXPECT_NEAR(ended, 40, 1);
+}
+
+// The host's block size must not change a sample: voices rendered in
+// blocks of 7, 64 and 1,000 equal the same voices rendered one sample a
+// call, through every stage, fade, end and soft quit.
+TEST_F(SliceSampleReaderTest, BlockSizeDoesNotChangeTheSound) {
+    struct Case {
+        const char* name;
+        float pitch, attack, release, hold;
+        bool reverse;
+        std::size_t frames;
+        int quitAt;  // sample of a soft quit, -1 for none
+    };
+    const Case cases[] = {
+        {"every stage", 0.0f, 0.1f, 0.2f, 0.5f, false, 3000, -1},
+        {"held to the stretch end", 5.3f, 0.05f, 0.0f, 1.0f, false, 3000, -1},
+        {"reverse", -7.7f, 0.3f, 0.4f, 0.3f, true, 2000, -1},
+        {"soft quit while held", 0.0f, 0.0f, 0.0f, 1.0f, false, 3000, 1500},
+        {"soft quit in the attack", 3.0f, 0.9f, 0.0f, 0.0f, true, 3000, 300},
+        {"a stretch near the fade length", 0.0f, 0.5f, 0.5f, 0.5f, false, 83, -1},
+    };
+    constexpr int kLength = 5000;
+    for (const Case& c : cases) {
+        Stretch s(c.frames);
+        auto renderIn = [&](int block) {
+            ZMSliceSampleReader v;
+            v.start(c.pitch, c.attack, c.release, 0.7f, c.hold, c.reverse, s.left.data(), s.right.data(), c.frames,
+                    info, 1.0f);
+            std::vector<float> l(kLength), r(kLength);
+            for (int k = 0; k < kLength;) {
+                if (k == c.quitAt)
+                    v.softQuit();
+                int n = std::min(block, kLength - k);
+                if (c.quitAt > k)
+                    n = std::min(n, c.quitAt - k);
+                v.process(&l[static_cast<std::size_t>(k)], &r[static_cast<std::size_t>(k)], n);
+                k += n;
+            }
+            EXPECT_FALSE(v.active.load()) << c.name << " in blocks of " << block;
+            return std::pair{l, r};
+        };
+        const auto one = renderIn(1);
+        for (int block : {7, 64, 1000}) {
+            const auto blocks = renderIn(block);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(kLength); ++k) {
+                ASSERT_EQ(blocks.first[k], one.first[k]) << c.name << " in blocks of " << block << ", sample " << k;
+                ASSERT_EQ(blocks.second[k], one.second[k]) << c.name << " in blocks of " << block << ", sample " << k;
+            }
+        }
+    }
 }
 
 TEST_F(SliceSampleReaderTest, ReadsStayInsideTheStretch) {
