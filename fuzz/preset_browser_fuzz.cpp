@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prg->dropTarget = 3;
     prg->update(nullptr);
     results->onMouseUp(slot, 0);
-    require(prg->dropTarget == -1, "a drop clears the drop frame");
+    // Without a preset under the press no drag begins and nothing drops.
+    if (!storage.result.empty())
+        require(prg->dropTarget == -1, "a drop clears the drop frame");
     requirePosition(prg->scrollPosition);
     prg->draw(&image);
     return 0;
