@@ -129,6 +129,16 @@ CColor gradientEntry(const CColor& first, const CColor& second, int l) {
                   gradientByte(first.blue, second.blue, l), gradientByte(first.alpha, second.alpha, l)};
 }
 
+// The column renderers keep three coverage columns: once the previous one is
+// written, the current becomes the previous, the next the current, and the
+// written one is cleared for reuse as the next by its renderer.
+void shiftColumns(std::uint16_t*& prev, std::uint16_t*& cur, std::uint16_t*& next) {
+    std::uint16_t* done = prev;
+    prev = cur;
+    cur = next;
+    next = done;
+}
+
 }  // namespace
 
 void draw_line_antialias(unsigned int* pixels, unsigned int x0, unsigned int y0, unsigned int x1, unsigned int y1,
@@ -500,10 +510,7 @@ void ZMBufferAlpha::drawBufferLineWidth2VARIANT(int first, int end) {
         if (c > first) {
             writeColumn(prev, c - 1, premultiply);
         }
-        std::uint16_t* done = prev;
-        prev = cur;
-        cur = next;
-        next = done;
+        shiftColumns(prev, cur, next);
     }
     writeColumn(prev, end - 1, premultiply);
 }
@@ -716,10 +723,7 @@ void ZMBufferAlpha::drawBufferLineWidth2Multi(int first, int end, float* curve) 
         if (c > first) {
             compositeColumn(prev, c - 1);
         }
-        std::uint16_t* done = prev;
-        prev = cur;
-        cur = next;
-        next = done;
+        shiftColumns(prev, cur, next);
     }
     compositeColumn(prev, end - 1);
 }
@@ -1094,10 +1098,7 @@ void ZMBufferAlpha::drawBufferLineWidth2Single(int first, int end) {
         if (c > first) {
             writeColumn(prev, c - 1, premultiply);
         }
-        std::uint16_t* done = prev;
-        prev = cur;
-        cur = next;
-        next = done;
+        shiftColumns(prev, cur, next);
     }
     writeColumn(prev, end - 1, premultiply);
 }
