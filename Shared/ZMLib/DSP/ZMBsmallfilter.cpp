@@ -7,7 +7,6 @@
 ZMBsmallfilter::ZMBsmallfilter(int outputSelect, float x, ZMSystemInfo& info)
     : q(1.0 - static_cast<double>(x)),
       output(outputSelect != 0 ? &high : &low),
-      sysinfo(&info),
       memoryManager(info.memoryManager) {
     if (memoryManager) {
         memoryManager->addMemory(&spare, sizeof(double), 0.0f);

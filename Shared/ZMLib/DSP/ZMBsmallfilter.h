@@ -44,6 +44,5 @@ public:
 
 private:
     const double* output;
-    ZMSystemInfo* sysinfo;
     ZMMemoryManager* memoryManager;
 };
