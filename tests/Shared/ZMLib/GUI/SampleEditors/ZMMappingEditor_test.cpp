@@ -228,6 +228,8 @@ TEST(ZMMappingEditor, DrawsStripesZonesRootsAndTheCurrentZone) {
         {"C key", at(0), 20, CColor{220, 220, 220, 255}},
         {"black key", at(1), 20, CColor{100, 100, 100, 255}},
         {"white key", at(2), 20, CColor{150, 150, 150, 255}},
+        {"velocity 108 line", at(2), r.editor->velotopix(108), kBlackCColor},
+        {"key line", r.editor->keytopix(2), 20, kBlackCColor},
         {"zone", at(10), 100, CColor{0, 255, 0, 255}},
         {"root", at(11), 100, CColor{255, 200, 50, 255}},
         {"failed file", at(20), 100, kRedCColor},
