@@ -217,12 +217,14 @@ void ZMMappingEditor::draw(CDrawContext* context) {
         || offscreen->getHeight() != std::max<CCoord>(h, 1)) {
         offscreen = std::make_unique<COffscreenContext>(frame, w, h, backgroundColour);
     } else {
-        offscreen->resetClipRect();
-        offscreen->clearRect(CRect(0, 0, w, h));
+        // Only the view's part is copied out: only it is drawn again.
+        offscreen->setClipRect(size);
+        offscreen->clearRect(size);
         offscreen->setFillColor(backgroundColour);
-        offscreen->drawRect(CRect(0, 0, w, h), kDrawFilled);
+        offscreen->drawRect(size, kDrawFilled);
     }
     COffscreenContext* c = offscreen.get();
+    c->setClipRect(size);
     for (int i = 0; i < 4; ++i) {
         if (ZMControl* s = scrollControl(i); s != nullptr && s->isVisible()) {
             s->draw(c);
