@@ -304,8 +304,7 @@ CMouseEventResult ZMMappingEditor::onMouseDown(CPoint& where, const long& button
         return kMouseEventNotHandled;
     }
     if ((buttons & kDoubleClick) != 0) {
-        const int key = std::clamp(static_cast<int>(pixtokey(where.x)), 0, kTopKey);
-        appendZone(key, 0, 0, 0, 127, nullptr);
+        appendZone(static_cast<int>(pixtokey(where.x)), 0, 0, 0, 127, nullptr);
         if (frame != nullptr) {
             frame->setDirty(true);
         }
