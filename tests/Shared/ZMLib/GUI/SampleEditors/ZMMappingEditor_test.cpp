@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/GUI/SampleEditors/ZMMappingEditor.h"
 
 #include "Platform/VSTGUI/CDragContainer.h"
+#include "Shared/ZMLib/GUI/Controls/ZMScrollbar.h"
 #include "Shared/ZMLib/Sampler/ZMSampleZone.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/SamplerFiles.h"
@@ -136,6 +137,15 @@ TEST(ZMMappingEditor, DragsMoveTheZoneKeepingItsShapeInsideTheField) {
     }
 }
 
+TEST(ZMMappingEditor, APressOnAScrollControlGoesToItAndDropsTheSelection) {
+    MapRig r(CRect(10, 10, 310, 210), false);
+    r.editor->currentZone = r.add({10, 20, 10, 0, 127});
+    EXPECT_EQ(kMouseEventHandled, testsupport::pressView(r.editor, 150, 205));
+    EXPECT_TRUE(r.editor->scrollX->dragging);
+    EXPECT_EQ(nullptr, r.editor->currentZone);
+    EXPECT_EQ(1u, r.told.values.size());
+}
+
 struct DropRig : MapRig {
     DropRig() {
         for (const char* name : {"kick.wav", "snare.wav", "hat.wav"}) {
@@ -185,6 +195,23 @@ TEST(ZMMappingEditor, DroppedFilesBecomeZonesSideBySide) {
         for (const ZMSampleZone* z : r.zones)
             EXPECT_EQ(2000, z->sample.length) << c.name;
     }
+}
+
+TEST(ZMMappingEditor, ADragPreviewFollowsThePointerAndEndsOnLeaving) {
+    DropRig r;
+    auto* drag = new CDragContainer();
+    drag->addItem(CDragContainer::kFile, r.paths[0]);
+    r.editor->onDragEnter(drag, CPoint(r.editor->keytopix(10) + 1, 0));
+    EXPECT_TRUE(r.editor->dragPreview);
+    EXPECT_EQ(10, r.editor->dropKey);
+    EXPECT_EQ(24, r.editor->dropSpan);
+    r.editor->onDragMove(drag, CPoint(r.editor->keytopix(30) + 1, 127));
+    EXPECT_EQ(30, r.editor->dropKey);
+    EXPECT_EQ(0, r.editor->dropSpan);
+    r.editor->onDragLeave(drag, CPoint(0, 0));
+    EXPECT_FALSE(r.editor->dragPreview);
+    EXPECT_TRUE(r.zones.empty());
+    drag->forget();
 }
 
 TEST(ZMMappingEditor, AFileThatDoesNotLoadGivesAZoneWithoutFramesDrawnRed) {

@@ -102,6 +102,18 @@ TEST(ZMZoneView, DrawsZonesAsColouredBarsOverTheKeysShown) {
     };
     for (const Probe& p : probes)
         EXPECT_EQ(p.colour, image.getPixel(p.x, 2)) << "x " << p.x;
+
+    // While a player holds the list nothing more is drawn.
+    r.handler.setAudioLock(true);
+    COffscreenContext locked(r.rig.frame, 480, 40, kBlackCColor);
+    r.view->draw(&locked);
+    EXPECT_EQ(kBlackCColor, locked.getPixel(0, 2));
+    r.handler.setAudioLock(false);
+
+    // The view's redraw reaches one pixel above and below it.
+    r.rig.view->clearInvalidRects();
+    r.view->invalid();
+    EXPECT_EQ((std::vector<CRect>{CRect(0, -1, 480, 41)}), r.rig.view->invalidRects());
 }
 
 TEST(ZMZoneView, PressesGrabAnEdgeOrTheWholeZoneWithTheirCursor) {
