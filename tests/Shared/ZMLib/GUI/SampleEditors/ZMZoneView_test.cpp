@@ -4,6 +4,7 @@
 #include "Shared/ZMLib/GUI/SampleEditors/ZMZoneView.h"
 
 #include "Shared/ZMLib/Zones/ZMFloatZone.h"
+#include "tests/Shared/ZMLib/GUI/Grid/GridViewRig.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/gui/GuiProbes.h"
 #include "tests/support/gui/StripProbes.h"
@@ -269,6 +270,26 @@ TEST(ZMZoneView, ClicksCreateDeleteOrOpenThePopUp) {
         r.release(30);
         EXPECT_EQ((std::vector<Keys>{{30, 45}}), r.zones());
     }
+}
+
+TEST(ZMZoneView, EditingPressesRecordTheHandlerForUndo) {
+    gridviews::Rig rig;
+    CountingHandler handler;
+    auto* view = new ZMZoneView(CRect(0, 0, 480, 40), nullptr, 7, rig.frame(), &handler);
+    rig.frame()->addView(view);
+    view->undoMode = 1;
+    testsupport::pressView(view, ZoneRig::x(20), 20);  // a new zone
+    testsupport::releaseView(view, ZoneRig::x(20), 20);
+    EXPECT_EQ(1u, rig.undoEntries());
+    gridviews::MenuProbe menu(rig.frame());
+    view->contextPopup = &menu;
+    testsupport::pressView(view, ZoneRig::x(20), 20, kRButton);  // the pop-up records nothing
+    EXPECT_EQ(1u, rig.undoEntries());
+    EXPECT_EQ(20, menu.additionalId);
+    view->contextPopup = nullptr;
+    testsupport::pressView(view, ZoneRig::x(20), 20, kRButton);  // a deletion
+    EXPECT_EQ(2u, rig.undoEntries());
+    EXPECT_EQ(0ul, handler.getNumZones());
 }
 
 TEST(ZMZoneView, DropsOfZoneItemsPreviewAndMakeZones) {
