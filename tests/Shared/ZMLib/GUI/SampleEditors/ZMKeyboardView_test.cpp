@@ -52,8 +52,11 @@ TEST(ZMKeyboardView, CutsAndTheClosingCDecideTheKeysDrawn) {
         bool topC;
         int whites, blacks;
     };
-    const Case cases[] = {{0, false, 28, 20}, {2, false, 27, 19},  {12, false, 28, 20},
-                          {7, false, 24, 17}, {11, false, 22, 15}, {0, true, 29, 20}};
+    // Every cut: the white and black keys it leaves of 4 octaves (28 and 20).
+    const Case cases[] = {{0, false, 28, 20},  {1, false, 27, 20}, {2, false, 27, 19},  {3, false, 26, 19},
+                          {4, false, 26, 18},  {5, false, 25, 18}, {6, false, 25, 17},  {7, false, 24, 17},
+                          {8, false, 23, 17},  {9, false, 23, 16}, {10, false, 22, 16}, {11, false, 22, 15},
+                          {12, false, 28, 20}, {0, true, 29, 20},  {2, true, 28, 19}};
     for (const Case& c : cases) {
         Rig rig(c.topC);
         rig.view.setSubFromRight(c.cut);
@@ -157,7 +160,9 @@ TEST(ZMKeyboardView, KeysShowTheirBitmapHeldStateAndMarks) {
     for (const Case& c : cases) {
         Rig rig;
         c.setup(rig);
+        CBitmap::resetOverrunCount();
         COffscreenContext& image = rig.draw();
+        EXPECT_EQ(0, CBitmap::overrunCount()) << c.name;  // no frame read past a strip
         for (const Expect& e : c.expect) {
             const Shown s = e.black ? blackKey(image, e.octave, e.key) : whiteKey(image, e.key);
             EXPECT_EQ(e.shown, s) << c.name << ": " << (e.black ? "black " : "white ") << e.key << " oct " << e.octave;
