@@ -46,6 +46,38 @@ void drawKeyFrame(CDrawContext* context, CBitmap* bitmap, const CRect& rect, int
     bitmap->draw(context, rect, CPoint(0, top));
 }
 
+CBitmap* whiteKeyBitmap(int i, CBitmap* cf, CBitmap* dga, CBitmap* eb, CBitmap* first) {
+    if (i == 0 && first != nullptr)
+        return first;
+    CBitmap* const byKey[7] = {cf, dga, eb, cf, dga, dga, eb};
+    return byKey[i % 7];
+}
+
+int octaveKeyAt(const CPoint& point, const CRect (&blackRects)[5], int blacks, int whites, const CRect& view,
+                CCoord octaveX, CCoord w, int octaveNote, bool* isBlack) {
+    for (int j = 0; j < blacks && j < 5; ++j) {
+        CRect r = blackRects[j];
+        r.offset(octaveX, view.top);
+        if (r.pointInsideWithEdges(point)) {
+            const int note = octaveNote + kBlackKeys[j];
+            if (!ZMKeyboardState::validNote(note))
+                return -1;
+            if (isBlack != nullptr)
+                *isBlack = true;
+            return note;
+        }
+    }
+    if (point.y < view.top || point.y > view.bottom)
+        return -1;
+    for (int u = 0; u < whites && u < 7; ++u) {
+        if (octaveX + u * w <= point.x && point.x <= octaveX + (u + 1) * w) {
+            const int note = octaveNote + kWhite2TotalKey[u];
+            return ZMKeyboardState::validNote(note) ? note : -1;
+        }
+    }
+    return -1;
+}
+
 void pressKey(ZMControl& view, ZMKeyboardState* state, ZMKeyListener* keyListener, bool valueMode, int note,
               int velocity, bool right, int& heldNote) {
     if (!right) {
@@ -172,28 +204,8 @@ int ZMKeyboardView::mouseToKey(CPoint& point, bool* isBlack) const {
     const int whiteIndex = dx == count * w ? count - 1 : static_cast<int>(dx / w);
     const int k = whiteIndex / 7;
     const CCoord octaveX = size.left + 7 * k * w;
-    const int octaveNote = startNoteOf(startNoteSource) + 12 * k;
-    for (int j = 0; j < blackKeysIn(k); ++j) {
-        CRect r = blackKeyRects[j];
-        r.offset(octaveX, size.top);
-        if (r.pointInsideWithEdges(point)) {
-            const int note = octaveNote + kBlackKeys[j];
-            if (!ZMKeyboardState::validNote(note))
-                return -1;
-            if (isBlack != nullptr)
-                *isBlack = true;
-            return note;
-        }
-    }
-    if (point.y < size.top || point.y > size.bottom)
-        return -1;
-    for (int u = 0; u < 7 && 7 * k + u < count; ++u) {
-        if (octaveX + u * w <= point.x && point.x <= octaveX + (u + 1) * w) {
-            const int note = octaveNote + kWhite2TotalKey[u];
-            return ZMKeyboardState::validNote(note) ? note : -1;
-        }
-    }
-    return -1;
+    return octaveKeyAt(point, blackKeyRects, blackKeysIn(k), count - 7 * k, size, octaveX, w,
+                       startNoteOf(startNoteSource) + 12 * k, isBlack);
 }
 
 void ZMKeyboardView::draw(CDrawContext* context) {
@@ -214,8 +226,6 @@ void ZMKeyboardView::draw(CDrawContext* context) {
 
     const CCoord w = whiteKeyWidth();
     const int count = whiteKeyCount();
-    CBitmap* const bitmaps[7] = {whiteKeyBitmapCF,  whiteKeyBitmapDGA, whiteKeyBitmapEB, whiteKeyBitmapCF,
-                                 whiteKeyBitmapDGA, whiteKeyBitmapDGA, whiteKeyBitmapEB};
     bool leftPressed = false;
     for (int i = 0; i < count; ++i) {
         const int note = start + 12 * (i / 7) + kWhite2TotalKey[i % 7];
@@ -223,7 +233,7 @@ void ZMKeyboardView::draw(CDrawContext* context) {
         int frame = pressed ? (joinPressed && leftPressed ? 2 : 1) : 0;
         frame += keyState->mark(note);
         leftPressed = pressed;
-        CBitmap* bitmap = i == 0 && firstKeyBitmap != nullptr ? firstKeyBitmap : bitmaps[i % 7];
+        CBitmap* bitmap = whiteKeyBitmap(i, whiteKeyBitmapCF, whiteKeyBitmapDGA, whiteKeyBitmapEB, firstKeyBitmap);
         const CRect r(size.left + i * w, size.top, size.left + (i + 1) * w, size.bottom);
         drawKeyFrame(context, bitmap, r, shown(frame));
     }

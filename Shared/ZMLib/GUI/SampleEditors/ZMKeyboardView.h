@@ -39,6 +39,16 @@ void stepOctave(float* source, long tag, float value, int octaves);
 // [main] Draws frame `frame` of a vertical strip into rect; nothing for a
 // null bitmap or a negative frame.
 void drawKeyFrame(CDrawContext* context, CBitmap* bitmap, const CRect& rect, int frame);
+// [main] The bitmap of white key i (from 0): by its place in the octave
+// (C and F, D G and A, E and B); the first key's own bitmap when set.
+CBitmap* whiteKeyBitmap(int i, CBitmap* cf, CBitmap* dga, CBitmap* eb, CBitmap* first);
+// [main] The key of one octave under point: the first of its first blacks
+// black-key rects (moved to octaveX and the view's top) holding it, edges
+// included, marks *isBlack (when given); else, within the view's height, the
+// lowest of its first whites white keys of width w holding it. The note
+// counts from octaveNote; -1 for none or a note outside 0 to 127.
+int octaveKeyAt(const CPoint& point, const CRect (&blackRects)[5], int blacks, int whites, const CRect& view,
+                CCoord octaveX, CCoord w, int octaveNote, bool* isBlack);
 // [main] A press on note: in value mode the view's value becomes the note
 // (left button); otherwise the note is asked for unless it sounds, or, with
 // the right button, a sounding note is taken up for the release and a silent

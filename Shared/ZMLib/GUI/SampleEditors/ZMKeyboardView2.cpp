@@ -25,24 +25,7 @@ int ZMKeyboardView2::mouseToKey(CPoint& point) const {
     const int k = whiteIndex / 7;
     const CCoord w = whiteKeyWidth();
     const CCoord octaveX = size.left + 7 * k * w;
-    const int octaveNote = startNoteOf(startNoteSource) + 12 * k;
-    for (int j = 0; j < 5; ++j) {
-        CRect r = blackKeyRects[j];
-        r.offset(octaveX, size.top);
-        if (r.pointInsideWithEdges(point)) {
-            const int note = octaveNote + kBlackKeys[j];
-            return ZMKeyboardState::validNote(note) ? note : -1;
-        }
-    }
-    if (point.y < size.top || point.y > size.bottom)
-        return -1;
-    for (int u = 0; u < 7; ++u) {
-        if (octaveX + u * w <= point.x && point.x <= octaveX + (u + 1) * w) {
-            const int note = octaveNote + kWhite2TotalKey[u];
-            return ZMKeyboardState::validNote(note) ? note : -1;
-        }
-    }
-    return -1;
+    return octaveKeyAt(point, blackKeyRects, 5, 7, size, octaveX, w, startNoteOf(startNoteSource) + 12 * k, nullptr);
 }
 
 void ZMKeyboardView2::draw(CDrawContext* context) {
@@ -58,11 +41,9 @@ void ZMKeyboardView2::draw(CDrawContext* context) {
     };
 
     const CCoord w = whiteKeyWidth();
-    CBitmap* const bitmaps[7] = {whiteKeyBitmapCF,  whiteKeyBitmapDGA, whiteKeyBitmapEB, whiteKeyBitmapCF,
-                                 whiteKeyBitmapDGA, whiteKeyBitmapDGA, whiteKeyBitmapEB};
     for (int i = 0; i < 7 * octaves; ++i) {
         const int note = start + 12 * (i / 7) + kWhite2TotalKey[i % 7];
-        CBitmap* bitmap = i == 0 && firstKeyBitmap != nullptr ? firstKeyBitmap : bitmaps[i % 7];
+        CBitmap* bitmap = whiteKeyBitmap(i, whiteKeyBitmapCF, whiteKeyBitmapDGA, whiteKeyBitmapEB, firstKeyBitmap);
         const CRect r(size.left + i * w, size.top, size.left + (i + 1) * w, size.bottom);
         drawKeyFrame(context, bitmap, r, frameOf(note));
     }
