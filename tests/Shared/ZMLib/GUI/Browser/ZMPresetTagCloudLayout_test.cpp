@@ -222,6 +222,7 @@ TEST(ZMPresetTagCloudLayout, ExpandSpreadsIntoMarginsWiderThanFivePixels) {
         // record nearer the centre passes five of them before it is left of
         // the next.
         {"left", {CRect(40, 95, 60, 105), CRect(150, 95, 170, 105)}, {CRect(2, 95, 22, 105), CRect(140, 95, 160, 105)}},
+        {"left, stopped a pixel from the edge", {CRect(6, 95, 26, 105)}, {CRect(1, 95, 21, 105)}},
         {"right", {CRect(340, 95, 360, 105)}, {CRect(378, 95, 398, 105)}},
         {"top", {CRect(190, 40, 210, 50)}, {CRect(190, 2, 210, 12)}},
         {"bottom", {CRect(190, 150, 210, 160)}, {CRect(190, 188, 210, 198)}},
