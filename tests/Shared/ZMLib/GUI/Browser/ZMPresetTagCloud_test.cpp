@@ -335,4 +335,87 @@ TEST(ZMPresetTagCloud, NothingIsLaidOutUntilEveryClassFontIsSet) {
     cloud.draw(&image);  // nothing to draw with for class 1: no crash
 }
 
+TEST(ZMPresetTagCloud, SelectedTagsWearTheirCaps) {
+    // Probe caps: small 4 x 12 (ids 900, 901), large 6 x 18 (902, 903).
+    using testsupport::PictureSpot;
+    struct Case {
+        const char* what;
+        int sizeClass;
+        int browserStyle;
+        CRect tag;
+        int leftId;
+        CRect left;   // where the left cap lands
+        CRect right;  // where the right cap lands
+    };
+    const Case cases[] = {
+        {"class 3", 3, 0, CRect(100, 50, 130, 64), 900, CRect(96, 51, 100, 63), CRect(130, 51, 134, 63)},
+        {"class 3, style 1", 3, 1, CRect(100, 50, 130, 64), 900, CRect(96, 50, 100, 62), CRect(130, 50, 134, 62)},
+        {"class 4", 4, 0, CRect(100, 50, 130, 66), 902, CRect(94, 50, 100, 68), CRect(130, 50, 136, 68)},
+        // The left cap clipped at the view's edge: the right cap as narrow.
+        {"clipped", 3, 0, CRect(12, 50, 40, 64), 900, CRect(10, 51, 12, 63), CRect(40, 51, 42, 63)},
+    };
+    for (const Case& c : cases) {
+        CloudRig r;
+        auto caps = {testsupport::probeStrip(900, 4, 12), testsupport::probeStrip(901, 4, 12),
+                     testsupport::probeStrip(902, 6, 18), testsupport::probeStrip(903, 6, 18)};
+        std::vector<CBitmap*> pics;
+        for (const auto& p : caps) {
+            pics.push_back(p.get());
+        }
+        r.cloud->capLeft = pics[0];
+        r.cloud->capRight = pics[1];
+        r.cloud->capLeftLarge = pics[2];
+        r.cloud->capRightLarge = pics[3];
+        r.state.browserStyle = c.browserStyle;
+        r.click("DARK");
+        r.cloud->animationCounter = 0;
+        for (auto& record : r.cloud->drawList) {
+            ZMTagInfo& t = r.cloud->tags[static_cast<std::size_t>(record.infoIndex)];
+            if (r.storage.tagList[static_cast<std::size_t>(t.tagIndex)].name == "DARK") {
+                t.rect = c.tag;
+                record.sizeClass = c.sizeClass;
+            } else {
+                t.visible = false;
+            }
+        }
+        COffscreenContext image(nullptr, 600, 700, kWhiteCColor);
+        r.cloud->draw(&image);
+        const int rows = static_cast<int>(c.left.height());
+        EXPECT_EQ((PictureSpot{c.leftId, 0}), spotAt(image, c.left.left, c.left.top)) << c.what;
+        EXPECT_EQ((PictureSpot{c.leftId, rows - 1}), spotAt(image, c.left.right - 1, c.left.bottom - 1)) << c.what;
+        EXPECT_EQ(-1, spotAt(image, c.left.left - 1, c.left.top).id) << c.what;
+        EXPECT_EQ((PictureSpot{c.leftId + 1, 0}), spotAt(image, c.right.left, c.right.top)) << c.what;
+        EXPECT_EQ((PictureSpot{c.leftId + 1, rows - 1}), spotAt(image, c.right.right - 1, c.right.bottom - 1))
+            << c.what;
+        EXPECT_EQ(-1, spotAt(image, c.right.right, c.right.top).id) << c.what;
+        EXPECT_EQ(-1, spotAt(image, c.right.left, c.right.bottom).id) << c.what;
+    }
+}
+
+TEST(ZMPresetTagCloud, SelectedTagWithoutItsFontKeepsTheClassFont) {
+    struct Case {
+        bool selectedFont;
+        int cell;  // of the font that draws it
+    };
+    for (const Case c : {Case{true, 10}, Case{false, 14}}) {
+        CloudRig r;
+        r.cloud->selectedFont = c.selectedFont ? &r.fonts[1].font : nullptr;
+        r.click("DARK");
+        r.cloud->animationCounter = 0;
+        for (auto& record : r.cloud->drawList) {
+            ZMTagInfo& t = r.cloud->tags[static_cast<std::size_t>(record.infoIndex)];
+            const bool dark = r.storage.tagList[static_cast<std::size_t>(t.tagIndex)].name == "DARK";
+            t.visible = dark;
+            if (dark) {
+                t.rect = CRect(100, 50, 200, 64);
+                record.sizeClass = 3;
+            }
+        }
+        COffscreenContext image(nullptr, 600, 700, kWhiteCColor);
+        r.cloud->draw(&image);  // no caps set: none drawn
+        expectTextAt(image, "DARK", c.cell, 100, 50);
+        EXPECT_EQ(-1, spotAt(image, 99, 52).id);
+    }
+}
+
 }  // namespace
