@@ -136,25 +136,9 @@ void ZMPresetTagCloud::applyFilter() {
         return;
     }
     std::vector<unsigned> found;
+    selectedTagCount =
+        static_cast<std::int32_t>(ZMSmartListView::presetsOfSelectedTags(*storage, found, &selectedTags));
     const std::size_t entries = std::min<std::size_t>(storage->tagCount, storage->tagList.size());
-    for (std::size_t j = 0; j < entries; ++j) {
-        ZMTagEntry& entry = storage->tagList[j];
-        if (entry.selected == 0) {
-            continue;
-        }
-        if (entry.presetIndices.empty()) {
-            entry.selected = 0;
-            continue;
-        }
-        selectedTags.push_back(static_cast<std::int32_t>(j));
-        if (++selectedTagCount == 1) {
-            found.assign(entry.presetIndices.begin(), entry.presetIndices.end());
-        } else {
-            std::vector<unsigned> both;
-            ZMSmartListView::resultInBoth(found, entry.presetIndices, both);
-            found.swap(both);
-        }
-    }
     ZMPresetResultList* results = browser != nullptr ? browser->resultList : nullptr;
     if (selectedTagCount > 0) {
         std::map<std::string, ZMTagHint> hints;  // std::string orders bytewise
