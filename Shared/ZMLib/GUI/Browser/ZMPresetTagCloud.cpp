@@ -6,8 +6,8 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 ZMPresetTagCloud* spThis = nullptr;

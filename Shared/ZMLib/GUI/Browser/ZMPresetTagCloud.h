@@ -99,7 +99,9 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
     // [main] Handled while visible, mouse-enabled and a button is down.
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
-    // [main] The idle tick: the animation counter and the hovered tag.
+    // [main] The idle tick: the animation counter and the hovered tag, whose
+    // flicker phase is the tens digit of the frame's clock (stamped once per
+    // tick from the run loop, so tests and snapshots can set it).
     void update(CDrawContext* context) override;
 
     // [main] The storage tag entry a record stands for; null when gone.
@@ -134,10 +136,9 @@ public:
 private:
     bool isSelected(const ZMTagInfoToDraw& record) const;
     void sortDrawList();
-    // Widths of a record's name: in a font (15 a character without one), and
-    // the spiral's (font or the context's text width, + 5).
+    // The width of a record's name in a font (15 a character without one).
     int listWidth(const ZMTagInfoToDraw& record, const ZMPictureFont* font) const;
-    // The tag records a drawn record stands for, and the visible ones.
+    // The tag record a draw record stands for (its index checked by the caller).
     ZMTagInfo& infoOf(const ZMTagInfoToDraw& record) { return tags[static_cast<std::size_t>(record.infoIndex)]; }
     void collapse(ZMTagInfoToDraw& record);
     void relayoutIfAutomatic();
