@@ -7,7 +7,8 @@
 // 5,000 presets by three tags. The tag cloud of the same 300 tags with two
 // selected, against the 5 ms a click may take: the filter (the result list
 // refilled and sorted; also with nothing selected, all 5,000 presets), the
-// list layout, the spread into the margins, and the spiral of all 300 tags.
+// list layout, the spread into the margins, a whole draw, and the spiral of
+// all 300 tags.
 #include "Shared/ZMLib/GUI/Browser/ZMPrgChangeList.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetBrowserState.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetResultList.h"
@@ -260,6 +261,27 @@ void CloudSpiral(benchmark::State& state) {
     }
 }
 
+// A whole draw of the laid-out cloud with two tags selected, picture fonts
+// on plain glyph pictures.
+void CloudDraw(benchmark::State& state) {
+    Cloud c;
+    std::vector<CBitmap*> glyphs;
+    for (ZMPictureFont& f : c.fonts) {
+        glyphs.push_back(band(8, f.cellHeight * ZMPictureFont::kGlyphs, 200));
+        f.bitmap = glyphs.back();
+    }
+    c.selectTwo();
+    c.cloud->updateCloud();
+    COffscreenContext screen(nullptr, 400, 200);
+    c.cloud->draw(&screen);
+    for (auto _ : state) {
+        c.cloud->draw(&screen);
+    }
+    for (CBitmap* b : glyphs) {
+        b->forget();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(SetResult)->Name("GuiBrowser/SetResult5000")->Unit(benchmark::kMillisecond);
@@ -273,4 +295,5 @@ BENCHMARK(CloudApplyFilter)->Name("GuiBrowser/CloudApplyFilter5000")->Unit(bench
 BENCHMARK(CloudApplyFilterNone)->Name("GuiBrowser/CloudApplyFilterNone5000")->Unit(benchmark::kMillisecond);
 BENCHMARK(CloudListLayout)->Name("GuiBrowser/CloudListLayout300Tags")->Unit(benchmark::kMillisecond);
 BENCHMARK(CloudExpand)->Name("GuiBrowser/CloudExpand300Tags")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudDraw)->Name("GuiBrowser/CloudDraw300Tags")->Unit(benchmark::kMillisecond);
 BENCHMARK(CloudSpiral)->Name("GuiBrowser/CloudSpiral300Tags")->Unit(benchmark::kMillisecond);
