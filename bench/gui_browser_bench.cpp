@@ -4,11 +4,17 @@
 // order, a full draw of a 40-row result list (stripes, selection bar,
 // rating strip, names and authors in the kit's font), the program-change
 // list at 20 rows, and a tag-mode smart list of 300 tags after filtering
-// 5,000 presets by three tags.
+// 5,000 presets by three tags. The tag cloud of the same 300 tags with two
+// selected, against the 5 ms a click may take: the filter (the result list
+// refilled and sorted; also with nothing selected, all 5,000 presets), the
+// list layout, the spread into the margins, a whole draw, and the spiral of
+// all 300 tags.
 #include "Shared/ZMLib/GUI/Browser/ZMPrgChangeList.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetBrowserState.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetResultList.h"
+#include "Shared/ZMLib/GUI/Browser/ZMPresetTagCloud.h"
 #include "Shared/ZMLib/GUI/Browser/ZMSmartListView.h"
+#include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 
 #include <benchmark/benchmark.h>
@@ -170,6 +176,112 @@ void SmartListDraw(benchmark::State& state) {
     bar->forget();
 }
 
+// The cloud of a 400 x 200 quarter on the lists above, five class fonts of
+// 8 to 16 pixels (glyphs 6 wide; measuring needs no picture), tags 0 and 1
+// selected and filtered.
+struct Cloud {
+    Cloud() {
+        for (int k = 0; k < 5; ++k) {
+            std::fill(std::begin(fonts[k].widths), std::end(fonts[k].widths), static_cast<unsigned char>(6));
+            fonts[k].cellHeight = 8 + 2 * k;
+        }
+        cloud = new ZMPresetTagCloud(CRect(0, 0, 400, 200), nullptr, 14, nullptr, &lists.storage, &lists.state);
+        cloud->initalSetup();
+        cloud->selectedFontLarge = &fonts[4];
+        cloud->selectedFont = &fonts[3];
+        cloud->setCloudPicFont(&fonts[0], &fonts[1], &fonts[2], &fonts[3], &fonts[4]);
+    }
+    ~Cloud() { cloud->forget(); }
+    void selectTwo() {
+        lists.storage.tagList[0].selected = 1;
+        lists.storage.tagList[1].selected = 1;
+        cloud->applyFilter();
+    }
+    Lists lists;
+    ZMPictureFont fonts[5];
+    ZMPresetTagCloud* cloud;
+};
+
+void CloudApplyFilter(benchmark::State& state) {
+    Cloud c;
+    c.selectTwo();
+    state.counters["drawn"] = static_cast<double>(c.cloud->drawList.size());
+    state.counters["filtered"] = static_cast<double>(c.lists.storage.result.size());
+    for (auto _ : state) {
+        c.cloud->applyFilter();
+        benchmark::DoNotOptimize(c.cloud->drawList.data());
+    }
+}
+
+// Unselecting the last tag: every tag drawn, all 5,000 presets back in the
+// result list, sorted by name.
+void CloudApplyFilterNone(benchmark::State& state) {
+    Cloud c;
+    c.cloud->applyFilter();
+    for (auto _ : state) {
+        c.cloud->applyFilter();
+        benchmark::DoNotOptimize(c.cloud->drawList.data());
+    }
+}
+
+void CloudListLayout(benchmark::State& state) {
+    Cloud c;
+    c.selectTwo();
+    for (auto _ : state) {
+        c.cloud->setupListView();
+        benchmark::DoNotOptimize(c.cloud->tags.data());
+    }
+}
+
+void CloudExpand(benchmark::State& state) {
+    Cloud c;
+    c.selectTwo();
+    c.cloud->setupListView();
+    std::vector<CRect> laidOut;
+    for (const ZMTagInfo& t : c.cloud->tags) {
+        laidOut.push_back(t.rect);
+    }
+    for (auto _ : state) {
+        // Each spread starts from the list layout again (300 rects copied).
+        for (std::size_t i = 0; i < laidOut.size(); ++i) {
+            c.cloud->tags[i].rect = laidOut[i];
+        }
+        c.cloud->tryToExpand();
+        benchmark::DoNotOptimize(c.cloud->tags.data());
+    }
+}
+
+void CloudSpiral(benchmark::State& state) {
+    Cloud c;
+    c.cloud->applyFilter();  // nothing selected: all 300 tags
+    state.counters["drawn"] = static_cast<double>(c.cloud->drawList.size());
+    for (auto _ : state) {
+        c.cloud->setupTextSpiral();
+        benchmark::DoNotOptimize(c.cloud->tags.data());
+    }
+}
+
+// A whole draw of the laid-out cloud with two tags selected, picture fonts
+// on plain glyph pictures.
+void CloudDraw(benchmark::State& state) {
+    Cloud c;
+    std::vector<CBitmap*> glyphs;
+    for (ZMPictureFont& f : c.fonts) {
+        glyphs.push_back(band(8, f.cellHeight * ZMPictureFont::kGlyphs, 200));
+        f.bitmap = glyphs.back();
+    }
+    c.selectTwo();
+    c.cloud->updateCloud();
+    COffscreenContext screen(nullptr, 400, 200);
+    c.cloud->draw(&screen);
+    for (auto _ : state) {
+        c.cloud->draw(&screen);
+    }
+    for (CBitmap* b : glyphs) {
+        b->forget();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(SetResult)->Name("GuiBrowser/SetResult5000")->Unit(benchmark::kMillisecond);
@@ -179,3 +291,9 @@ BENCHMARK(SortByRating)->Name("GuiBrowser/SortByRating5000")->Unit(benchmark::kM
 BENCHMARK(ResultDraw)->Name("GuiBrowser/ResultDraw40Rows")->Unit(benchmark::kMillisecond);
 BENCHMARK(PrgListDraw)->Name("GuiBrowser/PrgListDraw20Rows")->Unit(benchmark::kMillisecond);
 BENCHMARK(SmartListDraw)->Name("GuiBrowser/SmartListDraw300Tags")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudApplyFilter)->Name("GuiBrowser/CloudApplyFilter5000")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudApplyFilterNone)->Name("GuiBrowser/CloudApplyFilterNone5000")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudListLayout)->Name("GuiBrowser/CloudListLayout300Tags")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudExpand)->Name("GuiBrowser/CloudExpand300Tags")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudDraw)->Name("GuiBrowser/CloudDraw300Tags")->Unit(benchmark::kMillisecond);
+BENCHMARK(CloudSpiral)->Name("GuiBrowser/CloudSpiral300Tags")->Unit(benchmark::kMillisecond);

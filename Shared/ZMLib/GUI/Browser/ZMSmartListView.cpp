@@ -91,6 +91,34 @@ void ZMSmartListView::resultInBoth(const std::vector<unsigned>& a, const std::ve
     }
 }
 
+std::size_t ZMSmartListView::presetsOfSelectedTags(ZMPresetStorage& storage, std::vector<unsigned>& out,
+                                                   std::vector<std::int32_t>* selected) {
+    out.clear();
+    std::size_t count = 0;
+    const std::size_t tags = std::min<std::size_t>(storage.tagCount, storage.tagList.size());
+    for (std::size_t t = 0; t < tags; ++t) {
+        ZMTagEntry& entry = storage.tagList[t];
+        if (entry.selected == 0) {
+            continue;
+        }
+        if (entry.presetIndices.empty()) {
+            entry.selected = 0;
+            continue;
+        }
+        if (selected != nullptr) {
+            selected->push_back(static_cast<std::int32_t>(t));
+        }
+        if (++count == 1) {
+            out.assign(entry.presetIndices.begin(), entry.presetIndices.end());
+        } else {
+            std::vector<unsigned> both;
+            resultInBoth(out, entry.presetIndices, both);
+            out.swap(both);
+        }
+    }
+    return count;
+}
+
 void ZMSmartListView::applyFilter() {
     if (mode != 0) {
         setResult(nullptr);
@@ -100,24 +128,7 @@ void ZMSmartListView::applyFilter() {
         return;
     }
     std::vector<unsigned> acc;
-    bool any = false;
-    const std::size_t tags = std::min<std::size_t>(storage->tagCount, storage->tagList.size());
-    for (std::size_t t = 0; t < tags; ++t) {
-        ZMTagEntry& entry = storage->tagList[t];
-        if (entry.selected == 0) {
-            continue;
-        }
-        if (entry.presetIndices.empty()) {
-            entry.selected = 0;
-        } else if (!any) {
-            acc.assign(entry.presetIndices.begin(), entry.presetIndices.end());
-            any = true;
-        } else {
-            std::vector<unsigned> both;
-            resultInBoth(acc, entry.presetIndices, both);
-            acc.swap(both);
-        }
-    }
+    const bool any = presetsOfSelectedTags(*storage, acc, nullptr) > 0;
     for (ZMTagInfo& item : items) {
         item.count = 0;
     }

@@ -49,6 +49,12 @@ public:
     // [any] One more on every item named a, b, c or d (each item once).
     static void raiseCount(std::vector<ZMTagInfo>& items, const std::string& a, const std::string& b,
                            const std::string& c, const std::string& d);
+    // [main] The presets carrying every selected tag of the storage (a
+    // selected tag without presets is deselected on the way), and the
+    // indices of the selected tags in list order when selected is given;
+    // answers how many tags are selected.
+    static std::size_t presetsOfSelectedTags(ZMPresetStorage& storage, std::vector<unsigned>& out,
+                                             std::vector<std::int32_t>* selected);
     // [any] Appends the values found in both ascending lists.
     static void resultInBoth(const std::vector<unsigned>& a, const std::vector<unsigned>& b,
                              std::vector<unsigned>& out);
