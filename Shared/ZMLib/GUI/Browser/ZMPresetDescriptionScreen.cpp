@@ -34,6 +34,8 @@ constexpr int kFieldWidth = 100;
 constexpr int kPickX = 155;
 constexpr int kPickWidth = 20;
 constexpr int kMenuFontSize = 16;
+// "PresetName" fits the 55 pixels of a label.
+constexpr int kLabelFontSize = 9;
 
 // Label tags: "PresetName", "Author", "Rating", "Tag" (tags 1 to 4), "Folder".
 constexpr int kNameLabel = 1;
@@ -98,6 +100,8 @@ void ZMPresetDescriptionScreen::doSetup() {
     backgroundFlags = 1;
     const auto label = [&](int tag, const char* text, int w, int y) {
         auto* display = new ZMDisplay(sized(w, kRowHeight), this, tag, frame, text, false);
+        display->font = kSystemFont();
+        display->fontSize = kLabelFontSize;
         display->fontColour = kWhiteCColor;
         addControl(display, 0, y);
     };
@@ -118,6 +122,8 @@ void ZMPresetDescriptionScreen::doSetup() {
 
     label(kNameLabel, "PresetName", kLabelWidth, kNameRow);
     auto* name = new ZMDisplay(sized(100, kRowHeight), this, kNameDisplay, frame, "Invalid", false);
+    name->font = kSystemFont();
+    name->fontSize = kLabelFontSize;
     name->fontColour = kWhiteCColor;
     addControl(name, 60, kNameRow);
     label(kAuthorLabel, "Author", kLabelWidth, kAuthorRow);
