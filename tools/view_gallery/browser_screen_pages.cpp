@@ -1,8 +1,8 @@
 // Pages of the preset browser's description editors: the description screen
 // showing a chosen preset with a tag pick open and an edit marker lit, beside
 // the same screen with no preset chosen; and the save dialog with a name
-// typed. Presets live in memory only (no edit is made, so no file is
-// written); field backgrounds are drawn here in code.
+// typed. The example presets live in memory only (no edit is made, so no
+// file is written); field backgrounds are drawn here in code.
 #include "Shared/ZMLib/GUI/Browser/ZMDescriptionFields.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetBrowserState.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetDescriptionScreen.h"
@@ -14,43 +14,13 @@
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "Shared/ZMLib/Services/ZMLIB.h"
 #include "tools/view_gallery/Gallery.h"
+#include "tools/view_gallery/GalleryPresets.h"
 
 namespace {
 
 constexpr CColor kPanel{28, 52, 96, 255};
 constexpr CColor kField{14, 26, 50, 255};
 constexpr CColor kAccent{236, 204, 120, 255};
-
-struct Preset {
-    const char* name;
-    const char* author;
-    int rating;
-    const char* tags[4];
-};
-
-const Preset kPresets[] = {
-    {"Factory/Pads/Deep Space.zmS", "MIRA", 4, {"AMBIENT", "DARK", "WIDE", "PADS"}},
-    {"Factory/Drums/Bounce Gate.zmS", "JONAS", 3, {"RHYTHMIC", "GATE", "DARK", "DRUMS"}},
-    {"Factory/FX/Off Grid.zmS", "ORVANE", 1, {"GLITCH", "RHYTHMIC", "BRIGHT", "FX"}},
-    {"User/Slow Motion.zmS", "ME", 2, {"LOFI", "AMBIENT", "WARM", "PADS"}},
-};
-
-ZMPresetStorage& presetStorage(GalleryStage& stage) {
-    auto& storage = stage.keep<ZMPresetStorage>();
-    for (const Preset& p : kPresets) {
-        ZMPresetDescription d;
-        d.legacyName = p.name;
-        d.author = p.author;
-        d.rating = p.rating;
-        d.text1 = p.tags[0];
-        d.text2 = p.tags[1];
-        d.text3 = p.tags[2];
-        d.tag = p.tags[3];
-        storage.addPreset(d);
-    }
-    storage.buildTagLists();
-    return storage;
-}
 
 // The panel the browser would fill behind the screen, and dark fields.
 void panel(GalleryStage& stage, const CRect& r) {
@@ -93,7 +63,7 @@ void readableButton(ZMControl* control) {
 }
 
 void descriptionScreenPage(GalleryStage& stage) {
-    ZMPresetStorage& storage = presetStorage(stage);
+    ZMPresetStorage& storage = galleryPresetStorage(stage);
     auto& browser = stage.keep<ZMPresetBrowserState>();
 
     stage.caption(CRect(10, 4, 200, 18), "chosen preset, tag pick open");
@@ -102,7 +72,7 @@ void descriptionScreenPage(GalleryStage& stage) {
     auto* marker =
         new ZMDisplay(CRect(0, 0, 8, 15), nullptr, ZMPresetDescriptionScreen::kAuthorMarker, stage.frame, "*", false);
     marker->fontColour = kAccent;
-    chosen->addControl(marker, 176, 40);
+    chosen->addControl(marker, 45, 40);
     readableButton(chosen->getControlByTag(ZMPresetDescriptionScreen::kUpdateButton));
     storage.currentDescription = &storage.presets[0];
     chosen->setCurrentPresetID(&storage.presets[0]);
@@ -127,7 +97,7 @@ void descriptionScreenPage(GalleryStage& stage) {
 const GalleryRegistration descriptionScreenRegistration{"ZMPresetDescriptionScreen", 440, 290, descriptionScreenPage};
 
 void saveDialogPage(GalleryStage& stage) {
-    ZMPresetStorage& storage = presetStorage(stage);
+    ZMPresetStorage& storage = galleryPresetStorage(stage);
     stage.caption(CRect(10, 4, 270, 18), "name typed, save button below");
     auto* dialog =
         stage.add(new ZMPresetDesriptionSaveDialog(CRect(20, 26, 280, 146), nullptr, 0, stage.frame, &storage));
