@@ -98,12 +98,12 @@ ZMPresetDescriptionScreen::~ZMPresetDescriptionScreen() {
 
 void ZMPresetDescriptionScreen::doSetup() {
     backgroundFlags = 1;
-    const auto label = [&](int tag, const char* text, int w, int y) {
+    const auto label = [&](int tag, const char* text, int w, int y, int x = 0) {
         auto* display = new ZMDisplay(sized(w, kRowHeight), this, tag, frame, text, false);
         display->font = kSystemFont();
         display->fontSize = kLabelFontSize;
         display->fontColour = kWhiteCColor;
-        addControl(display, 0, y);
+        addControl(display, x, y);
     };
     const auto pickMenu = [&](int tag, const char* title, int style, int x, int y, int w) {
         auto* menu = new ZMOptionMenu(sized(w, kRowHeight), this, tag, frame, title, style);
@@ -121,11 +121,7 @@ void ZMPresetDescriptionScreen::doSetup() {
     };
 
     label(kNameLabel, "PresetName", kLabelWidth, kNameRow);
-    auto* name = new ZMDisplay(sized(100, kRowHeight), this, kNameDisplay, frame, "Invalid", false);
-    name->font = kSystemFont();
-    name->fontSize = kLabelFontSize;
-    name->fontColour = kWhiteCColor;
-    addControl(name, 60, kNameRow);
+    label(kNameDisplay, "Invalid", kFieldWidth, kNameRow, 60);
     label(kAuthorLabel, "Author", kLabelWidth, kAuthorRow);
     field(kAuthorField, kAuthorRow);
     pickMenu(kAuthorPick, "<<", 0, kPickX, kAuthorRow, kPickWidth);
