@@ -1,7 +1,9 @@
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioDraw.h"
 
+#include "Platform/VSTGUI/CGraphicsPath.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -22,6 +24,74 @@ CCoord columnHeight(float v, CCoord h) {
         return h;
     return static_cast<CCoord>(y);
 }
+
+// The waveform's lines in the line colour, one pixel wide, covering the
+// pixels the kit's drawLine covers: a line across pixel middles, its ends
+// on pixel edges along it (a vertical line covers its column from one end
+// up to, not including, the other). Vertical lines are collected as
+// one-pixel boxes and filled at once; the others are stroked a few at a
+// time, each a piece of its own (no joins). All are opaque in one colour,
+// so the order does not change the picture; batching only saves the kit's
+// per-line work.
+class Polyline {
+public:
+    Polyline(CDrawContext& context, CPoint start) : context(context), pen(start), boxes(new CGraphicsPath) {}
+    ~Polyline() {
+        boxes->forget();
+        if (lines != nullptr)
+            lines->forget();
+    }
+    Polyline(const Polyline&) = delete;
+    Polyline& operator=(const Polyline&) = delete;
+
+    void lineTo(CPoint p) {
+        if (p.x != pen.x) {
+            if (lines == nullptr)
+                lines = new CGraphicsPath;
+            const double ox = p.y == pen.y ? 0.0 : 0.5;
+            lines->moveTo(static_cast<double>(pen.x) + ox, static_cast<double>(pen.y) + 0.5);
+            lines->lineTo(static_cast<double>(p.x) + ox, static_cast<double>(p.y) + 0.5);
+            if (++batched == kBatch)
+                flushLines();
+        } else if (p.y != pen.y) {
+            const auto x = static_cast<double>(p.x);
+            const auto top = static_cast<double>(std::min(p.y, pen.y));
+            const auto bottom = static_cast<double>(std::max(p.y, pen.y));
+            boxes->moveTo(x, top);
+            boxes->lineTo(x + 1.0, top);
+            boxes->lineTo(x + 1.0, bottom);
+            boxes->lineTo(x, bottom);
+            boxes->close();
+        }
+        pen = p;
+    }
+    // Draws what is left and fills the boxes.
+    void finish() {
+        flushLines();
+        context.setFillColor(context.getFrameColor());
+        context.drawGraphicsPath(boxes, kDrawFilled);
+    }
+
+private:
+    // Lines stroked together; one path of many lines costs cairo more than
+    // several short ones.
+    static constexpr int kBatch = 8;
+
+    void flushLines() {
+        if (lines != nullptr) {
+            context.drawGraphicsPath(lines, kDrawStroked);
+            lines->forget();
+            lines = nullptr;
+        }
+        batched = 0;
+    }
+
+    CDrawContext& context;
+    CPoint pen;
+    CGraphicsPath* boxes;
+    CGraphicsPath* lines = nullptr;
+    int batched = 0;
+};
 
 }  // namespace
 
@@ -68,7 +138,7 @@ void ZMAudioDraw::preDraw(CRect rect, const float* data, unsigned long frames, Z
         const float spp = static_cast<float>(frames) / static_cast<float>(w);
         const auto stride = static_cast<std::uint64_t>(0.02f * spp) + 6;
         const CCoord middle = h / 2;
-        image.moveTo(CPoint(0, middle));
+        Polyline line(image, CPoint(0, middle));
         float a = 0.0f;
         for (CCoord x = 0; x < w; ++x) {
             const float b = a + spp;
@@ -87,12 +157,13 @@ void ZMAudioDraw::preDraw(CRect rect, const float* data, unsigned long frames, Z
             a = b;
             const float v = most > -least ? most : least;
             const CCoord y = columnHeight(v, h);
-            image.lineTo(CPoint(x, h - y));
+            line.lineTo(CPoint(x, h - y));
             if (spp > kStrokeSpp)
-                image.lineTo(CPoint(x, y));
+                line.lineTo(CPoint(x, y));
             else if (spp > kReturnSpp)
-                image.lineTo(CPoint(x, middle));
+                line.lineTo(CPoint(x, middle));
         }
+        line.finish();
     }
 
     if (selectionOverlay != nullptr && selectionEnd >= 0) {
