@@ -1,7 +1,7 @@
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioSliceView.h"
 
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
-#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrips.h"
+#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrip.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 #include "Shared/ZMLib/Undo/ZMUndoManager.h"
 
@@ -29,12 +29,11 @@ std::uint64_t markerAt(const ZMSliceSampler& s, int layer, std::uint64_t k) {
 
 ZMAudioSliceView::ZMAudioSliceView(const CRect& sizeArg, CControlListener* listenerArg, long tagArg, ZMFrame* frameArg,
                                    ZMSliceSampler* samplerArg)
-    : ZMControl(sizeArg, listenerArg, tagArg, frameArg),
+    : ZMSliceStrip(sizeArg, listenerArg, tagArg, frameArg, samplerArg),
       // One behind the sampler's counts: the first idle tick takes them.
       lastChange(samplerArg != nullptr ? samplerArg->changeCount.load() - 1 : 0),
       lastTrigger(samplerArg != nullptr ? samplerArg->triggerCount.load() - 1 : 0),
-      drawer(kDetailBackground, kDetailBackground, kDetailLine),
-      sampler(samplerArg) {}
+      drawer(kDetailBackground, kDetailBackground, kDetailLine) {}
 
 ZMAudioSliceView::~ZMAudioSliceView() = default;
 
@@ -43,19 +42,10 @@ CRect ZMAudioSliceView::waveArea() const {
                  size.bottom - kBottomMargin);
 }
 
-bool ZMAudioSliceView::usable() const {
-    return sampler != nullptr && size.width() > 2 * kZMStripSideMargin;
-}
-
 std::int64_t ZMAudioSliceView::positionAt(CCoord x, std::int64_t start, std::int64_t end) const {
     const double across = static_cast<double>(x - (size.left + kZMStripSideMargin))
                           / static_cast<double>(size.width() - 2 * kZMStripSideMargin);
     return start + static_cast<std::int64_t>(std::clamp(across, 0.0, 1.0) * static_cast<double>(end - start));
-}
-
-void ZMAudioSliceView::tell() {
-    if (listener != nullptr)
-        listener->valueChanged(this);
 }
 
 void ZMAudioSliceView::preDraw() {
@@ -276,12 +266,4 @@ CMouseEventResult ZMAudioSliceView::onMouseUp(CPoint& where, const long& buttons
     pressedMarker = -1;
     setDirty(true);
     return kMouseEventNotHandled;
-}
-
-bool ZMAudioSliceView::onDrop(CDragContainer* drag, const CPoint& where) {
-    (void)where;
-    if (!zmDropIntoSampler(sampler, drag))
-        return false;
-    tell();
-    return true;
 }

@@ -17,14 +17,12 @@
 // highlighted slice. A layer that is not ready shows the path its file was
 // stored under (when it had one) and takes no mouse. A strip 24 pixels wide
 // or less draws nothing and takes no mouse.
-#include "Shared/ZMLib/GUI/Core/ZMControl.h"
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioDraw.h"
+#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrip.h"
 
 #include <cstdint>
 
-class ZMSliceSampler;
-
-class ZMAudioSliceView : public ZMControl {
+class ZMAudioSliceView : public ZMSliceStrip {
 public:
     // Tile geometry of the marker bitmap.
     static constexpr CCoord kTileWidth = 21;
@@ -56,9 +54,6 @@ public:
     // markers sorted: it takes the place of those it passes.
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
-    // [main] Loads the drag's first item as a path into the current layer;
-    // false without an item.
-    bool onDrop(CDragContainer* drag, const CPoint& where) override;
 
     // [main] The waveform area in frame coordinates.
     CRect waveArea() const;
@@ -66,7 +61,6 @@ public:
     std::uint64_t lastChange;
     std::uint64_t lastTrigger;
     ZMAudioDraw drawer;
-    ZMSliceSampler* sampler;
     std::int32_t pressedMarker = -1;
     // Not owned; none until the owner sets them.
     CBitmap* markerTiles = nullptr;
@@ -74,9 +68,7 @@ public:
     bool imageOutdated = true;
 
 private:
-    bool usable() const;
     // The frame under x within the range start ... end.
     std::int64_t positionAt(CCoord x, std::int64_t start, std::int64_t end) const;
     void drawMissingPath(CDrawContext* context, int layer);
-    void tell();
 };

@@ -1,7 +1,7 @@
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioZoomView.h"
 
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
-#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrips.h"
+#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,10 @@ constexpr CCoord kHandleHeight = 23;
 
 ZMAudioZoomView::ZMAudioZoomView(const CRect& sizeArg, CControlListener* listenerArg, long tagArg, ZMFrame* frameArg,
                                  ZMSliceSampler* samplerArg)
-    : ZMControl(sizeArg, listenerArg, tagArg, frameArg),
+    : ZMSliceStrip(sizeArg, listenerArg, tagArg, frameArg, samplerArg),
       // One behind the sampler's count: the first idle tick renders.
       lastChange(samplerArg != nullptr ? samplerArg->changeCount.load() - 1 : 0),
-      drawer(kOverviewBackground, kOverviewSelection, kOverviewLine),
-      sampler(samplerArg) {}
+      drawer(kOverviewBackground, kOverviewSelection, kOverviewLine) {}
 
 ZMAudioZoomView::~ZMAudioZoomView() = default;
 
@@ -30,18 +29,9 @@ CRect ZMAudioZoomView::waveArea() const {
     return CRect(size.left + kZMStripSideMargin, size.top + kTopMargin, size.right - kZMStripSideMargin, size.bottom);
 }
 
-bool ZMAudioZoomView::usable() const {
-    return sampler != nullptr && size.width() > 2 * kZMStripSideMargin;
-}
-
 double ZMAudioZoomView::frameAt(CCoord x, std::int64_t frames) const {
     const CRect area = waveArea();
     return static_cast<double>(x - area.left) / static_cast<double>(area.width()) * static_cast<double>(frames);
-}
-
-void ZMAudioZoomView::tell() {
-    if (listener != nullptr)
-        listener->valueChanged(this);
 }
 
 void ZMAudioZoomView::preDraw() {
@@ -193,13 +183,5 @@ bool ZMAudioZoomView::onWheel(const CPoint& where, const float& distance, const 
     zmKeepRange(frames, start, end);
     setRange(v.layer, start, end);
     setDirty(true);
-    return true;
-}
-
-bool ZMAudioZoomView::onDrop(CDragContainer* drag, const CPoint& where) {
-    (void)where;
-    if (!zmDropIntoSampler(sampler, drag))
-        return false;
-    tell();
     return true;
 }

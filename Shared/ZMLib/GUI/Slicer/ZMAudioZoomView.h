@@ -10,16 +10,14 @@
 // it; every draw copies it. Nothing is drawn, and no mouse or wheel event
 // is taken, while the current layer is not ready or the strip is 24 pixels
 // wide or less. Every edit keeps the range at least 2000 frames long and
-// inside the file (ZMSliceStrips.h). Edits are reported to the listener
+// inside the file (ZMSliceStrip.h). Edits are reported to the listener
 // with valueChanged.
-#include "Shared/ZMLib/GUI/Core/ZMControl.h"
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioDraw.h"
+#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrip.h"
 
 #include <cstdint>
 
-class ZMSliceSampler;
-
-class ZMAudioZoomView : public ZMControl {
+class ZMAudioZoomView : public ZMSliceStrip {
 public:
     enum DragMode : std::int32_t { kNoDrag = 0, kDragStart = 1, kDragEnd = 2, kDragRange = 3 };
 
@@ -50,16 +48,12 @@ public:
     // [main] Scrolls the whole range by distance x 4 x frames / (width -
     // 24) frames, keeping its length and stopping at both ends of the file.
     bool onWheel(const CPoint& where, const float& distance, const long& buttons) override;
-    // [main] Loads the drag's first item as a path into the current layer;
-    // false without an item.
-    bool onDrop(CDragContainer* drag, const CPoint& where) override;
 
     // [main] The waveform area in frame coordinates.
     CRect waveArea() const;
 
     std::uint64_t lastChange;
     ZMAudioDraw drawer;
-    ZMSliceSampler* sampler;
     std::int32_t dragMode = kNoDrag;
     std::int64_t grabOffset = 0;  // frames from the range start to the press
     std::int64_t grabLength = 0;  // the range's length at the press
@@ -71,12 +65,9 @@ public:
     CBitmap* marker = nullptr;
 
 private:
-    // The strip has a waveform area to map positions to.
-    bool usable() const;
     // The frame under x of a file of frames frames.
     double frameAt(CCoord x, std::int64_t frames) const;
     // Stores a new range of the current layer (renders when it moved) and
     // tells the listener.
     void setRange(int layer, std::int64_t start, std::int64_t end);
-    void tell();
 };

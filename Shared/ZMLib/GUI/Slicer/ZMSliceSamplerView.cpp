@@ -4,7 +4,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioSliceView.h"
 #include "Shared/ZMLib/GUI/Slicer/ZMAudioZoomView.h"
-#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrips.h"
+#include "Shared/ZMLib/GUI/Slicer/ZMSliceStrip.h"
 #include "Shared/ZMLib/PluginBase/ZMPluginBase.h"
 
 #include <string>

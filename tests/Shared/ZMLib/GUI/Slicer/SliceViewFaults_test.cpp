@@ -12,13 +12,6 @@ using testsupport::releaseView;
 
 namespace {
 
-std::vector<std::uint64_t> evenMarkers() {
-    std::vector<std::uint64_t> m;
-    for (std::uint64_t k = 0; k < 10; ++k)
-        m.push_back(2000 + 4000 * k);
-    return m;
-}
-
 void keepsTheRangeValid(PanelRig& r) {
     const auto [s, e] = r.range();
     const auto f = static_cast<std::int64_t>(r.sampler.frameCount[0]);

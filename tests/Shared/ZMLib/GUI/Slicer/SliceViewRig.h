@@ -32,6 +32,14 @@ enum ProbeId { kSelectionId = 1, kFrameId = 2, kStartId = 3, kEndId = 4, kMarker
 constexpr CCoord kStripWidth = 424;
 constexpr std::int64_t kFileFrames = 44100;
 
+// count markers every 4000 frames from frame 2000 on.
+inline std::vector<std::uint64_t> evenMarkers(int count = 10) {
+    std::vector<std::uint64_t> m;
+    for (int k = 0; k < count; ++k)
+        m.push_back(2000 + 4000 * static_cast<std::uint64_t>(k));
+    return m;
+}
+
 struct Rig : gridviews::Rig {
     Rig() { info.memoryManager = &memory; }
 

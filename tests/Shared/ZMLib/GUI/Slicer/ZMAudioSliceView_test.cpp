@@ -25,13 +25,7 @@ struct DetailRig : Rig {
         frame()->addView(view);
         loadRamp();
         setRange(2000, 42000);
-        setMarkers(evenMarkers(10));
-    }
-    static std::vector<std::uint64_t> evenMarkers(int n) {
-        std::vector<std::uint64_t> m;
-        for (int k = 0; k < n; ++k)
-            m.push_back(2000 + 4000 * static_cast<std::uint64_t>(k));
-        return m;
+        setMarkers(evenMarkers());
     }
     static CCoord xOf(std::int64_t p) { return 12 + (p - 2000) / 100; }
     static CCoord markerX(std::uint64_t m) { return static_cast<CCoord>((m - 2000) * 399 / 40000); }
@@ -67,7 +61,7 @@ TEST(ZMAudioSliceView, ABottomClickMovesTheNearerMarkerOfItsSlice) {
         m[k] = v;
         return m;
     };
-    const auto even = DetailRig::evenMarkers(10);
+    const auto even = evenMarkers();
     const Case cases[] = {
         {"nearer marker 4", even, 17000, 4, with(even, 4, 17000)},
         {"nearer marker 3", even, 14500, 3, with(even, 3, 14500)},
@@ -92,7 +86,7 @@ TEST(ZMAudioSliceView, ADraggedMarkerKeepsTheMarkersSorted) {
     DetailRig r;
     pressView(r.view, DetailRig::xOf(17000), 85);  // marker 4
     dragView(r.view, DetailRig::xOf(24500), 85);   // past marker 5 (22000)
-    auto want = DetailRig::evenMarkers(10);
+    auto want = evenMarkers();
     want[4] = 22000;
     want[5] = 24500;
     EXPECT_EQ(r.markers(), want);

@@ -13,13 +13,6 @@ using testsupport::pressView;
 
 namespace {
 
-std::vector<std::uint64_t> evenMarkers() {
-    std::vector<std::uint64_t> m;
-    for (std::uint64_t k = 0; k < 10; ++k)
-        m.push_back(2000 + 4000 * k);
-    return m;
-}
-
 // The pixels of the detail strip's waveform area.
 std::vector<CColor> detailPixels(COffscreenContext& image) {
     std::vector<CColor> px;

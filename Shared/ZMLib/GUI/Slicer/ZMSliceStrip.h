@@ -1,14 +1,15 @@
 #pragma once
-// What the slice sampler's strips share: the current layer as they see it
-// (its sample, frame count and play range in signed frames) and the rules
-// that keep an edited range valid.
+// What both strips of the slice sampler's panel share: the current layer as
+// they see it (its sample, frame count and play range in signed frames),
+// the rules that keep an edited range valid, and their base class.
 //
 // A range the strips map is held inside the file; one that is empty or
 // reversed maps as the whole file. An edited range is kept at least
-// kMinRangeFrames long and inside the file: 0 <= start, start +
-// kMinRangeFrames <= end <= frames; a file shorter than that keeps the whole
-// file as its range.
+// kZMMinRangeFrames long and inside the file: 0 <= start, start +
+// kZMMinRangeFrames <= end <= frames; a file shorter than that keeps the
+// whole file as its range.
 #include "Platform/VSTGUI/CDragContainer.h"
+#include "Shared/ZMLib/GUI/Core/ZMControl.h"
 #include "Shared/ZMLib/Slicer/ZMSliceSampler.h"
 
 #include <algorithm>
@@ -84,3 +85,25 @@ inline bool zmDropIntoSampler(ZMSliceSampler* sampler, CDragContainer* drag) {
     sampler->loadFile(path.c_str(), false, -1);
     return true;
 }
+
+// A strip of the panel: a control on a sampler (not owned) that tells its
+// listener of every edit, takes no mouse while it is 24 pixels wide or less
+// (no waveform area), and loads a file dropped on it into the current
+// layer.
+class ZMSliceStrip : public ZMControl {
+public:
+    // [main]
+    ZMSliceStrip(const CRect& size, CControlListener* listener, long tag, ZMFrame* frame, ZMSliceSampler* sampler);
+
+    // [main] Loads the drag's first item as a path into the current layer
+    // (not restoring) and tells the listener; false without an item.
+    bool onDrop(CDragContainer* drag, const CPoint& where) override;
+
+    ZMSliceSampler* sampler;
+
+protected:
+    // The strip has a sampler and a waveform area to map positions to.
+    bool usable() const;
+    // The listener's valueChanged.
+    void tell();
+};
