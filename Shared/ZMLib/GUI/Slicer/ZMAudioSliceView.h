@@ -49,6 +49,10 @@ public:
     // in the sampler's presetName; a moved trigger count, or any voice
     // sounding, marks the view dirty.
     void update(CDrawContext* context) override;
+    // [main] Above the bottom 20 pixels: the sampler previews the slice
+    // under the click at its next block. In them: the nearer marker of that
+    // slice moves there (one undo entry of the sampler first) and stays
+    // pressed for the drag; nothing moves on a layer without markers.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     // [main] Drags the pressed marker (while a button is held), keeping the
     // markers sorted: it takes the place of those it passes.
