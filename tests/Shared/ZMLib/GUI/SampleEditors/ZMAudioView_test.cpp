@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -151,9 +152,10 @@ TEST(ZMAudioViewDraw, ZoomAndScrollChooseTheFramesShown) {
         CCoord edge;                         // first column showing -0.5 (or +0.5)
     };
     const Case cases[] = {
-        {0.98f, 0.f, 0, true, false, 50},   // 200 frames from 0: 2 a column
-        {0.98f, 1.f, 0, false, true, 50},   // the last 200 frames
-        {0.98f, 0.f, 50, true, false, 25},  // from frame 50
+        {0.98f, 0.f, 0, true, false, 50},    // 200 frames from 0: 2 a column
+        {0.98f, 1.f, 0, false, true, 50},    // the last 200 frames
+        {0.98f, 0.f, 50, true, false, 25},   // from frame 50
+        {0.98f, 0.f, -100, true, true, 50},  // from 100 frames before the end, wrapping
     };
     for (const Case& c : cases) {
         PlainWave w(100, samples);
@@ -520,13 +522,19 @@ TEST_F(LoadTest, TheIdlePollNoticesNewSamplerPlusContentAndAReadySample) {
     EXPECT_EQ(3000.f, view->getValue());
     view->update(nullptr);
     EXPECT_EQ(1, listener.calls);
-    data.regionStart = 100;
-    data.regionLength = 1000;
-    view->peaksStale = false;
-    view->update(nullptr);
-    EXPECT_EQ(2, listener.calls);
-    EXPECT_EQ(1000.f, view->getValue());
-    EXPECT_TRUE(view->peaksStale);
+    // A new start, then a new length, then a new name: each seen once.
+    int calls = 1;
+    const auto changed = [&](const std::function<void()>& change) {
+        change();
+        view->peaksStale = false;
+        view->update(nullptr);
+        EXPECT_EQ(++calls, listener.calls);
+        EXPECT_EQ(static_cast<float>(data.regionLength), view->getValue());
+        EXPECT_TRUE(view->peaksStale);
+    };
+    changed([&] { data.regionStart = 100; });
+    changed([&] { data.regionLength = 1000; });
+    changed([&] { data.presetName = "Other"; });
     EXPECT_EQ(1u, data.ready.load());  // the voices' flag is not the view's
 
     ZMSampleData sample;
