@@ -13,9 +13,10 @@
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -295,17 +296,55 @@ void ZMAudioView::drawWave(CDrawContext* context, const Wave& wave) {
         columnPeaks.assign(static_cast<std::size_t>(w), 0.f);
         peaksStale = true;
     }
-    const double height = static_cast<double>(waveRect.height());
     const double visible = std::trunc((1.0 - static_cast<double>(xZoom)) * static_cast<double>(n));
-    double start = static_cast<double>(*startOffsetSource) + (static_cast<double>(n) - visible) * xPosition;
+    const double start = static_cast<double>(*startOffsetSource) + (static_cast<double>(n) - visible) * xPosition;
     const double perColumn = visible / static_cast<double>(w);
+    const bool loop = showLoop && wave.samples16 && sampleData;
+    const WaveKey key{waveRect,
+                      wave.samples16 ? static_cast<const void*>(wave.samples16) : wave.samples,
+                      n,
+                      wave.regionStart,
+                      start,
+                      perColumn,
+                      yZoom,
+                      yPosition,
+                      waveColour,
+                      loop ? loopColour : CColor{},
+                      loop ? sampleData->loopStart : 0,
+                      loop ? sampleData->loopEnd : 0};
+    // The lines are drawn again only when something they show changed; a
+    // play-position move copies them and draws the marker.
+    if (peaksStale || !wavePicture || !(key == pictureKey)) {
+        wavePicture = std::make_unique<COffscreenContext>(nullptr, w + 1, waveRect.height() + 1, kTransparentCColor);
+        wavePicture->setOffset(CPoint(-waveRect.left, -waveRect.top));
+        drawLines(wavePicture.get(), wave, start, perColumn, loop);
+        pictureKey = key;
+    }
+    wavePicture->copyFrom(context, CRect(waveRect.left, waveRect.top, waveRect.right + 1, waveRect.bottom + 1),
+                          CPoint(0, 0), -1, kCopyOver);
+    if (wave.region && !rawSamples)
+        return;
+    CCoord markerX = -1;
+    double columnStart = start;
+    for (CCoord i = 0; i < w; ++i, columnStart += perColumn)
+        if (std::fabs(static_cast<double>(markerPosition) - columnStart) <= perColumn)
+            markerX = waveRect.left + i;  // a later column wins
+    if (markerX >= 0) {
+        context->setFrameColor(markerColour);
+        context->drawLine(CPoint(markerX, waveRect.top + 1), CPoint(markerX, waveRect.bottom - 1));
+    }
+}
+
+void ZMAudioView::drawLines(CDrawContext* context, const Wave& wave, double start, double perColumn, bool loop) {
+    const std::uint64_t n = wave.frames;
+    const CCoord w = waveRect.width();
+    const double height = static_cast<double>(waveRect.height());
     const double zoomed = 3.0 * yZoom + 1.0;
     const double yOffset = -3.0 * yZoom * height * (1.0 - yPosition);
     const auto level = [&](float v) {
         return static_cast<CCoord>(std::clamp(zoomed * height * (0.5 * v + 0.5) + yOffset, 0.0, height));
     };
     const CCoord middle = waveRect.top + (waveRect.bottom - waveRect.top) / 2;
-    const bool loop = showLoop && wave.samples16 && sampleData;
     const double loopStart = loop ? sampleData->loopStart : 0.0;
     const double loopEnd = loop ? sampleData->loopEnd : 0.0;
 
@@ -314,8 +353,6 @@ void ZMAudioView::drawWave(CDrawContext* context, const Wave& wave) {
     const float first = wave.valueAt(wrapFrame(truncToInt64(start), n));
     const double firstLevel = std::clamp(height * (0.5 * first + 0.5), 0.0, height);
     context->moveTo(CPoint(waveRect.left, static_cast<CCoord>(std::trunc(waveRect.bottom - firstLevel))));
-    CCoord markerX = -1;
-    bool markerFound = false;
     for (CCoord i = 0; i < w; ++i) {
         const CCoord x = waveRect.left + i;
         float& peak = columnPeaks[static_cast<std::size_t>(i)];
@@ -324,10 +361,6 @@ void ZMAudioView::drawWave(CDrawContext* context, const Wave& wave) {
             const std::int64_t count =
                 std::max<std::int64_t>(truncToInt64(std::ceil(static_cast<double>(a) + perColumn)) - a, 0);
             peak = wave.peak(wrapFrame(a, n), static_cast<std::uint64_t>(count));
-        }
-        if (std::fabs(static_cast<double>(markerPosition) - start) <= perColumn) {
-            markerX = x;  // a later column wins
-            markerFound = true;
         }
         if (loop && start > loopStart && start < loopEnd) {
             context->setFrameColor(loopColour);
@@ -349,14 +382,10 @@ void ZMAudioView::drawWave(CDrawContext* context, const Wave& wave) {
         context->setFrameColor(waveColour);
         context->drawLine(CPoint(waveRect.left, middle), CPoint(waveRect.right, middle));
     }
-    const bool markerShown = !wave.region || rawSamples;
-    if (markerFound && markerShown) {
-        context->setFrameColor(markerColour);
-        context->drawLine(CPoint(markerX, waveRect.top + 1), CPoint(markerX, waveRect.bottom - 1));
-    }
 }
 
-// ---------------------------------------------------------------- mouse and drops
+// ---------------------------------------------------------------- mouse and
+// drops
 
 bool ZMAudioView::loopClick(const CPoint& where, long buttons) {
     if (!showLoop || (buttons & (kControl | kAlt)) == 0)
@@ -470,7 +499,8 @@ bool ZMAudioView::onDrop(CDragContainer* drag, const CPoint& where) {
     return false;
 }
 
-// ---------------------------------------------------------------- children and idle
+// ---------------------------------------------------------------- children and
+// idle
 
 void ZMAudioView::loadFromMenu() {
     if (sampleMenu->getValue() != 0.f) {

@@ -11,7 +11,8 @@
 // until the zoom, the scroll position, the source or the waveform area
 // change; a play-position move only redraws from the kept peaks. Raw and
 // sampler-plus values that are not finite read as 0; a waveform area
-// narrower than one column draws no wave.
+// narrower than one column draws no wave. The lines are kept as a picture
+// until something they show changes, so that a marker move only copies them.
 //
 // While the frame's plug-in object holds drawLock at a value other than 0
 // nothing is drawn; while a draw runs, drawingFlag is 1. Without a plug-in
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,12 +130,30 @@ public:
 
 private:
     struct Wave;
+    // What the drawn lines depend on besides the peaks.
+    struct WaveKey {
+        CRect rect;
+        const void* samples = nullptr;
+        std::uint64_t frames = 0;
+        std::uint64_t regionStart = 0;
+        double start = 0;
+        double perColumn = 0;
+        float yZoom = 0;
+        float yPosition = 0;
+        CColor wave;
+        CColor loop;
+        std::int32_t loopStart = 0;
+        std::int32_t loopEnd = 0;
+        bool operator==(const WaveKey&) const = default;
+    };
     // The waveform area for a view rect, and columnPeaks sized to it.
     void placeWave(const CRect& rect);
     // The bars and the extra view, in hit-test order (null where missing).
     std::array<ZMControl*, 4> children() const;
     void drawChildren(CDrawContext* context);
     void drawWave(CDrawContext* context, const Wave& wave);
+    // The peaks' lines (and the loop's) into context, from frame start on.
+    void drawLines(CDrawContext* context, const Wave& wave, double start, double perColumn, bool loop);
     // Loop clicks on sample data: true when the press was one.
     bool loopClick(const CPoint& where, long buttons);
     // The file dialog: the chosen path, or empty.
@@ -145,4 +165,8 @@ private:
     bool showsRawData() const;
 
     int rawFrames = 0;
+    // The lines as last drawn, one pixel wider and taller than waveRect
+    // (the bottom row takes a level of 0), and what they showed.
+    std::unique_ptr<COffscreenContext> wavePicture;
+    WaveKey pictureKey;
 };

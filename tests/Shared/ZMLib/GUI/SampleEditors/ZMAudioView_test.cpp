@@ -99,8 +99,9 @@ TEST(ZMAudioViewDraw, ColumnStyleFollowsTheFramesPerColumn) {
         EXPECT_EQ(kWave, w.at(50, 10)) << c.frames;
         EXPECT_EQ(c.row15, w.at(50, 15)) << c.frames;
         EXPECT_EQ(c.row19, w.at(50, 19)) << c.frames;
-        if (c.centreLine)
+        if (c.centreLine) {
             EXPECT_EQ(kWave, w.at(50, 20)) << c.frames;
+        }
         EXPECT_EQ(c.row25, w.at(50, 25)) << c.frames;
         EXPECT_EQ(kBack, w.at(50, 35)) << c.frames;
         EXPECT_EQ(c.frames, w.view.frameCount);
@@ -242,6 +243,31 @@ TEST(ZMAudioViewDraw, APositionMoveRedrawsFromTheKeptPeaksAndABarChangeComputesA
     w.draw();
     EXPECT_EQ(kBack, w.at(30, 10));
     EXPECT_EQ(kWave, w.at(30, 30));
+}
+
+TEST(ZMAudioViewDraw, WhatTheOwnerChangesDirectlyShowsAtTheNextDraw) {
+    // The lines are kept between draws: each of these must draw them anew
+    // (0.5 in columns 0 to 49 at row 10, -0.5 after them at row 30).
+    struct Case {
+        const char* what;
+        std::function<void(PlainWave&)> change;
+        CCoord x, y;
+        CColor colour;
+    };
+    const Case cases[] = {
+        {"wave colour", [](PlainWave& w) { w.view.waveColour = kLoop; }, 20, 10, kLoop},
+        {"vertical zoom", [](PlainWave& w) { w.view.yZoom = 1.f; }, 20, 10, kBack},
+        {"view size", [](PlainWave& w) { w.view.setViewSize(CRect(0, 0, 100, 20)); }, 60, 30, kWhiteCColor},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples = constant(1600, 0.5f);
+        std::fill(samples.begin() + 800, samples.end(), -0.5f);
+        PlainWave w(100, samples);
+        w.draw();
+        c.change(w);
+        w.draw();
+        EXPECT_EQ(c.colour, w.at(c.x, c.y)) << c.what;
+    }
 }
 
 TEST(ZMAudioViewGeometry, BarsSurroundTheWaveAndTheAreaGrowsWithItsPeaks) {
