@@ -71,7 +71,7 @@ public:
     // play position and the name display's countdowns.
     void update(CDrawContext* context) override;
     // [main] The view moves and the waveform area follows it (the bars keep
-    // their places).
+    // their places; without the vertical bar the area reaches the right edge).
     void setViewSize(const CRect& rect, bool invalidate = true) override;
     // [main] The bars' and the sample menu's reports.
     void valueChanged(CControl* control) override;
@@ -83,7 +83,8 @@ public:
     void turnOffYScrollbar();
     // [main] Raw data owned by the caller: frames floats, the play position
     // and the first frame shown at zoom 0 (null: the shared zero). Neither
-    // marks the view dirty nor the peaks stale.
+    // marks the view dirty nor the peaks stale. Sample or sampler-plus data,
+    // while set, is shown instead.
     void setData(float* samples, int frames, const float* position, const int* startOffset);
     // [main] Shows the sampler-plus data (null: none).
     void setData(ZMSamplerPlusData* data);
