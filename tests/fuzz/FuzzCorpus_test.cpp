@@ -482,6 +482,47 @@ std::map<std::string, std::map<std::string, Bytes>> makeSeeds() {
         cache.insert(cache.begin(), 1);
         seeds["sampler_plus"]["cache"] = cache;
     }
+    // Files dropped on the sample editors, the first byte naming the
+    // extension they are written with (0 ".wav", 1 ".aif", 2 ".mp3", 3 none):
+    // the grain sampler's test samples, the same bytes under the other names,
+    // and damaged files (a data chunk claiming more than it holds, a file cut
+    // inside its header, no channels, an AIFF frame count past its sound data).
+    {
+        const auto named = [](unsigned char extension, Bytes bytes) {
+            bytes.insert(bytes.begin(), extension);
+            return bytes;
+        };
+        testsupport::TempDir here;
+        EXPECT_TRUE(testsupport::writeSampleFile(here.file("Kick.wav"), testsupport::kickLikeSample(2000), 44100));
+        EXPECT_TRUE(testsupport::writeSampleFile(here.file("Kick.aif"), testsupport::kickLikeSample(2000), 48000));
+        const Bytes wav = testsupport::readFileBytes(here.file("Kick.wav"));
+        const Bytes aif = testsupport::readFileBytes(here.file("Kick.aif"));
+        auto& drops = seeds["sample_editor_drop"];
+        drops["kick.wav"] = named(0, wav);
+        drops["kick.aif"] = named(1, aif);
+        drops["kick_wav_named_mp3"] = named(2, wav);
+        drops["kick_aif_unnamed"] = named(3, aif);
+        using testsupport::AudioFileBuilder;
+        using testsupport::ByteOrder;
+        const testsupport::SampleLayout& stereo16 = testsupport::sampleLayout(9);
+        const Bytes little = testsupport::sampleBytes(stereo16, 50, ByteOrder::Little);
+        drops["data_claims_more.wav"] = named(0, AudioFileBuilder(AudioFileBuilder::Wav)
+                                                     .chunk("fmt ", testsupport::wavFmtBody(1, 2, 44100, 4, 16))
+                                                     .chunkClaiming("data", little, 0x7ffffff0u)
+                                                     .bytes());
+        Bytes cut = testsupport::wavFile(stereo16, little);
+        cut.resize(30);
+        drops["cut_in_header.wav"] = named(0, cut);
+        drops["no_channels.wav"] = named(0, AudioFileBuilder(AudioFileBuilder::Wav)
+                                                .chunk("fmt ", testsupport::wavFmtBody(1, 0, 44100, 0, 16))
+                                                .chunk("data", little)
+                                                .bytes());
+        drops["frames_past_data.aif"] = named(
+            1, AudioFileBuilder(AudioFileBuilder::Aiff)
+                   .chunk("COMM", testsupport::aiffCommBody(2, 1000000, 16, 44100.0))
+                   .chunk("SSND", testsupport::aiffSsndBody(testsupport::sampleBytes(stereo16, 50, ByteOrder::Big)))
+                   .bytes());
+    }
     // Slice sampler: the block write() gives for two sliced layers and
     // hand-built blocks of versions 1 to 3 (first byte 0 picks the block
     // reader), and a click file (first byte 1 loads it).

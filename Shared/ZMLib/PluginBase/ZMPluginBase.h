@@ -10,6 +10,7 @@
 // thread, except that MIDI goes out on the thread that sends it.
 #include "Platform/VST2/AudioEffectX.h"
 
+#include <atomic>
 #include <vector>
 
 class ZMChunk;
@@ -90,4 +91,9 @@ public:
     // Knob overlays are drawn only while this points to a value other than 1;
     // nothing sets it, so they stay hidden unless an owner does.
     float* knobOverlaySwitch = nullptr;
+    // Waveform views draw nothing while drawLock is not 0 (nothing in the
+    // library sets it) and hold drawingFlag at 1 while they draw; both may be
+    // read from another thread.
+    std::atomic<int> drawLock{0};
+    std::atomic<int> drawingFlag{0};
 };
