@@ -1,6 +1,7 @@
 // The draw contexts on cairo image surfaces.
 #include "Platform/VSTGUI/CDrawContext.h"
 #include "Platform/VSTGUI/Cairo/CairoSurface.h"
+#include "Platform/VSTGUI/PixelWords.h"
 
 #include <algorithm>
 #include <bit>
@@ -277,22 +278,12 @@ void COffscreenContext::exportMemory() {
 
 namespace {
 
-// Four pixels at a time as vectors of the compiler (GCC and clang): words,
-// their bytes, and pairs of bytes.
-using Words = std::uint32_t __attribute__((vector_size(16)));
-using Bytes = std::uint8_t __attribute__((vector_size(16)));
-using Pairs = std::uint16_t __attribute__((vector_size(16)));
+using pixelwords::Bytes;
+using pixelwords::loadWords;
+using pixelwords::Pairs;
+using pixelwords::storeWords;
+using pixelwords::Words;
 constexpr bool kLittle = std::endian::native == std::endian::little;
-
-Words loadWords(const unsigned char* p) {
-    Words w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void storeWords(unsigned char* p, Words w) {
-    std::memcpy(p, &w, sizeof w);
-}
 
 // The words' bytes limited to each word's alpha (its high byte when
 // alphaHigh, else its low byte); the alpha byte stays.

@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/GUI/Raster/ZMBufferAlpha.h"
 
+#include "Platform/VSTGUI/PixelWords.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 
 #include <algorithm>
@@ -83,20 +84,10 @@ std::uint32_t premultipliedWord(std::uint32_t v) {
     return a == 0 ? v : (redBlue | green | (v & 0xFF000000u));
 }
 
-// Four pixel words at a time as vectors of the compiler (GCC and clang), and
-// the same bytes as pairs of 16-bit lanes.
-using Words = std::uint32_t __attribute__((vector_size(16)));
-using Pairs = std::uint16_t __attribute__((vector_size(16)));
-
-Words loadWords(const unsigned char* p) {
-    Words w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void storeWords(unsigned char* p, Words w) {
-    std::memcpy(p, &w, sizeof w);
-}
+using pixelwords::loadWords;
+using pixelwords::Pairs;
+using pixelwords::storeWords;
+using pixelwords::Words;
 
 // premultipliedWord on four pixels: each 16-bit lane holds one colour byte
 // and takes its product with alpha, shifted down.
