@@ -1,8 +1,10 @@
 // The draw contexts on cairo image surfaces.
 #include "Platform/VSTGUI/CDrawContext.h"
 #include "Platform/VSTGUI/Cairo/CairoSurface.h"
+#include "Platform/VSTGUI/PixelWords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -274,37 +276,114 @@ void COffscreenContext::exportMemory() {
     }
 }
 
+namespace {
+
+using pixelwords::Bytes;
+using pixelwords::loadWords;
+using pixelwords::Pairs;
+using pixelwords::storeWords;
+using pixelwords::Words;
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+// The words' bytes limited to each word's alpha (its high byte when
+// alphaHigh, else its low byte); the alpha byte stays.
+Words limitedToAlpha(Words w, bool alphaHigh) {
+    Words a = alphaHigh ? w >> 24 : w & 0xFF;
+    a |= a << 8;
+    a |= a << 16;
+    const Bytes b = reinterpret_cast<Bytes>(w), limit = reinterpret_cast<Bytes>(a);
+    return reinterpret_cast<Words>(b < limit ? b : limit);
+}
+
+// One pixel of memory (alpha at byte alphaAt, the colours in order after or
+// before it) as a cairo word (A, R, G, B from the high byte down), its
+// colours limited to alpha; the memory takes the limited values too.
+template <std::size_t alphaAt>
+std::uint32_t importPixel(unsigned char* p) {
+    constexpr std::size_t colourAt = alphaAt == 3 ? 0 : 1;
+    const unsigned char a = p[alphaAt];
+    p[colourAt] = std::min(p[colourAt], a);
+    p[colourAt + 1] = std::min(p[colourAt + 1], a);
+    p[colourAt + 2] = std::min(p[colourAt + 2], a);
+    return std::uint32_t{a} << 24 | std::uint32_t{p[colourAt]} << 16 | std::uint32_t{p[colourAt + 1]} << 8
+           | std::uint32_t{p[colourAt + 2]};
+}
+
+// One row of pixel memory into cairo's words, importPixel for each pixel:
+// premultiplied components never exceed alpha, and the memory takes the
+// limited values too, as an export would give them back.
+template <std::size_t alphaAt>
+void importRow(unsigned char* __restrict in, unsigned char* __restrict out, std::size_t count) {
+    std::size_t x = 0;
+    if constexpr (kLittle) {
+        // Read as words, alpha-last memory is R, G, B, A from the low byte
+        // up and alpha-first memory A, R, G, B.
+        for (; x + 4 <= count; x += 4) {
+            const Words m = limitedToAlpha(loadWords(in + 4 * x), alphaAt == 3);
+            storeWords(in + 4 * x, m);
+            if constexpr (alphaAt == 3) {
+                storeWords(out + 4 * x, (m & 0xFF00FF00u) | (m >> 16 & 0xFFu) | (m & 0xFFu) << 16);
+            } else {
+                storeWords(out + 4 * x, m << 24 | (m & 0xFF00u) << 8 | (m >> 8 & 0xFF00u) | m >> 24);
+            }
+        }
+    }
+    for (; x < count; ++x) {
+        writeWord(out + 4 * x, importPixel<alphaAt>(in + 4 * x));
+    }
+}
+
+// x x keep / 255 rounded to nearest for each byte, keep (0 to 255) given
+// in both halves of each word, as cairo's compositing rounds it.
+Words scaledBytes(Words x, Words keep) {
+    const auto scaled = [keep](Words lanes) {
+        Pairs t = reinterpret_cast<Pairs>(lanes) * reinterpret_cast<Pairs>(keep) + 0x80;
+        t = (t + (t >> 8)) >> 8;
+        return reinterpret_cast<Words>(t);
+    };
+    return scaled(x & 0x00FF00FFu) | scaled(x >> 8 & 0x00FF00FFu) << 8;
+}
+
+// Byte-wise sums, each limited to 255.
+Words addedBytes(Words x, Words y) {
+    const Bytes sum = reinterpret_cast<Bytes>(x) + reinterpret_cast<Bytes>(y);
+    return reinterpret_cast<Words>(sum | (sum < reinterpret_cast<Bytes>(x)));
+}
+
+// One row of premultiplied cairo words over another, as cairo's OVER does
+// it: each byte becomes source + destination x (255 - source alpha) / 255,
+// rounded to nearest, limited to 255.
+void overRow(const unsigned char* __restrict from, unsigned char* __restrict onto, std::size_t count) {
+    std::size_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const Words s = loadWords(from + 4 * x);
+        const Words keep = (s >> 24 ^ 0xFFu) * 0x00010001u;
+        storeWords(onto + 4 * x, addedBytes(s, scaledBytes(loadWords(onto + 4 * x), keep)));
+    }
+    for (; x < count; ++x) {
+        const Words s = {readWord(from + 4 * x)};
+        const Words d = {readWord(onto + 4 * x)};
+        writeWord(onto + 4 * x, addedBytes(s, scaledBytes(d, (s >> 24 ^ 0xFFu) * 0x00010001u))[0]);
+    }
+}
+
+}  // namespace
+
 void COffscreenContext::importMemory() {
     cairo_surface_flush(surfaceData->image);
     unsigned char* data = cairo_image_surface_get_data(surfaceData->image);
     const int stride = cairo_image_surface_get_stride(surfaceData->image);
     const auto rows = [&](auto alphaAtConstant) {
-        constexpr int alphaAt = decltype(alphaAtConstant)::value, colourAt = alphaAt == 3 ? 0 : 1;
         const std::size_t w = static_cast<std::size_t>(width);
         for (CCoord y = 0; y < height; ++y) {
-            unsigned char* row = data + y * stride;
-            unsigned char* in = memory.data() + static_cast<std::size_t>(y) * w * 4;
-            for (std::size_t x = 0; x < w; ++x) {
-                unsigned char* p = in + x * 4;
-                const unsigned char a = p[alphaAt];
-                // Premultiplied components never exceed alpha; the memory
-                // takes the limited values too, as an export would give them
-                // back.
-                const unsigned char r = std::min(p[colourAt], a);
-                const unsigned char g = std::min(p[colourAt + 1], a);
-                const unsigned char b = std::min(p[colourAt + 2], a);
-                p[colourAt] = r;
-                p[colourAt + 1] = g;
-                p[colourAt + 2] = b;
-                writeWord(row + x * 4, (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8)
-                                           | std::uint32_t{b});
-            }
+            importRow<decltype(alphaAtConstant)::value>(memory.data() + static_cast<std::size_t>(y) * w * 4,
+                                                        data + y * stride, w);
         }
     };
     if (alphaLast) {
-        rows(std::integral_constant<int, 3>{});
+        rows(std::integral_constant<std::size_t, 3>{});
     } else {
-        rows(std::integral_constant<int, 0>{});
+        rows(std::integral_constant<std::size_t, 0>{});
     }
     cairo_surface_mark_dirty(surfaceData->image);
 }
@@ -316,6 +395,46 @@ void COffscreenContext::copyFrom(CDrawContext* dest, CRect destination, CPoint s
     }
     beginDrawing();
     dest->beginDrawing();
+    // Over another context: whole pixels only (coordinates are integers),
+    // blended here row by row.
+    const auto copyOver = [&] {
+        const CPoint off = dest->getOffset();
+        destination.offset(off.x, off.y);
+        // The image's top-left in device pixels and, flipped, the device row
+        // that the image's row 0 lands on; rows and columns outside the image
+        // are clear and leave dest as it is.
+        const CCoord left = destination.left - srcOffset.x, top = destination.top - srcOffset.y;
+        const bool flipped = flipPosition != -1;
+        const CCoord rowZero = flipPosition + 2 * off.y - 1 - top;
+        CRect area = destination;
+        area.bound(dest->clipRect);
+        area.bound(CRect(0, 0, dest->width, dest->height));
+        area.bound(flipped ? CRect(left, rowZero - height + 1, left + width, rowZero + 1)
+                           : CRect(left, top, left + width, top + height));
+        if (area.isEmpty()) {
+            return;
+        }
+        cairo_surface_t* into = dest->surfaceData->image;
+        cairo_surface_flush(surfaceData->image);
+        cairo_surface_flush(into);
+        const unsigned char* source = cairo_image_surface_get_data(surfaceData->image);
+        const int sourceStride = cairo_image_surface_get_stride(surfaceData->image);
+        unsigned char* target = cairo_image_surface_get_data(into);
+        const int targetStride = cairo_image_surface_get_stride(into);
+        const auto count = static_cast<std::size_t>(area.width());
+        for (CCoord y = area.top; y < area.bottom; ++y) {
+            const CCoord v = flipped ? rowZero - y : y - top;
+            overRow(source + v * sourceStride + (area.left - left) * 4, target + y * targetStride + area.left * 4,
+                    count);
+        }
+        cairo_surface_mark_dirty_rectangle(into, static_cast<int>(area.left), static_cast<int>(area.top),
+                                           static_cast<int>(area.width()), static_cast<int>(area.height()));
+    };
+    if (mode == kCopyOver && dest != this) {
+        copyOver();
+        dest->endDrawing();
+        return;
+    }
     cairo_t* cr = dest->surfaceData->cr;
     {
         ScopedCairoState state(cr, dest->clipRect);

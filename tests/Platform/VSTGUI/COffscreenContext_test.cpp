@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -166,6 +167,127 @@ TEST(COffscreenContext, AStripOfAFlippedCopyLandsWhereTheWholeCopyPutsIt) {
                 const bool inside = x >= strip.left && x < strip.right && y >= strip.top && y < strip.bottom;
                 EXPECT_EQ(inside ? whole.getPixel(x, y) : untouched, part.getPixel(x, y))
                     << strip.top << "-" << strip.bottom << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture whose pixels all differ, translucent and premultiplied, with a
+// clear column: written into memory, alpha last.
+void paintTranslucentRamp(COffscreenContext& src, CCoord w, CCoord h) {
+    unsigned char* m = src.getMemory();
+    for (CCoord y = 0; y < h; ++y) {
+        for (CCoord x = 0; x < w; ++x) {
+            unsigned char* p = m + (y * w + x) * 4;
+            const auto a = static_cast<unsigned char>(x == 1 ? 0 : 90 + 20 * y + 7 * x);
+            p[0] = static_cast<unsigned char>(a * (x + 1) / 8);
+            p[1] = static_cast<unsigned char>(a * (y + 1) / 8);
+            p[2] = static_cast<unsigned char>(a / 3);
+            p[3] = a;
+        }
+    }
+}
+
+TEST(COffscreenContext, AnOverCopyLandsWhereAnOpaqueCopyLandsWithOffsetClipAndFlip) {
+    // Over a clear destination an over copy leaves exactly what an opaque
+    // copy writes: both must take the same pixels to the same places, with
+    // the destination's offset and clip, flipped or not, whole and in
+    // strips with their offsets in the view.
+    COffscreenContext src(nullptr, 5, 6, kBlack, true);
+    paintTranslucentRamp(src, 5, 6);
+    const CRect view(4, 3, 9, 9);
+    struct Case {
+        CRect part;
+        bool flip;
+    };
+    const Case cases[] = {
+        {view, false}, {view, true}, {CRect(4, 3, 9, 5), true}, {CRect(6, 5, 8, 9), true}, {CRect(2, 1, 7, 6), false},
+    };
+    for (const Case& c : cases) {
+        const CCoord flip = c.flip ? view.top + view.bottom : -1;
+        const CPoint offset(c.part.left - view.left, c.part.top - view.top);
+        COffscreenContext opaque(nullptr, 14, 14, CColor{0, 0, 0, 0}, true);
+        COffscreenContext over(nullptr, 14, 14, CColor{0, 0, 0, 0}, true);
+        for (COffscreenContext* dest : {&opaque, &over}) {
+            dest->setOffset(CPoint(2, 1));
+            dest->setClipRect(CRect(6, 4, 11, 9));
+        }
+        src.copyFrom(&opaque, c.part, offset, flip, kCopyOpaque);
+        src.copyFrom(&over, c.part, offset, flip, kCopyOver);
+        int painted = 0;
+        for (CCoord y = 0; y < 14; ++y) {
+            for (CCoord x = 0; x < 14; ++x) {
+                EXPECT_EQ(opaque.getPixel(x, y), over.getPixel(x, y))
+                    << c.part.left << "," << c.part.top << " flip " << c.flip << " at " << x << "," << y;
+                painted += opaque.getPixel(x, y).alpha != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(painted, 0) << c.part.left << "," << c.part.top;
+    }
+}
+
+TEST(COffscreenContext, AnOverCopyRoundsEachKeptByteToNearest) {
+    // Each byte becomes source + destination x (255 - source alpha) / 255,
+    // rounded to nearest (destination (200, 100, 0)): 200 x 127 / 255 = 99.6
+    // gives 100, 100 x 127 / 255 = 49.8 gives 50, 200 x 191 / 255 = 149.8
+    // gives 150, 100 x 191 / 255 = 74.9 gives 75; clear leaves the
+    // destination, opaque replaces it.
+    struct Case {
+        std::array<unsigned char, 4> source;  // premultiplied, alpha last
+        CColor expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 128, 128}, {100, 50, 128, 255}},
+        {{10, 20, 30, 64}, {160, 95, 30, 255}},
+        {{0, 0, 0, 0}, {200, 100, 0, 255}},
+        {{1, 2, 3, 255}, {1, 2, 3, 255}},
+    };
+    for (const Case& c : cases) {
+        COffscreenContext src(nullptr, 1, 1, CColor{0, 0, 0, 0}, true);
+        std::copy(c.source.begin(), c.source.end(), src.getMemory());
+        COffscreenContext dest(nullptr, 1, 1, CColor{200, 100, 0, 255}, true);
+        src.copyFrom(&dest, CRect(0, 0, 1, 1), CPoint(0, 0), -1, kCopyOver);
+        EXPECT_EQ(c.expected, dest.getPixel(0, 0)) << int{c.source[3]};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(COffscreenContext, WideMemoryIsTakenPixelByPixelWithColoursLimitedToAlpha) {
+    // Nine pixels a row (taken several at a time and one by one), every
+    // pixel its own red, green, blue and alpha; some colours above alpha,
+    // which the image and the memory take limited to it.
+    constexpr CCoord w = 9, h = 2;
+    for (bool alphaLast : {false, true}) {
+        COffscreenContext off(nullptr, w, h, kBlack, alphaLast);
+        unsigned char* m = off.getMemory();
+        const auto colours = [](CCoord x, CCoord y) {
+            const auto a = static_cast<std::uint8_t>(120 + 15 * x + 3 * y);
+            return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 13 + y), static_cast<std::uint8_t>(90 + y),
+                                               static_cast<std::uint8_t>(x == 4 ? 250 : 60 - x), a};
+        };
+        for (CCoord y = 0; y < h; ++y) {
+            for (CCoord x = 0; x < w; ++x) {
+                const auto c = colours(x, y);
+                unsigned char* p = m + (y * w + x) * 4;
+                const unsigned char ordered[4] = {c[0], c[1], c[2], c[3]};
+                const unsigned char first[4] = {c[3], c[0], c[1], c[2]};
+                std::copy(alphaLast ? ordered : first, (alphaLast ? ordered : first) + 4, p);
+            }
+        }
+        for (CCoord y = 0; y < h; ++y) {
+            for (CCoord x = 0; x < w; ++x) {
+                const auto c = colours(x, y);
+                const CColor expected{std::min(c[0], c[3]), std::min(c[1], c[3]), std::min(c[2], c[3]), c[3]};
+                EXPECT_EQ(expected, off.getPixel(x, y)) << alphaLast << " at " << x << "," << y;
+                const unsigned char* p = m + (y * w + x) * 4 + (alphaLast ? 0 : 1);
+                EXPECT_EQ(expected.blue, p[2]) << alphaLast << " memory at " << x << "," << y;
             }
         }
     }

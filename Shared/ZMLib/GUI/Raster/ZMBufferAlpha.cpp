@@ -1,5 +1,6 @@
 #include "Shared/ZMLib/GUI/Raster/ZMBufferAlpha.h"
 
+#include "Platform/VSTGUI/PixelWords.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 
 #include <algorithm>
@@ -16,11 +17,14 @@ namespace {
 
 constexpr int kMaxCoverage = 65535;
 
-// fl(1 / o) for o = 1 to 255 (entry 0 unused).
-constexpr std::array<float, 256> kReciprocal = [] {
-    std::array<float, 256> r{};
-    for (int o = 1; o < 256; ++o) {
-        r[static_cast<std::size_t>(o)] = 1.f / static_cast<float>(o);
+// ceil(2^24 / o) for o = 1 to 255 (entry 0 unused): for m up to 255,
+// (m x entry o) >> 16 is (256 x m) div o exactly, as the error stays below
+// 255 / 2^16 and a quotient that is no integer lies at least 1 / 255 below
+// the next one.
+constexpr std::array<std::uint32_t, 256> kInverse = [] {
+    std::array<std::uint32_t, 256> r{};
+    for (std::uint32_t o = 1; o < 256; ++o) {
+        r[o] = ((1u << 24) + o - 1) / o;
     }
     return r;
 }();
@@ -78,6 +82,22 @@ std::uint32_t premultipliedWord(std::uint32_t v) {
     const std::uint32_t redBlue = ((v & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu;
     const std::uint32_t green = (((v >> 8) & 0xFFu) * a) & 0xFF00u;
     return a == 0 ? v : (redBlue | green | (v & 0xFF000000u));
+}
+
+using pixelwords::loadWords;
+using pixelwords::Pairs;
+using pixelwords::storeWords;
+using pixelwords::Words;
+
+// premultipliedWord on four pixels: each 16-bit lane holds one colour byte
+// and takes its product with alpha, shifted down.
+Words premultipliedWords(Words v) {
+    const Words a = v >> 24;
+    const Pairs alpha = reinterpret_cast<Pairs>(a | a << 16);
+    const Words redBlue = reinterpret_cast<Words>(reinterpret_cast<Pairs>(v & 0x00FF00FFu) * alpha >> 8);
+    const Words green = reinterpret_cast<Words>(reinterpret_cast<Pairs>(v >> 8 & 0xFFu) * alpha >> 8);
+    const Words clear = reinterpret_cast<Words>(a == 0);
+    return (v & clear) | ((redBlue | green << 8 | (v & 0xFF000000u)) & ~clear);
 }
 
 // The colour bytes of a pixel word (red in the low byte) as they stay under
@@ -290,19 +310,14 @@ void ZMBufferAlpha::composite(unsigned char* pixel, const CColor& colour, int al
         return;
     }
     if (alpha > 0 && alpha < 256) {
-        // The quotient K div o (K = k x alpha with its low 8 bits cleared,
-        // o = a' >= alpha, so K / o <= 255) is taken as K x fl(1 / o) + 2^-10
-        // in float and truncated: that lies within 2^-15 of K / o + 2^-10,
-        // and a quotient that is no integer lies at least 1 / 255 below the
-        // next one, so the result is the exact integer quotient.
+        // The quotient K div o, K = k x alpha with its low 8 bits cleared,
+        // taken by multiplying with kInverse.
         std::uint32_t in;
         std::memcpy(&in, pixel, 4);
         const auto al = static_cast<std::uint32_t>(alpha);
         const std::uint32_t o = al + ((255 - al) * (in >> 24) >> 8);
-        const float inverse = kReciprocal[o];
-        const auto quotient = [al, inverse](std::uint8_t k) {
-            return static_cast<std::uint32_t>(static_cast<float>((k * al) & ~0xFFu) * inverse + 1.f / 1024.f);
-        };
+        const std::uint32_t inverse = kInverse[o];
+        const auto quotient = [al, inverse](std::uint8_t k) { return (k * al >> 8) * inverse >> 16; };
         const std::uint32_t out =
             keptColour(in, 255 - al)
             + (quotient(colour.red) | quotient(colour.green) << 8 | quotient(colour.blue) << 16 | o << 24);
@@ -335,7 +350,11 @@ void ZMBufferAlpha::premult(int first, int end) {
     const auto count = static_cast<std::size_t>(end - first);
     for (int y = 0; y < height; ++y) {
         unsigned char* p = pixelAt(first, y);
-        for (std::size_t x = 0; x < count; ++x) {
+        std::size_t x = 0;
+        for (; x + 4 <= count; x += 4) {
+            storeWords(p + 4 * x, premultipliedWords(loadWords(p + 4 * x)));
+        }
+        for (; x < count; ++x) {
             std::uint32_t v;
             std::memcpy(&v, p + 4 * x, 4);
             v = premultipliedWord(v);
@@ -826,9 +845,12 @@ void ZMBufferAlpha::updateImageMulti(int first, int end, float* curve) {
     }
     float current = unitHeight(curve[first - origin]) * scale;
     float previous = current;
+    // The column is clear but for the rows the last one wrote.
+    std::fill_n(column, rows(), 0);
+    int writtenFrom = 0, writtenTo = 0;
     for (int i = first; i < end; ++i) {
         const float next = i == width - 1 ? current : unitHeight(curve[i + 1 - origin]) * scale;
-        std::fill_n(column, rows(), 0);
+        std::fill(column + writtenFrom, column + writtenTo, 0);
         const int r = static_cast<int>(current);
         const float f = (current - static_cast<float>(r)) * 255.f;
         if (r + 1 < height) {
@@ -839,8 +861,13 @@ void ZMBufferAlpha::updateImageMulti(int first, int end, float* curve) {
         float fall = std::min(previous - current, next - current);
         rise = rise > 0.f ? rise : 0.001f;
         fall = fall < 0.f ? fall : -0.001f;
-        const int top = std::min(tail(rise, current, tau, static_cast<int>(f), 0, column), height - 1);
+        const int above = tail(rise, current, tau, static_cast<int>(f), 0, column);
+        const int top = std::min(above, height - 1);
         const int bottom = tail(fall, current, tau, static_cast<int>(255.f - f), 0, column);
+        // The tails wrote rows bottom to above - 1 at most, the line rows r
+        // and r + 1 among them.
+        writtenFrom = bottom;
+        writtenTo = std::min(above + 1, rows());
         for (int y = bottom; y < top; ++y) {
             const int v = column[y] & 0xFF;
             if (v != 0) {
