@@ -1,15 +1,19 @@
 // Files dropped on the sample editors. The first byte of the input picks
 // the dropped file's extension (".wav", ".aif", ".mp3" or none); the rest is
 // the file, written to a scratch folder and dropped through the host view on
-// each editor in turn, which already shows a small fixed sample: an audio
-// view over sample data and one over sampler-plus data. Every drop is taken;
-// then an idle tick and a draw. A file the reader refuses leaves the source
-// as it was; one it takes becomes the view's value.
+// each editor in turn: an audio view over sample data and one over
+// sampler-plus data, each already showing a small fixed sample, and a
+// mapping editor. Every drop is taken; then an idle tick and a draw. A file
+// the reader refuses leaves an audio view's source as it was; one it takes
+// becomes the view's value. The mapping editor gains one zone either way,
+// without frames when the file does not load.
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/AudioFiles/ZMAudioFiles.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/SampleEditors/ZMAudioView.h"
+#include "Shared/ZMLib/GUI/SampleEditors/ZMMappingEditor.h"
 #include "Shared/ZMLib/Sampler/ZMSampleData.h"
+#include "Shared/ZMLib/Sampler/ZMSampleZone.h"
 #include "Shared/ZMLib/Sampler/ZMSamplerPlusData.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/SamplerFiles.h"
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using fuzzsupport::require;
 
@@ -108,8 +113,28 @@ void dropOnSamplerPlusView(const std::string& path) {
     stage.tickAndDraw();
 }
 
+void dropOnMappingEditor(const std::string& path) {
+    std::vector<ZMSampleZone*> zones;
+    {
+        DropStage stage;
+        auto* editor = new ZMMappingEditor(CRect(0, 0, kWidth, kHeight), nullptr, 1, stage.frame, false);
+        stage.frame->addView(editor);
+        editor->sampleZones = &zones;
+        require(stage.drop(path), "the mapping editor takes every drop");
+        require(zones.size() == 1, "a dropped file gives one zone");
+        const ZMSampleZone& zone = *zones.front();
+        require(zone.sample.left == nullptr || zone.sample.length > 0, "a zone's sample has frames or none");
+        require(zone.lowKey >= 0 && zone.highKey <= 127 && zone.lowKey <= zone.highKey,
+                "the zone lies inside the keys");
+        stage.tickAndDraw();
+    }
+    for (ZMSampleZone* zone : zones)
+        delete zone;
+}
+
 // The editors a file is dropped on, in turn.
-const std::function<void(const std::string&)> kDropTargets[] = {dropOnSampleDataView, dropOnSamplerPlusView};
+const std::function<void(const std::string&)> kDropTargets[] = {dropOnSampleDataView, dropOnSamplerPlusView,
+                                                                dropOnMappingEditor};
 
 }  // namespace
 
