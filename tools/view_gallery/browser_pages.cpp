@@ -10,6 +10,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "tools/view_gallery/Gallery.h"
+#include "tools/view_gallery/GalleryPresets.h"
 
 #include <string>
 #include <vector>
@@ -20,49 +21,6 @@ constexpr int kRow = 14;
 constexpr CColor kStripe{38, 42, 49, 255};
 constexpr CColor kAccent{236, 204, 120, 255};
 constexpr CColor kBar{70, 92, 128, 255};
-
-struct Preset {
-    const char* name;
-    const char* author;
-    int rating;
-    const char* folder;
-    const char* tags[4];
-};
-
-const Preset kPresets[] = {
-    {"Bounce Gate.zmS", "MIRA", 4, "Factory/Drums", {"RHYTHMIC", "GATE", "DARK", "DRUMS"}},
-    {"Broken Tape.zmS", "JONAS", 3, "Factory/Drums", {"LOFI", "TAPE", "WARM", "DRUMS"}},
-    {"Deep Space.zmS", "MIRA", 5, "Factory/Pads", {"AMBIENT", "DARK", "WIDE", "PADS"}},
-    {"Glass Steps.zmS", "ORVANE", 2, "Factory/Pads", {"AMBIENT", "BRIGHT", "RHYTHMIC", "PADS"}},
-    {"Half Time.zmS", "KIM", 1, "Factory/Bass", {"RHYTHMIC", "DARK", "WARM", "BASS"}},
-    {"Metal Rain.zmS", "JONAS", 4, "Factory/Bass", {"GATE", "BRIGHT", "WIDE", "BASS"}},
-    {"Night Drive.zmS", "KIM", 5, "Factory/FX", {"WIDE", "TAPE", "DARK", "FX"}},
-    {"Off Grid.zmS", "ORVANE", 0, "Factory/FX", {"GLITCH", "RHYTHMIC", "BRIGHT", "FX"}},
-    {"Pulse Train.zmS", "MIRA", 3, "Factory/FX", {"GATE", "RHYTHMIC", "BRIGHT", "FX"}},
-    {"Reverse Hall.zmS", "ME", 2, "User", {"AMBIENT", "WIDE", "TAPE", "FX"}},
-    {"Slow Motion.zmS", "ME", 4, "User", {"LOFI", "AMBIENT", "WARM", "PADS"}},
-    {"Stutter.zmS", "ME", 1, "User", {"GLITCH", "GATE", "LOFI", "DRUMS"}},
-};
-
-// A storage of the presets above, tag and author lists built.
-ZMPresetStorage& presetStorage(GalleryStage& stage) {
-    auto& storage = stage.keep<ZMPresetStorage>();
-    for (const Preset& p : kPresets) {
-        ZMPresetDescription d;
-        d.legacyName = p.name;
-        d.fileName = p.name;
-        d.author = p.author;
-        d.rating = p.rating;
-        d.folder = p.folder;
-        d.text1 = p.tags[0];
-        d.text2 = p.tags[1];
-        d.text3 = p.tags[2];
-        d.tag = p.tags[3];
-        storage.addPreset(d);
-    }
-    storage.buildTagLists();
-    return storage;
-}
 
 CFontDesc& glyphFont() {
     static CFontDesc font("NettoOffc", 10);
@@ -147,7 +105,7 @@ void resultListPage(GalleryStage& stage) {
         const Setting& s = settings[i];
         const CCoord x = 10 + i * 280;
         stage.caption(CRect(x, 6, x + 270, 20), s.title);
-        auto& storage = presetStorage(stage);
+        auto& storage = galleryPresetStorage(stage);
         auto& state = stage.keep<ZMPresetBrowserState>();
         state.sortColumn = s.sortColumn;
         auto* list = stage.add(
@@ -178,7 +136,7 @@ void smartListPage(GalleryStage& stage) {
     for (int mode = 0; mode < 3; ++mode) {
         const CCoord y = 6 + mode * 96;
         stage.caption(CRect(10, y, 400, y + 14), titles[mode]);
-        auto& storage = presetStorage(stage);
+        auto& storage = galleryPresetStorage(stage);
         auto& state = stage.keep<ZMPresetBrowserState>();
         // The result the smart list filters: kept off the page.
         auto* results =
@@ -214,7 +172,7 @@ const GalleryRegistration smartListRegistration{"ZMSmartListView", 460, 292, sma
 // ---- ZMPrgChangeList.
 
 void prgListPage(GalleryStage& stage) {
-    auto& storage = presetStorage(stage);
+    auto& storage = galleryPresetStorage(stage);
     const char* names[] = {"Bounce Gate",
                            "Deep Space",
                            "Night Drive",
