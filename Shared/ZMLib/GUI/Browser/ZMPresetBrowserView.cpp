@@ -51,8 +51,16 @@ ZMPresetBrowserView::ZMPresetBrowserView(CRect size, CControlListener* listener,
 }
 
 ZMPresetBrowserView::~ZMPresetBrowserView() {
-    // The children go first: a field being edited ends its gesture with the
-    // screen, and nothing may reach this browser's members afterwards.
+    // The children go while this browser still stands (a field deleted
+    // mid-edit ends its gesture with the screen, which may report here), and
+    // no report reaches a child already deleted.
+    resultList = nullptr;
+    prgChangeList = nullptr;
+    smartList = nullptr;
+    dragLabel = nullptr;
+    tagCloud = nullptr;
+    descriptionScreen = nullptr;
+    browserView = nullptr;
     removeAll();
 }
 
@@ -93,7 +101,7 @@ void ZMPresetBrowserView::build() {
     at(new ZMButton(CRect(0, 0, 70, 15), this, kTagClose, frame, "CLOSE", false, 0), 2 * q, 0);
     at(new ZMButton(CRect(0, 0, 70, 15), this, kTagPrgListButton, frame, "PrgList", false, 1), 2 * q + 80, 0);
 
-    auto* label = new ZMDisplay(CRect(0, 0, 120, 20), this, kTagDragLabel, frame);
+    auto* label = new ZMDisplay(CRect(0, 0, 120, 20), this, kTagDragLabel, frame, nullptr, false);
     label->setVisible(false);
     label->fontColour = CColor{0, 255, 0, 255};
     label->text = "hallo";
