@@ -129,6 +129,43 @@ TEST(ZMPresetBrowserView, SortButtonsPickTheColumnAndARepeatFlipsIt) {
     }
 }
 
+TEST(ZMPresetBrowserView, ModeButtonsSwitchBetweenTheCloudAndTheSmartList) {
+    ViewRig r;
+    r.preset({"ALPHA", "ME", 0, "Factory", {"PAD"}});
+    r.preset({"BETA", "YOU", 0, "User", {"BASS"}});
+    ZMPresetBrowserView& v = r.build();
+    for (int tag = 16; tag <= 19; ++tag) {
+        v.addControl(new ZMButton(CRect(0, 0, 10, 10), &v, tag, r.rig.frame, nullptr, false, 0), 0, 0);
+    }
+    // The smart list is its own panel here.
+    auto* panel = new ZMSmartListView(CRect(0, 0, 395, 190), &v, 13, r.rig.frame, &r.storage, &v);
+    v.addControl(panel, 400, 200);
+    panel->setVisible(false);
+    v.smartList = panel;
+    struct Case {
+        int tag;
+        bool cloud;
+        int mode;  // the smart list's
+        std::size_t items;
+    };
+    const Case cases[] = {{18, false, 1, 2},
+                          {19, false, 2, 2},
+                          {17, false, 0, 3},
+                          {16, true, 0, 3}};  // tags: PAD, BASS and the empty one
+    for (const Case& c : cases) {
+        v.smartList->setValue(3.f);
+        r.report(c.tag, 1.f);
+        EXPECT_EQ(c.cloud, v.tagCloud->isVisible()) << c.tag;
+        EXPECT_EQ(!c.cloud, panel->isVisible()) << c.tag;
+        EXPECT_EQ(c.mode, v.smartList->mode) << c.tag;
+        EXPECT_EQ(c.cloud ? 3.f : -1.f, v.smartList->getValue()) << c.tag;
+        EXPECT_EQ(c.items, v.smartList->items.size()) << c.tag;
+        for (int t = 16; t <= 19; ++t) {
+            EXPECT_EQ(t == c.tag ? 1.f : 0.f, v.getControlByTag(t)->getValue()) << c.tag << " " << t;
+        }
+    }
+}
+
 TEST(ZMPresetBrowserView, ReportsAChosenPresetAndAnEditedDescription) {
     ViewRig r;
     r.preset({"ALPHA"});
