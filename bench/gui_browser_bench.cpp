@@ -287,9 +287,9 @@ void CloudDraw(benchmark::State& state) {
 }
 
 // The whole browser at 1000 x 600 on a headless frame, as the editor's
-// redraw after a click shows it: 5,000 presets, the cloud of 300 tags in the
-// kit's vector font with two tags selected, the result list and the
-// program-change list with their pictures and 128 named slots.
+// redraw shows it with nothing filtered (the heaviest picture): 5,000 presets
+// in the result list, every one of 300 tags in the cloud in the kit's vector
+// font, the program-change list with its pictures and 128 named slots.
 void BrowserRedraw(benchmark::State& state) {
     ZMPresetStorage storage;
     fill(storage);
@@ -312,12 +312,10 @@ void BrowserRedraw(benchmark::State& state) {
     }
     CFontDesc font("NettoOffc", 10);
     browser->setFont_Col_Sizes(&font, CColor{214, 218, 226, 255}, 9, 11, 13, 15, 20);
-    storage.tagList[0].selected = 1;
-    storage.tagList[1].selected = 1;
     browser->rebuildTagCloud();
     COffscreenContext screen(nullptr, 1000, 600);
     browser->draw(&screen);
-    state.counters["drawn"] = static_cast<double>(browser->tagCloud->drawList.size());
+    state.counters["results"] = static_cast<double>(storage.result.size());
     for (auto _ : state) {
         browser->draw(&screen);
     }
