@@ -178,6 +178,33 @@ TEST(ZMPresetBrowserView, ReportsAChosenPresetAndAnEditedDescription) {
     r.report(0, 1.f);
     EXPECT_EQ(1, r.view->lastAction);
     EXPECT_EQ(1, r.counter.calls);  // only a chosen preset reaches the listener
+
+    r.report(23, 1.f);  // CLOSE pressed: closes on its release
+    EXPECT_TRUE(r.view->isVisible());
+    r.report(23, 0.f);
+    EXPECT_FALSE(r.view->isVisible());
+    r.rig.frame->addView(r.view);  // closing leaves it to its owner: the frame takes it back
+}
+
+TEST(ZMPresetBrowserView, RebuildRefillsTheFilterViewShown) {
+    ViewRig r;
+    r.preset({"ALPHA", "ME", 0, "Factory", {"PAD"}});
+    ZMPresetBrowserView& v = r.build();
+    auto* smart = new ZMSmartListView(CRect(0, 0, 395, 190), &v, 13, r.rig.frame, &r.storage, &v);
+    v.addControl(smart, 400, 200);
+    v.smartList = smart;
+    const auto holds = [](const std::vector<ZMTagInfo>& items, const char* name) {
+        return std::any_of(items.begin(), items.end(), [&](const ZMTagInfo& t) { return t.name == name; });
+    };
+    r.storage.addTagToList(0, "WARM", false);
+    v.rebuild();
+    EXPECT_TRUE(holds(v.tagCloud->tags, "WARM"));
+    EXPECT_FALSE(holds(smart->items, "WARM"));  // the cloud shows: the smart list is left
+
+    v.tagCloud->setVisible(false);
+    r.storage.addTagToList(0, "DARK", false);
+    v.rebuild();
+    EXPECT_TRUE(holds(smart->items, "DARK"));
 }
 
 TEST(ZMPresetBrowserView, FillingTakesTheResultInOrderUpTo128Slots) {
