@@ -18,6 +18,7 @@
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Shared/ZMLib/Undo/ZMUndoManager.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
