@@ -9,17 +9,21 @@
 // refilled and sorted; also with nothing selected, all 5,000 presets), the
 // list layout, the spread into the margins, a whole draw, and the spiral of
 // all 300 tags.
+#include "Platform/VSTGUI/Headless/HeadlessFrameView.h"
+#include "Shared/ZMLib/GUI/Browser/ZMPresetBrowserView.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPrgChangeList.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetBrowserState.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetResultList.h"
 #include "Shared/ZMLib/GUI/Browser/ZMPresetTagCloud.h"
 #include "Shared/ZMLib/GUI/Browser/ZMSmartListView.h"
+#include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/GUI/Core/ZMPictureFont.h"
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -282,6 +286,46 @@ void CloudDraw(benchmark::State& state) {
     }
 }
 
+// The whole browser at 1000 x 600 on a headless frame, as the editor's
+// redraw shows it with nothing filtered (the heaviest picture): 5,000 presets
+// in the result list, every one of 300 tags in the cloud in the kit's vector
+// font, the program-change list with its pictures and 128 named slots.
+void BrowserRedraw(benchmark::State& state) {
+    ZMPresetStorage storage;
+    fill(storage);
+    for (int slot = 0; slot < ZMPrgChangeList::kSlots; ++slot) {
+        storage.prgList.setName(slot, storage.presets[static_cast<std::size_t>(slot)].legacyName);
+    }
+    auto* frame = new ZMFrame(CRect(0, 0, 1000, 600));
+    auto view = std::make_unique<HeadlessFrameView>(frame);
+    auto* browser = new ZMPresetBrowserView(CRect(0, 0, 1000, 600), nullptr, 0, frame, &storage, true);
+    frame->addView(browser);
+    CBitmap* stripe = band(8, kRow, 40);
+    CBitmap* bar = band(4, kRow, 90);
+    CBitmap* rating = band(60, 6 * kRow, 120);
+    browser->resultList->stripeBitmap = stripe;
+    browser->resultList->ratingBitmap = rating;
+    browser->prgChangeList->stripeBitmap = stripe;
+    for (int k = 0; k < 3; ++k) {
+        browser->resultList->selectionBitmaps[k] = bar;
+        browser->prgChangeList->selectionBitmaps[k] = bar;
+    }
+    CFontDesc font("NettoOffc", 10);
+    browser->setFont_Col_Sizes(&font, CColor{214, 218, 226, 255}, 9, 11, 13, 15, 20);
+    browser->rebuildTagCloud();
+    COffscreenContext screen(nullptr, 1000, 600);
+    browser->draw(&screen);
+    state.counters["results"] = static_cast<double>(storage.result.size());
+    for (auto _ : state) {
+        browser->draw(&screen);
+    }
+    view.reset();
+    frame->forget();
+    stripe->forget();
+    bar->forget();
+    rating->forget();
+}
+
 }  // namespace
 
 BENCHMARK(SetResult)->Name("GuiBrowser/SetResult5000")->Unit(benchmark::kMillisecond);
@@ -297,3 +341,4 @@ BENCHMARK(CloudListLayout)->Name("GuiBrowser/CloudListLayout300Tags")->Unit(benc
 BENCHMARK(CloudExpand)->Name("GuiBrowser/CloudExpand300Tags")->Unit(benchmark::kMillisecond);
 BENCHMARK(CloudDraw)->Name("GuiBrowser/CloudDraw300Tags")->Unit(benchmark::kMillisecond);
 BENCHMARK(CloudSpiral)->Name("GuiBrowser/CloudSpiral300Tags")->Unit(benchmark::kMillisecond);
+BENCHMARK(BrowserRedraw)->Name("GuiBrowser/BrowserRedraw1000x600")->Unit(benchmark::kMillisecond);
