@@ -4,6 +4,7 @@
 
 #include <array>
 
+namespace coffscreencontext_test {
 namespace {
 
 constexpr CColor kBlack{0, 0, 0, 255};
@@ -172,3 +173,5 @@ TEST(COffscreenContext, AStripOfAFlippedCopyLandsWhereTheWholeCopyPutsIt) {
 }
 
 }  // namespace
+
+}  // namespace coffscreencontext_test
