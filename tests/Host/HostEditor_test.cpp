@@ -22,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 
+namespace hosteditor_test {
 namespace {
 
 std::unique_ptr<AAXHostInstance> makeInstance(AAXHostCollection& collection) {
@@ -501,3 +502,5 @@ TEST_F(HostEditor, WaitFiresTimersAtTheirOwnTimes) {
 }
 
 }  // namespace
+
+}  // namespace hosteditor_test

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+namespace stepcairncommandline_test {
 namespace {
 
 struct Result {
@@ -480,3 +481,5 @@ TEST_F(StepcairnCommandLine, RunsThatChangeNoSettingLeaveThePreferencesFileAlone
         EXPECT_EQ(before, identity()) << args[0] << " rewrote the preferences";
     }
 }
+
+}  // namespace stepcairncommandline_test

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace stepcairnfactorycontent_test {
 namespace {
 
 using testsupport::ScopedUserFolders;
@@ -104,3 +105,5 @@ TEST(StepcairnFactoryContent, XdgDataHomeMovesTheInstallFolder) {
 }
 
 }  // namespace
+
+}  // namespace stepcairnfactorycontent_test

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+namespace stepcairnoutputs_test {
 using namespace testsupport;
 
 namespace {
@@ -355,3 +356,5 @@ TEST_F(StepcairnOutputs, HelpListsEveryOptionWithItsRangeAndDefault) {
         EXPECT_NE(std::string::npos, help.find("examples:"));
     }
 }
+
+}  // namespace stepcairnoutputs_test

@@ -26,7 +26,7 @@ using conformance::StereoBuffer;
 constexpr int kMainTurns = 40;
 constexpr int kMinBlocks = 400;
 constexpr int kMaxBlocks = 200000;
-constexpr std::int32_t kBlock = 32;
+constexpr std::int32_t kThreadBlock = 32;
 
 // The handshake's wait without real time: a look is repeated once the audio
 // thread has left its block (it does so at every block end, and at once when
@@ -75,20 +75,20 @@ TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads) {
     std::vector<std::uint8_t> saved;
     ASSERT_EQ(kAAXSuccess, instance->getChunk(&saved));
 
-    const StereoBuffer in = conformance::noiseBuffer(kBlock, 99);
+    const StereoBuffer in = conformance::noiseBuffer(kThreadBlock, 99);
     std::atomic<bool> mainDone{false};
     std::atomic<long> badBlock{-1};
     int blocks = 0;
     std::thread audio([&] {
-        StereoBuffer out(kBlock);
+        StereoBuffer out(kThreadBlock);
         const float* inputs[] = {in.left.data(), in.right.data()};
         float* outputs[] = {out.left.data(), out.right.data()};
         AAXHostTransport& transport = instance->transport();
         while (blocks < kMaxBlocks && (blocks < kMinBlocks || !mainDone.load())) {
-            transport.setQuarterPosition(blocks * kBlock / 22050.0);
+            transport.setQuarterPosition(blocks * kThreadBlock / 22050.0);
             if (blocks % 50 == 17)
                 instance->midi().add(0, 0xC0, static_cast<std::uint8_t>((blocks / 50) % 3), 0);
-            instance->process(inputs, outputs, kBlock);
+            instance->process(inputs, outputs, kThreadBlock);
             if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0)
                 badBlock.store(blocks);
             ++blocks;
@@ -133,7 +133,7 @@ TEST(Threads, AudioBlocksRunWhileTheMainThreadAutomatesSavesAndLoads) {
     EXPECT_EQ(first, second);
     const StereoBuffer noise = conformance::noiseBuffer(4096, 5);
     StereoBuffer out;
-    conformance::Session(*instance).render(noise, out, {kBlock});
+    conformance::Session(*instance).render(noise, out, {kThreadBlock});
     EXPECT_EQ(-1, conformance::firstBadSample(out, false));
     instance->closeEditor();
     std::filesystem::remove_all(presets);
@@ -151,15 +151,15 @@ TEST(Threads, ASecondThreadSetsEveryParameter500TimesWhileTheAudioThreadProcesse
     ASSERT_FALSE(ids.empty());
 
     constexpr int kTurns = 500;
-    const StereoBuffer in = conformance::noiseBuffer(kBlock, 3);
+    const StereoBuffer in = conformance::noiseBuffer(kThreadBlock, 3);
     std::atomic<long> badBlock{-1};
     std::thread audio([&] {
-        StereoBuffer out(kBlock);
+        StereoBuffer out(kThreadBlock);
         const float* inputs[] = {in.left.data(), in.right.data()};
         float* outputs[] = {out.left.data(), out.right.data()};
         for (int block = 0; block < kTurns; ++block) {
-            instance->transport().setQuarterPosition(block * kBlock / 22050.0);
-            instance->process(inputs, outputs, kBlock);
+            instance->transport().setQuarterPosition(block * kThreadBlock / 22050.0);
+            instance->process(inputs, outputs, kThreadBlock);
             if (badBlock.load() < 0 && conformance::firstBadSample(out, false) >= 0)
                 badBlock.store(block);
         }

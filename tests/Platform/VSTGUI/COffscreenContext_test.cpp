@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+namespace coffscreencontext_test {
 namespace {
 
 constexpr CColor kBlack{0, 0, 0, 255};
@@ -294,3 +295,5 @@ TEST(COffscreenContext, WideMemoryIsTakenPixelByPixelWithColoursLimitedToAlpha) 
 }
 
 }  // namespace
+
+}  // namespace coffscreencontext_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace hosttextfield_test {
 namespace {
 
 constexpr unsigned kShift = kHostShiftMask;
@@ -324,3 +325,5 @@ TEST(HostTextFieldDrawing, LongTextScrollsToTheCaretAndStaysSteady) {
 }
 
 }  // namespace
+
+}  // namespace hosttextfield_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace hostview_test {
 namespace {
 
 // A view that records every event that reaches it.
@@ -443,3 +444,5 @@ TEST(HostViewSnap, SnapsOnceToAWindowWidthWithinTheTolerance) {
 }
 
 }  // namespace
+
+}  // namespace hostview_test

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+namespace zmaudiofiledamaged_test {
 namespace {
 
 using testsupport::aiffCommBody;
@@ -203,3 +204,5 @@ TEST(ZMAudioFileDamaged, EveryTruncationOfARealFile) {
 }
 
 }  // namespace
+
+}  // namespace zmaudiofiledamaged_test

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+namespace zmaudiofilewav_test {
 namespace {
 
 using testsupport::AudioFileBuilder;
@@ -153,3 +154,5 @@ TEST(ZMAudioFileWAV, FieldsOfTheHeader) {
 }
 
 }  // namespace
+
+}  // namespace zmaudiofilewav_test

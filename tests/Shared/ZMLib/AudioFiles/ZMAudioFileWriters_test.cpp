@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+namespace zmaudiofilewriters_test {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -192,3 +193,5 @@ TEST(ZMAudioFileWriters, FrameCountsTheHeaderCannotHoldAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace zmaudiofilewriters_test

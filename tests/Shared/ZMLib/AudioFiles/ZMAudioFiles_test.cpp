@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+namespace zmaudiofiles_test {
 namespace {
 
 using testsupport::MediaFormat;
@@ -166,3 +167,5 @@ TEST(ZMAudioFiles, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
         EXPECT_TRUE(testsupport::returnsWithoutBlocking(special.fifo, openEveryReader)) << path;
     }
 }
+
+}  // namespace zmaudiofiles_test

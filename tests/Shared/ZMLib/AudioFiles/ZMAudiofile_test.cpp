@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace zmaudiofile_test {
 namespace {
 
 using testsupport::AudioFileBuilder;
@@ -447,3 +448,5 @@ TEST(ZMAudiofile, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace zmaudiofile_test

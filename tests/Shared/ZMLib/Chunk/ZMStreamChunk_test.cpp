@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+namespace zmstreamchunk_test {
 using namespace testsupport;
 
 namespace {
@@ -250,3 +251,5 @@ TEST_F(StreamChunkTest, StartingANewFileCompletesThePreviousOne) {
     EXPECT_EQ((Words{6u, 15u, bits(120.0f), bits(44100.0f), 26101977u, 1u}), readFileWords(dir.file("first.zmS")));
     EXPECT_EQ(2u, readFileWords(dir.file("second.zmS"))[5]);
 }
+
+}  // namespace zmstreamchunk_test

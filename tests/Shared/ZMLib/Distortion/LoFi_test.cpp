@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+namespace lofi_test {
 using namespace testsupport;
 
 namespace {
@@ -322,3 +323,5 @@ TEST(Lofizer, ValueTexts) {
         EXPECT_STREQ(text, c.text);
     }
 }
+
+}  // namespace lofi_test

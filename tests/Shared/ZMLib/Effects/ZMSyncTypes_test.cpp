@@ -6,6 +6,7 @@
 
 #include <limits>
 
+namespace zmsynctypes_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -208,3 +209,5 @@ TEST(ZMSyncTypes, SamplesToNextGridPoint) {
     for (const Case& c : cases)
         EXPECT_EQ(c.fn(ctx.info, c.position), c.samples) << c.position;
 }
+
+}  // namespace zmsynctypes_test

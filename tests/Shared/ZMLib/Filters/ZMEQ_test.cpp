@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace zmeq_test {
 namespace {
 
 using testsupport::EffectCallForm;
@@ -157,3 +158,5 @@ TEST(Equaliser, PercentTextsWithoutAMessageBox) {
     }
     EXPECT_TRUE(sink.messages.empty());
 }
+
+}  // namespace zmeq_test

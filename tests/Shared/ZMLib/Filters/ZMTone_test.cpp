@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+namespace zmtone_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -111,3 +112,5 @@ TEST(Tone, RightInputAndMixChangeNothing) {
     EXPECT_TRUE(testsupport::sameSamples(ya.left, yb.left));
     EXPECT_TRUE(testsupport::sameSamples(ya.right, yb.right));
 }
+
+}  // namespace zmtone_test

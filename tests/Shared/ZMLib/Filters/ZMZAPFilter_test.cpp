@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace zmzapfilter_test {
 namespace {
 
 using testsupport::EffectCallForm;
@@ -594,3 +595,5 @@ TEST(ZAPFilter, RecoversFromBadInputInEveryTypeAndMode) {
         }
     }
 }
+
+}  // namespace zmzapfilter_test

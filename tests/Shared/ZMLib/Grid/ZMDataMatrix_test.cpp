@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+namespace zmdatamatrix_test {
 using testsupport::PolyState;
 using testsupport::stateOf;
 using testsupport::word;
@@ -406,3 +407,5 @@ TEST_F(DataMatrixTest, CorruptBlocksAreRefusedAndChangeNothing) {
         }
     }
 }
+
+}  // namespace zmdatamatrix_test

@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+namespace zmglidetable_test {
 using testsupport::GlideState;
 using testsupport::stateOf;
 using testsupport::word;
@@ -380,3 +381,5 @@ TEST_F(GlideTableTest, CorruptBlocksAreRefusedAndChangeNothing) {
         }
     }
 }
+
+}  // namespace zmglidetable_test

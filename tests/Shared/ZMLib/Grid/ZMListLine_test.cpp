@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace zmlistline_test {
 namespace {
 
 std::vector<float> rowOf(const ZMListLine& list, unsigned long row) {
@@ -580,3 +581,5 @@ TEST_F(ListLineTest, ClonesCopyCellsAndIdsOnlyAndStayUnregistered) {
     info.removeInitModule(info.initModules.back());
     info.removeInitModule(&list);
 }
+
+}  // namespace zmlistline_test

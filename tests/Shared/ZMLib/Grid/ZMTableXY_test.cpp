@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace zmtablexy_test {
 namespace {
 
 using testsupport::loadWords;
@@ -376,3 +377,5 @@ TEST_F(TableXYTest, GridCommandsActOnTheCurrentLayer) {
 }
 
 }  // namespace
+
+}  // namespace zmtablexy_test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace zmtable_test {
 namespace {
 
 using testsupport::loadWords;
@@ -530,3 +531,5 @@ TEST_F(TableTest, ARegisteredBufferHasOneEntryAcrossResizes) {
 }
 
 }  // namespace
+
+}  // namespace zmtable_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace zmmidifile_test {
 using Bytes = std::vector<unsigned char>;
 
 namespace {
@@ -236,3 +237,5 @@ TEST_F(MidiFileTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_TRUE(file.writeFile(path.c_str()));
     EXPECT_EQ(1u, parsed(testsupport::readFileBytes(path)).size());
 }
+
+}  // namespace zmmidifile_test

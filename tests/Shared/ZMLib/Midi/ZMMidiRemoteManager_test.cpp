@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace zmmidiremotemanager_test {
 namespace {
 
 using List = std::vector<ZMMidiRemotableParameter*>;
@@ -116,3 +117,5 @@ TEST(MidiRemoteManager, DestructionIsReported) {
     ZMSetTeardownObserver(nullptr, nullptr);
     EXPECT_EQ((std::vector<std::string>{"remote manager"}), steps);
 }
+
+}  // namespace zmmidiremotemanager_test

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zmchorusorlo2_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -116,3 +117,5 @@ TEST(ZMChorusOrlo2, DeepestDepthStaysInsideTheLinesAtLowRates) {
     EXPECT_GT(longest, static_cast<float>(c.length - 40));
     EXPECT_TRUE(testsupport::allFinite(b));
 }
+
+}  // namespace zmchorusorlo2_test

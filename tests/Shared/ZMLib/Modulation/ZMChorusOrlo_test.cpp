@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+namespace zmchorusorlo_test {
 namespace {
 using testsupport::EffectCallForm;
 using testsupport::EffectContext;
@@ -127,3 +128,5 @@ TEST(ZMChorusOrlo, SteadyTargetReachedAfter240Ms) {
     }
     EXPECT_EQ(target, c.left.glide.current);
 }
+
+}  // namespace zmchorusorlo_test

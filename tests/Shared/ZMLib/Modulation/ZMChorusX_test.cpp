@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zmchorusx_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -132,3 +133,5 @@ TEST(ZMChorusX, CentresKeepTheirSamplesUntilDepthIsSet) {
     c.setParameter(1, 1.0f);
     EXPECT_NEAR(before * 22050.0f / 96000.0f, c.voices.centreB, 1e-3);
 }
+
+}  // namespace zmchorusx_test

@@ -11,6 +11,7 @@
 #include <limits>
 #include <span>
 
+namespace zmenvelopewah_test {
 namespace {
 using testsupport::EffectCallForm;
 using testsupport::EffectContext;
@@ -174,3 +175,5 @@ TEST(ZMAutoWah, SaturationStaysFiniteOnHugeValues) {
     EXPECT_TRUE(testsupport::allFinite(out));
     EXPECT_GT(testsupport::rms(out.left), 1.0);
 }
+
+}  // namespace zmenvelopewah_test

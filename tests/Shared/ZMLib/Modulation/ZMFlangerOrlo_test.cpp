@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+namespace zmflangerorlo_test {
 namespace {
 using testsupport::EffectCallForm;
 using testsupport::EffectContext;
@@ -134,3 +135,5 @@ TEST(ZMFlangerOrlo, NamesAndUntouchedText) {
     EXPECT_GE(f.lineLeft.size(), 96000u);
     EXPECT_FLOAT_EQ(0.5f * 0.4899f * 96.0f, f.extraRight);
 }
+
+}  // namespace zmflangerorlo_test

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+namespace zmflanger_test {
 namespace {
 using testsupport::EffectContext;
 constexpr float kPi = 3.1415927f;
@@ -142,3 +143,5 @@ TEST(ZMFlanger, LfoPhases) {
     EXPECT_EQ(0.0f, f.phaseRight);
     EXPECT_EQ(f.offset, f.delayLeft);
 }
+
+}  // namespace zmflanger_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace zmphaser_test {
 namespace {
 using testsupport::EffectCallForm;
 using testsupport::EffectContext;
@@ -199,3 +200,5 @@ TEST(ZMPhaser, WetSignalIsDepthTimesChainPlusThreeQuarters) {
     for (std::size_t i = 0; i < in.size(); ++i)
         ASSERT_NEAR(0.75f * in.left[i], b.left[i], 1e-7f);
 }
+
+}  // namespace zmphaser_test

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+namespace zmpitcher_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -124,3 +125,5 @@ TEST(ZMPitcher, TextsAndDisplay) {
     EXPECT_STREQ("ZMEffect unspecified", p.effectName);
     EXPECT_FLOAT_EQ(0.5f, p.getDefaultValue(0));
 }
+
+}  // namespace zmpitcher_test

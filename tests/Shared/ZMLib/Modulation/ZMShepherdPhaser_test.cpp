@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+namespace zmshepherdphaser_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -120,3 +121,5 @@ TEST(ZMShepherdPhaser, ShiftsASineUpOrDown) {
         EXPECT_LT(testsupport::toDb(testsupport::sineAmplitude(steady, mirror, 44100.0) / best), -20.0) << dir;
     }
 }
+
+}  // namespace zmshepherdphaser_test

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+namespace zmstereoflanger_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -106,3 +107,5 @@ TEST(ZMStereoFlanger, FullSweepStaysFinite) {
     EXPECT_TRUE(testsupport::allFinite(b));
     EXPECT_NEAR(f.period, f.ramps[ZMStereoFlanger::kSweep].current, 1e-2);
 }
+
+}  // namespace zmstereoflanger_test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace zmclassfile_test {
 using namespace testsupport;
 
 namespace {
@@ -261,3 +262,5 @@ TEST_F(ClassFileTest, PreferenceTextsAsPaths) {
     ASSERT_TRUE(setkeyvalue("kitpath", "/kits/"));
     EXPECT_EQ("/kits/", regkeyToPath("kitpath"));
 }
+
+}  // namespace zmclassfile_test

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+namespace revhalvardeco_test {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
 
@@ -259,3 +260,5 @@ TEST(RevHalvardEcoShot, RateChangeClearsAndReappliesParameters) {
     EXPECT_EQ(3433.0f, r->delayLength[0][0]);
     EXPECT_EQ(1.0f / 48000.0f, r->invSampleRate);
 }
+
+}  // namespace revhalvardeco_test

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+namespace zmcorpus_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -224,3 +225,5 @@ TEST(ZMCorpus, TailKeepsTheLevelOfASteadySound) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(0.0, testsupport::toDb(level[i] / level[2]), 3.0) << "tail " << tails[i];
 }
+
+}  // namespace zmcorpus_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace zmdrumverb_test {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
 
@@ -584,3 +585,5 @@ TEST(ZMFlangeVerb, NoDelayIsThePlainReverbAndFullDelayIsThreeMs) {
     run(*fl, quiet);
     EXPECT_NEAR(132.0f, fl->delaySamples, 1.0f);
 }
+
+}  // namespace zmdrumverb_test

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+namespace zmpianoverb_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -244,3 +245,5 @@ TEST(ZMPianoverb, TextsAndUnknownIndex) {
     EXPECT_EQ(q, r->bandDamping);
     EXPECT_EQ(0.4899f, r->values[0]);
 }
+
+}  // namespace zmpianoverb_test

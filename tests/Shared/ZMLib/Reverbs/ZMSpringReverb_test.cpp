@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace zmspringreverb_test {
 using reverbtest::play;
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -214,3 +215,5 @@ TEST(ZMSpringReverb, ExtremeChoiceAndSizeStayInsideTheBuffers) {
         EXPECT_LT(s->laneGlidesB[lane].current, static_cast<float>(s->dispersionB.length));
     EXPECT_LT(s->allpassGlide2A.current, static_cast<float>(s->returnAllpass2A.line.length));
 }
+
+}  // namespace zmspringreverb_test

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+namespace zmspringtime_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -194,3 +195,5 @@ TEST(ZMSpringTime, DecayStretchesTheTail) {
     EXPECT_GT(t30[0], 0.0);
     EXPECT_GE(t30[1], 5.0 * t30[0]) << t30[0] << " " << t30[1];
 }
+
+}  // namespace zmspringtime_test

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+namespace zmwhiteverb_test {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
 
@@ -157,3 +158,5 @@ TEST(ZMWhiteVerb, TailSetsTheHeardDecay) {
     EXPECT_NEAR(2.0, t60[2] / t60[1], 0.3) << t60[1] << " " << t60[2];
     EXPECT_NEAR(2.2, t60[1], 0.2);
 }
+
+}  // namespace zmwhiteverb_test

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+namespace zmgrainfreeze_test {
 namespace {
 using testsupport::EffectContext;
 using testsupport::StereoBuffer;
@@ -256,3 +257,5 @@ TEST(ZMGrainFreeze, TriggerReplaysTheCaughtAudio) {
     }
     EXPECT_GT(gr / std::sqrt(gg * rr), 0.9);
 }
+
+}  // namespace zmgrainfreeze_test

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+namespace zmloop_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -181,3 +182,5 @@ TEST(ZMLoop, LoopsStayInsideTheArraysThroughTempoChanges) {
         }
     }
 }
+
+}  // namespace zmloop_test

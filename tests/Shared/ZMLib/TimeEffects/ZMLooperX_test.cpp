@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+namespace zmlooperx_test {
 namespace {
 
 using testsupport::EffectCallForm;
@@ -209,3 +210,5 @@ TEST(ZMLooperX, ShorterBarClipsTheLoopAndLongerEntriesStayInTheBar) {
         EXPECT_TRUE(testsupport::allFinite(b));
     }
 }
+
+}  // namespace zmlooperx_test

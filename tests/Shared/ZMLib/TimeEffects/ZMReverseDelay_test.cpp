@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+namespace zmreversedelay_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -235,3 +236,5 @@ TEST(ZMReverseDelay, UnknownIndexPostsTheNotice) {
     EXPECT_EQ(1, ZMNoticeQueue::shared().drain(keepNotice));
     EXPECT_EQ("unknown parameter called in ZMEffect unspecified", lastNotice);
 }
+
+}  // namespace zmreversedelay_test

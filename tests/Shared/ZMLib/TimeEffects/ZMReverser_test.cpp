@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace zmreverser_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -269,3 +270,5 @@ TEST(ZMReverser, NamesTextsMenusAndNotices) {
         EXPECT_EQ("unknown parameter called in ZMReverserX", lastNotice);
     }
 }
+
+}  // namespace zmreverser_test

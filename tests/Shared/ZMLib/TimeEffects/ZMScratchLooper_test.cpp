@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace zmscratchlooper_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -154,3 +155,5 @@ TEST(ZMScratchLooper, ABarLongFirstEntryStaysInsideTheRingThroughTempoChanges) {
         EXPECT_TRUE(testsupport::allFinite(b));
     }
 }
+
+}  // namespace zmscratchlooper_test

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <span>
 
+namespace zmtapefinger_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -201,3 +202,5 @@ TEST(ZMTapeFinger, LowPassClosesAsTheTapeSlows) {
     EXPECT_LT(drop(8000.0), -6.0);
     EXPECT_NEAR(0.0, drop(1000.0), 1.0);
 }
+
+}  // namespace zmtapefinger_test

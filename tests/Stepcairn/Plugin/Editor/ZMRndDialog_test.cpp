@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace zmrnddialog_test {
 namespace {
 
 std::vector<float> rowsOf(ZMGridwarpEngine& engine) {
@@ -153,3 +154,5 @@ TEST_F(RndDialogTest, OpenAndCloseRoundsWithBothDialogsLeftOpenLeaveNothingBehin
         h.wait(30);
     }
 }
+
+}  // namespace zmrnddialog_test

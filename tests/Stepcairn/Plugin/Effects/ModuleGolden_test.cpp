@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+namespace modulegolden_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -174,3 +175,5 @@ TEST(ModuleGolden, SummarySeesSmallChanges) {
 }
 
 }  // namespace
+
+}  // namespace modulegolden_test

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+namespace modulesweep_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -142,3 +143,5 @@ TEST(ModuleSweep, FiltersDecayAfterTheInputStops) {
 }
 
 }  // namespace
+
+}  // namespace modulesweep_test

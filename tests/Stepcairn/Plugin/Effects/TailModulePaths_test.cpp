@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+namespace tailmodulepaths_test {
 using testsupport::EffectContext;
 
 namespace {
@@ -178,3 +179,5 @@ TEST_P(TailModulePaths, BaselineAndAvxGiveTheSameSamples) {
 }
 
 }  // namespace
+
+}  // namespace tailmodulepaths_test

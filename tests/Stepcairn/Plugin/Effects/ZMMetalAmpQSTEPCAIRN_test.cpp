@@ -23,6 +23,7 @@
 #include <span>
 #include <vector>
 
+namespace zmmetalampqstepcairn_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -490,3 +491,5 @@ TEST_P(ZMMetalAmpQSTEPCAIRNSweep, FiniteOnNoiseAndSilentOnSilence) {
 INSTANTIATE_TEST_SUITE_P(Groups, ZMMetalAmpQSTEPCAIRNSweep, ::testing::Values(0, 1, 4, testsupport::kSeededGroup));
 
 }  // namespace
+
+}  // namespace zmmetalampqstepcairn_test

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 
+namespace zmmodelampaslm_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -236,3 +237,5 @@ TEST_P(ZMModelAmpASLMSweep, FiniteOnNoiseAndSilentOnSilence) {
 INSTANTIATE_TEST_SUITE_P(Groups, ZMModelAmpASLMSweep, ::testing::Values(testsupport::kSeededGroup));
 
 }  // namespace
+
+}  // namespace zmmodelampaslm_test

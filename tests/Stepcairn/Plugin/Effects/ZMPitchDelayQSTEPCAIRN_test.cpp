@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace zmpitchdelayqstepcairn_test {
 using testsupport::EffectContext;
 using testsupport::EffectDriver;
 using testsupport::StereoBuffer;
@@ -678,3 +679,5 @@ TEST(ZMPitchDelay, FeedbackOneStaysBoundedUnderFullScaleNoise) {
         EXPECT_NEAR(testsupport::toDb(testsupport::rms(second(19)) / testsupport::rms(second(2))), 0.0, 0.5) << ch;
     }
 }
+
+}  // namespace zmpitchdelayqstepcairn_test

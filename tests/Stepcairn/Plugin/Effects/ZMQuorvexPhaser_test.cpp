@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+namespace zmquorvexphaser_test {
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -371,3 +372,5 @@ TEST(ZMQuorvexPhaserSweep, EverySettingGivesFiniteOutputAndSilenceStaysSilent) {
         EXPECT_LT(testsupport::peak(quiet.right), 1e-8) << c.label;
     }
 }
+
+}  // namespace zmquorvexphaser_test

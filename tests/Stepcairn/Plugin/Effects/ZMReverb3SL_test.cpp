@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace zmreverb3sl_test {
 using testsupport::EffectContext;
 using testsupport::EffectDriver;
 using testsupport::StereoBuffer;
@@ -367,3 +368,5 @@ TEST(ZMReverb3SL, FilterZeroStaysUnfilteredForAsLongAsItPlays) {
     EXPECT_EQ(0.0, testsupport::peak(quiet.right));
     EXPECT_EQ(0.0, rig.reverb.getFilterCoefficient(0));
 }
+
+}  // namespace zmreverb3sl_test

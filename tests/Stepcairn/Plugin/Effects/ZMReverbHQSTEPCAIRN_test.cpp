@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace zmreverbhqstepcairn_test {
 using testsupport::EffectContext;
 using testsupport::EffectDriver;
 using testsupport::StereoBuffer;
@@ -503,3 +504,5 @@ TEST_P(ZMReverbHQForms, GiveTheSameSamples) {
         }
     }
 }
+
+}  // namespace zmreverbhqstepcairn_test

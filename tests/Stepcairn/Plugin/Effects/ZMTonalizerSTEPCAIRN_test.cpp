@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace zmtonalizerstepcairn_test {
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -586,3 +587,5 @@ TEST(ZMTonalizerSweep, RingingDiesAwayAtLowAndMiddleFeedback) {
         }
     }
 }
+
+}  // namespace zmtonalizerstepcairn_test

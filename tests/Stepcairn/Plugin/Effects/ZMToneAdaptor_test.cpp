@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace zmtoneadaptor_test {
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -457,3 +458,5 @@ TEST(ZMToneAdaptorSweep, EverySettingGivesFiniteOutput) {
         EXPECT_EQ(testsupport::peak(out.right), 0.0) << c.label;
     }
 }
+
+}  // namespace zmtoneadaptor_test

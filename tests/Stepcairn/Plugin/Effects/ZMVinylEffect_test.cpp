@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+namespace zmvinyleffect_test {
 namespace {
 
 using testsupport::EffectContext;
@@ -638,3 +639,5 @@ TEST_P(VinylSweep, EverySettingFiniteAndSilenceStaysSilent) {
 INSTANTIATE_TEST_SUITE_P(Vinyl, VinylSweep, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& info) {
     return std::string(kVinylKinds[info.param].name);
 });
+
+}  // namespace zmvinyleffect_test

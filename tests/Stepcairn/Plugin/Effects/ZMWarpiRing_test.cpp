@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace zmwarpiring_test {
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -321,3 +322,5 @@ TEST(ZMWarpiRingSweep, EverySettingGivesFiniteOutputAndSilenceStaysSilent) {
         EXPECT_EQ(testsupport::peak(quiet.right), 0.0) << c.label;
     }
 }
+
+}  // namespace zmwarpiring_test

@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+namespace zm_effectrun_test {
 using testsupport::ProbeEffect;
 using testsupport::StereoBuffer;
 using testsupport::TailStub;
@@ -664,3 +665,5 @@ TEST_F(EffectRunTest, FollowersSurviveBadInput) {
     EXPECT_GT(run.followers[0].level, 0.9);
     EXPECT_TRUE(std::isfinite(after.left[40]));
 }
+
+}  // namespace zm_effectrun_test

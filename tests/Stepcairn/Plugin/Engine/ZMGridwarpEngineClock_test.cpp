@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+namespace zmgridwarpengineclock_test {
 using Engine = ZMGridwarpEngine;
 using testsupport::EngineDriver;
 using testsupport::StereoBuffer;
@@ -428,3 +429,5 @@ TEST(StepClock, ANewLaneOrderFadesTheLanesOutAndBackInAroundTheBoundary) {
             ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
     }
 }
+
+}  // namespace zmgridwarpengineclock_test

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+namespace zmgridwarpenginehost_test {
 using Engine = ZMGridwarpEngine;
 
 namespace {
@@ -210,3 +211,5 @@ TEST(EngineInPlugin, ANewLaneOrderWhileStoppedLetsATailRingOn) {
     EXPECT_EQ(Engine::kFX2, engine.chainLanes[0]);
     EXPECT_EQ(Engine::kSlice, engine.chainLanes[1]);
 }
+
+}  // namespace zmgridwarpenginehost_test

@@ -19,6 +19,7 @@
 #include <limits>
 #include <vector>
 
+namespace zmgridwarpenginelanes_test {
 using Engine = ZMGridwarpEngine;
 using testsupport::EngineDriver;
 using testsupport::StereoBuffer;
@@ -412,3 +413,5 @@ TEST(EffectLanes, AnAuditionedSlotPlaysOnWithoutFadesWhateverTheRowHolds) {
         EXPECT_FALSE(engine.envRun.fadeOut) << step;
     }
 }
+
+}  // namespace zmgridwarpenginelanes_test

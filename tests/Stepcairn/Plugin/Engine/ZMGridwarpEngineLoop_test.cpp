@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+namespace zmgridwarpengineloop_test {
 using Engine = ZMGridwarpEngine;
 using testsupport::EngineDriver;
 
@@ -229,3 +230,5 @@ TEST(LoopLane, AStopEndsTheRunOnceTheLanesHaveFadedOut) {
     for (std::size_t i = 1; i < buffer.size(); ++i)
         ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
 }
+
+}  // namespace zmgridwarpengineloop_test

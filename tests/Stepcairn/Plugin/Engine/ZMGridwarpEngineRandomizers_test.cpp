@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace zmgridwarpenginerandomizers_test {
 using Engine = ZMGridwarpEngine;
 using Rows = std::array<ZMStepPattern, Engine::kNumLanes>;
 
@@ -757,3 +758,5 @@ TEST(MotionDraws, EachTakesOneDrawOfItsGenerator) {
     EXPECT_EQ(2.0f, pickSlice(s_UnStraightSlices, 0.0f));
     EXPECT_EQ(19.0f, pickFrom(s_SmartFilter, 1.0f));
 }
+
+}  // namespace zmgridwarpenginerandomizers_test

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+namespace zmgridwarpengineslice_test {
 using Engine = ZMGridwarpEngine;
 using testsupport::EngineDriver;
 using testsupport::StereoBuffer;
@@ -272,3 +273,5 @@ TEST(SliceLane, StepsAFewSamplesShortLeaveNoOldSamplesInTheRing) {
     for (std::size_t i = 100; i < buffer.size(); ++i)
         ASSERT_LE(std::fabs(buffer.left[i] - buffer.left[i - 1]), limit) << "sample " << i;
 }
+
+}  // namespace zmgridwarpengineslice_test

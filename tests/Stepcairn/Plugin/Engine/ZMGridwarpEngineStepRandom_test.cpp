@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 
+namespace zmgridwarpenginesteprandom_test {
 using Engine = ZMGridwarpEngine;
 
 namespace {
@@ -211,3 +212,5 @@ TEST(StepRandom, RangesOverTheWholeTable) {
     EXPECT_EQ(16, rndAnySlice(1.0f));
     EXPECT_EQ(16, rndSmartSlice(15, 1.0f));
 }
+
+}  // namespace zmgridwarpenginesteprandom_test

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+namespace zmgridwarpengine_alloc_test {
 using Engine = ZMGridwarpEngine;
 
 namespace {
@@ -62,3 +63,5 @@ TEST(EngineAlloc, SteadyProcessingWithAllLanesPatternedAllocatesNothing) {
     for (float v : block.left())
         ASSERT_TRUE(std::isfinite(v));
 }
+
+}  // namespace zmgridwarpengine_alloc_test

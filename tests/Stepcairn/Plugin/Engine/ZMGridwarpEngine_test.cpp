@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+namespace zmgridwarpengine_test {
 using testsupport::EffectContext;
 using Engine = ZMGridwarpEngine;
 
@@ -434,3 +435,5 @@ TEST(ZMGridwarpEngine, AnFXLaneOffStepKeepsRingingTailsInTheChainUntilTheyEnd) {
     EXPECT_FALSE(engine.laneActive[Engine::kFX2]);
     EXPECT_EQ(1, engine.chainLength);
 }
+
+}  // namespace zmgridwarpengine_test

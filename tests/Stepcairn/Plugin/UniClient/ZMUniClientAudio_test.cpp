@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+namespace zmuniclientaudio_test {
 using testsupport::BlockBuffers;
 using testsupport::BlockProbe;
 using testsupport::hostTime;
@@ -643,3 +644,5 @@ TEST(AudioIdle, IdleShortcutsGiveTheFullResultOverStopIdleAndStart) {
     both(0, 1.0f);  // start again
     run(60, 512);
 }
+
+}  // namespace zmuniclientaudio_test

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+namespace zmuniclientmidi_alloc_test {
 using testsupport::midiEvent;
 
 namespace {
@@ -56,3 +57,5 @@ TEST(UniClientMidiAlloc, PlayingLearnedMidiAllocatesNothing) {
     EXPECT_EQ(0, guard.count());
     EXPECT_TRUE(client->eventQueue.empty());
 }
+
+}  // namespace zmuniclientmidi_alloc_test

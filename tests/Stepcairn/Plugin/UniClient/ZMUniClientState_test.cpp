@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+namespace zmuniclientstate_test {
 using testsupport::makeUniClient;
 using testsupport::midiEvent;
 using testsupport::UniClientPtr;
@@ -720,3 +721,5 @@ TEST_F(StateTest, TheDefaultProgramListIsReadAtConstruction) {
     EXPECT_EQ("Default", without->programList.listName);
     EXPECT_TRUE(env.messages.messages.empty());
 }
+
+}  // namespace zmuniclientstate_test

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace zmknob_test {
 namespace {
 
 using testsupport::FrameRig;
@@ -360,3 +361,5 @@ TEST(ZMKnob, OverlayShowsOnlyWhileTheSwitchAllowsIt) {
 }
 
 }  // namespace
+
+}  // namespace zmknob_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace zmscrollbar_test {
 namespace {
 
 using testsupport::FrameRig;
@@ -203,3 +204,5 @@ TEST_F(Bars, WheelGoesToTheScrolledControl) {
 }
 
 }  // namespace
+
+}  // namespace zmscrollbar_test

@@ -17,6 +17,7 @@
 #include <limits>
 #include <vector>
 
+namespace graphfaults_test {
 namespace {
 
 using testsupport::allWords;
@@ -249,3 +250,5 @@ TEST(GraphFaults, BadInputDrawsWhatItsSoundCounterpartDrawsOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace graphfaults_test
