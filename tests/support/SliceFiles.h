@@ -20,7 +20,12 @@ inline constexpr float kRampScale = 1.0f / 65536.0f;
 inline std::vector<unsigned char> sliceWavBytes(const std::vector<float>& left, const std::vector<float>& right,
                                                 std::uint32_t rate) {
     std::vector<unsigned char> out;
-    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    // Byte by byte: GCC's overflow check misreads a range insert into the
+    // still empty vector.
+    auto text = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<unsigned char>(t[i]));
+    };
     auto word = [&](std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.push_back(static_cast<unsigned char>(v >> (8 * i)));
