@@ -5,6 +5,8 @@
 #include "Shared/ZMLib/PresetDatabase/ZMPresetStorage.h"
 #include "tools/view_gallery/Gallery.h"
 
+#include <string>
+
 struct GalleryPreset {
     const char* name;
     const char* author;
@@ -46,4 +48,20 @@ inline ZMPresetStorage& galleryPresetStorage(GalleryStage& stage) {
     }
     storage.buildTagLists();
     return storage;
+}
+
+// [main] Six pictures of `row` rows, 0 to 5 filled stars of five, for a
+// result list's rating column; kept by the stage.
+inline CBitmap* galleryRatingStrip(GalleryStage& stage, int row, CColor colour) {
+    return stage.bitmap(galleryPicture(60, 6 * row, [row, colour](CDrawContext& c) {
+        static CFontDesc stars("NettoOffc", 10);
+        c.setFont(&stars);
+        for (int rating = 0; rating <= 5; ++rating) {
+            std::string text;
+            for (int s = 0; s < 5; ++s)
+                text += s < rating ? "\xE2\x98\x85" : "\xE2\x98\x86";  // black and white star
+            c.setFontColor(rating == 0 ? CColor{110, 114, 122, 255} : colour);
+            c.drawString(text.c_str(), CRect(0, rating * row - 1, 60, (rating + 1) * row - 1), kLeftText);
+        }
+    }));
 }

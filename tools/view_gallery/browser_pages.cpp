@@ -72,22 +72,6 @@ void selectionBar(GalleryStage& stage, CBitmap* (&bar)[3]) {
     }));
 }
 
-// Six pictures of kRow rows: 0 to 5 filled stars of five.
-CBitmap* ratingStrip(GalleryStage& stage) {
-    return stage.bitmap(galleryPicture(60, 6 * kRow, [](CDrawContext& c) {
-        static CFontDesc stars("NettoOffc", 10);
-        c.setFont(&stars);
-        for (int rating = 0; rating <= 5; ++rating) {
-            std::string text;
-            for (int s = 0; s < 5; ++s) {
-                text += s < rating ? "\xE2\x98\x85" : "\xE2\x98\x86";  // black and white star
-            }
-            c.setFontColor(rating == 0 ? CColor{110, 114, 122, 255} : kAccent);
-            c.drawString(text.c_str(), CRect(0, rating * kRow - 1, 60, (rating + 1) * kRow - 1), kLeftText);
-        }
-    }));
-}
-
 // ---- ZMPresetResultList.
 
 void resultListPage(GalleryStage& stage) {
@@ -100,7 +84,7 @@ void resultListPage(GalleryStage& stage) {
     const Setting settings[] = {{"kit font, sorted by name, row 4 chosen", false, 0, true},
                                 {"picture font, sorted by rating (best first)", true, 2, false}};
     CBitmap* stripe = filled(stage, 8, kRow, kStripe);
-    CBitmap* stars = ratingStrip(stage);
+    CBitmap* stars = galleryRatingStrip(stage, kRow, kAccent);
     for (int i = 0; i < 2; ++i) {
         const Setting& s = settings[i];
         const CCoord x = 10 + i * 280;

@@ -38,6 +38,7 @@ ZMPresetBrowserView* addBrowser(GalleryStage& stage, CCoord y, const char* title
         stage.add(new ZMPresetBrowserView(CRect(10, y, 10 + kW, y + kH), nullptr, 0, stage.frame, &storage, true));
     view->backgroundColour = kBackground;
     view->setFont_Col_Sizes(&cloudFont(), CColor{214, 218, 226, 255}, 9, 11, 13, 15, 20);
+    view->resultList->ratingBitmap = galleryRatingStrip(stage, 14, CColor{232, 190, 92, 255});
     const char* labels[] = {"Name", "Author", "Rating", "Cloud", "Tags", "Authors", "Folders"};
     const int tags[] = {3, 4, 5, 16, 17, 18, 19};
     for (int k = 0; k < 7; ++k) {
