@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace aax_wrapper_process_bench {
+
 namespace {
 
 using PrivateFolders = BenchTempHome;
@@ -71,3 +73,5 @@ void BM_WrapperProcess(benchmark::State& state) {
 BENCHMARK(BM_WrapperProcess)->ArgsProduct({{kStereo, kMono, kBypass}, {64, 512}, {0, 256}});
 
 }  // namespace
+
+}  // namespace aax_wrapper_process_bench

@@ -6,6 +6,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMAmperSTEPCAIRN.h"
 
+namespace amp_bench {
+
 namespace {
 
 auto makeAmp = [](ZMSystemInfo& info) {
@@ -24,3 +26,5 @@ auto makeAmp = [](ZMSystemInfo& info) {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(AMP, makeAmp);
+
+}  // namespace amp_bench

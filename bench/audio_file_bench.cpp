@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace audio_file_bench {
+
 namespace {
 
 constexpr int kFrames = 60 * 44100;
@@ -138,3 +140,5 @@ BENCHMARK_CAPTURE(AudioFileSndfile, wavfloat, Kind::WavFloat)->Unit(benchmark::k
 BENCHMARK_CAPTURE(AudioFileSndfile, aiff16, Kind::Aiff16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AudioFileSetData, wav16, Kind::Wav16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AudioFileSetData, aiff16, Kind::Aiff16)->Unit(benchmark::kMillisecond);
+
+}  // namespace audio_file_bench

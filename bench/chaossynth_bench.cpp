@@ -7,6 +7,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMToneAdaptor.h"
 
+namespace chaossynth_bench {
+
 namespace {
 
 auto makeSynth = [](ZMSystemInfo& info) {
@@ -42,3 +44,5 @@ auto makeChord6 = [](ZMSystemInfo& info) {
 
 STEPCAIRN_MODULE_BENCH(CHAOSSYNTH, makeSynth);
 STEPCAIRN_EFFECT_BENCH(ChaosSynthChord6FM2, makeChord6);
+
+}  // namespace chaossynth_bench

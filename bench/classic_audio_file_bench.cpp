@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace classic_audio_file_bench {
+
 namespace {
 
 constexpr int kFrames = 60 * 44100;
@@ -117,3 +119,5 @@ BENCHMARK_CAPTURE(ClassicReadfloat, wav24, 24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassicSndfile, wav16, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ClassicSndfile, wav24, 24)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewProcessgrain);
+
+}  // namespace classic_audio_file_bench

@@ -14,6 +14,8 @@
 
 #include <initializer_list>
 
+namespace classic_filters_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -40,3 +42,5 @@ STEPCAIRN_MODULE_BENCH(SVF_FILTER, makeMoving<ZM3StateFilter>({0.5f, 0.5f, 0.5f}
 STEPCAIRN_MODULE_BENCH(EQ_3BAND, makeMoving<ZMEQ>({0.3f, 0.6f, 0.7f}, 0.7f, 0), kOwner);
 STEPCAIRN_MODULE_BENCH(ANALOG_FILTER, makeMoving<ZMAnalogFilter>({0.5f, 0.7f}, 1.0f, 0), kOwner);
 STEPCAIRN_MODULE_BENCH(TONE_FILTER, makeMoving<ZMTone>({0.5f}, 1.0f, 0, nullptr), kOwner);
+
+}  // namespace classic_filters_bench

@@ -10,6 +10,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMPitchDelayQSTEPCAIRN.h"
 
+namespace delay_bench {
+
 namespace {
 
 template <class Module>
@@ -53,3 +55,5 @@ auto draining = [](ZMSystemInfo& info) {
 STEPCAIRN_MODULE_BENCH(DELAY, moving);
 STEPCAIRN_EFFECT_BENCH(DelayFeeding, feeding);
 STEPCAIRN_EFFECT_BENCH(DelayDraining, draining);
+
+}  // namespace delay_bench

@@ -5,6 +5,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMModelAmpASLM.h"
 
+namespace distortion2_bench {
+
 namespace {
 
 auto makeAmp = [](ZMSystemInfo& info) {
@@ -17,3 +19,5 @@ auto makeAmp = [](ZMSystemInfo& info) {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(DISTORTION2, makeAmp);
+
+}  // namespace distortion2_bench

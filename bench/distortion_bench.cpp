@@ -7,6 +7,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMMetalAmpQSTEPCAIRN.h"
 
+namespace distortion_bench {
+
 namespace {
 
 template <class Module>
@@ -39,3 +41,5 @@ auto makeEvil = [](ZMSystemInfo& info) {
 STEPCAIRN_MODULE_BENCH(DISTORTION, makeMoving);
 STEPCAIRN_EFFECT_BENCH(DistortionStereo, makeStereo);
 STEPCAIRN_EFFECT_BENCH(DistortionStereoEvilLimit, makeEvil);
+
+}  // namespace distortion_bench

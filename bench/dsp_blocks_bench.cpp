@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace dsp_blocks_bench {
+
 namespace {
 
 template <class Process>
@@ -76,3 +78,5 @@ BENCHMARK_CAPTURE(DirectFilter, type2_svf_lowpass4, 2)->Arg(32)->Arg(512);
 BENCHMARK_CAPTURE(DirectFilter, type3_comb, 3)->Arg(32)->Arg(512);
 BENCHMARK_CAPTURE(DirectFilter, type4_ladder, 4)->Arg(32)->Arg(512);
 BENCHMARK(SmallFilter)->Arg(32)->Arg(512);
+
+}  // namespace dsp_blocks_bench

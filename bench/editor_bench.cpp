@@ -32,6 +32,8 @@
 #include <memory>
 #include <string>
 
+namespace editor_bench {
+
 namespace {
 
 VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
@@ -195,3 +197,5 @@ void BrowserScan(benchmark::State& state) {
 BENCHMARK(BrowserScan)->Name("Browser/Scan")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace editor_bench

@@ -4,6 +4,8 @@
 
 #include "Shared/ZMLib/Effects/ZMParamSmoother.h"
 
+namespace effect_base_bench {
+
 namespace {
 
 class SmoothedGain : public ZMEffect {
@@ -39,3 +41,5 @@ auto makeGain = [](ZMSystemInfo& info) { return std::make_unique<SmoothedGain>(i
 
 STEPCAIRN_EFFECT_BENCH(SmoothedGain, makeGain);
 STEPCAIRN_EFFECT_BENCH(SmoothedGainStepRuns, makeGain, EffectBenchOptions{22050});
+
+}  // namespace effect_base_bench

@@ -10,6 +10,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZM_EffectRun.h"
 
+namespace effect_run_bench {
+
 namespace {
 
 ZM_SLM_SPECIAL movingSlot() {
@@ -77,3 +79,5 @@ static benchmark::internal::Benchmark* const stepRuns =
                               ->Args({512, 0, 96000}));
 // One run for the whole benchmark.
 BENCHMARK_CAPTURE(runEffectRunBench, FiveMotionsOneRun, 3600.0 * 44100.0)->Args({32, 0, 44100})->Args({512, 0, 44100});
+
+}  // namespace effect_run_bench

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstring>
 
+namespace engine_bench {
+
 namespace {
 
 constexpr long kNoiseFrames = 1 << 16;
@@ -76,3 +78,5 @@ void BM_EngineStepStarts(benchmark::State& state) {
 
 BENCHMARK(BM_EngineSlicesAndLoops)->ArgsProduct({{44100, 96000}, {32, 64, 128, 256, 512, 1024}});
 BENCHMARK(BM_EngineStepStarts)->Arg(32);
+
+}  // namespace engine_bench

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace engine_lanes_bench {
+
 namespace {
 
 using Engine = ZMGridwarpEngine;
@@ -66,3 +68,5 @@ void BM_EngineAllLanes(benchmark::State& state) {
 BENCHMARK(BM_EngineAllLanes)->ArgsProduct({{32, 128, 512, 1024}, {44100, 96000}, {0, 1}});
 
 }  // namespace
+
+}  // namespace engine_lanes_bench

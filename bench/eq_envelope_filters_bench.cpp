@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+namespace eq_envelope_filters_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -63,3 +65,5 @@ STEPCAIRN_MODULE_BENCH(EZQ2, makeMoving<ZMEZQ2>(0, 2, 0.4f, 0.7f), kOwner);
 STEPCAIRN_MODULE_BENCH(STEREO_FILTER, makeMoving<ZMStereoFilter>(0, 0, 0.5f, 0.5f), kOwner);
 STEPCAIRN_MODULE_BENCH(FOLLOW_FILTER, makeMoving<ZMFollowFilter>(0, 0, 0.3f, 0.3f), kOwner);
 STEPCAIRN_MODULE_BENCH(SHATTER, makeMoving<ZMShatter>(0, 0, 0.6f, 0.6f), kOwner);
+
+}  // namespace eq_envelope_filters_bench

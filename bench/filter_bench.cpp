@@ -7,6 +7,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMMultiModeFilter.h"
 
+namespace filter_bench {
+
 namespace {
 
 auto makeFilter(int mode) {
@@ -28,3 +30,5 @@ auto makeFilter(int mode) {
 
 STEPCAIRN_MODULE_BENCH(FILTER, makeFilter(2));
 STEPCAIRN_EFFECT_BENCH(Filter24dBBP, makeFilter(11));
+
+}  // namespace filter_bench

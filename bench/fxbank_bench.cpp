@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace fxbank_bench {
+
 namespace {
 
 constexpr int kStepSamples = 5512;
@@ -173,3 +175,5 @@ BENCHMARK(runDecayBench)
     ->Arg(512)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace fxbank_bench

@@ -7,6 +7,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMBeatStretcherQVSTEPCAIRN.h"
 
+namespace grain_bench {
+
 namespace {
 
 using Grain = ZMBeatStretcherQVSTEPCAIRN;
@@ -40,3 +42,5 @@ auto makeFixed = [](ZMSystemInfo& info) {
 
 STEPCAIRN_MODULE_BENCH(GRAIN, makeGrain, EffectBenchOptions{88200});
 STEPCAIRN_EFFECT_BENCH(GrainTenBusy, makeFixed);
+
+}  // namespace grain_bench

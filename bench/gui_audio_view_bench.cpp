@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace gui_audio_view_bench {
+
 namespace {
 
 constexpr int kFrames = 10 * 60 * 44100;
@@ -74,3 +76,5 @@ void MarkerMove(benchmark::State& state) {
 
 BENCHMARK(StalePeaks)->Name("GuiAudioView/StalePeaks10min")->Unit(benchmark::kMillisecond);
 BENCHMARK(MarkerMove)->Name("GuiAudioView/MarkerMove10min")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_audio_view_bench

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace gui_browser_bench {
+
 namespace {
 
 constexpr int kPresets = 5000;
@@ -342,3 +344,5 @@ BENCHMARK(CloudExpand)->Name("GuiBrowser/CloudExpand300Tags")->Unit(benchmark::k
 BENCHMARK(CloudDraw)->Name("GuiBrowser/CloudDraw300Tags")->Unit(benchmark::kMillisecond);
 BENCHMARK(CloudSpiral)->Name("GuiBrowser/CloudSpiral300Tags")->Unit(benchmark::kMillisecond);
 BENCHMARK(BrowserRedraw)->Name("GuiBrowser/BrowserRedraw1000x600")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_browser_bench

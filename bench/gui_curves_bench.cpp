@@ -15,6 +15,8 @@
 #include <numbers>
 #include <vector>
 
+namespace gui_curves_bench {
+
 namespace {
 
 constexpr int kW = 800, kH = 200;
@@ -96,3 +98,5 @@ void Cables(benchmark::State& state) {
 BENCHMARK(TransferBufferToImage)->Name("GuiCurves/Transfer800x200")->Unit(benchmark::kMillisecond);
 BENCHMARK(CurveView)->Name("GuiCurves/CurveView800x200")->Unit(benchmark::kMillisecond);
 BENCHMARK(Cables)->Name("GuiCurves/Cables32on800x300")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_curves_bench

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace gui_envelope_bench {
+
 namespace {
 
 void FullRedraw(benchmark::State& state) {
@@ -38,3 +40,5 @@ void FullRedraw(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FullRedraw)->Name("GuiEnvelope/FullRedraw800x300")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_envelope_bench

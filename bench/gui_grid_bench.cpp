@@ -19,6 +19,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace gui_grid_bench {
+
 namespace {
 
 constexpr CCoord kW = 800, kH = 200;
@@ -155,3 +157,5 @@ BENCHMARK(TablePixelGraph)->Name("GuiGrid/TablePixelGraph4096on800x200")->Unit(b
 BENCHMARK(Matrix)->Name("GuiGrid/Matrix32x16")->Unit(benchmark::kMillisecond);
 BENCHMARK(Glide)->Name("GuiGrid/Glide64")->Unit(benchmark::kMillisecond);
 BENCHMARK(Buttons)->Name("GuiGrid/Buttons64")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_grid_bench

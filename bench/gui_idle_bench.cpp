@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace gui_idle_bench {
+
 namespace {
 
 // A control that fills its rect, as a simple widget would.
@@ -86,3 +88,5 @@ void DirtyTick(benchmark::State& state) {
 
 BENCHMARK(IdleTick)->Name("GuiIdle/Idle")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DirtyTick)->Name("GuiIdle/Dirty")->Unit(benchmark::kMicrosecond);
+
+}  // namespace gui_idle_bench

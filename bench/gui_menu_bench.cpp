@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace gui_menu_bench {
+
 namespace {
 
 struct Rig {
@@ -123,3 +125,5 @@ BENCHMARK(MenuOpen1024)->Name("GuiMenu/Open1024")->Unit(benchmark::kMillisecond)
 BENCHMARK(MenuDraw40)->Name("GuiMenu/Draw40")->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuScanFolder)->Name("GuiMenu/ScanFolder")->Unit(benchmark::kMillisecond);
 BENCHMARK(FindSortV)->Name("GuiMenu/FindSortV")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_menu_bench

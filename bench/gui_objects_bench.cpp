@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace gui_objects_bench {
+
 namespace {
 
 constexpr int kW = 1024, kH = 640;
@@ -129,3 +131,5 @@ void KitRects(benchmark::State& state) {
 BENCHMARK(GroupPass)->Name("GuiObjects/Group3x200Sprites1024x640")->Unit(benchmark::kMillisecond);
 BENCHMARK(KitSprites)->Name("GuiObjects/Kit500Sprites1024x640")->Unit(benchmark::kMillisecond);
 BENCHMARK(KitRects)->Name("GuiObjects/Kit1000Rects1024x640")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_objects_bench

@@ -16,6 +16,8 @@
 #include <numbers>
 #include <vector>
 
+namespace gui_raster_bench {
+
 namespace {
 
 constexpr CCoord kW = 800, kH = 200;
@@ -131,3 +133,5 @@ BENCHMARK(Bipolar)->Name("GuiRaster/Bipolar800x200")->Unit(benchmark::kMilliseco
 BENCHMARK(ScopeFrame)->Name("GuiRaster/Scope48k800x200")->Unit(benchmark::kMillisecond);
 BENCHMARK(FlexView)->Name("GuiRaster/Flex4096on800")->Unit(benchmark::kMillisecond);
 BENCHMARK(WaveForm)->Name("GuiRaster/WaveForm800x200")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_raster_bench

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace gui_sample_editor_bench {
+
 namespace {
 
 constexpr CCoord kW = 800, kH = 400;
@@ -90,3 +92,5 @@ void ZoneView48(benchmark::State& state) {
 BENCHMARK(Mapping128)->Name("GuiSampleEditor/Mapping128Zones800x400")->Unit(benchmark::kMillisecond);
 BENCHMARK(Mapping400)->Name("GuiSampleEditor/Mapping400Zones800x400")->Unit(benchmark::kMillisecond);
 BENCHMARK(ZoneView48)->Name("GuiSampleEditor/ZoneView48BitmapZones")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_sample_editor_bench

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace gui_slicer_bench {
+
 namespace {
 
 constexpr CCoord kW = 800;
@@ -100,3 +102,5 @@ void PanelDrawSixteenVoices(benchmark::State& state) {
 
 BENCHMARK(RenderBothStrips)->Name("GuiSlicer/RenderTenMinutesInto800")->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelDrawSixteenVoices)->Name("GuiSlicer/PanelDraw16Voices")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_slicer_bench

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace gui_values_bench {
+
 namespace {
 
 struct Rig {
@@ -79,3 +81,5 @@ void KnobStrip(benchmark::State& state) {
 BENCHMARK(ListCopy)->Name("GuiValues/ListCopy128")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListRender)->Name("GuiValues/ListRender128")->Unit(benchmark::kMicrosecond);
 BENCHMARK(KnobStrip)->Name("GuiValues/KnobStrip199x100")->Unit(benchmark::kMicrosecond);
+
+}  // namespace gui_values_bench

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace gui_widgets_bench {
+
 namespace {
 
 constexpr CCoord kXYWidth = 1024, kXYHeight = 640;
@@ -36,3 +38,5 @@ void XYFadeTick(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(XYFadeTick)->Name("GuiWidgets/XYFade1024x640")->Unit(benchmark::kMillisecond);
+
+}  // namespace gui_widgets_bench

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace kit_draw_bench {
+
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 640;
@@ -134,3 +136,5 @@ BENCHMARK(KitFrame)->Name("KitDraw/Kit")->Unit(benchmark::kMillisecond);
 BENCHMARK(CairoFrame)->Name("KitDraw/Cairo")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kit_draw_bench

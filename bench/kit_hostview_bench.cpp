@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace kit_hostview_bench {
+
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 640;
@@ -183,3 +185,5 @@ BENCHMARK(HostViewFrame)->Name("KitHostView/Kit")->Arg(1)->Arg(2)->Unit(benchmar
 BENCHMARK(CairoFrame)->Name("KitHostView/Cairo")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kit_hostview_bench

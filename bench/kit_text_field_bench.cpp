@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace kit_text_field_bench {
+
 namespace {
 
 struct Editing {
@@ -78,3 +80,5 @@ void Click(benchmark::State& state) {
 
 BENCHMARK(Key)->Name("KitTextField/Key1023Bytes")->Unit(benchmark::kMillisecond);
 BENCHMARK(Click)->Name("KitTextField/Click1023Bytes")->Unit(benchmark::kMillisecond);
+
+}  // namespace kit_text_field_bench

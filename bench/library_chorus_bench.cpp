@@ -13,6 +13,8 @@
 #include "Shared/ZMLib/Modulation/ZMShepherdPhaser.h"
 #include "Shared/ZMLib/Modulation/ZMStereoFlanger.h"
 
+namespace library_chorus_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -38,3 +40,5 @@ STEPCAIRN_MODULE_BENCH(LIB_CHORUS_YSTEREO, makeMoving<ZMChorusYStereo>(3), kOwne
 STEPCAIRN_MODULE_BENCH(LIB_MSFLANGER, makeMoving<ZMStereoFlanger>(4), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_ENDLESSPHASER, makeMoving<ZMShepherdPhaser>(2), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_PITCHER, makeMoving<ZMPitcher>(1), kOwner);
+
+}  // namespace library_chorus_bench

@@ -8,6 +8,8 @@
 #include "Shared/ZMLib/Delays/ZMDelay.h"
 #include "Shared/ZMLib/Delays/ZMTonalDelay.h"
 
+namespace library_delay_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -38,3 +40,5 @@ auto makeTonalDelay() {
 
 STEPCAIRN_MODULE_BENCH(LIB_DELAY, makeDelay(), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_TONALDELAY, makeTonalDelay(), kOwner);
+
+}  // namespace library_delay_bench

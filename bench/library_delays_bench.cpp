@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace library_delays_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -68,3 +70,5 @@ STEPCAIRN_MODULE_BENCH(LIB_LEVELDELAY, makeMoving<ZMLevelDelay>({0}, {0.5f, 0.4f
 STEPCAIRN_MODULE_BENCH(LIB_DELAY16, makeMoving<ZMDelay16>({0, 1}, {0.3f, 0.4f, 0.7f}, 0.5f), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_ECHODELAY, makeMoving<ZMIvrelDelay>({0}, {0.5f, 0.7f, 0.8f}, 0.5f), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_FILTERDELAY, makeMoving<ZMFilterDelayOrlo>({0}, {0.5f, 0.7f, 0.5f, 0.5f}, 0.5f), kOwner);
+
+}  // namespace library_delays_bench

@@ -11,6 +11,8 @@
 #include "Shared/ZMLib/Distortion/ZMMetalAmp.h"
 #include "Shared/ZMLib/Distortion/ZMModelAmpA.h"
 
+namespace library_distortion_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -49,3 +51,5 @@ STEPCAIRN_MODULE_BENCH(LIB_LOFI, (moving<MovingParams<ZMLofi>>(0.7f, {0.5f, 0.3f
 STEPCAIRN_MODULE_BENCH(LIB_LOFIZER, (moving<MovingParams<ZMLofizer>>(0.8f, {0.3f, 0.4f, 0.5f, 0.6f}, kNoList)), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_BITCRUSH, (moving<MovingParams<ZMBitCrushOrlo>>(0.8f, {0.4f, 0.3f})), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_BITCRUSH2, (moving<MovingParams<ZMBitCrushOrlo2>>(0.9f, {0.4f, 0.3f, 0.6f})), kOwner);
+
+}  // namespace library_distortion_bench

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace library_drumverb_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -79,3 +81,5 @@ STEPCAIRN_MODULE_BENCH(LIB_GATEDVERB, makeHit<ZMGatedVerb>(), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_SCRATCHVERB, makeHit<ZMScratchVerb>(), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_FILTERVERB, makeHit<ZMFilterVerb>(), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_FLANGEVERB, makeHit<ZMFlangeVerb>(), kOwner);
+
+}  // namespace library_drumverb_bench

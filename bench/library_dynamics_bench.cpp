@@ -12,6 +12,8 @@
 #include "Shared/ZMLib/SystemInfo/QXSystemInfo.h"
 #include "Shared/ZMLib/TestModules/ZMTestModules.h"
 
+namespace library_dynamics_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -92,3 +94,5 @@ STEPCAIRN_MODULE_BENCH(LIB_MAXIM, makeMaxim(), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_AMP, makeAmp(), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_SCRATCHTEST, makeScratch(), kWet);
 STEPCAIRN_MODULE_BENCH(LIB_TESTFX, makeTestFx(), kWet);
+
+}  // namespace library_dynamics_bench

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace library_kernels_bench {
+
 namespace {
 
 using namespace ZMKernels;
@@ -120,3 +122,5 @@ BENCHMARK(BM_QuadratureAllpass);
 BENCHMARK(BM_RoundToPrime);
 BENCHMARK(BM_SeedDraw);
 BENCHMARK(BM_Glide);
+
+}  // namespace library_kernels_bench

@@ -16,6 +16,8 @@
 #include <initializer_list>
 #include <memory>
 
+namespace library_loopers_bench {
+
 namespace {
 
 constexpr long kBar = 88200;
@@ -60,3 +62,5 @@ STEPCAIRN_MODULE_BENCH(LIB_STEPLOOPER, makeWith<ZMLooperX2>({0.6f, 0.8f, 0.3f, 0
 STEPCAIRN_MODULE_BENCH(LIB_SCRATCHLOOPER, makeWith<ZMScratchLooper>({1.0f, 0.6f, 0.3f, 0.4f, 0.7f}), kEveryTwoBars);
 STEPCAIRN_MODULE_BENCH(LIB_REPEATER, makeWith<ZMRepeater>({0.5f, 1.0f, 0.8f, 0.7f}), kEveryBar);
 STEPCAIRN_MODULE_BENCH(LIB_LOOP, makeLoop, kEveryBar);
+
+}  // namespace library_loopers_bench

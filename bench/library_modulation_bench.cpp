@@ -11,6 +11,8 @@
 #include "Shared/ZMLib/Modulation/ZMFlangerOrlo.h"
 #include "Shared/ZMLib/TimeEffects/ZMVinyl.h"
 
+namespace library_modulation_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -34,3 +36,5 @@ STEPCAIRN_MODULE_BENCH(LIB_FLANGER, makeMoving<ZMFlanger>(5), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_CHORUS, makeMoving<ZMChorus>(4), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_FLANGER_WT, makeMoving<ZMFlangerOrlo>(5), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_CHORUS_2TAP, makeMoving<ZMChorusOrlo>(4), kOwner);
+
+}  // namespace library_modulation_bench

@@ -10,6 +10,8 @@
 #include "Shared/ZMLib/Modulation/ZMPhaser.h"
 #include "Shared/ZMLib/Modulation/ZMPhaser2.h"
 
+namespace library_phaser_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -36,3 +38,5 @@ STEPCAIRN_MODULE_BENCH(LIB_STEREOPHASER, makeMoving<ZMStereoPhaser>(3), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_PHASEWAH, makeMoving<ZMPhaseWah>(3), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_AUTOWAH, makeMoving<ZMAutoWah>(3), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_WAH, makeMoving<ZMCryBaby>(1), kOwner);
+
+}  // namespace library_phaser_bench

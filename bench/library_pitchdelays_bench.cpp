@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace library_pitchdelays_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -80,3 +82,5 @@ STEPCAIRN_MODULE_BENCH(LIB_DYNPITCHDELAY, makeRinging<ZMDynPitchDelay>({0.05f, 0
 STEPCAIRN_MODULE_BENCH(LIB_ICEBERGDELAY, makeRinging<ZMIcebergDelay>({0.07f, 0.9f, 0.5f, 0.1f}, {{2, 3}}, 0.5f),
                        kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_ROTPITCHDELAY, makeRinging<ZMPitchDelay>({0.9f, 0.6f, 0.7f}, {}, 0.5f), kOwner);
+
+}  // namespace library_pitchdelays_bench

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <memory>
 
+namespace library_reverb2_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -101,3 +103,5 @@ STEPCAIRN_MODULE_BENCH(LIB_SPRINGTIME, makeSpringTime, kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_PIANOVERB, makePianoverb, kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_CORPUS, makeCorpus, kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_GRAINFREEZE, makeGrainFreeze, kOwner);
+
+}  // namespace library_reverb2_bench

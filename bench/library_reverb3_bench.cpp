@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace library_reverb3_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -63,3 +65,5 @@ STEPCAIRN_MODULE_BENCH(LIB_OCTAVERB, makeMoving<ZMOctaverb>(2, {0.6f, 0.8f, 0.9f
 STEPCAIRN_MODULE_BENCH(LIB_SPRINGREVERB, makeMoving<ZMSpringReverb>(0, {0.6f, 0.7f, 0.8f, 0.7f}, 0.7f), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_TANKVERB, makeMoving<ZMIvrelVerb>(0, {0.6f, 0.5f}, 0.8f), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_ROOMVERB, makeMoving<ZMRoomVerb>(-1, {0.5f, 0.9f, 0.8f, 1.0f}, 0.7f), kOwner);
+
+}  // namespace library_reverb3_bench

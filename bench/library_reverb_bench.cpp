@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+namespace library_reverb_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -140,3 +142,5 @@ BENCHMARK_CAPTURE(decayBench, LIB_WHITEVERB, makeWhite)
     ->Name("LibReverbDecay/LIB_WHITEVERB")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace library_reverb_bench

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace library_reverse_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -83,3 +85,5 @@ STEPCAIRN_MODULE_BENCH(LIB_TAPEFINGER, makeTriggered<ZMTapeFingerX>(2, 4.0, {0.9
 STEPCAIRN_MODULE_BENCH(LIB_REVERSEDELAY,
                        makeTriggered<ZMReverseDelayBrisqua>(-1, 0.0, {0.3f, 0.6f, 0.5f, 0.25f}, 0.6f, nullptr), kOwner);
 STEPCAIRN_MODULE_BENCH(LIB_TABLEREVDELAY, makeTableReverseDelay(), kOwner);
+
+}  // namespace library_reverse_bench

@@ -7,6 +7,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMPanLooperSTEPCAIRN.h"
 
+namespace looper_bench {
+
 namespace {
 
 auto makeLooper = [](QXSystemInfo& info) {
@@ -26,3 +28,5 @@ auto makeLooper = [](QXSystemInfo& info) {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(LOOPER, makeLooper, EffectBenchOptions{44100});
+
+}  // namespace looper_bench

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace media_decoder_bench {
+
 namespace {
 
 constexpr int kFrames = 60 * 44100;
@@ -111,3 +113,5 @@ BENCHMARK_CAPTURE(MediaDecoderRead, mp344, Kind::Mp3, 44100.0f)->Unit(benchmark:
 BENCHMARK_CAPTURE(MediaDecoderRead, mp348, Kind::Mp3, 48000.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MediaSndfile, flac, Kind::Flac)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MediaSndfile, mp3, Kind::Mp3)->Unit(benchmark::kMillisecond);
+
+}  // namespace media_decoder_bench

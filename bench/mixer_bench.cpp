@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+namespace mixer_bench {
+
 namespace {
 
 struct Buffers {
@@ -113,3 +115,5 @@ BENCHMARK(BM_MixerCopy)->Arg(32)->Arg(512);
 BENCHMARK(BM_MixerRamping)->Arg(32)->Arg(512);
 BENCHMARK(BM_ScalarSteady)->Arg(32)->Arg(512);
 BENCHMARK(BM_ScalarRamping)->Arg(32);
+
+}  // namespace mixer_bench

@@ -5,6 +5,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMQuorvexPhaser.h"
 
+namespace phaser_bench {
+
 namespace {
 
 auto makePhaser = [](ZMSystemInfo& info) {
@@ -22,3 +24,5 @@ auto makePhaser = [](ZMSystemInfo& info) {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(PHASER, makePhaser);
+
+}  // namespace phaser_bench

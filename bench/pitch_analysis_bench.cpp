@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace pitch_analysis_bench {
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -161,3 +163,5 @@ BENCHMARK(BandDetector)->Name("PitchAnalysis/BandDetector")->ArgName("block")->A
 BENCHMARK(RepeatSSE)->Name("PitchAnalysis/RepeatSSE")->ArgName("n")->Arg(1024)->Arg(4096);
 BENCHMARK(RepeatPlain)->Name("PitchAnalysis/RepeatPlain")->ArgName("n")->Arg(1024)->Arg(4096);
 BENCHMARK(RepeatFast)->Name("PitchAnalysis/RepeatFast")->ArgName("n")->Arg(1024)->Arg(4096);
+
+}  // namespace pitch_analysis_bench

@@ -72,6 +72,8 @@
 #include <string>
 #include <vector>
 
+namespace plugin_bench {
+
 namespace {
 
 using PrivateFolders = BenchTempHome;
@@ -417,3 +419,5 @@ static benchmark::internal::Benchmark* const plainCopy =
     effectBenchIterations(benchmark::RegisterBenchmark("Plugin/PlainCopy", BM_PlainCopy)->ArgName("block")->Arg(512));
 BENCHMARK(BM_ChunkGet)->Name("Plugin/ChunkGet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkSet)->Name("Plugin/ChunkSet")->Unit(benchmark::kMillisecond);
+
+}  // namespace plugin_bench

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace preset_database_bench {
+
 namespace {
 
 constexpr int kBanks = 128;
@@ -150,3 +152,5 @@ void ReadDirect(benchmark::State& state) {
 BENCHMARK(ReadDirect)->Name("PresetDatabase/ReadDirect")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+}  // namespace preset_database_bench

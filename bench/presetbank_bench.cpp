@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace presetbank_bench {
+
 namespace {
 
 constexpr int kMagic = 554534;
@@ -123,3 +125,5 @@ void BM_ProgramLookup(benchmark::State& state) {
 BENCHMARK(BM_ProgramLookup);
 
 }  // namespace
+
+}  // namespace presetbank_bench

@@ -8,6 +8,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMReverb3SL.h"
 
+namespace reverb2_bench {
+
 namespace {
 
 template <class Module>
@@ -47,3 +49,5 @@ auto draining = [](ZMSystemInfo& info) {
 STEPCAIRN_MODULE_BENCH(REVERB_2, moving);
 STEPCAIRN_EFFECT_BENCH(Reverb2Feeding, feeding);
 STEPCAIRN_EFFECT_BENCH(Reverb2Draining, draining);
+
+}  // namespace reverb2_bench

@@ -9,6 +9,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMReverbHQSTEPCAIRN.h"
 
+namespace reverb_bench {
+
 namespace {
 
 constexpr int kLp = 2;      // "LP"
@@ -43,3 +45,5 @@ auto draining = [](ZMSystemInfo& info) {
 STEPCAIRN_MODULE_BENCH(REVERB, moving);
 STEPCAIRN_EFFECT_BENCH(ReverbFeeding, feeding);
 STEPCAIRN_EFFECT_BENCH(ReverbDraining, draining);
+
+}  // namespace reverb_bench

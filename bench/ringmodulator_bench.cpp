@@ -6,6 +6,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMWarpiRing.h"
 
+namespace ringmodulator_bench {
+
 namespace {
 
 auto makeRing = [](ZMSystemInfo& info) {
@@ -25,3 +27,5 @@ auto makeRing = [](ZMSystemInfo& info) {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(RINGMODULATOR, makeRing);
+
+}  // namespace ringmodulator_bench

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace rompler_bench {
+
 namespace {
 
 constexpr int kZones = 64;
@@ -107,3 +109,5 @@ void SampleLoadWav(benchmark::State& state) {
 BENCHMARK(RomSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RomLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SampleLoadWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace rompler_bench

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace sampler_voice_bench {
+
 namespace {
 
 void Process(benchmark::State& state) {
@@ -78,3 +80,5 @@ void Load(benchmark::State& state) {
 BENCHMARK(Load)->Name("SamplerData/Load")->ArgName("cache")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace sampler_voice_bench

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace slice_sampler_bench {
+
 namespace {
 
 // Puts frames of a decaying pulse train (or, without pulses, a steady tone
@@ -83,3 +85,5 @@ void SensSlice(benchmark::State& state) {
 BENCHMARK(SensSlice)->Name("SliceSampler/SensSlice")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace slice_sampler_bench

@@ -6,6 +6,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMTonalizerSTEPCAIRN.h"
 
+namespace tonalizer_bench {
+
 namespace {
 
 auto makeTonalizer = [](ZMSystemInfo& info) {
@@ -25,3 +27,5 @@ auto makeTonalizer = [](ZMSystemInfo& info) {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(TONALIZER, makeTonalizer);
+
+}  // namespace tonalizer_bench

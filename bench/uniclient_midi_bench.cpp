@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace uniclient_midi_bench {
+
 namespace {
 
 VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) {
@@ -61,3 +63,5 @@ void BM_ProcessEventsReverseOrder(benchmark::State& state) {
 BENCHMARK(BM_ProcessEventsReverseOrder);
 
 }  // namespace
+
+}  // namespace uniclient_midi_bench

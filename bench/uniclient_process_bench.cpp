@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace uniclient_process_bench {
+
 namespace {
 
 VstTimeInfo s_time{};
@@ -64,3 +66,5 @@ void BM_ProcessReplacing(benchmark::State& state) {
 BENCHMARK(BM_ProcessReplacing)->ArgsProduct({{32, 64, 512, 4096}, {0, 16, 256}});
 
 }  // namespace
+
+}  // namespace uniclient_process_bench

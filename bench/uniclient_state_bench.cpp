@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace uniclient_state_bench {
+
 namespace {
 
 VstTimeInfo s_time{};
@@ -96,3 +98,5 @@ BENCHMARK(BM_GetChunkWith128FilledSlots)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SlotLoadIn64SampleBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace uniclient_state_bench

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace value_table_bench {
+
 namespace {
 
 constexpr unsigned long kEntries = 192000;
@@ -97,3 +99,5 @@ void BM_BlendedXYRead(benchmark::State& state) {
 BENCHMARK(BM_InterpolatedRead);
 BENCHMARK(BM_DirectReadsInOneScope);
 BENCHMARK(BM_BlendedXYRead);
+
+}  // namespace value_table_bench

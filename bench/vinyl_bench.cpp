@@ -10,6 +10,8 @@
 #include "Stepcairn/Plugin/Effects/ZMVinylEffect.h"
 #include "tests/support/VinylModules.h"
 
+namespace vinyl_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kSixteenSteps{88200};
@@ -52,3 +54,5 @@ auto makeVinyl = [](ZMSystemInfo& info) {
 STEPCAIRN_MODULE_BENCH(VINYLSTOP, makeStop, kSixteenSteps);
 STEPCAIRN_MODULE_BENCH(VINYLSCRATCH, makeScratch, kSixteenSteps);
 STEPCAIRN_MODULE_BENCH(VINYL, makeVinyl, kSixteenSteps);
+
+}  // namespace vinyl_bench

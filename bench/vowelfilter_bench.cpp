@@ -6,6 +6,8 @@
 
 #include "Stepcairn/Plugin/Effects/ZMVowelFilter.h"
 
+namespace vowelfilter_bench {
+
 namespace {
 
 auto makeVowel(int mode) {
@@ -26,3 +28,5 @@ auto makeVowel(int mode) {
 
 STEPCAIRN_MODULE_BENCH(VOWELFILTER, makeVowel(2));
 STEPCAIRN_EFFECT_BENCH(VowelHighpass, makeVowel(0));
+
+}  // namespace vowelfilter_bench

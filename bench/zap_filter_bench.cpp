@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace zap_filter_bench {
+
 namespace {
 
 constexpr EffectBenchOptions kOwner{0, testsupport::EffectCallForm::Block};
@@ -46,3 +48,5 @@ const bool kTableRegistered = [] {
 }  // namespace
 
 STEPCAIRN_MODULE_BENCH(ZAP_FILTER, makeZap(7, 1, true), kOwner);
+
+}  // namespace zap_filter_bench
