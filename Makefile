@@ -19,6 +19,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # in build/ccache unless CCACHE_DIR names another. Without ccache the launcher
 # is cleared and the compilers run directly.
 export CCACHE_DIR ?= $(CURDIR)/build/ccache
+# Depend mode: ccache takes a source's headers from the compiler's own
+# dependency file (the build asks for one anyway) instead of running the
+# preprocessor once more for every source it has not seen.
+export CCACHE_DEPEND ?= 1
 LAUNCHER = $$(if command -v ccache >/dev/null 2>&1; then L=ccache; else L=; fi; \
   echo -DCMAKE_C_COMPILER_LAUNCHER=$$L -DCMAKE_CXX_COMPILER_LAUNCHER=$$L)
 
