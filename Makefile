@@ -23,6 +23,8 @@ export CCACHE_DIR ?= $(CURDIR)/build/ccache
 # dependency file (the build asks for one anyway) instead of running the
 # preprocessor once more for every source it has not seen.
 export CCACHE_DEPEND ?= 1
+# The tests' precompiled header: ccache may cache what uses it.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER = $$(if command -v ccache >/dev/null 2>&1; then L=ccache; else L=; fi; \
   echo -DCMAKE_C_COMPILER_LAUNCHER=$$L -DCMAKE_CXX_COMPILER_LAUNCHER=$$L)
 
