@@ -45,12 +45,15 @@ test: deps
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # ThreadSanitizer build in build/tsan: the conformance suite and every test
-# that runs a second thread. Any race report fails the run.
+# that runs a second thread. Any race report fails the run. Its test bodies
+# are optimised, and through the tests' precompiled header GCC then reports
+# warnings from inlined standard-library code that it otherwise keeps quiet
+# as system-header warnings: this tree builds without that header.
 TSAN_TESTS := ^t_conformance|^t_Host\.|^t_Shared_ZMLib_DSP\.|^t_Shared_AudioUnitWrapper\.|^t_Shared_AAXWrapper\.|^t_Stepcairn_Plugin_UniClient\.|^t_Shared_ZMLib_Zones\.|^t_Shared_ZMLib_Grid\.|^t_Shared_ZMLib_TestModules\.|^t_Shared_ZMLib_Sampler|^t_Shared_ZMLib_Slicer|^t_Shared_ZMLib_Delays\.|^t_Shared_ZMLib_Distortion\.|^t_Stepcairn_Plugin_Editor_Threads\.
 
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Tsan -DSTEPCAIRN_TSAN=ON -DSTEPCAIRN_BENCH=OFF \
-	  -DSTEPCAIRN_CLANG_CHECK=OFF
+	  -DSTEPCAIRN_CLANG_CHECK=OFF -DSTEPCAIRN_TEST_PCH=OFF
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
