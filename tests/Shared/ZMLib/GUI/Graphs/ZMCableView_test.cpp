@@ -219,23 +219,25 @@ TEST(ZMCableView, DrawsAgainWhenAnEndOrASagMovesNotForAColour) {
 }
 
 TEST(ZMCableView, ThinCablesWithTheirFillThickOnesWithout) {
-    // A level cable at height 30 of 60: below it the thin renderer fills in
-    // the cable's colour at alpha 50 (premultiplied), the thick one nothing.
+    // A level cable at height 30 of 60 from column 10 to 90: below it the
+    // thin renderer fills in the cable's colour at alpha 50 (premultiplied,
+    // up to the last column), the thick one nothing.
     struct Case {
         float thickness;
         int alphaBelow;
+        int x;  // the column looked at
     };
-    for (const Case& c : {Case{0.5f, 50}, Case{1.5f, 0}}) {
+    for (const Case& c : {Case{0.5f, 50, 40}, Case{1.5f, 0, 40}, Case{0.5f, 50, 90}}) {
         Cables t(100, 60, {{10.f, 30.f, 90.f, 30.f, 0.f, 200.f, 100.f, 0.f}});
         t.view.renderer->thickness = c.thickness;
         t.view.update(nullptr);
-        EXPECT_EQ(c.alphaBelow, alphaAt(*t.view.renderer, 40, 10)) << c.thickness;
-        EXPECT_EQ(0, alphaAt(*t.view.renderer, 40, 45)) << c.thickness;
-        EXPECT_GE(columnAlphaSum(*t.view.renderer, 40), 255) << c.thickness;
+        EXPECT_EQ(c.alphaBelow, alphaAt(*t.view.renderer, c.x, 10)) << c.thickness << " at " << c.x;
+        EXPECT_EQ(0, alphaAt(*t.view.renderer, c.x, 45)) << c.thickness << " at " << c.x;
+        EXPECT_GE(columnAlphaSum(*t.view.renderer, c.x), 255) << c.thickness << " at " << c.x;
         EXPECT_EQ(0, columnAlphaSum(*t.view.renderer, 95)) << c.thickness;
         if (c.alphaBelow != 0) {
-            const testsupport::Rgba below = testsupport::rgbaAt(*t.view.renderer, 40, 10);
-            EXPECT_EQ(((200 * 50) & ~0xFF) / 50 * 50 >> 8, below[0]);
+            const testsupport::Rgba below = testsupport::rgbaAt(*t.view.renderer, c.x, 10);
+            EXPECT_EQ(((200 * 50) & ~0xFF) / 50 * 50 >> 8, below[0]) << c.x;
         }
     }
 }

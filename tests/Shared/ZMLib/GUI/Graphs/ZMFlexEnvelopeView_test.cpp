@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -262,6 +264,57 @@ TEST_F(FlexEnvelopeView, EditMenuSavesAndLoadsThroughTheFilePanels) {
     EXPECT_EQ(listener.calls, heard);
     EXPECT_EQ(testsupport::readFileWords(path).size(), 23u);
     EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(FlexEnvelopeView, EditEntriesTwoToSixRunTheOperationsTheyName) {
+    float beat = 100.f;  // a grid of 400 units
+    const auto prepare = [&](ZMFlexEnvelope& e) {
+        e.reset();
+        e.beatLength = &beat;
+        e.insertpoint(2100, 0.3f);  // off the grid; values 0, 1, 0.8, 0.3, 0
+    };
+    const auto choose = [&](int entry) {
+        view->editMenu->setValue(static_cast<float>(entry));
+        view->valueChanged(view->editMenu);
+    };
+    const struct {
+        int entry;
+        const char* name;
+        void (ZMFlexEnvelope::*operation)();
+    } cases[] = {
+        {2, "Sync to Speed", &ZMFlexEnvelope::quantize},   {3, "mirror", &ZMFlexEnvelope::mirror},
+        {4, "reverse", &ZMFlexEnvelope::backward},         {5, "random", &ZMFlexEnvelope::randomize},
+        {6, "rnd slope", &ZMFlexEnvelope::randomizeSlope},
+    };
+    for (const auto& c : cases) {
+        char name[64] = {};
+        ASSERT_TRUE(view->editMenu->getEntry(c.entry, name));
+        EXPECT_STREQ(name, c.name);
+        ZMFlexEnvelope expected{info};
+        prepare(expected);
+        std::srand(5);
+        (expected.*c.operation)();
+        prepare(env);
+        std::srand(5);
+        choose(c.entry);
+        EXPECT_EQ(record(), testsupport::writtenWords([&](ZMChunk& w) { expected.savetochunk(w); })) << c.name;
+    }
+
+    // "random" spreads the values over 0 ... 1; the end value stays.
+    std::srand(11);
+    float low = 1.f, high = 0.f;
+    for (int run = 0; run < 8; ++run) {
+        choose(5);
+        for (int k = 0; k + 1 < env.numPoints; ++k) {
+            low = std::min(low, env.points[k].value);
+            high = std::max(high, env.points[k].value);
+        }
+        EXPECT_EQ(env.points[env.numPoints - 1].value, 0.f);
+    }
+    EXPECT_GE(low, 0.f);
+    EXPECT_LT(low, 0.25f);
+    EXPECT_GT(high, 0.75f);
+    EXPECT_LT(high, 1.f);
 }
 
 TEST_F(FlexEnvelopeView, ValueDisplaysEditTheSelectedPoint) {

@@ -82,6 +82,27 @@ TEST(ZMTableFlexView, ThreeRingsBlendTheOuterRingsTowardTheFrameColour) {
     EXPECT_EQ(b.pixels[0 * b.rowWidth + 30], probeWord(screen.context.getPixel(30, 0)));
 }
 
+TEST(ZMTableFlexView, DrawRectCopiesOnlyThePartAskedFromItsPlaceInThePicture) {
+    ProbeSource source(4);
+    ProbeScreen screen;
+    ZMTableFlexView view(CRect(20, 10, 80, 50), nullptr, 0, nullptr);
+    view.setColors(kProbeLine, kProbeBackground, kProbeFill);
+    view.setSource(&source);
+    view.draw(&screen.context);  // creates the surface
+    view.update(nullptr);
+    const ZMRawBlit& b = *view.renderer.pixelBuffer;
+    ProbeScreen part(100, 60, kWhiteCColor);
+    view.drawRect(&part.context, CRect(30, 20, 40, 30));
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const bool inside = x >= 30 && x < 40 && y >= 20 && y < 30;
+            const std::uint32_t expected =
+                inside ? b.pixels[(y - 10) * b.rowWidth + (x - 20)] : probeWord(kWhiteCColor);
+            ASSERT_EQ(expected, probeWord(part.context.getPixel(x, y))) << x << "," << y;
+        }
+    }
+}
+
 TEST(ZMTableFlexView, APressReachesTheControlBeneath) {
     std::vector<std::string> log;
     ZMViewContainer container(CRect(0, 0, 200, 100), nullptr, 0, nullptr);

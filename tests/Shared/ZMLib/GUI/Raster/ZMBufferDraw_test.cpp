@@ -138,6 +138,44 @@ TEST(ZMBufferDraw, TheFirstColumnsReadValueZeroForMissingNeighbours) {
     EXPECT_LT(std::stoi(end.substr(5)), 20) << end;
 }
 
+// A peak of 1 among zeros, then a half step down (rows 18, 2 and 10 of 20;
+// middle row 10): which fade the edge runs take in the inverted and the
+// bipolar style. Column 5 rises from its successor, column 6 runs up from
+// its predecessor below it, column 7 falls through the middle.
+TEST(ZMBufferDraw, EdgeRunsTakeTheFadeOfTheSideTheyLieOn) {
+    constexpr int W = 12, H = 20;
+    struct Spot {
+        int x, y;
+        const char* fade;
+    };
+    struct Case {
+        const char* what;
+        bool bipolar;
+        std::vector<Spot> spots;
+    };
+    const Case cases[] = {
+        {"inverted: runs above the curve in the fill, below it in the background",
+         false,
+         {{5, 10, "fill"}, {6, 10, "back"}, {7, 5, "fill"}, {7, 14, "back"}}},
+        {"bipolar: a run from below the middle toward a peak above it", true, {{6, 15, "back"}, {6, 5, "fill"}}},
+    };
+    for (const Case& c : cases) {
+        ProbeRenderer p(W, H);
+        setAll(p.renderer, 0.f);
+        p.renderer.values[5] = 1.f;
+        p.renderer.values[6] = 0.5f;
+        if (c.bipolar) {
+            p.renderer.bufferDrawFillBipolarRaw();
+        } else {
+            p.renderer.bufferDrawFillInvertRaw();
+        }
+        for (const Spot& s : c.spots) {
+            const std::string name = fadeName(p.renderer, p.at(s.x, s.y));
+            EXPECT_EQ(s.fade, name.substr(0, 4)) << c.what << " at " << s.x << "," << s.y << ": " << name;
+        }
+    }
+}
+
 TEST(ZMBufferDraw, BipolarMiddleRowInTheLineColourOverTheWholeWidth) {
     struct Case {
         int h;
