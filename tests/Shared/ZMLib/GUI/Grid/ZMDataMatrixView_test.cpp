@@ -100,18 +100,23 @@ TEST(ZMDataMatrixView, CycleModePressesStepRowsAndColumns) {
     struct Case {
         const char* what;
         long buttons;
+        long dragButtons;  // then a drag to cell (1, 2) with these; 0: none
         std::vector<unsigned long> row1, column1;
     };
     const Case cases[] = {
-        {"click steps up", kLButton, {0, 1, 0, 0}, {0, 1, 0}},
-        {"right click steps down", kRButton, {0, 3, 0, 0}, {0, 3, 0}},
-        {"Shift: the whole row", kLButton | kShift, {1, 1, 1, 1}, {0, 1, 0}},
-        {"Ctrl: the whole column", kLButton | kControl, {0, 1, 0, 0}, {1, 1, 1}},
-        {"Shift on a double click: the cell alone", kLButton | kShift | kDoubleClick, {0, 1, 0, 0}, {0, 1, 0}},
+        {"click steps up", kLButton, 0, {0, 1, 0, 0}, {0, 1, 0}},
+        {"right click steps down", kRButton, 0, {0, 3, 0, 0}, {0, 3, 0}},
+        {"Shift: the whole row", kLButton | kShift, 0, {1, 1, 1, 1}, {0, 1, 0}},
+        {"Ctrl: the whole column", kLButton | kControl, 0, {0, 1, 0, 0}, {1, 1, 1}},
+        {"Shift on a double click: the cell alone", kLButton | kShift | kDoubleClick, 0, {0, 1, 0, 0}, {0, 1, 0}},
+        {"Ctrl drag: the whole column of the cell reached", kLButton, kLButton | kControl, {0, 1, 0, 0}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         MatrixRig r;
         EXPECT_EQ(kMouseEventHandled, r.down(15, 15, c.buttons)) << c.what;
+        if (c.dragButtons != 0) {
+            r.move(15, 25, c.dragButtons);
+        }
         EXPECT_EQ(c.row1, r.row(1)) << c.what;
         EXPECT_EQ(c.column1, r.column(1)) << c.what;
         r.up(15, 15);

@@ -292,6 +292,96 @@ TEST(ZMTableView, EachDrawingPutsItsPartsWhereTheValuesSay) {
     }
 }
 
+// One option at a time on 16 entries in 160 x 100 (bars of K = 9, pitch 10,
+// bar i from x 1 + 10 i; a bar of relative r is int(r x 99) high): the
+// pixels where the option puts its part and those beside it.
+TEST(ZMTableView, EachOptionDrawsWhereItsPartBelongs) {
+    Rig rig;
+    ZMTable overlay(rig.info, 16);
+    for (unsigned long i = 0; i < 16; ++i) {
+        overlay.setValueRelative(i, 0.25f);
+    }
+    auto bars = probeStrip(5, 10, 100);
+    const testsupport::PicturePixel key = testsupport::encodePicturePixel(5, 0);
+    const testsupport::PicturePixel row1 = testsupport::encodePicturePixel(5, 1);
+    bars->setTransparentColor(CColor{key.r, key.g, key.b, 255});
+    struct Spot {
+        CCoord x, y;
+        CColor colour;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        float relative, first;  // every entry, then entry 0
+        std::function<void(ZMTableView&)> setup;
+        std::vector<Spot> spots;
+    };
+    const auto none = [](ZMTableView&) {};
+    const Case cases[] = {
+        {"separators at left + K + 1 + i x pitch from top + 1 down",
+         kTableSeparators,
+         0.f,
+         0.f,
+         none,
+         {{10, 50, kLines},
+          {9, 50, kBack},
+          {11, 50, kBack},
+          {150, 99, kLines},
+          {10, 1, kLines},
+          {10, 0, kWhiteCColor}}},
+        {"stems from every curve point down to the bottom",
+         kTableInterpolate | kTableStems,
+         0.5f,
+         0.5f,
+         none,
+         {{80, 90, kBar}, {80, 30, kBack}}},
+        {"the overlay through its own values, in the line colour",
+         0,
+         0.f,
+         0.f,
+         [&](ZMTableView& v) { v.overlayTable = &overlay; },
+         {{80, 75, kLines}, {80, 74, kBack}, {80, 76, kBack}}},
+        {"connect lines at each bar's left edge from the previous top",
+         kTableConnect,
+         0.f,
+         1.f,
+         none,
+         {{11, 50, kLines}, {10, 50, kBar}, {12, 50, kBack}}},
+        {"dashed lines: one pixel on, one off from the line's start",
+         kTableSeparators | kTableDashed,
+         0.f,
+         0.f,
+         none,
+         {{10, 1, kLines}, {10, 2, kBack}, {10, 51, kLines}, {10, 50, kBack}}},
+        {"the box sign: a line through the box's middle row",
+         kTableTopStrip | kTableBoxSign,
+         0.f,
+         0.f,
+         [](ZMTableView& v) {
+             v.showBox = true;
+             v.setViewSize(v.getViewSize());
+         },
+         {{166, 4, kBlackCColor}, {166, 3, kWhiteCColor}, {166, 5, kWhiteCColor}, {162, 3, kBlackCColor}}},
+        {"transparent bars leave the bitmap's key colour out",
+         kTableTransparentBars,
+         0.f,
+         1.f,
+         [&](ZMTableView& v) { v.barBitmap = bars.get(); },
+         {{5, 1, kBack}, {5, 2, CColor{row1.r, row1.g, row1.b, 255}}, {15, 50, kBack}}},
+    };
+    for (const Case& c : cases) {
+        Table16 t(rig, kTableEditable | c.flags, c.relative);
+        t.table.setValueRelative(0ul, c.first);
+        t.table.beats = 0.f;  // no beat labels or grid
+        TableViewProbe p(rig, t.table);
+        c.setup(*p.view);
+        p.drawn();
+        for (const Spot& s : c.spots) {
+            EXPECT_EQ(s.colour, p.at(s.x, s.y)) << c.what << " at " << s.x << "," << s.y;
+        }
+    }
+}
+
 TEST(ZMTableView, ABusyTableDrawsNothingAndTheLockIsFreeAfterEveryDraw) {
     Rig rig;
     for (const std::uint32_t mode : {0u, std::uint32_t{kTableInterpolate}, std::uint32_t{kTablePixelGraph}}) {
