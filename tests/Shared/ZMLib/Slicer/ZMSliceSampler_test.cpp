@@ -132,6 +132,12 @@ TEST_F(SliceSamplerTest, TransientSlicingMarksOnsetsBeforeTheirDecision) {
     const Case cases[] = {
         {"onset decided at 5000", 30000, {4900}, {4868, 30000}},
         {"clicks within the hold-off count once", 30000, {4900, 5300, 6100}, {4868, 30000}},
+        // The hold-off at sensitivity 0.5 is 82.8 ms: after the onset decided at
+        // 5000 the next decision falls at 9000, past the click at 7900.
+        {"a click late in the hold-off counts once, one after it again",
+         30000,
+         {4900, 7900, 12900},
+         {4868, 12868, 30000}},
         {"the file end only more than 1000 frames after", 5500, {4900}, {}},
         {"17 markers and no end", 170000, twenty, many},
         {"silence", 30000, {}, {}},
@@ -415,6 +421,26 @@ TEST_F(SliceSamplerTest, TheSearchEntersEachFolderOnce) {
     std::filesystem::rename(root + "a/b/found.aiff", root + "a/b/found.wav");
     EXPECT_TRUE(s->findAndLoadFile2(root, "found.aif", 0));
     EXPECT_EQ(s->layerPaths[0].substr(s->layerPaths[0].size() - 9), "found.wav");
+}
+
+TEST_F(SliceSamplerTest, MovedFilesAreSoughtUnderEachUserFolderKey) {
+    // Each key names a folder that alone holds its file; 104 is no key of
+    // the search.
+    struct Case {
+        int key;
+        bool found;
+    };
+    const std::string nowhere = folder("Nowhere");
+    for (const Case c : {Case{100, true}, Case{102, true}, Case{103, true}, Case{104, false}}) {
+        const std::string k = std::to_string(c.key);
+        const std::string user = folder("User" + k);
+        setkeyvalue(("presetuserpath" + k).c_str(), user.c_str());
+        rampFile("User" + k + "/Moved/k" + k + ".wav", 9000);
+        EXPECT_EQ(c.found, s->findAndLoadFile(nowhere, "k" + k + ".aif", 0)) << c.key;
+        if (c.found) {
+            EXPECT_EQ(s->layerPaths[0], user + "Moved/k" + k + ".wav") << c.key;
+        }
+    }
 }
 
 TEST_F(SliceSamplerTest, ReadRefusesWhatItCannotTakeAndChangesNothing) {

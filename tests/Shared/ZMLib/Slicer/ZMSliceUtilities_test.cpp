@@ -19,6 +19,7 @@ TEST(SliceUtilitiesTest, TempoTakesTheFirstBeatBandThatHoldsTheLength) {
         {0, 22050.0, 0.0, 99},         {14883, 22050.0, 0.0, 99},   // below 0.675 x reference
         {705600, 22050.0, 120.00, 32}, {934921, 22050.0, 0.0, 99},  // above the 32-beat band
         {44100, 22050.0, 120.00, 2},   {33000, 22050.0, 160.36, 2}, {14884, 22050.0, 177.77, 1},
+        {17000, 22050.0, 155.65, 1},  // 155.647 rounds to the nearest hundredth
     };
     for (const Case& c : cases) {
         unsigned beats = 99;

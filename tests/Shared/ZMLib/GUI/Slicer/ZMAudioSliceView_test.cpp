@@ -34,6 +34,9 @@ struct DetailRig : Rig {
 
 TEST(ZMAudioSliceView, ATopClickPreviewsTheSliceUnderIt) {
     DetailRig r;
+    // Also the row just above the 20-pixel marker band at the bottom.
+    EXPECT_EQ(pressView(r.view, DetailRig::xOf(9000), 72), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(r.sampler.previewSlice.load(), 1.0f);
     EXPECT_EQ(pressView(r.view, DetailRig::xOf(17000), 10), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_EQ(r.sampler.previewSlice.load(), 3.0f);
     // Nothing is pressed: a drag moves no marker.
