@@ -357,30 +357,38 @@ struct DragRig : ViewRig {
         view->resultList->onMouseMoved(p, kLButton);
         rig.tickAt(++ms);
     }
-    // The point over program slot s (rows of 14 from the list's top, y 25).
-    static CPoint slot(int s) { return CPoint(500, 25 + s * 14 + 7); }
+    // The point over row r of the program list (rows of 14 from its top, y 25):
+    // slot r while the list is not scrolled.
+    static CPoint slot(int r) { return CPoint(500, 25 + r * 14 + 7); }
     int ms = 0;
 };
 
 TEST(ZMPresetBrowserView, DuringADragTheLabelNamesThePresetAndTheTargetFollowsTheRows) {
-    DragRig r;
-    r.view->dragLabelEnabled = true;
-    CPoint press(100, 32);
-    r.pointer(press);
-    r.view->resultList->onMouseDown(press, kLButton);
-    r.at(CPoint(90, 32));
-    for (int s : {2, 5}) {
-        r.at(DragRig::slot(s));
-        EXPECT_TRUE(r.view->dragLabel->isVisible());
-        EXPECT_EQ("WARM", r.view->dragLabel->text);
-        EXPECT_EQ(DragRig::slot(s), r.view->dragLabel->getViewSize().getTopLeft());
-        EXPECT_EQ(s, r.view->prgChangeList->dropTarget);
+    // Over rows 2 and 5 of the list, unscrolled and scrolled to slot 40 (the
+    // framed and the filled slot count from the first one shown).
+    for (const int first : {0, 40}) {
+        SCOPED_TRACE(first);
+        DragRig r;
+        r.view->dragLabelEnabled = true;
+        r.view->prgChangeList->scrollPosition = r.view->prgChangeList->absToRel(first);
+        ASSERT_EQ(first, r.view->prgChangeList->firstVisible());
+        CPoint press(100, 32);
+        r.pointer(press);
+        r.view->resultList->onMouseDown(press, kLButton);
+        r.at(CPoint(90, 32));
+        for (int row : {2, 5}) {
+            r.at(DragRig::slot(row));
+            EXPECT_TRUE(r.view->dragLabel->isVisible());
+            EXPECT_EQ("WARM", r.view->dragLabel->text);
+            EXPECT_EQ(DragRig::slot(row), r.view->dragLabel->getViewSize().getTopLeft());
+            EXPECT_EQ(first + row, r.view->prgChangeList->dropTarget);
+        }
+        CPoint release = DragRig::slot(5);
+        r.view->resultList->onMouseUp(release, 0);
+        r.rig.tickAt(++r.ms);
+        EXPECT_FALSE(r.view->dragLabel->isVisible());
+        EXPECT_EQ("WARM", r.storage.prgList.getName(first + 5));
     }
-    CPoint release = DragRig::slot(5);
-    r.view->resultList->onMouseUp(release, 0);
-    r.rig.tickAt(++r.ms);
-    EXPECT_FALSE(r.view->dragLabel->isVisible());
-    EXPECT_EQ("WARM", r.storage.prgList.getName(5));
 }
 
 TEST(ZMPresetBrowserView, WithoutTheLabelADropShowsNoLabelNorFrameAndStillFills) {

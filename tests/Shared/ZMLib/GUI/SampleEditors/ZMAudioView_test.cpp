@@ -338,9 +338,10 @@ TEST(ZMAudioViewDraw, TheLoopRegionTakesTheLoopColourOnceTheOwnerGivesOne) {
 // ---------------------------------------------------------------- loop clicks
 
 // 1,000 frames alternating every 50 between -1000 and +1000: rising zero
-// crossings at 50, 150, ..., 950. A plain view 1,000 wide maps x to frame x.
+// crossings at 50, 150, ..., 950. A view 1,000 wide maps x to frame x, also
+// with bars (its waveform area then starts at x 3 and is 977 wide).
 struct LoopRig {
-    LoopRig() : view(CRect(0, 0, 1000, 40), nullptr, 0, nullptr, true) {
+    explicit LoopRig(bool plain = true) : view(CRect(0, 0, 1000, 40), nullptr, 0, nullptr, plain) {
         std::vector<short> s(1000);
         for (std::size_t i = 0; i < s.size(); ++i)
             s[i] = (i / 50) % 2 == 0 ? -1000 : 1000;
@@ -364,20 +365,22 @@ TEST(ZMAudioViewLoop, CommandAndOptionClicksSnapToRisingZeroCrossings) {
         int offset;  // start offset: -1 at x 0 is the current loop point
         std::int32_t loopStart, loopEnd;
         std::int32_t wantStart, wantEnd;
+        bool bars;
     };
     const Case cases[] = {
-        {"command moves the start", kControl, 300, 0, 100, 900, 350, 900},
-        {"command at a crossing takes the next", kControl, 350, 0, 100, 900, 450, 900},
-        {"command: next crossing at the end", kControl, 360, 0, 100, 450, 100, 450},
-        {"command: none found", kControl, 960, 0, 100, 900, 100, 900},
-        {"command from the loop start", kControl, 0, -1, 100, 900, 150, 900},
-        {"option moves the end", kAlt, 500, 0, 100, 900, 100, 550},
-        {"option before the start", kAlt, 100, 0, 600, 900, 600, 900},
-        {"option from the loop end", kAlt, 0, -1, 100, 900, 100, 950},
-        {"command wins over option", kControl | kAlt, 300, 0, 100, 900, 350, 900},
+        {"command moves the start", kControl, 300, 0, 100, 900, 350, 900, false},
+        {"command at a crossing takes the next", kControl, 350, 0, 100, 900, 450, 900, false},
+        {"command: next crossing at the end", kControl, 360, 0, 100, 450, 100, 450, false},
+        {"command: none found", kControl, 960, 0, 100, 900, 100, 900, false},
+        {"command from the loop start", kControl, 0, -1, 100, 900, 150, 900, false},
+        {"option moves the end", kAlt, 500, 0, 100, 900, 100, 550, false},
+        {"option before the start", kAlt, 100, 0, 600, 900, 600, 900, false},
+        {"option from the loop end", kAlt, 0, -1, 100, 900, 100, 950, false},
+        {"command wins over option", kControl | kAlt, 300, 0, 100, 900, 350, 900, false},
+        {"with bars the view's edges map, not the waveform's", kControl, 545, 0, 100, 900, 550, 900, true},
     };
     for (const Case& c : cases) {
-        LoopRig r;
+        LoopRig r(!c.bars);
         int offset = c.offset;
         float position = 0.f;
         r.view.setData(nullptr, 0, &position, &offset);

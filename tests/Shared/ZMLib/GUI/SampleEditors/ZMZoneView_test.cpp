@@ -303,6 +303,7 @@ TEST(ZMZoneView, DropsOfZoneItemsPreviewAndMakeZones) {
     // A zone waits at 30 to 35.
     const Case cases[] = {
         {"near the top: up to the next zone", 2000, 105, 0, true, {{10, 29}, {30, 35}}},
+        {"s = 12 (y 2): up to the next zone", 2000, 105, 2, true, {{10, 29}, {30, 35}}},
         {"past the last zone: up to 127", 2000, 405, 0, true, {{30, 35}, {40, 127}}},
         {"near the bottom: one key", 2000, 105, 40, true, {{10, 10}, {30, 35}}},
         {"halfway: s keys more", 2000, 105, 20, true, {{10, 16}, {30, 35}}},
