@@ -6,6 +6,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/GW_Matrix.h"
 #include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -79,6 +81,36 @@ std::pair<int, int> inkColumns(COffscreenContext& image, const CRect& r, const C
     return {first, last};
 }
 
+// The rows and columns of r, less insetX pixels at the sides and insetY at
+// the top and bottom, that hold text: pixels clearly brighter than most of
+// the area. Height and width 0 for none.
+struct Ink {
+    int height = 0, width = 0;
+};
+Ink inkExtent(COffscreenContext& image, const CRect& r, int insetX, int insetY) {
+    std::vector<int> levels;
+    for (int y = static_cast<int>(r.top) + insetY; y < static_cast<int>(r.bottom) - insetY; ++y)
+        for (int x = static_cast<int>(r.left) + insetX; x < static_cast<int>(r.right) - insetX; ++x)
+            levels.push_back(luminance(image.getPixel(x, y)));
+    if (levels.empty())
+        return {};
+    std::vector<int> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    const int w = static_cast<int>(r.getWidth()) - 2 * insetX;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] <= median + 50)
+            continue;
+        const int y = static_cast<int>(i) / w, x = static_cast<int>(i) % w;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    return bottom < 0 ? Ink{} : Ink{bottom - top + 1, right - left + 1};
+}
+
 std::string stepPoint(int row, int step) {
     return scriptPoint(226 + 40 * step + 18, 260 + 50 * row + 18);
 }
@@ -122,6 +154,37 @@ TEST_F(EditorLook, TheMatrixOfEveryLaneOpensInsideTheWindowWithEveryEntryLabelle
             run("click " + scriptPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2) + "\nwait 30\n");
             ASSERT_EQ(nullptr, frame().modalControl);
         }
+    }
+}
+
+TEST_F(EditorLook, TheHoveredMatrixEntryIsLabelledAsLargeAsTheOthers) {
+    // The FX1 matrix, hovered on an entry: its label stands as high and as
+    // wide as that of a neighbour of the same kind, not shrunk under the mark.
+    start();
+    run("click " + stepPoint(4, 4) + "\nwait 30\n");
+    auto* matrix = dynamic_cast<GW_Matrix*>(frame().modalControl);
+    ASSERT_NE(nullptr, matrix);
+    const CRect m = matrix->getViewSize();
+    auto entry = [&](int k) {
+        CRect r = s_OtherMatrixRects[static_cast<std::size_t>(k)];
+        r.offset(m.left, m.top);
+        return r;
+    };
+    const struct {
+        int hovered, neighbour;  // "12" and "13", "RND" and "OFF"
+    } cases[] = {{11, 12}, {24, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.hovered));
+        const CRect h = entry(c.hovered);
+        run("move " + scriptPoint((h.left + h.right) / 2, (h.top + h.bottom) / 2) + "\nwait 30\n");
+        ASSERT_EQ(c.hovered, matrix->hovered);
+        const auto image = look();
+        ASSERT_TRUE(image);
+        // Inside the cells' outlines.
+        const Ink hovered = inkExtent(*image, h, 8, 10), other = inkExtent(*image, entry(c.neighbour), 8, 10);
+        ASSERT_GT(other.height, 6);
+        EXPECT_GE(hovered.height, other.height - 1);
+        EXPECT_GE(hovered.width, other.width - 2);
     }
 }
 
@@ -296,4 +359,40 @@ TEST_F(EditorLook, CaptionsThatDoNotFitAreShortenedAtTheirTailNotClipped) {
         }
     }
     EXPECT_GE(longCaptions, 2);
+}
+
+TEST_F(EditorLook, TheProgramListsScrollThumbStandsOutFromItsTrack) {
+    // "Remote List" shows the 128 program slots, 14 rows at a time: the
+    // thumb sits at the top of the bar, lighter than the track below it,
+    // with a darker groove down its middle to grip.
+    start();
+    run("click 470 103\nwait 30\nclick 594 157\nwait 30\nmove 5 5\nwait 30\n");
+    ASSERT_TRUE(editor().isBrowserShown());
+    ZMListView* list = editor().browser->programList;
+    ASSERT_TRUE(list != nullptr && list->isVisible());
+    ZMScrollbarX* bar = list->scrollBar;
+    ASSERT_TRUE(bar != nullptr && bar->isVisible());
+    const CRect b = bar->getViewSize();
+    const long length = bar->getScrollBarHeight();
+    ASSERT_LT(length, b.getHeight() / 2);
+    const auto image = look();
+    ASSERT_TRUE(image);
+    // The thumb is drawn one pixel in from either side of the bar.
+    auto meanLevel = [&](long top, long bottom) {
+        int sum = 0, n = 0;
+        for (long y = top; y < bottom; ++y)
+            for (long x = b.left + 1; x < b.right - 1; ++x, ++n)
+                sum += luminance(image->getPixel(static_cast<int>(x), static_cast<int>(y)));
+        return sum / n;
+    };
+    const long inside = b.top + 3, end = b.top + length - 3;
+    const long trackTop = b.top + b.getHeight() / 2;
+    EXPECT_GT(meanLevel(inside, end), meanLevel(trackTop, trackTop + (end - inside)) + 40);
+    const long middleRow = b.top + length / 2;
+    const auto level = [&](long x) {
+        return luminance(image->getPixel(static_cast<int>(x), static_cast<int>(middleRow)));
+    };
+    const long groove = b.left + 3;
+    EXPECT_LT(level(groove), level(groove - 1) - 20);
+    EXPECT_LT(level(groove), level(groove + 1) - 20);
 }
