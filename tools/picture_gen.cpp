@@ -866,9 +866,9 @@ void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         return;
     }
     roundedRect(cr, f.x + 1, f.y + 1, f.w - 2, f.h - 2, std::min(6.0, std::min(f.w, f.h) / 4));
-    if (tie)
+    if (tie) {
         fillOpaqueTint(cr, c, 0.16);
-    else {
+    } else {
         setColour(cr, c, 0.16);
         cairo_fill_preserve(cr);
     }

@@ -1,7 +1,8 @@
 // What a user reads in the editor, looked at in the pictures the snapshot
 // session writes: the step value matrix of every lane inside the window with
-// every entry labelled, the step-length field, captions that do not fit,
-// Escape closing what is open and the hover information of the symbols.
+// every entry labelled (the hovered one as large as the others), the
+// step-length field, captions that do not fit, Escape closing what is open,
+// the hover information of the symbols and the program list's scroll thumb.
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
@@ -48,21 +49,6 @@ int luminance(const CColor& c) {
     return (3 * c.red + 6 * c.green + c.blue) / 10;
 }
 
-// Whether the inside of r, less inset pixels on each side, holds drawn text:
-// a few pixels clearly brighter than most of the area.
-bool holdsText(COffscreenContext& image, const CRect& r, int inset) {
-    std::vector<int> levels;
-    for (int y = static_cast<int>(r.top) + inset; y < static_cast<int>(r.bottom) - inset; ++y)
-        for (int x = static_cast<int>(r.left) + inset; x < static_cast<int>(r.right) - inset; ++x)
-            levels.push_back(luminance(image.getPixel(x, y)));
-    if (levels.empty())
-        return false;
-    std::vector<int> sorted = levels;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-    const int median = sorted[sorted.size() / 2];
-    return std::count_if(levels.begin(), levels.end(), [&](int l) { return l > median + 50; }) >= 3;
-}
-
 // The columns of r holding pixels within 48 of colour in every channel:
 // first and last, or (-1, -1) for none.
 std::pair<int, int> inkColumns(COffscreenContext& image, const CRect& r, const CColor& colour) {
@@ -81,13 +67,13 @@ std::pair<int, int> inkColumns(COffscreenContext& image, const CRect& r, const C
     return {first, last};
 }
 
-// The rows and columns of r, less insetX pixels at the sides and insetY at
-// the top and bottom, that hold text: pixels clearly brighter than most of
-// the area. Height and width 0 for none.
+// The text drawn inside r, less insetX pixels at the sides and insetY at the
+// top and bottom: the pixels clearly brighter than most of the area, their
+// number and the height and width they span.
 struct Ink {
-    int height = 0, width = 0;
+    int pixels = 0, height = 0, width = 0;
 };
-Ink inkExtent(COffscreenContext& image, const CRect& r, int insetX, int insetY) {
+Ink inkIn(COffscreenContext& image, const CRect& r, int insetX, int insetY) {
     std::vector<int> levels;
     for (int y = static_cast<int>(r.top) + insetY; y < static_cast<int>(r.bottom) - insetY; ++y)
         for (int x = static_cast<int>(r.left) + insetX; x < static_cast<int>(r.right) - insetX; ++x)
@@ -97,18 +83,30 @@ Ink inkExtent(COffscreenContext& image, const CRect& r, int insetX, int insetY) 
     std::vector<int> sorted = levels;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
     const int median = sorted[sorted.size() / 2];
+    Ink ink;
     int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
     const int w = static_cast<int>(r.getWidth()) - 2 * insetX;
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (levels[i] <= median + 50)
             continue;
+        ++ink.pixels;
         const int y = static_cast<int>(i) / w, x = static_cast<int>(i) % w;
         top = std::min(top, y);
         bottom = std::max(bottom, y);
         left = std::min(left, x);
         right = std::max(right, x);
     }
-    return bottom < 0 ? Ink{} : Ink{bottom - top + 1, right - left + 1};
+    if (ink.pixels > 0) {
+        ink.height = bottom - top + 1;
+        ink.width = right - left + 1;
+    }
+    return ink;
+}
+
+// Whether the inside of r, less inset pixels on each side, holds drawn text:
+// a few pixels clearly brighter than most of the area.
+bool holdsText(COffscreenContext& image, const CRect& r, int inset) {
+    return inkIn(image, r, inset, inset).pixels >= 3;
 }
 
 std::string stepPoint(int row, int step) {
@@ -181,7 +179,7 @@ TEST_F(EditorLook, TheHoveredMatrixEntryIsLabelledAsLargeAsTheOthers) {
         const auto image = look();
         ASSERT_TRUE(image);
         // Inside the cells' outlines.
-        const Ink hovered = inkExtent(*image, h, 8, 10), other = inkExtent(*image, entry(c.neighbour), 8, 10);
+        const Ink hovered = inkIn(*image, h, 8, 10), other = inkIn(*image, entry(c.neighbour), 8, 10);
         ASSERT_GT(other.height, 6);
         EXPECT_GE(hovered.height, other.height - 1);
         EXPECT_GE(hovered.width, other.width - 2);
