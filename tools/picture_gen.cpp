@@ -86,6 +86,15 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_close_path(cr);
 }
 
+// Fills the current path with `under`, then with c at alpha over it, and
+// keeps the path: a tinted shape that hides what lies beneath it.
+void fillOpaqueTint(cairo_t* cr, const Rgb& c, double alpha, const Rgb& under = kPanel) {
+    setColour(cr, under);
+    cairo_fill_preserve(cr);
+    setColour(cr, c, alpha);
+    cairo_fill_preserve(cr);
+}
+
 // One frame of a picture: its rect inside the picture and its index.
 struct Frame {
     double x, y, w, h;
@@ -338,6 +347,51 @@ void drawSymbol(cairo_t* cr, ZMPictureMark mark, double cx, double cy, double s,
         cairo_close_path(cr);
         cairo_fill(cr);
         break;
+    case ZMPictureMark::Knob: {
+        // A knob's body with its pointer, inside its travel (open at the
+        // bottom), lit up to the pointer.
+        const double pointer = -0.3 * pi;
+        cairo_arc(cr, cx, cy, s * 0.55, 0, 2 * pi);
+        cairo_move_to(cr, cx, cy);
+        cairo_line_to(cr, cx + std::cos(pointer) * s * 0.55, cy + std::sin(pointer) * s * 0.55);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, std::max(1.0, line * 0.6));
+        cairo_arc(cr, cx, cy, s, 0.75 * pi, pointer + 2 * pi);
+        cairo_stroke(cr);
+        break;
+    }
+    case ZMPictureMark::Follower: {
+        // A signal's swings, faint, and the envelope that follows them: it
+        // jumps up to each higher peak and falls back slowly.
+        static constexpr double kPeaks[] = {0.25, 0.85, 0.65, 1.0, 0.7, 0.45, 0.3, 0.2};
+        constexpr int kCount = static_cast<int>(std::size(kPeaks));
+        const double left = cx - s * 1.1, pitch = 2.2 * s / (kCount - 1), height = s * 0.8;
+        cairo_pattern_t* colour = cairo_pattern_reference(cairo_get_source(cr));
+        cairo_push_group(cr);
+        cairo_set_source(cr, colour);
+        for (int k = 0; k < kCount; ++k) {
+            cairo_move_to(cr, left + k * pitch, cy - kPeaks[k] * height);
+            cairo_line_to(cr, left + k * pitch, cy + kPeaks[k] * height);
+        }
+        cairo_set_line_width(cr, std::max(1.0, line * 0.6));
+        cairo_stroke(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.45);
+        cairo_set_source(cr, colour);
+        cairo_pattern_destroy(colour);
+        double envelope = 0;
+        for (int k = 0; k < kCount; ++k) {
+            envelope = std::max(kPeaks[k], envelope * 0.82);
+            const double px = left + k * pitch, py = cy - envelope * height - line / 2;
+            if (k == 0)
+                cairo_move_to(cr, px, py);
+            else
+                cairo_line_to(cr, px, py);
+        }
+        cairo_set_line_width(cr, line * 0.8);
+        cairo_stroke(cr);
+        break;
+    }
     case ZMPictureMark::Check:
         if (on) {
             cairo_move_to(cr, cx - s * 0.7, cy);
@@ -513,14 +567,18 @@ void drawButton(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool tog
 
 void drawKnob(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     const Rgb c = laneColour(zmPictureLane(info).value_or(kGeneralLane), 0);
-    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
     const double cx = f.x + f.w / 2, cy = f.y + f.h / 2, r = std::min(f.w, f.h) / 2 - 3;
     const double a0 = 0.75 * std::numbers::pi, span = 1.5 * std::numbers::pi;
     const double a = a0 + span * f.position();
+    const double ring = std::max(2.0, r * 0.16);
+    // A dark disc under the ring; the corners stay clear.
+    cairo_arc(cr, cx, cy, std::min(r + ring / 2 + 1, std::min(f.w, f.h) / 2), 0, 2 * std::numbers::pi);
+    setColour(cr, kPanel);
+    cairo_fill(cr);
     cairo_arc(cr, cx, cy, r * 0.72, 0, 2 * std::numbers::pi);
     setColour(cr, kRaised);
     cairo_fill(cr);
-    cairo_set_line_width(cr, std::max(2.0, r * 0.16));
+    cairo_set_line_width(cr, ring);
     cairo_arc(cr, cx, cy, r, a0, a0 + span);
     setColour(cr, kRim);
     cairo_stroke(cr);
@@ -607,12 +665,10 @@ void drawDice(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     // Three frames: normal, hover, pressed; five: the toggle layout's first five.
     bool on = false;
     const Rgb c = buttonColour(lane, f.index, info.frames != 3, on);
-    fillRect(cr, f.x, f.y, f.w, f.h, kPanelDark);
     const double side = std::min(f.w, f.h) - 2;
     const double x = f.x + (f.w - side) / 2, y = f.y + (f.h - side) / 2;
     roundedRect(cr, x, y, side, side, side / 5);
-    setColour(cr, c, on ? 0.3 : 0.12);
-    cairo_fill_preserve(cr);
+    fillOpaqueTint(cr, c, on ? 0.3 : 0.12, kPanelDark);
     setColour(cr, c);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
@@ -671,9 +727,135 @@ void drawCurve(cairo_t* cr, const ZMPictureInfo& info, const Frame& f, bool bipo
     cairo_stroke(cr);
 }
 
+// ---- motion picker
+
+// Where the picker's entries lie in a frame of its picture, which it shows
+// 24, 50 into itself: motion curve k (0 to 19) in a 37-pixel square at
+// (40 (k mod 5), 40 (k div 5)); the static value, the envelope follower and
+// random in 64 x 37 cells along the bottom. The mark of the chosen entry
+// covers the same square or cell.
+struct EntryCell {
+    double x, y, w, h;
+};
+
+EntryCell motionCurveCell(int k) {
+    return {40.0 * (k % 5), 40.0 * (k / 5), 37, 37};
+}
+
+constexpr EntryCell kMotionOtherCells[] = {{0, 163, 64, 37}, {67, 163, 64, 37}, {133, 163, 64, 37}};
+constexpr ZMPictureMark kMotionOtherMarks[] = {ZMPictureMark::Knob, ZMPictureMark::Follower, ZMPictureMark::Die};
+
+// An entry's face: a rounded cell tinted in the lane's colour, brighter and
+// ringed more strongly when it is the chosen one.
+void drawMotionFace(cairo_t* cr, int lane, const EntryCell& c, bool chosen) {
+    roundedRect(cr, c.x + 1, c.y + 1, c.w - 2, c.h - 2, 5);
+    fillOpaqueTint(cr, laneColour(lane, 0), chosen ? 0.32 : 0.1, kPanelDeep);
+    setColour(cr, laneColour(lane, chosen ? 2 : 0), chosen ? 1.0 : 0.5);
+    cairo_set_line_width(cr, chosen ? 2 : 1);
+    cairo_stroke(cr);
+}
+
+// Motion curve `curve` (0 to 19) plotted in an entry's cell as an effect
+// run reads it: a unipolar curve from its start value at the bottom to its
+// end value at the top, a bipolar one around a middle line by its depth.
+void drawMotionPlot(cairo_t* cr, int curve, int lane, const EntryCell& c, bool chosen) {
+    const double left = c.x + 6, right = c.x + c.w - 6, top = c.y + 7, bottom = c.y + c.h - 7;
+    const bool bipolar = isMotionBipolar(curve);
+    const double zero = bipolar ? (top + bottom) / 2 : bottom;
+    const double scale = bipolar ? (bottom - top) / 2 : bottom - top;
+    setColour(cr, laneColour(lane, 0), 0.35);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, left, std::round(zero) + 0.5);
+    cairo_line_to(cr, right, std::round(zero) + 0.5);
+    cairo_stroke(cr);
+    // Four samples a pixel draw a step as the upright it is.
+    const int samples = static_cast<int>((right - left) * 4);
+    for (int i = 0; i <= samples; ++i) {
+        const double p = static_cast<double>(i) / samples;
+        const double v = std::clamp<double>(motionCurveAt(curve, p), bipolar ? -1.0 : 0.0, 1.0);
+        if (i == 0)
+            cairo_move_to(cr, left + p * (right - left), zero - v * scale);
+        else
+            cairo_line_to(cr, left + p * (right - left), zero - v * scale);
+    }
+    setColour(cr, laneColour(lane, chosen ? 2 : 0));
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke(cr);
+}
+
+// The symbol of the static value, the follower or random in its cell.
+void drawMotionSymbol(cairo_t* cr, ZMPictureMark mark, int lane, const EntryCell& c, bool chosen) {
+    setColour(cr, laneColour(lane, chosen ? 2 : 0));
+    drawSymbol(cr, mark, c.x + c.w / 2, c.y + c.h / 2, c.h * 0.32, true);
+}
+
+// One frame per lane: every entry the picker offers.
+void drawMotionPicker(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const int lane = frameLane(info, f.index);
+    auto at = [&f](EntryCell c) { return EntryCell{f.x + c.x, f.y + c.y, c.w, c.h}; };
+    for (int k = 0; k < kNumMotionCurves; ++k) {
+        const EntryCell c = at(motionCurveCell(k));
+        drawMotionFace(cr, lane, c, false);
+        drawMotionPlot(cr, k, lane, c, false);
+    }
+    for (std::size_t j = 0; j < std::size(kMotionOtherCells); ++j) {
+        const EntryCell c = at(kMotionOtherCells[j]);
+        drawMotionFace(cr, lane, c, false);
+        drawMotionSymbol(cr, kMotionOtherMarks[j], lane, c, false);
+    }
+}
+
+// The chosen entry's mark: a curve strip holds curve n in frame n, the
+// others their symbol in one frame per lane.
+void drawMotionMark(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const int lane = frameLane(info, f.index);
+    const EntryCell c{f.x, f.y, f.w, f.h};
+    drawMotionFace(cr, lane, c, true);
+    if (info.mark == ZMPictureMark::CurvePlot)
+        drawMotionPlot(cr, std::min(f.index, kNumMotionCurves - 1), lane, c, true);
+    else
+        drawMotionSymbol(cr, info.mark, lane, c, true);
+}
+
+// ---- marks over other pictures
+
+// The mark of the entry under the pointer: a ring in the lane's colour and
+// a faint tint inside, through which the entry stays readable.
+void drawHoverMark(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    const Rgb c = laneColour(frameLane(info, f.index), frameState(info, f.index));
+    roundedRect(cr, f.x + 1, f.y + 1, f.w - 2, f.h - 2, 6);
+    setColour(cr, c, 0.14);
+    cairo_fill_preserve(cr);
+    setColour(cr, c);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+// A piece of a scroll bar's thumb, which the bar draws 5 pixels wide from
+// the piece's left edge over its track: a light body, rounded at the caps,
+// with a dark groove down its middle to grip.
+void drawScrollThumb(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
+    constexpr double kWidth = 5;
+    const bool top = nameHas(info, "top"), bottom = nameHas(info, "bottom");
+    // Open ends run on past the piece, so that the pieces join straight.
+    const double y0 = top ? f.y + 0.5 : f.y - 4, y1 = bottom ? f.y + f.h - 0.5 : f.y + f.h + 4;
+    roundedRect(cr, f.x + 0.5, y0, kWidth - 1, y1 - y0, 2);
+    setColour(cr, hex(0xa8a8a0));
+    cairo_fill_preserve(cr);
+    setColour(cr, hex(0xd8d8d0));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const double g0 = top ? f.y + 3 : f.y, g1 = bottom ? f.y + f.h - 3 : f.y + f.h;
+    fillRect(cr, f.x + 2, g0, 1, g1 - g0, kDim);
+}
+
 void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     const Rgb c = laneColour(frameLane(info, f.index), frameState(info, f.index));
-    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
+    // The tie pieces lie on a lane's row as step cells do: clear outside
+    // their shape.
+    const bool tie = info.mark == ZMPictureMark::Tie;
+    if (!tie)
+        fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
     if (f.w < 6 || f.h < 6) {
         // A line or a small block: the colour with a dark dash every sixth pixel.
         fillRect(cr, f.x, f.y, f.w, f.h, c, 0.85);
@@ -684,8 +866,12 @@ void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         return;
     }
     roundedRect(cr, f.x + 1, f.y + 1, f.w - 2, f.h - 2, std::min(6.0, std::min(f.w, f.h) / 4));
-    setColour(cr, c, 0.16);
-    cairo_fill_preserve(cr);
+    if (tie) {
+        fillOpaqueTint(cr, c, 0.16);
+    } else {
+        setColour(cr, c, 0.16);
+        cairo_fill_preserve(cr);
+    }
     cairo_set_line_width(cr, 1);
     setColour(cr, c);
     cairo_stroke(cr);
@@ -715,10 +901,8 @@ void drawLaneStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
 void drawObjectStrip(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     const std::optional<int> lane = zmPictureLane(info);
     const Rgb c = laneColour(lane.value_or(kGeneralLane), nameHas(info, "warning") ? 2 : 0);
-    fillRect(cr, f.x, f.y, f.w, f.h, kPanel);
     roundedRect(cr, f.x + 2, f.y + 2, f.w - 4, f.h - 4, 5);
-    setColour(cr, c, 0.22);
-    cairo_fill_preserve(cr);
+    fillOpaqueTint(cr, c, 0.22);
     setColour(cr, c);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
@@ -818,6 +1002,18 @@ void drawStyledFrame(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         break;
     case ZMPictureLook::Marker:
         drawMarker(cr, f);
+        break;
+    case ZMPictureLook::HoverMark:
+        drawHoverMark(cr, info, f);
+        break;
+    case ZMPictureLook::ScrollThumb:
+        drawScrollThumb(cr, info, f);
+        break;
+    case ZMPictureLook::MotionIcons:
+        drawMotionPicker(cr, info, f);
+        break;
+    case ZMPictureLook::MotionMark:
+        drawMotionMark(cr, info, f);
         break;
     }
     cairo_restore(cr);

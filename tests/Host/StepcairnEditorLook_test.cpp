@@ -1,11 +1,13 @@
 // What a user reads in the editor, looked at in the pictures the snapshot
 // session writes: the step value matrix of every lane inside the window with
-// every entry labelled, the step-length field, captions that do not fit,
-// Escape closing what is open and the hover information of the symbols.
+// every entry labelled (the hovered one as large as the others), the
+// step-length field, captions that do not fit, Escape closing what is open,
+// the hover information of the symbols and the program list's scroll thumb.
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
+#include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
 #include "Stepcairn/Plugin/Editor/GW_CustomView.h"
 #include "Stepcairn/Plugin/Editor/GW_Matrix.h"
 #include "Stepcairn/Plugin/Editor/GW_MatrixTables.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -46,21 +49,6 @@ int luminance(const CColor& c) {
     return (3 * c.red + 6 * c.green + c.blue) / 10;
 }
 
-// Whether the inside of r, less inset pixels on each side, holds drawn text:
-// a few pixels clearly brighter than most of the area.
-bool holdsText(COffscreenContext& image, const CRect& r, int inset) {
-    std::vector<int> levels;
-    for (int y = static_cast<int>(r.top) + inset; y < static_cast<int>(r.bottom) - inset; ++y)
-        for (int x = static_cast<int>(r.left) + inset; x < static_cast<int>(r.right) - inset; ++x)
-            levels.push_back(luminance(image.getPixel(x, y)));
-    if (levels.empty())
-        return false;
-    std::vector<int> sorted = levels;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-    const int median = sorted[sorted.size() / 2];
-    return std::count_if(levels.begin(), levels.end(), [&](int l) { return l > median + 50; }) >= 3;
-}
-
 // The columns of r holding pixels within 48 of colour in every channel:
 // first and last, or (-1, -1) for none.
 std::pair<int, int> inkColumns(COffscreenContext& image, const CRect& r, const CColor& colour) {
@@ -77,6 +65,48 @@ std::pair<int, int> inkColumns(COffscreenContext& image, const CRect& r, const C
             }
         }
     return {first, last};
+}
+
+// The text drawn inside r, less insetX pixels at the sides and insetY at the
+// top and bottom: the pixels clearly brighter than most of the area, their
+// number and the height and width they span.
+struct Ink {
+    int pixels = 0, height = 0, width = 0;
+};
+Ink inkIn(COffscreenContext& image, const CRect& r, int insetX, int insetY) {
+    std::vector<int> levels;
+    for (int y = static_cast<int>(r.top) + insetY; y < static_cast<int>(r.bottom) - insetY; ++y)
+        for (int x = static_cast<int>(r.left) + insetX; x < static_cast<int>(r.right) - insetX; ++x)
+            levels.push_back(luminance(image.getPixel(x, y)));
+    if (levels.empty())
+        return {};
+    std::vector<int> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    Ink ink;
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    const int w = static_cast<int>(r.getWidth()) - 2 * insetX;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] <= median + 50)
+            continue;
+        ++ink.pixels;
+        const int y = static_cast<int>(i) / w, x = static_cast<int>(i) % w;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    if (ink.pixels > 0) {
+        ink.height = bottom - top + 1;
+        ink.width = right - left + 1;
+    }
+    return ink;
+}
+
+// Whether the inside of r, less inset pixels on each side, holds drawn text:
+// a few pixels clearly brighter than most of the area.
+bool holdsText(COffscreenContext& image, const CRect& r, int inset) {
+    return inkIn(image, r, inset, inset).pixels >= 3;
 }
 
 std::string stepPoint(int row, int step) {
@@ -122,6 +152,37 @@ TEST_F(EditorLook, TheMatrixOfEveryLaneOpensInsideTheWindowWithEveryEntryLabelle
             run("click " + scriptPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2) + "\nwait 30\n");
             ASSERT_EQ(nullptr, frame().modalControl);
         }
+    }
+}
+
+TEST_F(EditorLook, TheHoveredMatrixEntryIsLabelledAsLargeAsTheOthers) {
+    // The FX1 matrix, hovered on an entry: its label stands as high and as
+    // wide as that of a neighbour of the same kind, not shrunk under the mark.
+    start();
+    run("click " + stepPoint(4, 4) + "\nwait 30\n");
+    auto* matrix = dynamic_cast<GW_Matrix*>(frame().modalControl);
+    ASSERT_NE(nullptr, matrix);
+    const CRect m = matrix->getViewSize();
+    auto entry = [&](int k) {
+        CRect r = s_OtherMatrixRects[static_cast<std::size_t>(k)];
+        r.offset(m.left, m.top);
+        return r;
+    };
+    const struct {
+        int hovered, neighbour;  // "12" and "13", "RND" and "OFF"
+    } cases[] = {{11, 12}, {24, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.hovered));
+        const CRect h = entry(c.hovered);
+        run("move " + scriptPoint((h.left + h.right) / 2, (h.top + h.bottom) / 2) + "\nwait 30\n");
+        ASSERT_EQ(c.hovered, matrix->hovered);
+        const auto image = look();
+        ASSERT_TRUE(image);
+        // Inside the cells' outlines.
+        const Ink hovered = inkIn(*image, h, 8, 10), other = inkIn(*image, entry(c.neighbour), 8, 10);
+        ASSERT_GT(other.height, 6);
+        EXPECT_GE(hovered.height, other.height - 1);
+        EXPECT_GE(hovered.width, other.width - 2);
     }
 }
 
@@ -296,4 +357,40 @@ TEST_F(EditorLook, CaptionsThatDoNotFitAreShortenedAtTheirTailNotClipped) {
         }
     }
     EXPECT_GE(longCaptions, 2);
+}
+
+TEST_F(EditorLook, TheProgramListsScrollThumbStandsOutFromItsTrack) {
+    // "Remote List" shows the 128 program slots, 14 rows at a time: the
+    // thumb sits at the top of the bar, lighter than the track below it,
+    // with a darker groove down its middle to grip.
+    start();
+    run("click 470 103\nwait 30\nclick 594 157\nwait 30\nmove 5 5\nwait 30\n");
+    ASSERT_TRUE(editor().isBrowserShown());
+    ZMListView* list = editor().browser->programList;
+    ASSERT_TRUE(list != nullptr && list->isVisible());
+    ZMScrollbarX* bar = list->scrollBar;
+    ASSERT_TRUE(bar != nullptr && bar->isVisible());
+    const CRect b = bar->getViewSize();
+    const long length = bar->getScrollBarHeight();
+    ASSERT_LT(length, b.getHeight() / 2);
+    const auto image = look();
+    ASSERT_TRUE(image);
+    // The thumb is drawn one pixel in from either side of the bar.
+    auto meanLevel = [&](long top, long bottom) {
+        int sum = 0, n = 0;
+        for (long y = top; y < bottom; ++y)
+            for (long x = b.left + 1; x < b.right - 1; ++x, ++n)
+                sum += luminance(image->getPixel(static_cast<int>(x), static_cast<int>(y)));
+        return sum / n;
+    };
+    const long inside = b.top + 3, end = b.top + length - 3;
+    const long trackTop = b.top + b.getHeight() / 2;
+    EXPECT_GT(meanLevel(inside, end), meanLevel(trackTop, trackTop + (end - inside)) + 40);
+    const long middleRow = b.top + length / 2;
+    const auto level = [&](long x) {
+        return luminance(image->getPixel(static_cast<int>(x), static_cast<int>(middleRow)));
+    };
+    const long groove = b.left + 3;
+    EXPECT_LT(level(groove), level(groove - 1) - 20);
+    EXPECT_LT(level(groove), level(groove + 1) - 20);
 }

@@ -19,7 +19,6 @@ constexpr int kLaneStrips[6] = {1115, 1065, 1054, 1055, 1056, 1057};
 // Matrix backgrounds by lane.
 constexpr int kBackgrounds[6] = {1147, 1146, 1142, 1143, 1144, 1145};
 constexpr CColor kNameColour{197, 197, 197, 255};
-constexpr int kHoverLabelHeight = 13;
 
 }  // namespace
 
@@ -61,19 +60,6 @@ GW_Matrix::GW_Matrix(CRect size, CControlListener* listener, int tag, ZMFrame* f
     hoverImage->externSourceY = &hoverFrame;
     hoverImage->setVisible(false);
     addControl(hoverImage, 0, 0);
-
-    // The hover mark is drawn over the entry's picture: the entry's label is
-    // written again on top of it.
-    hoverLabel = new ZMDisplay(CRect(0, 0, 5, 5), nullptr, kTagHoverLabel, frame, "", false);
-    hoverLabel->noNineSlice = true;
-    hoverLabel->alignment = 1;
-    hoverLabel->font = nameDisplay->font;
-    hoverLabel->fontSize = 11;
-    hoverLabel->fontStyle = kBoldFace;
-    hoverLabel->fontColour = kNameColour;
-    hoverLabel->setMouseEnabled(false);
-    hoverLabel->setVisible(false);
-    addControl(hoverLabel, 0, 0);
 }
 
 CBitmap* GW_Matrix::bmp(int id) const {
@@ -114,7 +100,6 @@ void GW_Matrix::doPrepare(int object, int forStep) {
     selected = object;
     step = forStep;
     hoverImage->setVisible(false);
-    hoverLabel->setVisible(false);
     if (editor != nullptr && editor->overlay != nullptr)
         editor->overlay->setVisible(true);
     const bool known = slice ? object >= 0 && object <= 16 : object >= 0 && object <= 25;
@@ -183,7 +168,6 @@ void GW_Matrix::update(CDrawContext* context) {
         const int k = frame->getCurrentMouseLocation(where) ? entryAt(where) : -1;
         if (k < 0) {
             hoverImage->setVisible(false);
-            hoverLabel->setVisible(false);
             hovered = -1;
         } else if (k != hovered) {
             hovered = k;
@@ -208,12 +192,6 @@ void GW_Matrix::update(CDrawContext* context) {
             if (!name.empty())
                 nameDisplay->setstr(name.c_str());
             hoverImage->setVisible(true);
-            hoverLabel->setstr(zmMatrixCellLabel(lane, k).c_str());
-            // A line of the label's height across the middle of the entry.
-            const CRect line(cell.left, cell.top + (cell.getHeight() - kHoverLabelHeight) / 2, cell.right,
-                             cell.top + (cell.getHeight() + kHoverLabelHeight) / 2);
-            placeChild(hoverLabel, line, line.getWidth(), kHoverLabelHeight);
-            hoverLabel->setVisible(true);
         }
         setDirty(true);
     }

@@ -25,7 +25,6 @@ public:
         kTagHover = 3,
         kTagClose = 4,
         kTagName = 5,
-        kTagHoverLabel = 6
     };
     // Sizes of the Slice lane's matrix and of the others'.
     static constexpr int kSliceWidth = 204, kSliceHeight = 276;
@@ -72,7 +71,6 @@ public:
     ZMImage* backgroundImage = nullptr;
     ZMUniClientEditor* editor = nullptr;
     ZMDisplay* nameDisplay = nullptr;
-    ZMDisplay* hoverLabel = nullptr;  // the hovered entry's label, over the hover mark
     ZMButtonStepcairn* closeButton = nullptr;
     ZMContainerMover* mover = nullptr;
     float selectionFrame = 0.f;

@@ -113,16 +113,3 @@ std::string zmMatrixEntryName(int lane, int k, const char* fxNameOfSlot) {
         text.append(" (").append(fxNameOfSlot).append(")");
     return text;
 }
-
-std::string zmMatrixCellLabel(int lane, int k) {
-    const int count = lane == 0 ? kZMSliceMatrixEntries : kZMOtherMatrixEntries;
-    if (lane < 0 || lane > 5 || k < 0 || k >= count)
-        return {};
-    const int numbered = lane == 0 ? 16 : 20;
-    if (k < numbered)
-        return std::to_string(k + 1);
-    if (lane == 0)
-        return k == 16 ? "RANDOM" : "OFF";
-    static const char* const special[kZMInfoSpecial] = {"U1", "U2", "U3", "U4", "RND", "TIE", "OFF"};
-    return special[k - 20];
-}

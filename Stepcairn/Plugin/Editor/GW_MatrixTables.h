@@ -47,7 +47,3 @@ void zmStoreMatrixPosition(int x, int y);
 // fxNameOfSlot names the FX type of user slot k - 20 for the FX lanes (null:
 // no name appended). Empty for entries outside the lane's table.
 std::string zmMatrixEntryName(int lane, int k, const char* fxNameOfSlot);
-// [any] The short label written on entry k of a lane's matrix: "1" to "16",
-// "RANDOM" and "OFF" for the Slice lane; "1" to "20", "U1" to "U4", "RND",
-// "TIE" and "OFF" for the others. Empty outside the lane's table.
-std::string zmMatrixCellLabel(int lane, int k);

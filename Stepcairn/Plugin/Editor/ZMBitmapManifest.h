@@ -29,6 +29,10 @@ enum class ZMPictureLook {
     LaneStrip,    // one frame per lane (or per state), in the lane colours
     ObjectStrip,  // one numbered mark per frame
     Overlay,      // drawn over other pictures: mostly see-through
+    HoverMark,    // a lit ring round the entry under the pointer, see-through inside
+    ScrollThumb,  // a piece of a scroll bar's thumb: lighter than its track, with a grip
+    MotionIcons,  // the motion picker's entries: a plot of every motion curve, symbols for the others
+    MotionMark,   // the motion picker's chosen entry: its icon lit
     Marker,       // a thin marker line
     Icon,         // a single small picture
 };
@@ -52,6 +56,9 @@ enum class ZMPictureMark {
     Close,       // an X
     DropDown,    // a triangle pointing down: opens a list
     Check,       // a tick mark while on
+    Knob,        // a knob: a parameter held at its own value
+    Follower,    // an envelope line riding a signal's swings: the envelope follower
+    CurvePlot,   // each frame the plot of the motion curve it stands for (frame n: curve n + 1)
 };
 
 struct ZMPictureInfo {

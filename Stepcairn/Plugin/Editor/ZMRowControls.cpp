@@ -285,12 +285,18 @@ void prepareOutlookMenuBG(ZMOptionMenu* menu, ZMUniClientEditor* editor, int lan
 void prepareScrollBar(ZMListView* list, ZMUniClientEditor* editor) {
     list->barMouseLeft = 7;
     list->barMouseRight = 7;
-    list->setupScrollBar(7, editor->getBmp(1051), editor->getBmp(1050), editor->getBmp(1049));
+    CBitmap* const thumbTop = editor->getBmp(1051);
+    CBitmap* const thumbMiddle = editor->getBmp(1050);
+    CBitmap* const thumbBottom = editor->getBmp(1049);
+    list->setupScrollBar(7, thumbTop, thumbMiddle, thumbBottom);
     list->trackTop = editor->getBmp(1048);
     list->trackMiddle = editor->getBmp(1047);
     list->trackBottom = editor->getBmp(1046);
     list->trackInset = 7;
-    for (CBitmap* piece : {list->trackTop, list->trackMiddle, list->trackBottom}) {
+    // The bar sizes its thumb by the pieces' heights before it draws them and
+    // draws no piece of no height: the thumb's pieces are read now, as the
+    // track's are, or the thumb would never show.
+    for (CBitmap* piece : {list->trackTop, list->trackMiddle, list->trackBottom, thumbTop, thumbMiddle, thumbBottom}) {
         if (piece != nullptr && !piece->isLoaded())
             piece->forceLoad();
     }

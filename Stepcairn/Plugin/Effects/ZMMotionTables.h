@@ -9,6 +9,7 @@
 //
 // Threads: after static initialisation the tables are only read, from any
 // thread; the draw position is the one value that changes.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -18,6 +19,18 @@ inline constexpr int kNumRandVals = 512;
 
 extern float motiondata[kNumMotionCurves][kMotionCurvePoints];
 extern unsigned char motiondatabipo[kNumMotionCurves];
+
+// [any] The value of curve 0 to 19 at run position 0 to 1, as an effect run
+// reads it: between points int(507 p) and the next one (points 509 to 512
+// are never read).
+inline float motionCurveAt(int curve, double position) {
+    constexpr float kCurveSpan = 507.0f;
+    const float* points = motiondata[curve];
+    const float x = static_cast<float>(position) * kCurveSpan;
+    const int i0 = std::clamp(static_cast<int>(x), 0, static_cast<int>(kCurveSpan));
+    const float f = x - static_cast<float>(i0);
+    return points[i0] + (points[i0 + 1] - points[i0]) * f;
+}
 
 extern float s_RandVals[kNumRandVals];
 // The shared draw position: a draw reads entry position AND 511 and advances

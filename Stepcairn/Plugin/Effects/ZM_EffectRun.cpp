@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int kTieValueMode = 13;     // switches from start to end after one step
-constexpr float kCurveSpan = 507.0f;  // curve points a run reads: 0 to 507, and 508 for interpolation
+constexpr int kTieValueMode = 13;  // switches from start to end after one step
 constexpr double kFollowerFloor = 1e-18;
 
 // v within 0 to 1; not a number gives 0.
@@ -32,16 +31,6 @@ bool playsThroughRunMixer(int id) {
 
 bool isCurveMode(int mode) {
     return mode >= kMotionFirstCurve && mode <= kMotionLastCurve;
-}
-
-// Curve value at run position 0 to 1, read between points int(507 p) and
-// the next one.
-float curveAt(int curve, double position) {
-    const float* points = motiondata[curve];
-    const float x = static_cast<float>(position) * kCurveSpan;
-    const int i0 = std::clamp(static_cast<int>(x), 0, static_cast<int>(kCurveSpan));
-    const float f = x - static_cast<float>(i0);
-    return points[i0] + (points[i0 + 1] - points[i0]) * f;
 }
 
 // The value of a curve motion at curve value w: bipolar curves swing around
@@ -253,7 +242,7 @@ float ZM_EffectRun::tickValue(int i) {
     default:
         if (!isCurveMode(m.mode))
             return s;
-        return curveMotion(m, m.mode - kMotionFirstCurve, curveAt(m.mode - kMotionFirstCurve, position));
+        return curveMotion(m, m.mode - kMotionFirstCurve, motionCurveAt(m.mode - kMotionFirstCurve, position));
     }
 }
 

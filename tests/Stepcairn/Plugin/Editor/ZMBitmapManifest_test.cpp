@@ -4,12 +4,15 @@
 #include "Stepcairn/Plugin/Editor/ZMBitmapManifest.h"
 
 #include "Platform/VSTGUI/CBitmap.h"
+#include "Stepcairn/Plugin/Effects/ZMMotionTables.h"
 #include "tests/support/PicturePixels.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +127,47 @@ Picture load(const std::string& folder, const ZMPictureInfo& info) {
 
 int index(int id) {
     return id - kZMFirstPictureId;
+}
+
+int luminance(const std::array<std::uint8_t, 4>& px) {
+    return (3 * px[0] + 6 * px[1] + px[2]) / 10;
+}
+
+// A motion curve's icon as a 37-pixel square of a picture shows it: its
+// pixels, and the plotted line's mean row in its first and last column (the
+// line: the brightest pixels inside the square's rim).
+struct CurveIcon {
+    std::vector<std::array<std::uint8_t, 4>> pixels;
+    double leftRow = 0, rightRow = 0;
+};
+
+CurveIcon curveIcon(const Picture& p, int left, int top) {
+    constexpr int kSide = 37, kRim = 4;
+    CurveIcon icon;
+    int brightest = 0;
+    for (int y = top; y < top + kSide; ++y)
+        for (int x = left; x < left + kSide; ++x) {
+            icon.pixels.push_back(p.at(x, y));
+            if (x >= left + kRim && x < left + kSide - kRim && y >= top + kRim && y < top + kSide - kRim)
+                brightest = std::max(brightest, luminance(p.at(x, y)));
+        }
+    std::vector<double> columns;  // the line's mean row, column by column
+    for (int x = left + kRim; x < left + kSide - kRim; ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int y = top + kRim; y < top + kSide - kRim; ++y)
+            if (luminance(p.at(x, y)) * 10 >= brightest * 7) {
+                sum += y;
+                ++n;
+            }
+        if (n > 0)
+            columns.push_back(sum / n);
+    }
+    if (!columns.empty()) {
+        icon.leftRow = columns.front();
+        icon.rightRow = columns.back();
+    }
+    return icon;
 }
 
 }  // namespace
@@ -450,4 +494,77 @@ TEST(BitmapManifest, PicturesThatDifferOnlyInTheirMarkLookDifferent) {
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+TEST(BitmapManifest, TheMotionPickersIconsPlotTheEnginesCurves) {
+    // The picker's picture holds, in each lane's 200-pixel frame, curve k
+    // (0 to 19) in the 37-pixel square at (40 (k mod 5), 40 (k div 5)); each
+    // lane's mark of the chosen curve holds curve n in frame n. Each icon
+    // follows its curve as a run reads it: a curve that ends well above its
+    // start is drawn higher at the right, a unipolar one that ends where it
+    // starts level; two curves that differ draw different icons.
+    struct Strip {
+        int id;
+        int frames;
+        int pitch;
+        bool grid;  // the picker's picture: all curves in one frame
+    };
+    const Strip strips[] = {{1375, 5, 200, true},  {1369, 20, 37, false}, {1370, 20, 37, false},
+                            {1371, 20, 37, false}, {1372, 20, 37, false}, {1374, 20, 37, false}};
+    auto curveSpread = [](int a, int b) {
+        float spread = 0.f;
+        for (int i = 0; i <= 64; ++i)
+            spread = std::max(spread, std::fabs(motionCurveAt(a, i / 64.0) - motionCurveAt(b, i / 64.0)));
+        return spread;
+    };
+    for (const Strip& strip : strips) {
+        const ZMPictureInfo& info = *zmPictureInfo(strip.id);
+        const Picture p = load(kStyled, info);
+        ASSERT_EQ(info.height, p.height) << info.name;
+        for (int frame = 0; frame < (strip.grid ? strip.frames : 1); ++frame) {
+            std::vector<CurveIcon> icons;
+            for (int k = 0; k < kNumMotionCurves; ++k) {
+                const int left = strip.grid ? 40 * (k % 5) : 0;
+                const int top = strip.grid ? strip.pitch * frame + 40 * (k / 5) : strip.pitch * k;
+                icons.push_back(curveIcon(p, left, top));
+                const CurveIcon& icon = icons.back();
+                const float rise = motionCurveAt(k, 1.0) - motionCurveAt(k, 0.0);
+                SCOPED_TRACE(std::string(info.name) + " frame " + std::to_string(frame) + " curve "
+                             + std::to_string(k + 1));
+                if (rise > 0.5f) {
+                    EXPECT_LT(icon.rightRow, icon.leftRow - 8);
+                } else if (std::fabs(rise) < 0.15f && motiondatabipo[k] == 0) {
+                    EXPECT_NEAR(icon.rightRow, icon.leftRow, 2.0);
+                }
+            }
+            for (int a = 0; a < kNumMotionCurves; ++a)
+                for (int b = a + 1; b < kNumMotionCurves; ++b)
+                    if (curveSpread(a, b) > 0.25f) {
+                        EXPECT_NE(icons[static_cast<std::size_t>(a)].pixels, icons[static_cast<std::size_t>(b)].pixels)
+                            << info.name << " frame " << frame << ": curves " << a + 1 << " and " << b + 1;
+                    }
+        }
+    }
+}
+
+TEST(BitmapManifest, StepCellsTiesDiceAndKnobsAreClearOutsideTheirShapes) {
+    // They are drawn over the lanes' coloured rows and panels: the corners
+    // of every frame let the row through, the middle is drawn.
+    for (int i = 0; i < kZMPictureCount; ++i) {
+        const ZMPictureInfo& info = zmPictureTable()[i];
+        const bool onRows = info.look == ZMPictureLook::ObjectStrip || info.look == ZMPictureLook::Dice
+                            || info.look == ZMPictureLook::Knob || info.mark == ZMPictureMark::Tie;
+        if (!onRows)
+            continue;
+        const Picture p = load(kStyled, info);
+        ASSERT_EQ(info.height, p.height) << info.name;
+        for (int f = 0; f < info.frames; ++f) {
+            const int top = f * info.pitch, bottom = std::min(info.height, top + info.pitch) - 1;
+            const bool clear = p.at(0, top)[3] == 0 && p.at(info.width - 1, top)[3] == 0 && p.at(0, bottom)[3] == 0
+                               && p.at(info.width - 1, bottom)[3] == 0;
+            const bool drawn = p.at(info.width / 2, (top + bottom) / 2)[3] == 255;
+            if (!clear || !drawn)
+                FAIL() << info.name << " frame " << f << (clear ? ": its middle is not drawn" : ": a corner is drawn");
+        }
+    }
 }
