@@ -313,15 +313,20 @@ void pointAt(GalleryStage& stage, View* view, const float (&stages)[5]) {
 }
 
 void envelopePage(GalleryStage& stage) {
+    ZMEnvelopeView* view = nullptr;
     for (int i = 0; i < 4; ++i) {
         const int x = 10 + (i % 2) * 270, y = 8 + (i / 2) * 120;
         stage.caption(CRect(x, y, x + 260, y + 16), kEnvelopes[i].title);
-        auto* view = stage.add(new ZMEnvelopeView(CRect(x, y + 18, x + 260, y + 108), nullptr, 0, stage.frame));
+        view = stage.add(new ZMEnvelopeView(CRect(x, y + 18, x + 260, y + 108), nullptr, 0, stage.frame));
         view->setColors(kLine, kBack, kFill);
         pointAt(stage, view, kEnvelopes[i].stages);
     }
     stage.draw();  // the pixel buffers get their memory; the tick renders
     stage.tick();
+    // The last one laid out again narrower once shown: the page's draw
+    // shows it in its new size.
+    view->setViewSize(CRect(280, 146, 480, 236));
+    stage.caption(CRect(486, 146, 550, 162), "resized");
 }
 const GalleryRegistration envelopeRegistration{"ZMEnvelopeView", 550, 250, envelopePage};
 

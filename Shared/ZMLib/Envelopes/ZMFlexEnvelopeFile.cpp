@@ -59,8 +59,11 @@ bool saveFlexEnvelopeFile(const ZMFlexEnvelope& envelope, const char* path) {
 bool loadFlexEnvelopeFile(ZMFlexEnvelope& envelope, const char* path) {
     if (path == nullptr || std::strlen(path) < 2)
         return false;
+    // The chunk loader refuses a file without one whole word silently: such
+    // a file gets the message every other refused file gets.
     struct stat st;
-    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > kFlexEnvelopeFileMaxBytes) {
+    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode)
+        && (std::uint64_t(st.st_size) > kFlexEnvelopeFileMaxBytes || std::uint64_t(st.st_size) < 4)) {
         showRefused();
         return false;
     }

@@ -4,10 +4,11 @@
 // rate), the format id 26101977, then the envelope record. The editor, the
 // corpus test and the fuzz target all go through these functions.
 //
-// Loading refuses files over 64 KiB unread, an unaccepted format id and a
-// damaged record, each with "\t This is no valid %s format!", and leaves the
-// envelope unchanged. Saving goes through the atomic file writer: any
-// failure shows "saving failed" and keeps the old file byte for byte.
+// Loading refuses files over 64 KiB or under 4 bytes unread, an unaccepted
+// format id and a damaged record, each with "\t This is no valid %s
+// format!", and leaves the envelope unchanged. Saving goes through the
+// atomic file writer: any failure shows "saving failed" and keeps the old
+// file byte for byte.
 // Everything here runs on the editor's thread.
 #include <cstdint>
 
@@ -31,5 +32,6 @@ bool saveFlexEnvelopeFile(const ZMFlexEnvelope& envelope, const char* path);
 
 // [main] Reads the file at path into envelope. False, with the envelope
 // unchanged, for a path shorter than 2 characters, a file that cannot be
-// read, one over 64 KiB or one refused by readFlexEnvelopeChunk.
+// read, one over 64 KiB or under 4 bytes, or one refused by
+// readFlexEnvelopeChunk.
 bool loadFlexEnvelopeFile(ZMFlexEnvelope& envelope, const char* path);

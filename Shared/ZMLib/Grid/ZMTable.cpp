@@ -32,6 +32,15 @@ float relativeIn(float v, float minimum, float maximum) {
     return clip01((v - minimum) / std::fabs(maximum - minimum));
 }
 
+// A range every relative value maps into as a finite number: both ends, the
+// span and the value the span reaches from the minimum (a relative 1) are
+// finite. Finite ends far apart can still give an infinite span, or, with
+// the minimum above the maximum, a relative 1 beyond the largest float.
+bool finiteRange(float minimum, float maximum) {
+    const float span = std::fabs(maximum - minimum);
+    return std::isfinite(minimum) && std::isfinite(maximum) && std::isfinite(span) && std::isfinite(span + minimum);
+}
+
 }  // namespace
 
 float clip01(float x) {
@@ -598,7 +607,7 @@ bool ZMTable::parseBlock(ZMChunk& chunk, Block& block) {
         block.absolute = chunk.getInt() >= 1;
         count = chunk.getInt();
     }
-    if (!std::isfinite(block.defaultValue) || !std::isfinite(block.maximum) || !std::isfinite(block.minimum))
+    if (!std::isfinite(block.defaultValue) || !finiteRange(block.minimum, block.maximum))
         return false;
     if (count < 0 || static_cast<unsigned long>(count) > kMaxEntries
         || static_cast<std::uint32_t>(count) > chunk.wordsLeft() || chunk.hasOverrun())

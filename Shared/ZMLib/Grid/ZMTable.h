@@ -116,9 +116,11 @@ public:
     // ---- Chunk (main thread).
     // [main] Reads a table block: tagged (version >= 1 absolute values, else
     // relative) or older (a count word, relative values). Counts above the
-    // words left or kMaxEntries, a non-finite range or default, and a block
-    // cut short answer 0 and change nothing; non-finite entries become the
-    // default. skip consumes a valid block without applying it. 1 on success.
+    // words left or kMaxEntries, a non-finite default, a range that is not
+    // finite (an end, the span, or the value a relative 1 maps to), and a
+    // block cut short answer 0 and change nothing; non-finite entries become
+    // the default. skip consumes a valid block without applying it. 1 on
+    // success.
     int read(ZMChunk& chunk, bool skip) override;
     // [main] default, maximum, minimum, tag, version 1, count, the entries.
     void write(ZMChunk& chunk) override;
@@ -284,7 +286,8 @@ protected:
         std::vector<float> values;
     };
     // Reads a block at the cursor; false for a damaged one (counts beyond
-    // the words left or kMaxEntries, a non-finite range or default, a cut).
+    // the words left or kMaxEntries, a range or default that is not finite,
+    // a cut).
     static bool parseBlock(ZMChunk& chunk, Block& block);
     // Calls the sleep seam.
     void sleepOnce();

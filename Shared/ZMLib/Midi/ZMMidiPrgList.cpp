@@ -134,11 +134,13 @@ bool ZMMidiPrgList::write(const char* path) {
     ZMStreamChunk file;
     if (!file.WriteToFile(path, false))
         return false;
+    // Named first, so that the file stores its own name.
+    std::string previous = std::exchange(listName, getFileNameWithExtension(path));
     write(file);
-    if (!file.finish())
-        return false;
-    listName = getFileNameWithExtension(path);
-    return true;
+    if (file.finish())
+        return true;
+    listName = std::move(previous);
+    return false;
 }
 
 // ---- Slots.

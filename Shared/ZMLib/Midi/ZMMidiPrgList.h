@@ -60,9 +60,10 @@ public:
     // reads, names the list after the file with its extension. 1 when loaded; 0
     // when the file does not open or is refused, with the list unchanged.
     virtual int read(const char* path);
-    // [main] Writes a ".zmmp" file (beside the target, then renamed over it)
-    // and names the list after the file with its extension. False when the file
-    // could not be written; the old file and the list name then stay.
+    // [main] Names the list after the file with its extension, then writes a
+    // ".zmmp" file (beside the target, then renamed over it) that stores that
+    // name. False when the file could not be written; the old file and the
+    // list name then stay.
     virtual bool write(const char* path);
 
     // [main] Exchanges two slots (names, blocks with their ownership; word

@@ -246,10 +246,11 @@ bool ZMSliceSampler::loadHeld(const std::string& path, bool restoring, int layer
     rangeEnd[layer].store(0, std::memory_order_relaxed);
     changeCount.fetch_add(1, std::memory_order_relaxed);
 
-    // A load releases the layer's previous slot unless it restores (a hit
-    // on the same slot gave it a second count above).
+    // Every load that succeeds releases the layer's previous slot, also a
+    // restoring one (a hit on the same slot gave it a second count above); a
+    // chunk read gives its layers up before it loads them.
     auto succeed = [&](std::uint64_t slot, bool shared) {
-        if (!restoring && previous < kSlots && (shared || previous != slot))
+        if (previous < kSlots && (shared || previous != slot))
             sampleSlots[previous].release();
         layerSlot[layer] = slot;
         layerReady[layer].store(true, std::memory_order_relaxed);
@@ -679,7 +680,6 @@ int ZMSliceSampler::read(ZMChunk& chunk, bool /*skip*/) {
         layerPaths[l] = kEmpty;
         layerNames[l] = kEmpty;
     }
-    const std::string folder = samplesFolder();
     for (int l = 0; l < kLayers; ++l) {
         const LayerRecord& r = records[static_cast<std::size_t>(l)];
         layerReady[l].store(false, std::memory_order_relaxed);
@@ -689,15 +689,7 @@ int ZMSliceSampler::read(ZMChunk& chunk, bool /*skip*/) {
         storedPaths[l] = r.path;
         if (r.path == kEmpty)
             continue;
-        bool loaded = loadHeld(r.path, true, l);
-        if (!loaded) {
-            const std::string combined = version == 1 ? r.path : folder + r.path;
-            if (version >= 2 && !folder.empty())
-                loaded = loadHeld(combined, true, l);
-            if (!loaded)
-                loaded = findAndLoadFile(folder, getFileNameWithExtension(combined), l);
-        }
-        if (!loaded)
+        if (!loadHeld(r.path, true, l) && !loadMoved(r.path, version >= 2, l))
             continue;
         if (r.end > 0) {
             rangeStart[l].store(r.start, std::memory_order_relaxed);
@@ -713,6 +705,14 @@ int ZMSliceSampler::read(ZMChunk& chunk, bool /*skip*/) {
 }
 
 // ---- Moved files ------------------------------------------------------------
+
+bool ZMSliceSampler::loadMoved(const std::string& stored, bool relativeToSamples, int layer) {
+    const std::string folder = samplesFolder();
+    const std::string combined = relativeToSamples ? folder + stored : stored;
+    if (relativeToSamples && !folder.empty() && loadFile(combined.c_str(), true, layer))
+        return true;
+    return findAndLoadFile(folder, getFileNameWithExtension(combined), layer);
+}
 
 bool ZMSliceSampler::search(const std::string& folder, const std::string& base, int layer, void* visitedSet) {
     if (!static_cast<ZMFolderVisits*>(visitedSet)->enter(folder))
@@ -792,7 +792,7 @@ void ZMSliceSampler::doDimensionalPaste(unsigned long, unsigned long) {
     if (path.empty() || path == kEmpty)
         loadFile("", false, l);
     else if (!loadFile(path.c_str(), false, l))
-        findAndLoadFile(samplesFolder(), getFileNameWithExtension(path), l);
+        loadMoved(path, true, l);
     for (int k = 0; k < kMarkers; ++k)
         markers[l][k].store(found->markers[0][k].load(std::memory_order_relaxed), std::memory_order_relaxed);
     markerCount[l].store(found->markerCount[0].load(std::memory_order_relaxed), std::memory_order_relaxed);

@@ -64,9 +64,10 @@ public:
     // withDialog the path comes from the open dialog (false without an undo
     // manager, which holds the plug-in, on cancel or "EMPTY"). An empty path
     // unloads the layer. restoring (chunk reads, file search): no undo
-    // entry, the previous slot is kept, no slicing. Otherwise a successful
-    // load slices the current layer by transients. data and size are not
-    // used. False when nothing playable was loaded; the layer is then empty.
+    // entry, no slicing. Otherwise a successful load slices the current
+    // layer by transients. Every successful load releases the slot the layer
+    // held before. data and size are not used. False when nothing playable
+    // was loaded; the layer is then empty.
     bool loadFile(const char* path, bool restoring, int layer, bool withDialog = false, unsigned char* data = nullptr,
                   unsigned long size = 0);
     // [main] Slice the current layer when it is ready.
@@ -158,6 +159,11 @@ private:
     class Hold;
 
     bool loadHeld(const std::string& path, bool restoring, int layer);
+    // A stored layer path that did not load as it stands, looked for as a
+    // chunk read looks for it (restoring): below the samples folder when it
+    // may be relative to it (as write stores it), then by its name in the
+    // sample and user folders. Under the hold.
+    bool loadMoved(const std::string& stored, bool relativeToSamples, int layer);
     bool search(const std::string& folder, const std::string& base, int layer, void* visited);
     // Voices silenced, the list emptied, the whole-range play ended.
     void stopVoices();

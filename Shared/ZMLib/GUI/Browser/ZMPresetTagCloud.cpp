@@ -227,8 +227,7 @@ void ZMPresetTagCloud::draw(CDrawContext* context) {
         } else if (info.tagIndex == hoverTag) {
             alpha = static_cast<unsigned>(255 - 10 * std::clamp(hoverPhase, 0, 9));
         }
-        r.bound(size);
-        if (r.right <= r.left || r.top <= 0 || r.left <= 0 || r.bottom <= r.top) {
+        if (!cutToView(r)) {
             continue;
         }
         const int k = std::clamp(record.sizeClass, 0, kClasses - 1);
@@ -303,6 +302,21 @@ void ZMPresetTagCloud::drawSelected(CDrawContext* context, const ZMTagInfoToDraw
     }
 }
 
+bool ZMPresetTagCloud::cutToView(CRect& r) const {
+    r.bound(size);
+    return r.right > r.left && r.top > 0 && r.left > 0 && r.bottom > r.top;
+}
+
+const ZMTagInfo* ZMPresetTagCloud::tagAt(const CPoint& where) const {
+    for (const ZMTagInfo& info : tags) {
+        CRect r = info.rect;
+        if (info.visible && cutToView(r) && r.pointInsideWithEdges(where)) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
 CMouseEventResult ZMPresetTagCloud::onMouseDown(CPoint& where, const long& buttons) {
     if (!isVisible() || !size.pointInsideWithEdges(where) || !getMouseEnabled()) {
         return kMouseEventNotHandled;
@@ -314,22 +328,17 @@ CMouseEventResult ZMPresetTagCloud::onMouseDown(CPoint& where, const long& butto
         setDirty(true);
         return kMouseEventHandled;
     }
-    for (const ZMTagInfo& info : tags) {
-        if (!info.visible || !info.rect.pointInsideWithEdges(where)) {
-            continue;
-        }
-        ZMTagEntry* entry = entryOf(info);
-        if (entry == nullptr) {
-            return kMouseEventNotHandled;
-        }
-        entry->selected = entry->selected != 0 ? 0 : 1;
-        applyFilter();
-        relayoutIfAutomatic();
-        setDirty(true);
-        animationCounter = kAnimationTicks;
-        return kMouseEventHandled;
+    const ZMTagInfo* info = tagAt(where);
+    ZMTagEntry* entry = info != nullptr ? entryOf(*info) : nullptr;
+    if (entry == nullptr) {
+        return kMouseEventNotHandled;
     }
-    return kMouseEventNotHandled;
+    entry->selected = entry->selected != 0 ? 0 : 1;
+    applyFilter();
+    relayoutIfAutomatic();
+    setDirty(true);
+    animationCounter = kAnimationTicks;
+    return kMouseEventHandled;
 }
 
 CMouseEventResult ZMPresetTagCloud::onMouseUp(CPoint& where, const long& buttons) {
@@ -355,25 +364,21 @@ void ZMPresetTagCloud::update(CDrawContext* context) {
     hoverTag = -1;
     CPoint where;
     const bool known = frame != nullptr && frame->getCurrentMouseLocation(where);
-    if (known && size.pointInsideWithEdges(where)) {
-        for (const ZMTagInfo& info : tags) {
-            if (!info.visible || !info.rect.pointInsideWithEdges(where)) {
-                continue;
-            }
-            if (info.tagIndex != -1) {
-                hoverTag = info.tagIndex;
-                setDirty(true);
-            }
-            // The flicker follows the frame's run-loop clock (stamped once
-            // per idle tick), not the time of day.
-            const std::int64_t now = frame->frameClock;
-            const int t = static_cast<int>(((now % 100) + 100) % 100);
-            if (t != hoverPhase * 10) {
-                hoverPhase = t / 10;
-                setDirty(true);
-            }
-            return;
+    const ZMTagInfo* info = known && size.pointInsideWithEdges(where) ? tagAt(where) : nullptr;
+    if (info != nullptr) {
+        if (info->tagIndex != -1) {
+            hoverTag = info->tagIndex;
+            setDirty(true);
         }
+        // The flicker follows the frame's run-loop clock (stamped once per
+        // idle tick), not the time of day.
+        const std::int64_t now = frame->frameClock;
+        const int t = static_cast<int>(((now % 100) + 100) % 100);
+        if (t != hoverPhase * 10) {
+            hoverPhase = t / 10;
+            setDirty(true);
+        }
+        return;
     }
     ZMControl::update(context);
 }

@@ -92,7 +92,7 @@ public:
 
     // [main]
     void draw(CDrawContext* context) override;
-    // [main] A double click switches the layout mode; a click on a visible
+    // [main] A double click switches the layout mode; a click on a drawn
     // tag toggles it and starts the move animation.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     // [main] Handled.
@@ -142,6 +142,15 @@ private:
     ZMTagInfo& infoOf(const ZMTagInfoToDraw& record) { return tags[static_cast<std::size_t>(record.infoIndex)]; }
     void collapse(ZMTagInfoToDraw& record);
     void relayoutIfAutomatic();
+    // Cuts a tag's rectangle to the view; false when draw shows nothing of
+    // it: an empty rectangle, or one whose top or left edge lies at 0 or
+    // less.
+    bool cutToView(CRect& r) const;
+    // The tag a click or the hover takes: the first visible one in tags order
+    // whose drawn rectangle holds the point, edges included; null when none.
+    // Tags the layout collapsed to the centre point are never drawn, so they
+    // are never taken.
+    const ZMTagInfo* tagAt(const CPoint& where) const;
     void drawSelected(CDrawContext* context, const ZMTagInfoToDraw& record, const ZMTagInfo& info, const CRect& r);
 };
 

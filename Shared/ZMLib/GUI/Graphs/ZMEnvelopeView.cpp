@@ -72,33 +72,43 @@ void ZMEnvelopeView::updateGraphBuffer() {
     renderer.bufferDrawFillRaw(0);
 }
 
+bool ZMEnvelopeView::takeSources() {
+    float* const sources[5] = {attackSource, holdSource, decaySource, sustainSource, releaseSource};
+    bool changed = false;
+    for (int i = 0; i < 5; ++i) {
+        if (sources[i] == nullptr) {
+            continue;
+        }
+        // Read once: a value that is not a number never counts as a change.
+        const float v = readSource(sources[i]);
+        if (!std::isnan(v) && v != cached[i]) {
+            cached[i] = v;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void ZMEnvelopeView::update(CDrawContext* context) {
-    if (isVisible() && renderer.pixelBuffer->pixels != nullptr) {
-        float* const sources[5] = {attackSource, holdSource, decaySource, sustainSource, releaseSource};
-        bool changed = false;
-        for (int i = 0; i < 5; ++i) {
-            if (sources[i] == nullptr) {
-                continue;
-            }
-            // Read once: a value that is not a number never counts as a change.
-            const float v = readSource(sources[i]);
-            if (!std::isnan(v) && v != cached[i]) {
-                cached[i] = v;
-                changed = true;
-            }
-        }
-        if (changed) {
-            updateGraphBuffer();
-            setDirty(true);
-        }
+    if (isVisible() && renderer.pixelBuffer->pixels != nullptr && takeSources()) {
+        updateGraphBuffer();
+        setDirty(true);
     }
     ZMControl::update(context);
 }
 
 void ZMEnvelopeView::draw(CDrawContext* context) {
-    if (isVisible()) {
-        renderer.pixelBuffer->draw(context, renderer.rect, CPoint(0, 0));
+    if (!isVisible()) {
+        return;
     }
+    // A surface made here (first draw, or the first after a resize dropped
+    // it) is rendered before it is copied, so the view is never shown black.
+    ZMRawBlit& pixels = *renderer.pixelBuffer;
+    if (pixels.pixels == nullptr && pixels.ensureSurface(context)) {
+        takeSources();
+        updateGraphBuffer();
+    }
+    pixels.draw(context, renderer.rect, CPoint(0, 0));
 }
 
 void ZMEnvelopeView::setViewSize(const CRect& rect, bool invalidate) {

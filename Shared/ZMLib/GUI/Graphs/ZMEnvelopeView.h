@@ -1,8 +1,9 @@
 #pragma once
 // A picture of a five-stage envelope (attack, hold, decay, sustain, release)
 // from five floats its owner points it at, each 0 to 1, drawn as a filled
-// graph through the raster renderer. It renders only when one of the values
-// changes (polled on every idle tick, once the pixel buffer exists) and
+// graph through the raster renderer. It renders when one of the values
+// changes (polled on every idle tick, once the pixel buffer exists) and when
+// a draw makes a new pixel buffer (after construction or a resize), and
 // copies its pixels on every draw. It does not edit the values.
 #include "Shared/ZMLib/GUI/Core/ZMControl.h"
 #include "Shared/ZMLib/GUI/Raster/ZMBufferDraw.h"
@@ -36,8 +37,8 @@ public:
     // [main] The renderer's colours.
     void setColors(CColor line, CColor background, CColor fill) { renderer.setColors(line, background, fill); }
 
-    // [main] Copies the pixels (the first draw after construction or a resize
-    // creates the surface, opaque black).
+    // [main] Copies the pixels. The first draw after construction or a
+    // resize creates the surface and renders the sources into it first.
     void draw(CDrawContext* context) override;
     // [main] Once the pixels exist: takes each changed source, renders when
     // any changed and marks the view dirty; then the hover information.
@@ -48,6 +49,9 @@ public:
     // [main] The shape from the values last taken, its last column 0, in
     // the filled style.
     void updateGraphBuffer();
+    // [main] Takes each set source whose value changed into the cache (a
+    // value that is not a number is no change); true when any did.
+    bool takeSources();
 
     ZMBufferDraw renderer;
     // The values last taken, in source order; not a number until taken, so

@@ -85,6 +85,12 @@ bool ZMFlexEnvelopeView::childIsModal() const {
     return syncMenu->isOpen || editMenu->isOpen;
 }
 
+void ZMFlexEnvelopeView::shareFontColour() {
+    for (int k = 0; k < 5; ++k)
+        child(k)->fontColour = fontColour;
+    syncMenu->closedTextColour = fontColour;
+}
+
 void ZMFlexEnvelopeView::setEnvelope(ZMFlexEnvelope* e) {
     envelope = e;
     if (envelope != nullptr)
@@ -207,6 +213,7 @@ void ZMFlexEnvelopeView::draw(CDrawContext* context) {
     context->clearRect(size);
     context->setFillColor(offscreenColour);
     context->drawRect(size, kDrawFilled);
+    shareFontColour();
     for (int k = 0; k < 5; ++k)
         if (child(k)->isVisible())
             child(k)->draw(context);

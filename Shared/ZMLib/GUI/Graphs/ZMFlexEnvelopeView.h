@@ -43,7 +43,8 @@ public:
 
     // [main] Draws the whole editor into the context, clipped to the view;
     // nothing without a context, when hidden, without an envelope or while a
-    // child is the frame's modal control.
+    // child is the frame's modal control. The children's texts take the
+    // view's font colour.
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
@@ -99,6 +100,9 @@ public:
 private:
     ZMControl* child(int k) const;
     bool childIsModal() const;
+    // The children write in the view's font colour, whatever the owner set
+    // it to since the last draw (the sync menu's chosen entry too).
+    void shareFontColour();
     void layout();
     void showPoint(long k);
     void setPointValue(long k, float value);

@@ -9,6 +9,7 @@
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -173,7 +174,14 @@ void ZMMappingEditor::guardEnd() {
 
 void ZMMappingEditor::drawDownwards(CDrawContext* context, const std::string& text, CCoord left, CCoord right,
                                     CCoord top) {
-    const CCoord lineHeight = frame != nullptr ? frame->defaultFontSize : fontSize;
+    // A line's box is the frame's font size high, but at least as high as
+    // the capitals of the font drawn with and a descent of room above and
+    // below them: the kit centres the capitals in the box and cuts the text
+    // to it, so a lower box took the tails off g, j, p, q and y.
+    const CFontDesc& drawn = context->getFont();
+    const CCoord lineHeight =
+        std::max<CCoord>(frame != nullptr ? frame->defaultFontSize : fontSize,
+                         static_cast<CCoord>(std::ceil(drawn.getCapHeight() + 2.0 * drawn.getDescent())) + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char one[2] = {text[i], 0};
         const CCoord y = top + static_cast<CCoord>(i) * kLineStep;

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -86,20 +88,30 @@ TEST_F(FlexEnvelopeFile, DamagedFilesAreRefusedWithOneMessage) {
     };
     Words big = words;
     big.resize(100 * 1024 / 4);
+    // The bytes of a file of words, cut to a byte count.
+    auto bytesOf = [](const Words& w, std::size_t keep) {
+        std::vector<unsigned char> b(w.size() * 4);
+        std::memcpy(b.data(), w.data(), b.size());
+        b.resize(std::min(keep, b.size()));
+        return b;
+    };
+    constexpr std::size_t kWhole = ~std::size_t{0};
     const struct {
         const char* what;
         Words file;
+        std::size_t keepBytes;
     } cases[] = {
-        {"n = 100", with(10, 100)},        {"n = 2", with(10, 2)},
-        {"sync 0", with(7, word(0.f))},    {"sync NaN", with(7, word(std::nanf("")))},
-        {"sync 2.0", with(7, word(2.0f))}, {"cut after word 12", Words(words.begin(), words.begin() + 12)},
-        {"format id 1234", with(4, 1234)}, {"100 KiB", big},
+        {"n = 100", with(10, 100), kWhole},        {"n = 2", with(10, 2), kWhole},
+        {"sync 0", with(7, word(0.f)), kWhole},    {"sync NaN", with(7, word(std::nanf(""))), kWhole},
+        {"sync 2.0", with(7, word(2.0f)), kWhole}, {"cut after word 12", words, 12 * 4},
+        {"cut after 3 bytes", words, 3},           {"empty", words, 0},
+        {"format id 1234", with(4, 1234), kWhole}, {"100 KiB", big, kWhole},
     };
     env.insertpoint(2000, 0.3f);  // differs from the file
     const Words before = record();
     for (const auto& c : cases) {
         const std::string path = dir.file("damaged.zme");
-        testsupport::writeFileWords(path, c.file);
+        testsupport::writeFileBytes(path, bytesOf(c.file, c.keepBytes));
         sink.messages.clear();
         EXPECT_FALSE(loadFlexEnvelopeFile(env, path.c_str())) << c.what;
         EXPECT_EQ(record(), before) << c.what;

@@ -440,6 +440,11 @@ TEST_F(TableTest, DamagedBlocksAreRefusedAndChangeNothing) {
         damaged.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
     // An older block whose count runs past the end.
     damaged.push_back({word(0.0f), word(1.0f), word(0.0f), word(5), word(0.5f)});
+    // Finite ends whose relative values would not be: a span beyond the
+    // largest float, and a minimum of 2^127 above a maximum of 1, where a
+    // relative 1 maps to 2^128 (a fuzzer's find, an older block).
+    damaged.push_back(good), damaged.back()[1] = word(3e38f), damaged.back()[2] = word(-3e38f);
+    damaged.push_back({word(0.0f), word(1.0f), word(0x1p127f), word(3), word(2.33e-4f), word(7.1e22f), word(0.0f)});
 
     for (const auto& block : damaged) {
         for (bool skip : {false, true}) {

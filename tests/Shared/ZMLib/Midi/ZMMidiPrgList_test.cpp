@@ -2,6 +2,7 @@
 
 #include "Shared/ZMLib/Chunk/ZMChunkableClass.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/RecordingMessageSink.h"
 #include "tests/support/ScopedUserFolders.h"
 #include "tests/support/ScopedZMLIBValues.h"
@@ -324,25 +325,25 @@ TEST_F(PrgListTest, FilesRoundTripAndNameTheList) {
     ZMMidiPrgList source;
     fill(source, 1, 8, "One");
     fill(source, 90, 14, "Ninety");
-    const std::size_t sectionWords = sectionOf(source).size();
-    const std::string path = dir.file("Live Set.zmmp");
+    const std::string path = dir.file("Gig Set.zmmp");
     ASSERT_TRUE(source.write(path.c_str()));
-    EXPECT_EQ("Live Set.zmmp", source.listName);
+    EXPECT_EQ("Gig Set.zmmp", source.listName);
 
-    // The header, then the section as it was written (list name
-    // "Nothing.zmmp"; the file chunk pads texts with their first bytes).
+    // The header, then the section under the file's own name (12
+    // characters: no padding).
     const std::vector<std::uint32_t> file = readFileWords(path);
-    ASSERT_GE(file.size(), 9u);
+    const Words name = textWords("Gig Set.zmmp");
+    ASSERT_GE(file.size(), 6 + name.size());
     EXPECT_EQ(file.size(), file[0]);
     EXPECT_EQ(15u, file[1]);
     EXPECT_EQ(26101977u, file[4]);
     EXPECT_EQ(1010101u, file[5]);
-    EXPECT_EQ(textWords("Nothing.zmmp"), Words(file.begin() + 6, file.begin() + 10));
-    EXPECT_EQ(sectionWords + 5, file.size());
+    EXPECT_EQ(name, Words(file.begin() + 6, file.begin() + 6 + static_cast<long>(name.size())));
+    EXPECT_EQ(sectionOf(source).size() + 5, file.size());
 
     ZMMidiPrgList target;
     EXPECT_EQ(1, target.read(path.c_str()));
-    EXPECT_EQ("Live Set.zmmp", target.listName);
+    EXPECT_EQ("Gig Set.zmmp", target.listName);
     EXPECT_EQ(sectionOf(source), sectionOf(target));
     EXPECT_TRUE(sink.messages.empty());
 }
@@ -390,9 +391,17 @@ TEST_F(PrgListTest, OnlyPlainListFilesAreReadAndFailuresChangeNothing) {
         }
     }
 
-    // A list that cannot be written keeps the old file and its name.
+    // A list that cannot be written keeps the old file and its name, also
+    // when the file opened and only its completion failed.
     EXPECT_FALSE(list.write(dir.file("no/such/folder/x.zmmp").c_str()));
     EXPECT_EQ("Mine.zmmp", list.listName);
+    const std::vector<unsigned char> old = readFileBytes(good);
+    {
+        ScopedFileFaults faults(ScopedFileFaults::failRename());
+        EXPECT_FALSE(list.write(good.c_str()));
+    }
+    EXPECT_EQ("Mine.zmmp", list.listName);
+    EXPECT_EQ(old, readFileBytes(good));
 }
 
 TEST_F(PrgListTest, AddChunkLoadsAPresetFileIntoASlot) {

@@ -577,6 +577,39 @@ TEST_F(SliceSamplerTest, PasteCarriesMarkersAndRange) {
     s_slicerDimensionalCopyHelper.clear();
 }
 
+TEST_F(SliceSamplerTest, APasteAfterASaveFindsTheStoredPathAndFreesWhatTheLayersHeld) {
+    // Fifteen samples in a kit folder below the samples folder that the name
+    // search does not enter (hidden): only the path a save stores, relative
+    // to the samples folder, leads to them, as it does for a preset load.
+    const std::string samples = folder("Samples");
+    setkeyvalue("SamplesPath", samples.c_str());
+    for (int l = 0; l < 15; ++l) {
+        const std::string file = rampFile("Samples/.kit/s" + std::to_string(l) + ".wav", 4000);
+        ASSERT_TRUE(s->loadFile(file.c_str(), false, l)) << l;
+    }
+    ZMChunk saved;
+    fill(saved, [&](ZMChunk& w) { s->write(w); });
+    ASSERT_EQ(s->layerPaths[0], ".kit/s0.wav");
+    s->dimensionalCopyId = 77;
+    s->doDimensionalCopy(0, 0);
+    for (int l = 1; l < 15; ++l) {
+        s->setYLayer(static_cast<unsigned long>(l));
+        s->doDimensionalPaste(0, 0);
+        ASSERT_TRUE(s->layerReady[l].load()) << l;
+        EXPECT_EQ(s->layerSlot[l], s->layerSlot[0]) << l;
+    }
+    EXPECT_EQ(s->sampleSlots[s->layerSlot[0]].count, 15u);
+    // The samples the pasted layers held are freed: new files fill every
+    // other slot.
+    for (int l = 1; l < 16; ++l) {
+        const std::string file = rampFile("new" + std::to_string(l) + ".wav", 4000);
+        EXPECT_TRUE(s->loadFile(file.c_str(), false, l)) << l;
+    }
+    for (const ZMSliceAudioData& slot : s->sampleSlots)
+        EXPECT_EQ(slot.count, 1u);
+    s_slicerDimensionalCopyHelper.clear();
+}
+
 TEST_F(SliceSamplerTest, RegistersForTheGridOperationsUnlessTold) {
     EXPECT_EQ(std::count(info.initModules.begin(), info.initModules.end(), static_cast<ZMInitInterface*>(s.get())), 1);
     ZMSliceSampler quiet(info, 0, true);

@@ -277,13 +277,14 @@ TEST(ZMPresetBrowserView, DeleteEmptiesOnlyASelectedFilledSlotOfAShownList) {
     }
 }
 
-// A program list file written from a list named by an earlier file.
+// A program list file saved as "first.zmmp" (the name it stores), a copy
+// of it named "good.zmmp" and a damaged copy.
 struct ListFiles : ViewRig {
     ListFiles() {
         ZMMidiPrgList list;
         list.storeWords(0, std::vector<std::uint32_t>{7, 8, 9}.data(), 3);
         list.setName(0, "Stored");
-        list.listName = "Stored list";
+        list.listName = "Old Name.zmmp";
         first = dir.file("first.zmmp");
         EXPECT_TRUE(list.write(first.c_str()));
         good = dir.file("good.zmmp");
@@ -319,7 +320,7 @@ TEST(ZMPresetBrowserView, LoadsAProgramListWholeOrNotAtAll) {
         EXPECT_EQ(1u, panels.requests().size()) << c.what;
         EXPECT_EQ(c.loaded, r.storage.prgList.hasPrg(0)) << c.what;
         EXPECT_EQ(c.loaded ? "Stored" : "empty", r.storage.prgList.getName(0)) << c.what;
-        EXPECT_EQ(c.loaded ? "Stored list" : before, r.storage.prgList.listName) << c.what;  // the name stored in it
+        EXPECT_EQ(c.loaded ? "first.zmmp" : before, r.storage.prgList.listName) << c.what;  // the name stored in it
         EXPECT_EQ(0u, r.undo.getNumEntries()) << c.what;
     }
 }
@@ -338,6 +339,15 @@ TEST(ZMPresetBrowserView, SavesTheListThroughATemporaryFileNamedAfterIt) {
     ZMMidiPrgList back;
     ASSERT_EQ(1, back.read(r.dir.file("saved.zmmp").c_str()));
     EXPECT_EQ("Two", back.getName(2));
+    // Loaded back through the browser, which keeps the name a file stores,
+    // the list is named after the file it was saved as.
+    r.storage.prgList.listName = "Old Name.zmmp";
+    {
+        testsupport::ScriptedFilePanels panels;
+        panels.choose(r.dir.file("saved.zmmp"));
+        r.report(9, 0.f);
+    }
+    EXPECT_EQ("saved.zmmp", r.storage.prgList.listName);
 
     EXPECT_FALSE(r.view->saveCallback("x"));
     EXPECT_FALSE(std::filesystem::exists("x"));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 using browsertest::BrowserRig;
@@ -25,9 +26,12 @@ using Counts = std::map<std::string, std::int64_t>;
 // A cloud of 400 x 200 at (10, 10) over a result list, class fonts 8 to 16
 // pixels high.
 struct CloudRig : BrowserRig {
-    CloudRig() {
-        const std::vector<std::vector<std::string>> tags = {
-            {"AIR", "BASS"}, {"AIR", "BASS", "CHORD"}, {"AIR", "CHORD"}, {"BASS"}, {"AIR", "AIR", "BASS", "DARK"}, {}};
+    explicit CloudRig(const std::vector<std::vector<std::string>>& tags = {{"AIR", "BASS"},
+                                                                           {"AIR", "BASS", "CHORD"},
+                                                                           {"AIR", "CHORD"},
+                                                                           {"BASS"},
+                                                                           {"AIR", "AIR", "BASS", "DARK"},
+                                                                           {}}) {
         for (std::size_t i = 0; i < tags.size(); ++i) {
             add({"P" + std::to_string(i), "ME", 0, "Factory", tags[i]});
         }
@@ -177,6 +181,48 @@ TEST(ZMPresetTagCloud, ClickTogglesATagAndUnselectingRestoresEverything) {
     r.cloud->setMouseEnabled(false);
     EXPECT_EQ(kMouseEventNotHandled, r.click("AIR"));
     EXPECT_EQ(0, r.entry("AIR").selected);
+}
+
+TEST(ZMPresetTagCloud, TagsCollapsedToTheCentreAreNeitherClickedNorHovered) {
+    // 300 presets with four tags each, all their own except "ZZ", which the
+    // last 100 carry: the list layout has room for far fewer than these 1101
+    // tags and collapses the rest, still visible, to a point at the cloud's
+    // centre, and most tags come before "ZZ", the centre tag, in the list.
+    std::vector<std::vector<std::string>> tags;
+    for (int i = 0; i < 300; ++i) {
+        tags.emplace_back();
+        if (i >= 200) {
+            tags.back().push_back("ZZ");
+        }
+        for (const char* group : {"A", "B", "C", "D"}) {
+            if (tags.back().size() < 4) {
+                char own[8];
+                std::snprintf(own, sizeof own, "%s%03d", group, i);
+                tags.back().push_back(own);
+            }
+        }
+    }
+    CloudRig r(tags);
+    std::vector<std::string> collapsed;
+    for (const ZMTagInfo& t : r.cloud->tags) {
+        if (t.visible && t.rect.isEmpty()) {
+            collapsed.push_back(t.name);
+        }
+    }
+    ASSERT_FALSE(collapsed.empty());
+    const CPoint centre = r.info(collapsed.front()).rect.getTopLeft();
+
+    r.pointer(centre);
+    r.rig.tickAt(1000);
+    for (const std::string& name : collapsed) {
+        EXPECT_NE(r.info(name).tagIndex, r.cloud->hoverTag) << name;
+    }
+    CPoint p = centre;
+    r.cloud->onMouseDown(p, kLButton);
+    for (const std::string& name : collapsed) {
+        EXPECT_EQ(0, r.entry(name).selected) << name;
+    }
+    EXPECT_LT(1u, r.storage.result.size());
 }
 
 TEST(ZMPresetTagCloud, ResultSelectionSurvivesOnlyWhileInTheResult) {

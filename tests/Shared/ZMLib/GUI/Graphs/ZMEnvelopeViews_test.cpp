@@ -142,6 +142,17 @@ TEST(ZMEnvelopeViews, EachRendersOnAChangeTheAHDSRViewAlsoOnEveryDraw) {
     EXPECT_EQ(kProbeFill, e.screen.context.getPixel(40, 35));
 }
 
+TEST(ZMEnvelopeViews, TheEnvelopeViewShowsItsShapeInTheFirstDrawAfterAResize) {
+    Envelopes e({0.5f, 0.25f, 0.5f, 0.5f, 1.f});
+    e.render();
+    // Moved and made smaller: the first draw shows the shape there at once,
+    // not the new pixel buffer's black and not nothing.
+    e.envelope.setViewSize(CRect(120, 50, 180, 80));
+    e.envelope.draw(&e.screen.context);
+    EXPECT_EQ(kProbeFill, e.screen.context.getPixel(150, 75)) << "below the sustain level";
+    EXPECT_EQ(kProbeBackground, e.screen.context.getPixel(150, 55)) << "above it";
+}
+
 TEST(ZMAHDSRView, APressIsKeptOnlyWithAnAttackSource) {
     struct Case {
         bool attackSet;

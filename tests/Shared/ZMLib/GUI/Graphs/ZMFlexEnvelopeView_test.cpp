@@ -355,6 +355,31 @@ TEST_F(FlexEnvelopeView, DrawsCurveSelectionAndGridLines) {
     view->draw(nullptr);
 }
 
+TEST_F(FlexEnvelopeView, MenusAndDisplaysWriteInTheViewsFontColour) {
+    // A dark panel with light text, set after construction as an owner does.
+    setFlags(ZMFlexEnvelope::kDefaultFlags | kFlexValueDisplays);
+    view->offscreenColour = CColor{28, 31, 36, 255};
+    view->fontColour = CColor{250, 200, 20, 255};
+    COffscreenContext context(rig.frame, 600, 300, kPaper);
+    view->draw(&context);
+    const struct {
+        const char* what;
+        ZMControl* child;
+    } children[] = {{"sync menu (1/4)", view->syncMenu},
+                    {"edit menu", view->editMenu},
+                    {"position display", view->positionDisplay},
+                    {"value display", view->valueDisplay},
+                    {"slope display", view->slopeDisplay}};
+    for (const auto& c : children) {
+        const CRect r = c.child->getViewSize();
+        bool lit = false;
+        for (CCoord y = r.top; y < r.bottom && !lit; ++y)
+            for (CCoord x = r.left; x < r.right && !lit; ++x)
+                lit = context.getPixel(x, y).red >= 128;
+        EXPECT_TRUE(lit) << c.what << ": no text in the font colour";
+    }
+}
+
 TEST_F(FlexEnvelopeView, DrawsNothingWhileAMenuIsOpen) {
     const CRect r = view->syncMenu->getViewSize();
     CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);

@@ -278,6 +278,29 @@ TEST(ZMMappingEditor, DrawsStripesZonesRootsAndTheCurrentZone) {
     EXPECT_EQ(kWhiteCColor, r.pixelAfterDraw(at(30), 100));
 }
 
+TEST(ZMMappingEditor, TheCurrentZonesNameKeepsItsTails) {
+    MapRig r;
+    ZMSampleZone* z = r.add({40, 60, 40, 0, 100});
+    r.editor->currentZone = z;
+    // The lowest row with ink of a one-letter name, inside the white zone
+    // right of its root key.
+    const auto lowestInk = [&](const char* name) {
+        z->sample.name = name;
+        COffscreenContext image(r.rig.frame, 400, 300, kBlackCColor);
+        r.editor->draw(&image);
+        CCoord lowest = -1;
+        for (CCoord y = r.editor->velotopix(101) + 1; y < r.editor->velotopix(0); ++y)
+            for (CCoord x = r.editor->keytopix(42); x < r.editor->keytopix(61); ++x)
+                if (image.getPixel(x, y).red < 128)
+                    lowest = y;
+        return lowest;
+    };
+    const CCoord a = lowestInk("a");
+    ASSERT_GT(a, 0);
+    EXPECT_GE(lowestInk("g") - a, 2) << "the tail of g reaches below the line";
+    EXPECT_GE(lowestInk("y") - a, 2);
+}
+
 TEST(ZMMappingEditor, FollowsAFrameThatGrew) {
     MapRig r;
     r.pixelAfterDraw(0, 0);
