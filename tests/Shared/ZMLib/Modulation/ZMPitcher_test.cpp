@@ -58,19 +58,22 @@ TEST(ZMPitcher, CentrePitchDelaysEveryPositionBy511Samples) {
 
 // Each tap reads the input at a position that advances by exactly 1 + speed
 // samples per output sample (0.5 at Pitch 0, 2 at Pitch 1), across the ring's
-// turns. The input is the frame's own index (left) and 1 (right) in every
-// other stretch of L frames, 0 elsewhere and in a guard of 3 frames at each
-// stretch's ends: while one tap reads inside a stretch, the other, L away,
-// reads silence, so left / right is the first tap's read position.
+// turns and from tap to tap where the phase wraps. The input is the frame's
+// own index (left) and 1 (right) in every other stretch of L frames, 0
+// elsewhere and in a guard of 3 frames at each stretch's ends: while one tap
+// reads inside a stretch, the other, L away, reads silence, so left / right
+// is the first tap's read position. The stretches are shifted so that the
+// wraps fall inside them.
 TEST(ZMPitcher, EachTapAdvancesByOnePlusSpeedPerSample) {
     for (const float pitch : {0.0f, 1.0f}) {
         SCOPED_TRACE(pitch);
         const double step = pitch > 0.5f ? 2.0 : 0.5;
         const std::size_t length = 4 * ZMPitcher::kRing;
         StereoBuffer in(length);
+        const std::size_t shift = 200;
         for (std::size_t i = 0; i < length; ++i) {
-            const std::size_t offset = i % kL;
-            if ((i / kL) % 2 == 0 && offset >= 3 && offset < kL - 3) {
+            const std::size_t offset = (i + shift) % kL;
+            if (((i + shift) / kL) % 2 == 0 && offset >= 3 && offset < kL - 3) {
                 in.left[i] = static_cast<float>(i);
                 in.right[i] = 1.0f;
             }
@@ -82,7 +85,7 @@ TEST(ZMPitcher, EachTapAdvancesByOnePlusSpeedPerSample) {
             if (out.right[j] < 0.1f)
                 continue;
             const double at = static_cast<double>(out.left[j]) / out.right[j];
-            const double offset = std::fmod(at, static_cast<double>(kL));
+            const double offset = std::fmod(at + static_cast<double>(shift), static_cast<double>(kL));
             if (offset >= 4.0 && offset <= static_cast<double>(kL) - 5.0)
                 position[j] = at;
         }
