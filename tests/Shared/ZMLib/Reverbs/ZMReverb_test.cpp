@@ -315,7 +315,7 @@ TEST(CombReverbs, SilenceAfterDcAtCutoffZeroFallsBackToZero) {
             driver.setParameter(4, 0.0f);
             StereoBuffer silence(44100);
             driver.processBuffer(silence, 256);
-            // The wet path sounded: the tail starts well above the floor.
+            // The wet path was fed: the first 10 ms of silence still sound.
             EXPECT_GT(testsupport::peak(std::span<const float>(silence.left).first(441)), 1e-2);
             for (int second = 1; second < 30; ++second) {
                 std::fill(silence.left.begin(), silence.left.end(), 0.0f);
