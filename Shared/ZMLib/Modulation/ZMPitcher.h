@@ -6,12 +6,12 @@
 // phase f. Tap A lags the newest sample by L - 1 - phase samples, tap B by L
 // more, so that when the phase wraps tap A goes on where tap B was; at speed
 // 0 the input comes back 511 samples late at full weight of tap A, wherever
-// it falls in the ring. In the last sample before the phase wraps upwards,
-// tap A stops at the newest sample instead of reaching past it. The shifted
-// signal is mixed with the input through the base's dry and wet gains.
-// Parameter 0 "Pitch": speed = 2 x - 1 above 0.5, else x - 0.5 (pitch ratio
-// 1 + speed); value text "%2.2f" of 24 x - 12, bipolar. The internal name
-// stays the base's.
+// it falls in the ring. While the phase lies in the window's last sample
+// (L - 1 to L), tap A reads the newest sample alone instead of reaching past
+// it. The shifted signal is mixed with the input through the base's dry and
+// wet gains. Parameter 0 "Pitch": speed = 2 x - 1 above 0.5, else x - 0.5
+// (pitch ratio 1 + speed); value text "%2.2f" of 24 x - 12, bipolar. The
+// internal name stays the base's.
 //
 // As with any two-tap delay-line shifter, the pitch heard of a steady tone
 // slides around the asked one by up to half the window rate (43 Hz at
@@ -25,8 +25,9 @@
 class ZMPitcher : public ZMEffect {
 public:
     static constexpr int kWindow = 512;  // L, samples
-    // The power of two that holds every slot the taps read: from tap A's
-    // partner one sample past the newest to tap B's 2 L - 1 samples back.
+    // The power of two above the taps' span of 2 L + 1 slots: from tap B's
+    // 2 L - 1 samples back to the slot after the newest, which tap A's
+    // interpolation would reach but for its stop at the newest.
     static constexpr int kRing = 2048;
 
     // [main]
