@@ -62,7 +62,7 @@ void doYinAnalyse(const float* samples, std::uint32_t* periodStarts, std::uint64
     // Modes 1 and 3 skip quiet blocks, modes 2 and 3 spread; other values
     // (negative ones, 4 and above) do neither.
     const bool skipQuiet = (mode | kYinSpread) == (kYinSkipQuiet | kYinSpread);
-    const bool spread = (mode | kYinSkipQuiet) == (kYinSkipQuiet | kYinSpread);
+    const bool spread = ZMYinSpreads(mode);
     const std::int64_t window = c.window;
     const std::int64_t block = 2 * window;
     const std::int64_t minLag = c.minLag;

@@ -28,6 +28,12 @@ ZMYinAnalyseConstants ZMYinAnalyseConstantsFor(float sampleRate);
 constexpr int kYinSkipQuiet = 1;
 constexpr int kYinSpread = 2;
 
+// [any] Whether mode spreads the starts (modes 2 and 3): only then can a frame
+// hold a start later than itself.
+constexpr bool ZMYinSpreads(int mode) {
+    return (mode | kYinSkipQuiet) == (kYinSkipQuiet | kYinSpread);
+}
+
 // [main] Writes periodStarts[0 .. frames - 1] (the element after them is the
 // caller's). Undetected blocks, quiet blocks in the skipping modes and the tail
 // after the last whole block hold the first frame of their run of undetected

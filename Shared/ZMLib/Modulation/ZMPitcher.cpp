@@ -4,37 +4,30 @@
 #include "Shared/ZMLib/DSP/ZMDenormalGuard.h"
 #include "Shared/ZMLib/Effects/ZMListIndex.h"
 #include "Shared/ZMLib/Effects/ZMValueText.h"
-#include "Shared/ZMLib/Reverbs/ZMReverbLines.h"
-#include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
+#include "Shared/ZMLib/SystemInfo/ZMMemoryManager.h"
 
 #include <algorithm>
 #include <cmath>
 
-ZMPitcher::ZMPitcher(int id, ZMSystemInfo& info)
-    : ZMEffect(id, 1, info, nullptr),
-      rings{ZMArray<float>(info.memoryManager, true, true), ZMArray<float>(info.memoryManager, true, true)} {
-    onSRATEChange();
+namespace {
+constexpr int kRingMask = ZMPitcher::kRing - 1;
+}  // namespace
+
+ZMPitcher::ZMPitcher(int id, ZMSystemInfo& info) : ZMEffect(id, 1, info, nullptr) {
+    if (memoryManager) {
+        memoryManager->addMemory(ringLeft, sizeof(ringLeft), 0.0f);
+        memoryManager->addMemory(ringRight, sizeof(ringRight), 0.0f);
+    }
     const char* const names[1] = {"Pitch"};
     const float starts[1] = {0.5f};
     startParameters(names, starts, 1);
 }
 
 ZMPitcher::~ZMPitcher() {
-    rings[1].release();
-    rings[0].release();
-}
-
-void ZMPitcher::onSRATEChange() {
-    const float samples = std::round(kWindowSeconds * systemInfo->sampleRate);
-    window = samples >= 1.0f && samples <= 1e7f ? static_cast<int>(samples) : 1;
-    inverseWindow = 1.0f / static_cast<float>(window);
-    // Tap B reads up to two windows back, and one sample more for its
-    // interpolation.
-    const int length = sizePowerOfTwoLines(rings, 2.0f * static_cast<float>(window) + 2.0f);
-    ringMask = length > 0 ? length - 1 : 0;
-    write &= ringMask;
-    phase = std::min(phase, static_cast<float>(window) - 1.0f);
-    playState = length > 0 ? 0 : 1;
+    if (memoryManager) {
+        memoryManager->removeMemory(ringLeft);
+        memoryManager->removeMemory(ringRight);
+    }
 }
 
 void ZMPitcher::setParameter(unsigned index, float x) {
@@ -50,31 +43,28 @@ void ZMPitcher::setAttribute(int, int value) {
 }
 
 void ZMPitcher::clearRings() {
-    for (ZMArray<float>& ring : rings)
-        std::fill(ring.begin(), ring.end(), 0.0f);
+    std::fill(std::begin(ringLeft), std::end(ringLeft), 0.0f);
+    std::fill(std::begin(ringRight), std::end(ringRight), 0.0f);
 }
 
 void ZMPitcher::reset() {
     clearRings();
     phase = 0.0f;
-    write = 0;
+    write = kWindow;
     flag = false;
 }
 
-void ZMPitcher::weights(float phase, float inverseWindow, float& a, float& b) {
-    const float f = std::min(phase * inverseWindow, 1.0f);
+void ZMPitcher::weights(float phase, float& a, float& b) {
+    const float f = std::min(phase * (1.0f / static_cast<float>(kWindow)), 1.0f);
     a = std::sqrt(1.0f - f);
     b = std::sqrt(f);
 }
 
 void ZMPitcher::blockprocess(float* l, float* r, int count) {
-    if (count <= 0 || playState == 1 || !l || !r)
+    if (count <= 0 || !l || !r)
         return;
     ZMDenormalGuard guard;
-    float* const ringL = rings[0].data();
-    float* const ringR = rings[1].data();
-    const int mask = ringMask;
-    const float L = static_cast<float>(window);
+    constexpr float L = static_cast<float>(kWindow);
     for (int j = 0; j < count; ++j) {
         phase += speed;
         while (phase >= L)
@@ -83,24 +73,25 @@ void ZMPitcher::blockprocess(float* l, float* r, int count) {
             phase += L;
         const float inL = l[j];
         const float inR = r[j];
-        ringL[write] = inL;
-        ringR[write] = inR;
-        // Tap A: window - k samples behind the newest (at write), and the
-        // sample after it, frac of the way; tap B a window further back.
-        const int k = std::min(static_cast<int>(phase), window - 1);
+        ringLeft[write] = inL;
+        ringRight[write] = inR;
+        // Tap A: L - 1 - k samples behind the newest (at write), and the
+        // sample after it, frac of the way; at k = L - 1 it is the newest,
+        // which has no sample after it yet. Tap B a window further back.
+        const int k = std::min(static_cast<int>(phase), kWindow - 1);
         const float frac = phase - static_cast<float>(k);
-        const int a0 = (write - window + k) & mask;
-        const int a1 = (a0 + 1) & mask;
-        const int b0 = (a0 - window) & mask;
-        const int b1 = (b0 + 1) & mask;
-        write = (write + 1) & mask;
+        const int a0 = (write + 1 - kWindow + k) & kRingMask;
+        const int a1 = k == kWindow - 1 ? a0 : (a0 + 1) & kRingMask;
+        const int b0 = (a0 - kWindow) & kRingMask;
+        const int b1 = (b0 + 1) & kRingMask;
+        write = (write + 1) & kRingMask;
         float wA;
         float wB;
-        weights(phase, inverseWindow, wA, wB);
-        const float tapAL = ringL[a0] + frac * (ringL[a1] - ringL[a0]);
-        const float tapBL = ringL[b0] + frac * (ringL[b1] - ringL[b0]);
-        const float tapAR = ringR[a0] + frac * (ringR[a1] - ringR[a0]);
-        const float tapBR = ringR[b0] + frac * (ringR[b1] - ringR[b0]);
+        weights(phase, wA, wB);
+        const float tapAL = ringLeft[a0] + frac * (ringLeft[a1] - ringLeft[a0]);
+        const float tapBL = ringLeft[b0] + frac * (ringLeft[b1] - ringLeft[b0]);
+        const float tapAR = ringRight[a0] + frac * (ringRight[a1] - ringRight[a0]);
+        const float tapBR = ringRight[b0] + frac * (ringRight[b1] - ringRight[b0]);
         l[j] = (tapAL * wA + tapBL * wB) * wetGain + dryGain * inL;
         r[j] = (tapAR * wA + tapBR * wB) * wetGain + dryGain * inR;
     }

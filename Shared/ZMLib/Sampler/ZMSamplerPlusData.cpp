@@ -163,10 +163,12 @@ bool ZMSamplerPlusData::readCache(const std::string& cache) {
             done += static_cast<std::uint64_t>(got);
     }
     ::close(fd);
-    // Any start inside the sample is a start the analysis can make (the
-    // spreading modes place some after their frame).
+    // The table keeps the rule of the analysis it stands for: every start at
+    // or before its own frame, and in the spreading modes, which place starts
+    // after their frames, inside the sample.
+    const bool spread = ZMYinSpreads(analysisMode);
     for (std::uint64_t i = 0; ok && i < frames; ++i)
-        ok = periodStarts[i] < frames;
+        ok = spread ? periodStarts[i] < frames : periodStarts[i] <= i;
     if (ok)
         periodStarts[frames] = periodStarts[frames - 1];
     return ok;

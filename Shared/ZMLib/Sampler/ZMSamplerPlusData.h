@@ -7,7 +7,8 @@
 // Any audio file loads through the opener (ZMAudioFiles). The period table of
 // a sample is cached beside it as "<name>.zmaf" (frames + 1 host-order 32-bit
 // words, no header), so the analysis runs once per file; a cache of the wrong
-// size, older than the sample or holding a start past the last frame is
+// size, older than the sample or holding a start the analysis cannot make
+// (past its own frame, or in the spreading modes past the last frame) is
 // analysed again and rewritten. In a chunk the sample is its path, relative to the
 // content folder's "Samples/" when it lies there; a moved sample is found
 // again by searching the folders the preferences name.

@@ -158,6 +158,29 @@ TEST_F(MidiFileTest, EventsAreWrittenInTimeOrderEachAtItsOwnTick) {
               firstTrackEvents(written(ties)));
 }
 
+// A run of events at one tick longer than a sort handles by insertion (a
+// burst of controllers, a chord with its program change) comes back in the
+// order it was added, behind an event added earlier at a later tick.
+TEST_F(MidiFileTest, FortyEventsAtOneTickKeepTheOrderTheyWereAddedIn) {
+    ZMMidiFile file(120, 16.0, 96);
+    auto later = midi(0x90, 72, 100);
+    file.addEvent(&later, 3.0);
+    for (int i = 0; i < 40; ++i) {
+        auto e = i % 3 == 0 ? midi(0xB0, i, 127 - i) : midi(0x90, 30 + i, 1 + i);
+        file.addEvent(&e, 1.0);
+    }
+    const std::vector<HostMidiEvent> events = parsed(written(file));
+    ASSERT_EQ(41u, events.size());
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(1.0, events[i].quarter);
+        EXPECT_EQ(i % 3 == 0 ? 0xB0 : 0x90, events[i].status);
+        EXPECT_EQ(i % 3 == 0 ? i : 30 + i, events[i].data1);
+    }
+    EXPECT_DOUBLE_EQ(3.0, events[40].quarter);
+    EXPECT_EQ(72, events[40].data1);
+}
+
 TEST_F(MidiFileTest, PastTheEndOnlyNoteOffsStayAndFinishingClosesHeldNotes) {
     ZMMidiFile file(120, 4.0, 96);
     auto on60 = midi(0x90, 60, 100), on64 = midi(0x90, 64, 100), off64 = midi(0x90, 64, 0), cc = midi(0xB0, 7, 100),

@@ -285,12 +285,14 @@ TEST(ZMReverb2, UnknownIndexPostsANotice) {
     EXPECT_EQ(dry, r.dryGain);
 }
 
-// Silence after a run at Cutoff 0 falls back to 0 in both reverbs: a fresh
-// module at its default Cutoff, and one whose Cutoff went from 0.3 to 0
-// while it played (the high-passes keep no offset from the earlier corner).
-// Before, the wet filters took up 1e-10 per sample that nothing pulled back
-// and the output drifted off as DC (about 1.75e-3 an hour).
-TEST(CombReverbs, SilenceAtCutoffZeroFallsBackToZero) {
+// Silence after DC falls back to 0 in both reverbs at Cutoff 0, with the wet
+// path fed (Strength 0.5): a fresh module at its default Cutoff, and one that
+// played the DC at Cutoff 0.3, so that its high-passes hold the DC in their
+// states when Cutoff goes to 0. At coefficient 0 only the states' leak takes
+// that back; without it the output keeps the DC for good. Before the leak,
+// the filters also took up 1e-10 per sample that nothing pulled back, and the
+// output drifted off as DC (about 1.75e-3 an hour).
+TEST(CombReverbs, SilenceAfterDcAtCutoffZeroFallsBackToZero) {
     using Make = std::function<std::unique_ptr<ZMEffect>(ZMSystemInfo&)>;
     const std::pair<const char*, Make> modules[] = {
         {"Reverb", [](ZMSystemInfo& info) { return std::unique_ptr<ZMEffect>(new ZMReverb(1, info)); }},
@@ -298,23 +300,29 @@ TEST(CombReverbs, SilenceAtCutoffZeroFallsBackToZero) {
     };
     for (const auto& [name, make] : modules) {
         for (float earlier : {0.0f, 0.3f}) {
+            SCOPED_TRACE(testing::Message() << name << " after Cutoff " << earlier);
             EffectContext ctx;
             std::unique_ptr<ZMEffect> r = make(ctx.info);
             r->setdrywet(0.6f);
             testsupport::EffectDriver driver(*r, testsupport::EffectCallForm::Block);
+            driver.setParameter(1, 0.5f);
             driver.setParameter(4, earlier);
             driver.start(1e9);
-            StereoBuffer noise = testsupport::makeNoise(22050, 3, 0.5f);
-            driver.processBuffer(noise, 256);
+            StereoBuffer dc(22050);
+            std::fill(dc.left.begin(), dc.left.end(), 0.5f);
+            std::fill(dc.right.begin(), dc.right.end(), 0.5f);
+            driver.processBuffer(dc, 256);
             driver.setParameter(4, 0.0f);
             StereoBuffer silence(44100);
-            for (int second = 0; second < 30; ++second) {
+            driver.processBuffer(silence, 256);
+            // The wet path was fed: the first 10 ms of silence still sound.
+            EXPECT_GT(testsupport::peak(std::span<const float>(silence.left).first(441)), 1e-2);
+            for (int second = 1; second < 30; ++second) {
                 std::fill(silence.left.begin(), silence.left.end(), 0.0f);
                 std::fill(silence.right.begin(), silence.right.end(), 0.0f);
                 driver.processBuffer(silence, 256);
             }
-            const double last = std::max(testsupport::peak(silence.left), testsupport::peak(silence.right));
-            EXPECT_LT(last, 1e-7) << name << " after Cutoff " << earlier;
+            EXPECT_LT(std::max(testsupport::peak(silence.left), testsupport::peak(silence.right)), 1e-7);
         }
     }
 }

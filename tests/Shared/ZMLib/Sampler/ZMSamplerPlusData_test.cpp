@@ -142,13 +142,11 @@ TEST_F(SamplerPlusDataTest, LoadAnalysesOnceAndCachesTheTableBesideTheSample) {
 
 TEST_F(SamplerPlusDataTest, AValidCacheIsReadInsteadOfAnalysing) {
     // A cache of the right size, not older than the sample and with every
-    // start inside the sample is taken as it is, starts after their frame
-    // (as the spreading analysis makes them) included.
+    // start at or before its frame is taken as it is.
     const std::string path = kick(dir.file("Kick.wav"));
     std::vector<std::uint32_t> words(9001);
     for (std::uint32_t i = 0; i < 9001; ++i)
         words[i] = i / 100 * 100;
-    words[10] = 8999;
     testsupport::writeFileWords(dir.file("Kick.zmaf"), words);
     setTimes(path, 1000000);
     setTimes(dir.file("Kick.zmaf"), 1000000);
@@ -160,20 +158,27 @@ TEST_F(SamplerPlusDataTest, AValidCacheIsReadInsteadOfAnalysing) {
     EXPECT_EQ(table(d), words);
 }
 
-TEST_F(SamplerPlusDataTest, AShortForeignOrStaleCacheIsReplacedByAFreshAnalysis) {
+// A cache is refused and the sample analysed again when its size, its time
+// or a start breaks what the analysis of the load's mode makes: every start at
+// or before its frame, and in the spreading modes inside the sample.
+TEST_F(SamplerPlusDataTest, AShortForeignStaleOrDamagedCacheIsReplacedByAFreshAnalysis) {
     struct Case {
         const char* name;
-        std::size_t words;       // elements in the cache file
-        std::uint32_t badIndex;  // an element holding a start past the last frame there (0: none)
-        time_t cacheTime;        // the sample's time is 2,000,000
+        int mode;              // analysisMode of the load
+        std::size_t words;     // elements in the cache file, all 0 but element 4321
+        std::uint32_t at4321;  // the start element 4321 holds
+        time_t cacheTime;      // the sample's time is 2,000,000
         bool usable;
     };
     const Case cases[] = {
-        {"usable", 9001, 0, 2000000, true},
-        {"four bytes short", 9000, 0, 2000000, false},
-        {"four bytes long", 9002, 0, 2000000, false},
-        {"a start past the last frame", 9001, 4321, 2000000, false},
-        {"older than the sample", 9001, 0, 1999999, false},
+        {"usable", 0, 9001, 4321, 2000000, true},
+        {"four bytes short", 0, 9000, 0, 2000000, false},
+        {"four bytes long", 0, 9002, 0, 2000000, false},
+        {"a start past the last frame", 0, 9001, 9000, 2000000, false},
+        {"a start after its frame", 0, 9001, 4322, 2000000, false},
+        {"older than the sample", 0, 9001, 0, 1999999, false},
+        {"spread: a start after its frame", 2, 9001, 8999, 2000000, true},
+        {"spread: a start past the last frame", 3, 9001, 9000, 2000000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,16 +186,16 @@ TEST_F(SamplerPlusDataTest, AShortForeignOrStaleCacheIsReplacedByAFreshAnalysis)
         const std::string path = kick(here.file("Kick.wav"));
         const std::string cache = here.file("Kick.zmaf");
         std::vector<std::uint32_t> words(c.words, 0);
-        if (c.badIndex)
-            words[c.badIndex] = 9000;
+        words[4321] = c.at4321;
         testsupport::writeFileWords(cache, words);
         setTimes(path, 2000000);
         setTimes(cache, c.cacheTime);
         ZMSamplerPlusData d;
+        d.analysisMode = c.mode;
         const unsigned runs = ZMSamplerPlusData::analysisRuns.load();
         ASSERT_TRUE(d.loadFile(path.c_str(), false, nullptr));
         EXPECT_EQ(ZMSamplerPlusData::analysisRuns.load(), runs + (c.usable ? 0 : 1));
-        const std::vector<std::uint32_t> expected = c.usable ? std::vector<std::uint32_t>(9001, 0) : analysed(d);
+        const std::vector<std::uint32_t> expected = c.usable ? words : analysed(d);
         EXPECT_EQ(table(d), expected);
         EXPECT_EQ(testsupport::readFileWords(cache), c.usable ? words : expected);
     }
