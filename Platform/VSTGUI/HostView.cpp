@@ -202,6 +202,12 @@ CMouseEventResult HostView::mouseDown(CPoint where, long buttons) {
     if (p != nullptr && p->viewsCreated != generation) {
         return result;
     }
+    // A left click that opened a field under it puts the caret where it
+    // landed, as a click in the open field does.
+    if (field != nullptr && (buttons & kLButton) != 0 && field->fieldRect().pointInside(where)) {
+        field->placeCaret(where);
+        invalidRect(field->redrawRect());
+    }
     const std::string path = f->getDragOutPath();
     if (!path.empty()) {
         // There is no drag source on this system: the request is recorded.

@@ -450,6 +450,33 @@ TEST(HostViewTextField, InputMethodTextIsTypedAndChordsKeepTheirKeys) {
     }
 }
 
+// A text longer than the field, edited with the caret at its end: the field
+// shows the end, and the 2 pixels of the entry right of the field (the
+// field sits 2 pixels left of the entry) show the entry's background only.
+TEST(HostViewTextField, TheEntryDrawsNoTextBesideItsOpenField) {
+    TextFixture t;
+    std::string blocks;
+    for (int i = 0; i < 40; ++i) {
+        blocks += "\xE2\x96\x88";  // a full block: ink across its whole cell
+    }
+    t.entry->setText(blocks.c_str());
+    t.entry->setBackColor(CColor{0, 0, 90, 255});
+    t.entry->setStyle(kNoFrame);
+    t.entry->takeFocus();
+    ASSERT_EQ(CCoord(198), t.host->textField()->fieldRect().right);
+    t.host->redraw(true);
+    COffscreenContext& image = t.host->frameImage();
+    for (int x = 198; x < 200; ++x) {
+        for (int y = 50; y < 70; ++y) {
+            ASSERT_EQ((CColor{0, 0, 90, 255}), image.getPixel(x, y)) << x << ", " << y;
+        }
+    }
+    // Closed, the entry shows its text there.
+    t.host->keyPress(0xff0d, 0);
+    t.host->redraw(true);
+    EXPECT_EQ(kWhiteCColor, image.getPixel(199, 60));
+}
+
 TEST(HostViewTextField, ReturnLeavingAndEscapeEndTheEdit) {
     struct Case {
         const char* how;
