@@ -557,6 +557,10 @@ struct LayoutCase {
     bool composes;  // a dead key or Compose: needs the input method
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << "setxkbmap " << c.layout << ", xdotool key " << c.keys;
+}
+
 class X11WindowLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(X11WindowLayouts, TypeTheirCharactersIntoTheField) {
