@@ -9,7 +9,7 @@
 # file).
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev zlib1g-dev libmsgpack-dev libbenchmark-dev libsndfile1-dev libasound2-dev \
 	libcairo2-dev libstb-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 \
-	libx11-dev xvfb xdotool ccache clang
+	libx11-dev libxkbcommon-dev xvfb xdotool x11-xkb-utils xkb-data ccache clang
 # Compressed audio files: the media decoder and the tests' encoder (FFmpeg).
 PACKAGES += libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

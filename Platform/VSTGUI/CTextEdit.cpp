@@ -102,7 +102,9 @@ void CTextEdit::draw(CDrawContext* context) {
     style |= kNoTextStyle;
     CParamDisplay::draw(context);
     style = savedStyle;
-    if (!(style & kNoTextStyle)) {
+    // While the field is open it shows the text: the entry's own, unscrolled,
+    // would show past the field's edge.
+    if (!(style & kNoTextStyle) && !editing) {
         drawText(context, text.c_str());
     }
     setDirty(false);

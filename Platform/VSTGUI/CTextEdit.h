@@ -34,7 +34,7 @@ public:
     void looseFocus() override;
     bool isEditing() const { return editing; }
 
-    // [main] The text, not the value.
+    // [main] The text, not the value; only the background while editing.
     void draw(CDrawContext* context) override;
 
     // Set when the edit ended with Return (or by leaving the field).

@@ -1,5 +1,9 @@
 #include "Platform/VSTGUI/HostInputMapping.h"
 
+#include "Platform/VSTGUI/HostUtf8.h"
+
+#include <xkbcommon/xkbcommon.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -146,15 +150,14 @@ bool hostKeyCode(std::uint32_t keysym, unsigned state, VstKeyCode& key) {
             return true;
         }
     }
-    if ((keysym >= 0x21 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff)) {
-        key.character = static_cast<std::int32_t>(keysym);
-        return true;
+    // Every keysym of a character, legacy (EuroSign, lstroke, Cyrillic_pe)
+    // or Unicode; control characters, surrogates and dead keys have none.
+    const auto c = static_cast<std::int32_t>(xkb_keysym_to_utf32(keysym));
+    if (!typableCharacter(c)) {
+        return false;
     }
-    if (keysym >= 0x1000100 && keysym <= 0x110ffff) {
-        key.character = static_cast<std::int32_t>(keysym - 0x1000000);
-        return true;
-    }
-    return false;
+    key.character = c;
+    return true;
 }
 
 std::uint32_t hostKeysymFromName(const char* name) {

@@ -35,8 +35,9 @@ unsigned char hostKeyModifiers(unsigned state);
 // and a distance of 1, up and left positive; false for other buttons.
 bool hostWheelStep(int xButton, HostWheelAxis& axis, float& distance);
 // [any] A key as the kit sees it: keys with a virtual code get it (character
-// 0), other keysyms their Unicode character; false when the keysym is
-// neither. The modifiers come from the state word.
+// 0), other keysyms their Unicode character (libxkbcommon's table, legacy
+// keysyms included); false when the keysym is neither (a dead key alone, a
+// modifier without a code). The modifiers come from the state word.
 bool hostKeyCode(std::uint32_t keysym, unsigned state, VstKeyCode& key);
 // [any] The keysym of a key name as X spells it ("KP_Add", "Return", "a");
 // 0 when unknown. Scripts name keys this way.

@@ -209,7 +209,7 @@ void HostTextField::moveCaret(std::size_t to, bool extend) {
 void HostTextField::insertText(const std::string& utf8) {
     std::string typed;
     for (std::int32_t c : utf8Characters(utf8)) {
-        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F)) {
+        if (typableCharacter(c)) {
             typed += utf8Of(c);
         }
     }

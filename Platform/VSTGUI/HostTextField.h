@@ -11,7 +11,8 @@
 // sanitisePastedText). Return ends the edit with the return-pressed flag,
 // Escape without it; Tab and the other plain keys stay in the field; other
 // chords with Ctrl, Alt or Super are not the field's (the frame gets them).
-// Mouse: a press places the caret, a drag or a Shift+press selects, a
+// Mouse: a press places the caret (the press that opened the field too, see
+// HostView::mouseDown), a drag or a Shift+press selects, a
 // double click selects a word, a middle click pastes the primary selection
 // there. A selection becomes the primary selection. Every change of the
 // text reaches the entry. The text scrolls only as far as it must to keep

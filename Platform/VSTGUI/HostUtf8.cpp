@@ -54,6 +54,10 @@ std::int32_t decode(const char* bytes, std::size_t size, std::size_t i, std::siz
 
 }  // namespace
 
+bool typableCharacter(std::int32_t c) {
+    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
 std::string utf8Of(std::int32_t c) {
     std::string out;
     const auto u = static_cast<std::uint32_t>(c);

@@ -12,6 +12,9 @@ namespace VSTGUI {
 // [any] The UTF-8 bytes of one character; empty for a surrogate or a value
 // past U+10FFFF.
 std::string utf8Of(std::int32_t c);
+// [any] Whether a character is typed as text: a Unicode scalar value that
+// is no control character (C0, DEL, C1).
+bool typableCharacter(std::int32_t c);
 // [any] The characters of UTF-8 bytes, each invalid byte skipped.
 std::vector<std::int32_t> utf8Characters(const char* bytes, std::size_t size);
 inline std::vector<std::int32_t> utf8Characters(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "Platform/VSTGUI/Headless/HeadlessHostView.h"
 #include "Platform/VSTGUI/HostUtf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -103,10 +104,20 @@ void HostView::pointerLeft(int x, int y, unsigned state) {
     frame->onMouseExited(where, hostHeldButtons(state));
 }
 
-bool HostView::keyPress(std::uint32_t keysym, unsigned state) {
+bool HostView::keyPress(std::uint32_t keysym, unsigned state, const std::string& text) {
+    const std::vector<std::int32_t> typed = utf8Characters(text);
+    const bool typable = !typed.empty() && std::all_of(typed.begin(), typed.end(), typableCharacter);
+    const unsigned chord = kHostControlMask | kHostAltMask | kHostSuperMask;
+    if (field != nullptr && typable && (state & chord) == 0) {
+        typeText(text, state);
+        return true;
+    }
     VstKeyCode key;
     if (!hostKeyCode(keysym, state, key)) {
-        return false;
+        if (!typable || typed.size() != 1) {
+            return false;
+        }
+        key.character = typed[0];
     }
     return keyDown(key);
 }
@@ -190,6 +201,12 @@ CMouseEventResult HostView::mouseDown(CPoint where, long buttons) {
     const CMouseEventResult result = f->onMouseDown(point, buttons);
     if (p != nullptr && p->viewsCreated != generation) {
         return result;
+    }
+    // A left click that opened a field under it puts the caret where it
+    // landed, as a click in the open field does.
+    if (field != nullptr && (buttons & kLButton) != 0 && field->fieldRect().pointInside(where)) {
+        field->placeCaret(where);
+        invalidRect(field->redrawRect());
     }
     const std::string path = f->getDragOutPath();
     if (!path.empty()) {

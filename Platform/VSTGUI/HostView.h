@@ -75,8 +75,12 @@ public:
     void pointerMotion(int x, int y, unsigned state);
     void pointerLeft(int x, int y, unsigned state);
     // [main] A key: to the text field while one is open, else to the frame;
-    // true when taken.
-    bool keyPress(std::uint32_t keysym, unsigned state);
+    // true when taken. text is what the window's input method made of the
+    // press (UTF-8, dead keys and Compose applied; empty for none): without
+    // Ctrl, Alt or Super it is typed into an open field as it stands;
+    // otherwise the keysym decides, the text's one character standing in
+    // for a keysym without a code or character of its own.
+    bool keyPress(std::uint32_t keysym, unsigned state, const std::string& text = {});
     bool keyRelease(std::uint32_t keysym, unsigned state);
     // [main] Typed text (an input method's or a script's): into the field
     // when open, else each character as a key press.

@@ -113,6 +113,32 @@ bool jpegTablesFit(const unsigned char* data, std::size_t size) {
     return true;
 }
 
+// A PNG whose first image-data chunk (IDAT) is empty makes the decoder copy
+// its zero bytes into a buffer it has not made yet (a null pointer). Walks
+// the chunks as the decoder does (length, type, data, checksum) and answers
+// false for such a file; anything else, and files that are not PNG, pass.
+bool pngFirstDataFits(const unsigned char* data, std::size_t size) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) {
+        return true;
+    }
+    std::size_t at = sizeof kSignature;
+    while (at + 8 <= size) {
+        const std::size_t length = (static_cast<std::size_t>(data[at]) << 24)
+                                   | (static_cast<std::size_t>(data[at + 1]) << 16)
+                                   | (static_cast<std::size_t>(data[at + 2]) << 8) | data[at + 3];
+        const unsigned char* type = data + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            return length != 0;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0 || length > size - at - 8) {
+            return true;
+        }
+        at += 12 + length;
+    }
+    return true;
+}
+
 bool sizeAccepted(long w, long h) {
     return w >= 1 && h >= 1 && w <= CBitmap::kMaxSide && h <= CBitmap::kMaxSide
            && static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 <= CBitmap::kMaxBytes;
@@ -322,7 +348,8 @@ bool CBitmap::loadFromMemory(const unsigned char* data, std::size_t size) {
     }
     const int len = static_cast<int>(size);
     int w = 0, h = 0, channels = 0;
-    if (!jpegTablesFit(data, size) || stbi_info_from_memory(data, len, &w, &h, &channels) == 0 || !sizeAccepted(w, h)) {
+    if (!jpegTablesFit(data, size) || !pngFirstDataFits(data, size)
+        || stbi_info_from_memory(data, len, &w, &h, &channels) == 0 || !sizeAccepted(w, h)) {
         return false;
     }
     int dw = 0, dh = 0;

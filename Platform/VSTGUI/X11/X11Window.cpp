@@ -8,9 +8,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <langinfo.h>
 #include <poll.h>
 
+#include <clocale>
 #include <cstring>
+#include <string>
 
 namespace VSTGUI {
 
@@ -19,6 +22,15 @@ namespace {
 constexpr long kXdndVersion = 5;
 // The largest drop list read from another program, in 32-bit units.
 constexpr long kMaxDropWords = 1 << 20;
+
+// The input method composes in the process's character type: the
+// environment's when it is UTF-8, else C.UTF-8, so that Compose gives every
+// character a field can hold (its text is UTF-8 whatever the locale).
+void useUtf8CharacterType() {
+    if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
 
 }  // namespace
 
@@ -47,6 +59,87 @@ struct X11Window::State {
     Atom chosenType = 0;
     int dropX = 0;
     int dropY = 0;
+    // Typing: the input method (null: keysyms alone) and the window's
+    // context in it.
+    XIM inputMethod = nullptr;
+    XIC inputContext = nullptr;
+
+    // The desktop's input method (XMODIFIERS), else Xlib's own, which
+    // applies dead keys and the locale's Compose table.
+    void openInputMethod() {
+        if (!XSupportsLocale()) {
+            return;
+        }
+        if (XSetLocaleModifiers("") != nullptr) {
+            inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
+        }
+        if (inputMethod == nullptr && XSetLocaleModifiers("@im=none") != nullptr) {
+            inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
+        }
+        if (inputMethod != nullptr) {
+            XIMCallback gone{reinterpret_cast<XPointer>(this), &State::inputMethodGone};
+            XSetIMValues(inputMethod, XNDestroyCallback, &gone, nullptr);
+        }
+    }
+
+    // An input method server that quits takes its contexts with it.
+    static void inputMethodGone(XIM, XPointer client, XPointer) {
+        auto* self = reinterpret_cast<State*>(client);
+        self->inputMethod = nullptr;
+        self->inputContext = nullptr;
+    }
+
+    // A context with no pre-edit or status area of its own: the method
+    // shows its sequences itself (or not at all) and hands over text.
+    void createInputContext() {
+        if (inputMethod == nullptr) {
+            return;
+        }
+        inputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                                 window, XNFocusWindow, window, nullptr);
+        if (inputContext == nullptr) {
+            return;
+        }
+        long wanted = 0;
+        XGetICValues(inputContext, XNFilterEvents, &wanted, nullptr);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        XSelectInput(display, window, attributes.your_event_mask | wanted | FocusChangeMask);
+        XSetICFocus(inputContext);
+    }
+
+    void closeInput() {
+        if (inputContext != nullptr) {
+            XDestroyIC(inputContext);
+            inputContext = nullptr;
+        }
+        if (inputMethod != nullptr) {
+            XCloseIM(inputMethod);
+            inputMethod = nullptr;
+        }
+    }
+
+    // A key press's keysym (NoSymbol for none) and, through the input
+    // method, its text.
+    KeySym lookupPress(XKeyEvent& key, std::string& text) const {
+        KeySym keysym = NoSymbol;
+        if (inputContext == nullptr) {
+            char ignored[8];
+            XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
+            return keysym;
+        }
+        text.resize(32);
+        Status status = XLookupNone;
+        int length =
+            Xutf8LookupString(inputContext, &key, text.data(), static_cast<int>(text.size()), &keysym, &status);
+        if (status == XBufferOverflow) {
+            text.resize(static_cast<std::size_t>(length));
+            length = Xutf8LookupString(inputContext, &key, text.data(), length, &keysym, &status);
+        }
+        const bool chars = status == XLookupChars || status == XLookupBoth;
+        text.resize(chars && length > 0 ? static_cast<std::size_t>(length) : 0);
+        return status == XLookupKeySym || status == XLookupBoth ? keysym : NoSymbol;
+    }
 
     void chooseType(const Atom* types, long count) {
         chosenType = 0;
@@ -88,6 +181,7 @@ X11Window::~X11Window() {
     nativeParent.clipboard = nullptr;
     selections.reset();
     if (state->display != nullptr) {
+        state->closeInput();
         if (state->window != 0) {
             XDestroyWindow(state->display, state->window);
         }
@@ -103,10 +197,15 @@ unsigned long X11Window::window() const {
     return state->window;
 }
 
+bool X11Window::typesThroughInputMethod() const {
+    return state->inputContext != nullptr;
+}
+
 bool X11Window::openDisplay(std::string* error) {
     if (state->display != nullptr) {
         return true;
     }
+    useUtf8CharacterType();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         if (error != nullptr) {
@@ -140,6 +239,7 @@ bool X11Window::openDisplay(std::string* error) {
     state->textPlainUtf8 = atom("text/plain;charset=utf-8");
     state->textPlain = atom("text/plain");
     state->dropProperty = atom("STEPCAIRN_DROP");
+    state->openInputMethod();
     nativeParent.display = display;
     // A host may open its editor on the parent before the window exists (it
     // asks the editor for the window's size): the view made then is already
@@ -164,6 +264,7 @@ bool X11Window::createWindow(const char* title, int width, int height, std::stri
                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                         CWBackPixel | CWEventMask, &attributes);
     state->window = window;
+    state->createInputContext();
     XStoreName(display, window, title);
     Atom protocols[] = {state->wmDelete};
     XSetWMProtocols(display, window, protocols, 1);
@@ -198,6 +299,12 @@ void X11Window::pump(int timeoutMs, bool takeInput) {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        // The input method sees every event first: it keeps the keys of a
+        // dead key or Compose sequence and hands back their result as one
+        // key press.
+        if (XFilterEvent(&event, None)) {
+            continue;
+        }
         // Other programs' selection requests are answered even while a
         // dialog keeps the input away.
         if (selections != nullptr && selections->handleEvent(&event)) {
@@ -263,7 +370,17 @@ void X11Window::pump(int timeoutMs, bool takeInput) {
                 view->pointerLeft(event.xcrossing.x, event.xcrossing.y, event.xcrossing.state);
             }
             break;
-        case KeyPress:
+        case KeyPress: {
+            if (view == nullptr) {
+                break;
+            }
+            std::string text;
+            const KeySym keysym = state->lookupPress(event.xkey, text);
+            if (keysym != NoSymbol || !text.empty()) {
+                view->keyPress(static_cast<std::uint32_t>(keysym), event.xkey.state, text);
+            }
+            break;
+        }
         case KeyRelease: {
             if (view == nullptr) {
                 break;
@@ -271,16 +388,21 @@ void X11Window::pump(int timeoutMs, bool takeInput) {
             char text[32];
             KeySym keysym = NoSymbol;
             XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
-            if (keysym == NoSymbol) {
-                break;
-            }
-            if (event.type == KeyPress) {
-                view->keyPress(static_cast<std::uint32_t>(keysym), event.xkey.state);
-            } else {
+            if (keysym != NoSymbol) {
                 view->keyRelease(static_cast<std::uint32_t>(keysym), event.xkey.state);
             }
             break;
         }
+        case FocusIn:
+            if (state->inputContext != nullptr) {
+                XSetICFocus(state->inputContext);
+            }
+            break;
+        case FocusOut:
+            if (state->inputContext != nullptr) {
+                XUnsetICFocus(state->inputContext);
+            }
+            break;
         case ClientMessage: {
             const XClientMessageEvent& m = event.xclient;
             if (m.message_type == state->wmProtocols && static_cast<Atom>(m.data.l[0]) == state->wmDelete) {

@@ -6,6 +6,8 @@
 // text as one item), and notices the window manager's close request
 // (WM_DELETE_WINDOW). Its native parent makes X11 host views that draw with
 // cairo-xlib and gives them the window's clipboard (X11Clipboard).
+// Keys are typed through the desktop's input method, else Xlib's own (dead
+// keys and Compose in the locale's table); without any, through the keysym.
 #include "Platform/VSTGUI/HostView.h"
 #include "Platform/VSTGUI/X11/X11Clipboard.h"
 
@@ -22,7 +24,8 @@ public:
     X11Window(const X11Window&) = delete;
     X11Window& operator=(const X11Window&) = delete;
 
-    // [main] Opens the display named by DISPLAY; false with a reason.
+    // [main] Opens the display named by DISPLAY and its input method (the
+    // process's character type becomes UTF-8 for it); false with a reason.
     bool openDisplay(std::string* error);
     // [main] Makes and maps the window (width x height pixels, at least 1).
     bool createWindow(const char* title, int width, int height, std::string* error);
@@ -38,6 +41,9 @@ public:
 
     void* display() const;
     unsigned long window() const;
+    // [main] Whether the window's keys go through an input method (else
+    // through their keysyms alone: no dead keys, no Compose).
+    bool typesThroughInputMethod() const;
     // [main] The window's selections (null before the window exists).
     X11Clipboard* clipboard() const { return selections.get(); }
 

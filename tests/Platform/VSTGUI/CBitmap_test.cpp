@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -167,8 +168,17 @@ TEST(CBitmapDecoding, DamagedOrHugePicturesStayUnloaded) {
     const std::vector<unsigned char> png = encodePicture(PictureFormat::Png, 64, 64, picturePixels(1, 64, 64));
     ASSERT_GT(png.size(), 100u);
     const std::vector<unsigned char> cut(png.begin(), png.begin() + 100);
+    // An empty image-data chunk before the picture's own: the decoder would
+    // copy its nothing into a buffer it has not made yet.
+    std::vector<unsigned char> emptyFirstData = png;
+    const unsigned char idat[] = {'I', 'D', 'A', 'T'};
+    const auto type = std::search(emptyFirstData.begin(), emptyFirstData.end(), std::begin(idat), std::end(idat));
+    ASSERT_NE(emptyFirstData.end(), type);
+    const unsigned char empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    emptyFirstData.insert(type - 4, std::begin(empty), std::end(empty));
     const std::vector<unsigned char> cases[] = {
         cut,
+        emptyFirstData,
         bmpHeaderClaiming(100000, 100000),
         bmpHeaderClaiming(16385, 1),
         bmpHeaderClaiming(16384, 16384),  // 1 GiB of pixels

@@ -273,6 +273,30 @@ TEST(HostTextFieldMouse, PressesDragsAndDoubleClicksPlaceTheCaretAndSelect) {
     EXPECT_EQ("w\xC3\xB6rld" + kHello, f.text());
 }
 
+TEST(HostTextFieldMouse, APressOnAGlyphsRightHalfPutsTheCaretAfterItAndOnItsLeftHalfBefore) {
+    Field f(kHello);
+    const CRect inside = f.field()->textRect();
+    const CCoord y = (inside.top + inside.bottom) / 2;
+    struct Glyph {
+        const char* name;
+        std::size_t from;  // its bytes
+        std::size_t to;
+    };
+    std::int64_t time = 0;
+    for (const Glyph g : {Glyph{"h", 0, 1}, Glyph{"\xC3\xA9", 1, 3}, Glyph{"w", 7, 8}, Glyph{"\xC3\xB6", 8, 10}}) {
+        const CCoord left = f.field()->xOfOffset(g.from);
+        const CCoord right = f.field()->xOfOffset(g.to);
+        ASSERT_GE(right - left, 6) << g.name;
+        for (const bool rightHalf : {false, true}) {
+            const CCoord x = rightHalf ? right - (right - left) / 4 : left + (right - left) / 4;
+            time += 1000;
+            f.host()->pressAt(CPoint(x, y), 1, 0, time);
+            f.host()->releaseAt(CPoint(x, y), 1, 0);
+            EXPECT_EQ(rightHalf ? g.to : g.from, f.field()->caret()) << g.name << (rightHalf ? " right" : " left");
+        }
+    }
+}
+
 TEST(HostTextFieldDrawing, TheSelectionIsFilledBehindTheTextAndTheCaretHides) {
     Field f(kHello);
     const CRect inside = f.field()->textRect();

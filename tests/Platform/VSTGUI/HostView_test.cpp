@@ -193,6 +193,35 @@ TEST(HostViewMapping, KeysGetTheModelsCodesAndModifiers) {
     }
 }
 
+// Where no input method opens, the keysym alone gives the character.
+TEST(HostViewMapping, LegacyKeysymsGiveTheirCharactersAndDeadKeysNone) {
+    struct Case {
+        const char* name;
+        std::uint32_t keysym;
+        std::int32_t character;  // 0: not a key
+    };
+    const Case cases[] = {
+        {"EuroSign", 0x20ac, 0x20ac},
+        {"lstroke", 0x1b3, 0x142},
+        {"Cyrillic_pe", 0x6d0, 0x43f},
+        {"Greek_alpha", 0x7e1, 0x3b1},
+        {"eacute", 0xe9, 0xe9},
+        {"U+1F600", 0x101f600, 0x1f600},
+        {"dead_circumflex", 0xfe52, 0},
+        {"Multi_key", 0xff20, 0},
+        {"ISO_Level3_Shift", 0xfe03, 0},
+        {"U+0085 (a control)", 0x1000085, 0},
+        {"U+D800 (a surrogate)", 0x100d800, 0},
+    };
+    for (const Case& c : cases) {
+        VstKeyCode key;
+        EXPECT_EQ(c.character != 0, hostKeyCode(c.keysym, kHostShiftMask, key)) << c.name;
+        EXPECT_EQ(c.character, key.character) << c.name;
+        EXPECT_EQ(0, key.virt) << c.name;
+        EXPECT_EQ(MODIFIER_SHIFT, key.modifier) << c.name;
+    }
+}
+
 TEST(HostViewMapping, WheelStepsAndADiagonalTurnGiveTwoCallsHorizontalFirst) {
     struct Case {
         int button;
@@ -363,6 +392,89 @@ TEST(HostViewTextField, SitsOverTheEntryAndTypedKeysReachItOneByOne) {
     t.host->keyPress(0xff09, 0);  // Tab stays in the field
     EXPECT_NE(nullptr, t.host->textField());
     EXPECT_TRUE(t.listener.texts.empty());
+}
+
+// What an input method made of a press: typed into an open field as it
+// stands unless a chord holds Ctrl, Alt or Super; otherwise the keysym's key,
+// or the text's one character where the keysym has none.
+TEST(HostViewTextField, InputMethodTextIsTypedAndChordsKeepTheirKeys) {
+    constexpr std::uint32_t kNoSymbol = 0;
+    constexpr unsigned kNumLock = 1u << 4;
+    struct Typed {
+        const char* what;
+        std::uint32_t keysym;
+        unsigned state;
+        const char* text;
+        const char* field;  // the field's text after it ("x" before)
+        bool open;          // the field still open
+    };
+    const Typed typed[] = {
+        {"AltGr+E", 0x20ac, 1u << 7, "\xE2\x82\xAC", "x\xE2\x82\xAC", true},
+        {"a composed character", kNoSymbol, 0, "\xC3\xAA", "x\xC3\xAA", true},
+        {"a keypad digit", 0xffb1, kNumLock, "1", "x1", true},
+        {"a commit of several characters", kNoSymbol, 0, "\xE6\x97\xA5\xE6\x9C\xAC", "x\xE6\x97\xA5\xE6\x9C\xAC", true},
+        {"Ctrl+KP_Add", 0xffab, kHostControlMask, "+", "x", true},
+        {"Alt+q", 'q', kHostAltMask, "q", "x", true},
+        {"Escape", 0xff1b, 0, "\x1b", "x", false},
+    };
+    for (const Typed& c : typed) {
+        TextFixture t;
+        t.entry->takeFocus();
+        t.host->keyPress(c.keysym, c.state, c.text);
+        EXPECT_STREQ(c.field, t.entry->getText()) << c.what;
+        EXPECT_EQ(c.open, t.host->textField() != nullptr) << c.what;
+    }
+    struct Key {
+        const char* what;
+        std::uint32_t keysym;
+        unsigned state;
+        const char* text;
+        std::int32_t character;  // -1: nothing reaches the frame
+        unsigned char virt;
+    };
+    const Key keys[] = {
+        {"q", 'q', 0, "q", 'q', 0},
+        {"a composed character", kNoSymbol, 0, "\xC3\xAA", 0xea, 0},
+        {"a commit of several characters", kNoSymbol, 0, "\xE6\x97\xA5\xE6\x9C\xAC", -1, 0},
+        {"Ctrl+KP_Add", 0xffab, kHostControlMask, "+", 0, VKEY_ADD},
+        {"Escape", 0xff1b, 0, "\x1b", 0, VKEY_ESCAPE},
+    };
+    for (const Key& c : keys) {
+        Fixture f;
+        EXPECT_EQ(c.character >= 0, f.host->keyPress(c.keysym, c.state, c.text)) << c.what;
+        ASSERT_EQ(c.character >= 0 ? 1u : 0u, f.view->events.size()) << c.what;
+        if (c.character >= 0) {
+            EXPECT_EQ(c.character, f.view->events[0].key.character) << c.what;
+            EXPECT_EQ(c.virt, f.view->events[0].key.virt) << c.what;
+        }
+    }
+}
+
+// A text longer than the field, edited with the caret at its end: the field
+// shows the end, and the 2 pixels of the entry right of the field (the
+// field sits 2 pixels left of the entry) show the entry's background only.
+TEST(HostViewTextField, TheEntryDrawsNoTextBesideItsOpenField) {
+    TextFixture t;
+    std::string blocks;
+    for (int i = 0; i < 40; ++i) {
+        blocks += "\xE2\x96\x88";  // a full block: ink across its whole cell
+    }
+    t.entry->setText(blocks.c_str());
+    t.entry->setBackColor(CColor{0, 0, 90, 255});
+    t.entry->setStyle(kNoFrame);
+    t.entry->takeFocus();
+    ASSERT_EQ(CCoord(198), t.host->textField()->fieldRect().right);
+    t.host->redraw(true);
+    COffscreenContext& image = t.host->frameImage();
+    for (int x = 198; x < 200; ++x) {
+        for (int y = 50; y < 70; ++y) {
+            ASSERT_EQ((CColor{0, 0, 90, 255}), image.getPixel(x, y)) << x << ", " << y;
+        }
+    }
+    // Closed, the entry shows its text there.
+    t.host->keyPress(0xff0d, 0);
+    t.host->redraw(true);
+    EXPECT_EQ(kWhiteCColor, image.getPixel(199, 60));
 }
 
 TEST(HostViewTextField, ReturnLeavingAndEscapeEndTheEdit) {

@@ -147,13 +147,17 @@ void ZMTextEdit::draw(CDrawContext* context) {
         return;
     }
     textField.drawBackground(context, size, getTransparency());
-    const std::string text = textField.getText();
-    if (pictureFont != nullptr) {
-        pictureFont->draw(context, size, text.c_str(), 0, centerVertically, 1);
-    } else {
-        context->setFont(font, fontSize);
-        context->setFontColor(textField.getFontColor());
-        context->drawStringUTF8(text.c_str(), size, textField.getHoriAlign());
+    // While the field is open it shows the text: the entry's own, unscrolled,
+    // would show past the field's edge.
+    if (!textField.isEditing()) {
+        const std::string text = textField.getText();
+        if (pictureFont != nullptr) {
+            pictureFont->draw(context, size, text.c_str(), 0, centerVertically, 1);
+        } else {
+            context->setFont(font, fontSize);
+            context->setFontColor(textField.getFontColor());
+            context->drawStringUTF8(text.c_str(), size, textField.getHoriAlign());
+        }
     }
     setDirty(false);
 }

@@ -64,9 +64,10 @@ public:
     void remember() override;
     void forget() override;
 
-    // [main] Background picture, then the entry's text in the picture font
-    // (left, vertically centred as set, tail cut) or the control's font in
-    // the entry's colour and alignment; the control is clean after.
+    // [main] Background picture, then (unless the entry's field is open) the
+    // entry's text in the picture font (left, vertically centred as set,
+    // tail cut) or the control's font in the entry's colour and alignment;
+    // the control is clean after.
     void draw(CDrawContext* context) override;
     bool isDirty() const override;
     void setDirty(bool state = true) override;

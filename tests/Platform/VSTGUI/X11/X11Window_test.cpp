@@ -1,8 +1,9 @@
 // The X11 window on a private Xvfb server (started here with -displayfd;
 // the tests skip, saying why, only when it cannot start): real pointer,
-// wheel and key events from xdotool, a capture of the redraw, a drop from a
-// test XDND source, the text field's clipboard with a test connection on the
-// other side, and `stepcairn edit` zoomed and closed.
+// wheel and key events from xdotool, typing on other keyboard layouts, a
+// capture of the redraw, a drop from a test XDND source, the text field's
+// clipboard with a test connection on the other side, and `stepcairn edit`
+// zoomed and closed.
 #include "Platform/VSTGUI/X11/X11Window.h"
 #include "Platform/VSTGUI/CTextEdit.h"
 #include "Host/HostStateFile.h"
@@ -543,6 +544,55 @@ TEST(X11Clipboard, PastesFallBackToLatin1AreSanitisedAndLateOrOrphanedAnswersAre
         EXPECT_STREQ("x", f.entry->getText());
     }
 }
+
+// Typing on the keyboard layouts a desktop offers: the layout is set on the
+// private server with setxkbmap while the field is open (and put back to
+// plain "us" after), its keys are pressed with xdotool, and the field holds
+// what they type.
+struct LayoutCase {
+    const char* name;
+    const char* layout;  // setxkbmap's arguments
+    const char* keys;    // xdotool's
+    const char* typed;
+    bool composes;  // a dead key or Compose: needs the input method
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << "setxkbmap " << c.layout << ", xdotool key " << c.keys;
+}
+
+class X11WindowLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(X11WindowLayouts, TypeTheirCharactersIntoTheField) {
+    NEED_XVFB();
+    const LayoutCase& c = GetParam();
+    FieldWindow f;
+    ASSERT_TRUE(f.opened);
+    if (c.composes && !f.window.typesThroughInputMethod())
+        GTEST_SKIP() << "no input method opened on the test display: dead keys and Compose cannot work";
+    struct Layout {
+        explicit Layout(const std::string& args) : set(sh("setxkbmap " + args + " >/dev/null 2>&1") == 0) {}
+        ~Layout() { sh("setxkbmap -layout us -variant '' -option '' >/dev/null 2>&1"); }
+        bool set;
+    } layout(c.layout);
+    if (!layout.set)
+        GTEST_SKIP() << "setxkbmap cannot set the layout '" << c.layout << "' (x11-xkb-utils and xkb-data installed?)";
+    const std::string id = std::to_string(f.window.window());
+    ASSERT_EQ(0, sh("xdotool mousemove --window " + id + " 100 20 key " + c.keys + " >/dev/null 2>&1"));
+    const std::string expected = std::string("x") + c.typed;
+    EXPECT_TRUE(pumpUntil(f.window, [&] { return f.entry->getText() == expected; }))
+        << "typed '" << f.entry->getText() << "', not '" << expected << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboards, X11WindowLayouts,
+    ::testing::Values(LayoutCase{"German", "de", "ISO_Level3_Shift+e", "\xE2\x82\xAC", false},
+                      LayoutCase{"Polish", "pl", "ISO_Level3_Shift+l", "\xC5\x82", false},
+                      // The keys marked G and T (keycodes 42 and 28).
+                      LayoutCase{"Russian", "ru", "42 28", "\xD0\xBF\xD0\xB5", false},
+                      LayoutCase{"DeadKey", "us -variant intl", "dead_circumflex e", "\xC3\xAA", true},
+                      LayoutCase{"Compose", "us -option compose:ralt", "Multi_key apostrophe e", "\xC3\xA9", true}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // The size of the top-level window titled "Stepcairn", 0 x 0 while none.
 std::pair<int, int> editorWindowSize(Display* d, Window* found) {

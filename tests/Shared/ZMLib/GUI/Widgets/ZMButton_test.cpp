@@ -108,6 +108,21 @@ TEST(ZMButton, EveryModeAnswersPressMoveAndReleaseAsAPlayerExpects) {
     }
 }
 
+// A release asks for a redraw, except in mode 4 (momentary, always
+// released); the value going back to 0 is still there for the kit to see.
+TEST(ZMButton, AReleaseAsksForARedrawExceptInMode4) {
+    for (const int mode : {0, 4, 5, 6}) {
+        Log log;
+        LoggedButton button(&log, nullptr, mode);
+        CPoint at(20, 20);
+        ASSERT_EQ(kMouseEventHandled, button.onMouseDown(at, kLButton)) << mode;
+        button.setDirty(false);
+        button.onMouseUp(at, 0);
+        EXPECT_EQ(0.f, button.getValue()) << mode;
+        EXPECT_EQ(mode != 4, button.CView::isDirty()) << "mode " << mode;
+    }
+}
+
 TEST(ZMButton, ACycleCountsOnFromTheBoundValue) {
     Log log;
     LoggedButton button(&log, nullptr, kZMButtonCycle);

@@ -1,11 +1,13 @@
 // The text entry and the tempo field on a frame with a headless window: what
-// a click opens, what the owner and the host see of an edit (text, key grab,
-// gestures), the tempo a typed text gives, and a field deleted mid-edit.
+// a click opens and where its caret stands, what the owner and the host see
+// of an edit (text, key grab, gestures, the entry beside its field), the
+// tempo a typed text gives, and a field deleted mid-edit.
 #include "Shared/ZMLib/GUI/Widgets/ZMBPMControl.h"
 #include "Shared/ZMLib/GUI/Widgets/ZMTextEdit.h"
 
 #include "Platform/VSTGUI/HostView.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
 #include "Shared/ZMLib/SystemInfo/ZMSystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,84 @@ TEST(ZMTextEdit, DeletedWhileEditingEndsSilentlyAndClearsTheFocus) {
     EXPECT_EQ((std::vector<std::string>{"begin 7", "end 7"}), rig.editor.log);
     // Keys go on to the frame without touching the freed entry.
     rig.host()->keyPress('x', 0);
+}
+
+// The preset screens and the save dialog delete their fields with their
+// other children (removeAll), which does not take them out of the frame
+// first: the entry's own end must let go of the focus and the keys.
+TEST(ZMTextEdit, DeletedWhileEditingByItsContainersRemoveAllClearsTheFocusAndTheKeyGrab) {
+    Rig rig;
+    struct Box {
+        explicit Box(Rig& rig) : rig(rig), container(CRect(0, 0, 300, 100), nullptr, 1, rig.frame) {
+            rig.frame->addView(&container);
+        }
+        ~Box() { rig.frame->removeView(&container); }
+        Rig& rig;
+        ZMViewContainer container;
+    };
+    Owner owner;
+    Box box(rig);
+    auto* edit = new ZMTextEdit(CRect(0, 0, 100, 20), &owner, 7, rig.frame, nullptr, 0);
+    box.container.addControl(edit, 10, 10);
+    CPoint where(50, 20);
+    ASSERT_EQ(kMouseEventHandled, edit->onMouseDown(where, kLButton));
+    rig.host()->typeText("typed", 0);
+    ASSERT_EQ(&edit->textField, rig.frame->getFocusView());
+    ASSERT_TRUE(rig.editor.keyGrab);
+    box.container.removeAll();
+    EXPECT_EQ(nullptr, rig.frame->getFocusView());
+    EXPECT_FALSE(rig.editor.keyGrab);
+    EXPECT_EQ(nullptr, rig.host()->textField());
+    EXPECT_TRUE(owner.texts.empty());
+    EXPECT_EQ((std::vector<std::string>{"begin 7", "end 7"}), rig.editor.log);
+    rig.host()->keyPress('x', 0);
+}
+
+TEST(ZMTextEdit, TheClickThatOpensTheFieldPutsTheCaretWhereItLanded) {
+    struct Case {
+        std::size_t boundary;  // clicked just beside it, on the glyph's nearer half
+        CCoord beside;
+    };
+    for (const Case c : {Case{3, 1}, Case{1, -1}, Case{0, 0}}) {
+        Rig rig;
+        Entry e(rig);
+        e.edit->textField.setText("abcdefgh");
+        // The field that opens is laid out as this one.
+        const HostTextField probe(&e.edit->textField);
+        const CCoord x = probe.xOfOffset(c.boundary) + c.beside;
+        rig.host()->pressAt(CPoint(x, 20), 1, 0, 0);
+        rig.host()->releaseAt(CPoint(x, 20), 1, 0);
+        ASSERT_NE(nullptr, rig.host()->textField()) << c.boundary;
+        EXPECT_EQ(c.boundary, rig.host()->textField()->caret()) << c.boundary;
+    }
+}
+
+// The field sits 2 pixels left of the entry: while it is open the entry's
+// own text, unscrolled, must not show in the 2 pixels right of it.
+TEST(ZMTextEdit, DrawsNoTextBesideItsOpenField) {
+    Rig rig;
+    const CColor background{0, 0, 90, 255};
+    rig.frame->setBackgroundColor(background);
+    Entry e(rig);
+    std::string blocks;
+    for (int i = 0; i < 40; ++i) {
+        blocks += "\xE2\x96\x88";  // a full block: ink across its whole cell
+    }
+    e.edit->textField.setText(blocks.c_str());
+    e.click(kLButton);
+    rig.host()->typeText("\xE2\x96\x88", 0);
+    ASSERT_EQ(CCoord(108), rig.host()->textField()->fieldRect().right);
+    rig.host()->redraw(true);
+    COffscreenContext& image = rig.host()->frameImage();
+    for (int x = 108; x < 110; ++x) {
+        for (int y = 10; y < 30; ++y) {
+            ASSERT_EQ(background, image.getPixel(x, y)) << x << ", " << y;
+        }
+    }
+    // Closed, the entry shows its text there.
+    rig.host()->keyPress(kReturn, 0);
+    rig.host()->redraw(true);
+    EXPECT_EQ(kWhiteCColor, image.getPixel(109, 20));
 }
 
 TEST(ZMTextEdit, TheOffsetMovesOnlyTheEntrysTopAndLayoutEditingMovesAndResizes) {
