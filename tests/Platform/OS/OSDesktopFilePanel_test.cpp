@@ -1,7 +1,7 @@
 // File panels answered by the desktop's dialog program: the argument vector
 // each program gets, and what a stand-in zenity or kdialog (a script first
 // on PATH) answering, cancelling, failing or never answering makes of the
-// panel.
+// panel, its warnings kept off this process's standard error.
 #include "Platform/OS/OSDesktopFilePanel.h"
 
 #include "tests/support/FakePrograms.h"
@@ -36,6 +36,12 @@ Args argumentsOf(OSDialogProgram program, const OSFilePanelRequest& r) {
     const Args all = OSDesktopFilePanel::arguments(program, r);
     return Args(all.begin() + 1, all.end());
 }
+
+// What zenity writes to its standard error on a desktop without D-Bus, more
+// than a pipe holds.
+const char kDconfNoise[] = "i=0\nwhile [ $i -lt 2000 ]; do\n"
+                           "  echo '(zenity:1): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
+                           "  i=$((i+1))\ndone\n";
 
 // True when this process has no child left, running or ended.
 bool noChildLeft() {
@@ -105,10 +111,13 @@ TEST(OSDesktopFilePanel, AStandInZenityAnswersCancelsAndFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes.write("zenity", fakes.recordArguments() + c.script);
+        fakes.write("zenity", fakes.recordArguments() + kDconfNoise + c.script);
         fakes.clearCalls();
         const OSFilePanelRequest r = request(c.kind, "/tmp/start folder");
+        testing::internal::CaptureStderr();
         EXPECT_EQ(c.answer, responder(r));
+        // The program's warnings were read and dropped.
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
         // The vector arrived whole: every argument as it was built.
         EXPECT_EQ(std::vector<Args>{argumentsOf(OSDialogProgram::zenity, r)}, fakes.calls());
         EXPECT_TRUE(noChildLeft());
