@@ -73,24 +73,32 @@ bool noChildLeft() {
 // one shows again.
 TEST(OSDesktopMessageSink, ANoticeShowsItsTextWithoutWaitingOneWindowAtATime) {
     FakePrograms fakes(FakePrograms::Path::only);
-    const std::string release = fakes.file("release");
-    fakes.write("zenity", fakes.recordArguments() + kNoise + "while [ ! -e " + FakePrograms::quoted(release)
-                              + " ]; do sleep 0.02; done\n");
+    // The stand-in says when its noise is out, then stays until released.
+    const std::string spoke = fakes.file("spoke"), release = fakes.file("release");
+    fakes.write("zenity", fakes.recordArguments() + kNoise + ": > " + FakePrograms::quoted(spoke) + "\nwhile [ ! -e "
+                              + FakePrograms::quoted(release) + " ]; do sleep 0.02; done\n");
     const std::string text = awkwardText(fakes);
     DesktopSinkInstalled installed;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(osShowNotice("Stepcairn", text));
     EXPECT_TRUE(osShowNotice("Stepcairn", "second"));
-    const bool shown = within10s([&] { return fakes.calls().size() == 1; });
-    EXPECT_TRUE(installed.sink.noticeShown());
-    std::ofstream(release).put('x');
-    installed.sink.waitForNotice();
-    EXPECT_FALSE(installed.sink.noticeShown());
-    EXPECT_TRUE(osShowNotice("Stepcairn", "third"));
-    installed.sink.waitForNotice();
+    // The caller's ticks empty the pipe: all the noise gets out.
+    const bool emptied = within10s([&] {
+        installed.sink.noticeShown();
+        return testsupport::fileExists(spoke);
+    });
+    const bool stillUp = installed.sink.noticeShown();
+    if (emptied) {
+        std::ofstream(release).put('x');
+        installed.sink.waitForNotice();
+        EXPECT_FALSE(installed.sink.noticeShown());
+        EXPECT_TRUE(osShowNotice("Stepcairn", "third"));
+        installed.sink.waitForNotice();
+    }
     const std::string err = testing::internal::GetCapturedStderr();
 
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(emptied) << "the notice's program stays stuck on its noise";
+    EXPECT_TRUE(stillUp);
     EXPECT_EQ("Stepcairn: " + text + "\nStepcairn: second\nStepcairn: third\n", err);
     const auto calls = fakes.calls();
     ASSERT_EQ(2u, calls.size());
@@ -140,7 +148,7 @@ TEST(OSDesktopMessageSink, AQuestionIsOKOnlyWhenTheProgramEndsWithStatusZero) {
 // stopped and the answer is Cancel.
 TEST(OSDesktopMessageSink, AQuestionGivenUpIsCancelled) {
     FakePrograms fakes(FakePrograms::Path::only);
-    fakes.write("zenity", "exec /bin/sleep 600\n");
+    fakes.write("zenity", "exec /bin/sleep 5\n");
     int asked = 0;
     DesktopSinkInstalled installed([&asked] { return ++asked < 3; });
     testing::internal::CaptureStderr();

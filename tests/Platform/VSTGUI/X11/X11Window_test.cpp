@@ -957,11 +957,13 @@ struct QuietEditEnvironment {
 };
 
 // The stand-in dialog program: it records its arguments, fills its
-// standard error with toolkit noise and answers a file panel with path.
-std::string standInZenity(const testsupport::FakePrograms& fakes, const std::string& path) {
+// standard error with toolkit noise and answers a file panel with path; a
+// notice stays up for a second, then marks its end in the file ended.
+std::string standInZenity(const testsupport::FakePrograms& fakes, const std::string& path, const std::string& ended) {
+    using testsupport::FakePrograms;
     return fakes.recordArguments() + "i=0; while [ $i -lt 50 ]; do echo '(zenity:1): Gtk-WARNING **: noise' >&2; "
-           + "i=$((i+1)); done\n" + "[ \"$1\" = --file-selection ] && printf '%s\\n' "
-           + testsupport::FakePrograms::quoted(path) + "\nexit 0\n";
+           + "i=$((i+1)); done\n" + "[ \"$1\" = --file-selection ] && printf '%s\\n' " + FakePrograms::quoted(path)
+           + "\n[ \"$1\" = --info ] && sleep 1 && : > " + FakePrograms::quoted(ended) + "\nexit 0\n";
 }
 
 // The pixels across the header's preset name.
@@ -990,8 +992,8 @@ TEST(StepcairnEdit, TheCloseLineComparesWithTheStateLastSavedOrLoaded) {
     NEED_XVFB();
     QuietEditEnvironment quiet;
     testsupport::FakePrograms fakes;
-    const std::string preset = quiet.file("My Take.zmS");
-    fakes.write("zenity", standInZenity(fakes, preset));
+    const std::string preset = quiet.file("My Take.zmS"), noticeEnded = quiet.file("notice ended");
+    fakes.write("zenity", standInZenity(fakes, preset, noticeEnded));
     std::string failure;
     auto ready = [&](Display* d, Window w) {
         if (failure.empty() && !waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; }))
@@ -1055,6 +1057,8 @@ TEST(StepcairnEdit, TheCloseLineComparesWithTheStateLastSavedOrLoaded) {
         ASSERT_EQ(0u, told.find(prefix)) << told;
         EXPECT_TRUE(hasArgument(notice, "--text=" + told.substr(prefix.size(), told.size() - prefix.size() - 1)));
         EXPECT_TRUE(hasArgument(notice, "--title=stepcairn"));
+        // The program ended once the notice was closed.
+        EXPECT_TRUE(testsupport::fileExists(noticeEnded));
     }
     auto loaded = testsupport::makeUniClient();
     EXPECT_EQ(1, loaded->load(const_cast<char*>(preset.c_str())));
@@ -1084,6 +1088,9 @@ TEST(StepcairnEdit, TheCloseLineComparesWithTheStateLastSavedOrLoaded) {
 TEST(StepcairnEdit, CtrlCEndsTheSessionAsClosingTheWindowDoes) {
     NEED_XVFB();
     QuietEditEnvironment quiet;
+    // Said on the terminal alone: no notice window.
+    testsupport::FakePrograms fakes;
+    fakes.write("zenity", fakes.recordArguments());
     std::string failure;
     // The wait status of a session that was sent SIGINT once the step changed.
     auto interrupted = [&](const std::vector<std::string>& args, const std::string& err) {
@@ -1117,6 +1124,7 @@ TEST(StepcairnEdit, CtrlCEndsTheSessionAsClosingTheWindowDoes) {
     const std::string told = bytesOf(quiet.file("unsaved.err"));
     EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << told;
     EXPECT_NE(std::string::npos, told.find("not saved")) << told;
+    EXPECT_TRUE(fakes.calls().empty());
 
     const std::string fifo = quiet.file("nobody reads.state");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
