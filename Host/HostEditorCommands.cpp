@@ -143,8 +143,8 @@ private:
 class KeptStateWatch {
 public:
     explicit KeptStateWatch(AAXHostInstance& instance) : instance(instance), client(hostPluginOf(instance)) { keep(); }
-    // [main] After the editor's tick: a preset saved or loaded since the last
-    // one is the state kept now.
+    // [main] After the window's events: a preset saved or loaded since the
+    // last look is the state kept now.
     void tick() {
         if (client != nullptr && client->presetFileCount != presets)
             keep();
@@ -404,6 +404,10 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
         std::int64_t next = loop.nextFireTime() < nextViewTick ? loop.nextFireTime() : nextViewTick;
         const std::int64_t waitUs = next > now ? next - now : 0;
         window->pump(static_cast<int>(waitUs / 1000 > 50 ? 50 : waitUs / 1000));
+        // A preset saved or loaded by these events is the state kept from
+        // now on, even when the window was closed among them.
+        if (kept)
+            kept->tick();
         loop.pump();
         now = clock.nowMicroseconds();
         if (now >= nextViewTick) {
@@ -412,13 +416,8 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
             if (VSTGUI::HostView* view = window->parent()->view; view && view->needsRedraw())
                 view->redraw();
             desktop.tick();
-            if (kept)
-                kept->tick();
         }
     }
-    // A preset saved or loaded since the last tick is the state kept.
-    if (kept)
-        kept->tick();
     // The session ends as the window closes; a signal that ended it is
     // answered on standard error alone (the terminal that sent it). From here
     // on a signal ends the program at once.

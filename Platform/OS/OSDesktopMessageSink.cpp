@@ -1,5 +1,6 @@
 #include "Platform/OS/OSDesktopMessageSink.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -30,10 +31,10 @@ OSDesktopMessageSink::OSDesktopMessageSink(std::function<bool()> whileWaiting)
 
 void OSDesktopMessageSink::notice(std::string_view title, std::string_view text) {
     line_.notice(title, text);
-    if (noticeWindow_.running())
-        return;
+    // Busy: a notice window is up, and it stays the only one.
     for (OSDialogProgram program : kPrograms) {
-        if (noticeWindow_.start(arguments(program, Kind::notice, title, text)) == 0)
+        const int error = noticeWindow_.start(arguments(program, Kind::notice, title, text));
+        if (error == 0 || error == EBUSY)
             return;
     }
 }

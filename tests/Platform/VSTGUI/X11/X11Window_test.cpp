@@ -585,18 +585,24 @@ TEST(X11Clipboard, PastesFallBackToLatin1AreSanitisedAndLateOrOrphanedAnswersAre
 }
 
 // The size of the top-level window titled "Stepcairn", 0 x 0 while none.
+// A window that goes while it is looked at (the program closing it) is an
+// error of the looking that means "no such window".
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::pair<int, int> editorWindowSize(Display* d, Window* found) {
     Window root, parent;
     Window* children = nullptr;
     unsigned count = 0;
     std::pair<int, int> size{0, 0};
+    auto* previous = XSetErrorHandler(ignoreXErrors);
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
             char* name = nullptr;
             if (XFetchName(d, children[i], &name) && name != nullptr) {
-                if (std::string(name) == "Stepcairn") {
-                    XWindowAttributes a;
-                    XGetWindowAttributes(d, children[i], &a);
+                XWindowAttributes a;
+                if (std::string(name) == "Stepcairn" && XGetWindowAttributes(d, children[i], &a)) {
                     size = {a.width, a.height};
                     *found = children[i];
                 }
@@ -606,6 +612,8 @@ std::pair<int, int> editorWindowSize(Display* d, Window* found) {
         if (children)
             XFree(children);
     }
+    XSync(d, False);
+    XSetErrorHandler(previous);
     return size;
 }
 
@@ -979,6 +987,23 @@ std::vector<unsigned long> presetNamePixels(Display* d, Window w) {
     return pixels;
 }
 
+// A click at (x, y) sent to the window as events of its own, left in the
+// connection's buffer: it goes out with the next request that flushes it.
+void queueClick(Display* d, Window w, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.window = w;
+        e.xbutton.root = DefaultRootWindow(d);
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = Button1;
+        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        e.xbutton.same_screen = True;
+        XSendEvent(d, w, False, NoEventMask, &e);
+    }
+}
+
 bool hasArgument(const std::vector<std::string>& args, const std::string& arg) {
     return std::find(args.begin(), args.end(), arg) != args.end();
 }
@@ -1025,10 +1050,11 @@ TEST(StepcairnEdit, TheCloseLineComparesWithTheStateLastSavedOrLoaded) {
                  quiet.changeAStep(d, w, false, failure);
          },
          true},
-        {"a step changed, then the next preset loaded",
+        // The load and the close reach the program in one read.
+        {"a step changed, then the next preset loaded as the window closes",
          [&](Display* d, Window w) {
              if (quiet.changeAStep(d, w, false, failure))
-                 sh(xdo(w, "625 103 click 1"));  // the header's next program
+                 queueClick(d, w, 625, 103);  // the header's next program
          },
          false},
     };
