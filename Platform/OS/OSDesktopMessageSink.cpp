@@ -31,10 +31,10 @@ OSDesktopMessageSink::OSDesktopMessageSink(std::function<bool()> whileWaiting)
 
 void OSDesktopMessageSink::notice(std::string_view title, std::string_view text) {
     line_.notice(title, text);
-    // Busy: a notice window is up, and it stays the only one.
+    // Only a missing program makes way for the next; a notice window that is
+    // up stays the only one (its program answers EBUSY).
     for (OSDialogProgram program : kPrograms) {
-        const int error = noticeWindow_.start(arguments(program, Kind::notice, title, text));
-        if (error == 0 || error == EBUSY)
+        if (noticeWindow_.start(arguments(program, Kind::notice, title, text)) != ENOENT)
             return;
     }
 }
