@@ -48,14 +48,9 @@ void OSDesktopMessageSink::waitForNotice() {
 }
 
 OSAlertAnswer OSDesktopMessageSink::alert(std::string_view title, std::string_view text) {
-    // The notice window's program is emptied while the question waits too.
-    const std::function<bool()> waiting = [this] {
-        noticeWindow_.running();
-        return !whileWaiting_ || whileWaiting_();
-    };
     for (OSDialogProgram program : kPrograms) {
-        const OSChildResult r = OSChildProcess::run(arguments(program, Kind::question, title, text), waiting, 0);
-        if (r.outcome == OSChildResult::Outcome::notFound || r.outcome == OSChildResult::Outcome::failed)
+        const OSChildResult r = OSChildProcess::run(arguments(program, Kind::question, title, text), whileWaiting_, 0);
+        if (r.outcome == OSChildResult::Outcome::notFound)
             continue;
         const bool ok = r.outcome == OSChildResult::Outcome::finished && r.exitStatus == 0;
         OSStderrMessageSink asked(ok ? OSAlertAnswer::OK : OSAlertAnswer::Cancel);

@@ -36,9 +36,10 @@ public:
     static std::vector<std::string> arguments(OSDialogProgram program, Kind kind, std::string_view title,
                                               std::string_view text);
 
-    // whileWaiting is called every few milliseconds while a question waits
-    // (the host keeps its window drawn there); its false gives the question
-    // up: the program is stopped and the answer is Cancel.
+    // whileWaiting is called every few milliseconds while a question or
+    // waitForNotice waits (the host keeps its window drawn there, and calls
+    // noticeShown); its false gives the question up: the program is stopped
+    // and the answer is Cancel.
     explicit OSDesktopMessageSink(std::function<bool()> whileWaiting);
 
     // [main]
