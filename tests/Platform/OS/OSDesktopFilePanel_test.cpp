@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using testsupport::FakePrograms;
@@ -42,12 +40,6 @@ Args argumentsOf(OSDialogProgram program, const OSFilePanelRequest& r) {
 const char kDconfNoise[] = "i=0\nwhile [ $i -lt 2000 ]; do\n"
                            "  echo '(zenity:1): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
                            "  i=$((i+1))\ndone\n";
-
-// True when this process has no child left, running or ended.
-bool noChildLeft() {
-    errno = 0;
-    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
 
 }  // namespace
 
@@ -120,7 +112,7 @@ TEST(OSDesktopFilePanel, AStandInZenityAnswersCancelsAndFails) {
         EXPECT_EQ("", testing::internal::GetCapturedStderr());
         // The vector arrived whole: every argument as it was built.
         EXPECT_EQ(std::vector<Args>{argumentsOf(OSDialogProgram::zenity, r)}, fakes.calls());
-        EXPECT_TRUE(noChildLeft());
+        EXPECT_TRUE(FakePrograms::noChildLeft());
     }
     EXPECT_FALSE(testsupport::fileExists(fakes.file("x")));
     EXPECT_TRUE(messages.messages.empty());
@@ -134,7 +126,7 @@ TEST(OSDesktopFilePanel, ADialogThatNeverAnswersIsStoppedWhenTheWindowCloses) {
     const OSFilePanel::Responder responder = OSDesktopFilePanel::responder([&asked] { return ++asked < 3; });
     EXPECT_EQ(std::nullopt, responder(request(OSFilePanelKind::save)));
     EXPECT_EQ(3, asked);
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }
 
 TEST(OSDesktopFilePanel, KdialogServesWithoutZenityAndWithoutEitherOneNoticeSaysWhatToInstall) {
@@ -152,5 +144,5 @@ TEST(OSDesktopFilePanel, KdialogServesWithoutZenityAndWithoutEitherOneNoticeSays
     EXPECT_EQ(std::nullopt, responder(request(OSFilePanelKind::folder)));
     ASSERT_EQ(1u, messages.messages.size());
     EXPECT_NE(std::string::npos, messages.messages[0].text.find("install the Debian package zenity"));
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }

@@ -10,13 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace desktopmessagesink_test {
@@ -61,10 +59,6 @@ bool within10s(const std::function<bool()>& done) {
     return true;
 }
 
-bool noChildLeft() {
-    errno = 0;
-    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
 
 }  // namespace
 
@@ -108,7 +102,7 @@ TEST(OSDesktopMessageSink, ANoticeShowsItsTextWithoutWaitingOneWindowAtATime) {
     EXPECT_TRUE(has(first, "--text=" + text));
     EXPECT_TRUE(has(first, "--no-markup"));
     EXPECT_FALSE(testsupport::fileExists(fakes.file("touched")));
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }
 
 // A question waits for the program: its status 0 is "OK", anything else
@@ -140,7 +134,7 @@ TEST(OSDesktopMessageSink, AQuestionIsOKOnlyWhenTheProgramEndsWithStatusZero) {
         for (const char* arg : {"--question", "--title=Stepcairn", "--text=Save the list?", "--ok-label=OK",
                                 "--cancel-label=Cancel"})
             EXPECT_TRUE(has(calls[0], arg)) << arg;
-        EXPECT_TRUE(noChildLeft());
+        EXPECT_TRUE(FakePrograms::noChildLeft());
     }
 }
 
@@ -155,7 +149,7 @@ TEST(OSDesktopMessageSink, AQuestionGivenUpIsCancelled) {
     EXPECT_EQ(OSAlertResult::Cancel, osShowOkCancelAlert("T", "Go?"));
     EXPECT_EQ("T: Go? [OK] / Cancel: Cancel\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(3, asked);
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }
 
 // kdialog serves when zenity is missing; without either, a message is its
@@ -186,7 +180,7 @@ TEST(OSDesktopMessageSink, KdialogServesWithoutZenityAndWithoutEitherStandardErr
     EXPECT_EQ("T: alone\nT: Go? [OK] / Cancel: OK\n", testing::internal::GetCapturedStderr());
     EXPECT_TRUE(fakes.calls().empty());
     EXPECT_FALSE(testsupport::fileExists(fakes.file("touched")));
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }
 
 }  // namespace desktopmessagesink_test
