@@ -412,7 +412,9 @@ struct OtherProgram {
         bytes = std::move(content);
         type = contentType;
         XSetSelectionOwner(d, atom(selection), w, CurrentTime);
-        XFlush(d);
+        // The server has made it the owner before the window asks: requests
+        // of two connections meet in any order.
+        XSync(d, False);
     }
     // Answers what is asked; true once a request came.
     bool serve() {
