@@ -9,9 +9,9 @@
 #include "Host/HostFileOptions.h"
 #include "Host/HostRenderer.h"
 #include "Host/HostStateFile.h"
+#include "Host/HostStopSignals.h"
 #include "Platform/OS/OSAtomicFileWriter.h"
 #include "Platform/OS/OSMessageSink.h"
-#include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
 #include "Stepcairn/Plugin/UniClient/ZMProductVersion.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
@@ -43,37 +43,6 @@ Outcome failed(std::string message) {
 Outcome usageError(std::string message) {
     return Outcome{HostCommandLine::kExitUsage, std::move(message)};
 }
-
-// The signal that asked a render to stop (0: none). Only the handler writes it.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void onStopSignal(int signal) {
-    g_stopSignal = signal;
-}
-
-// Routes SIGINT and SIGTERM to g_stopSignal while it lives, then restores
-// the handlers that were there.
-class StopSignals {
-public:
-    StopSignals() {
-        g_stopSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
-};
 
 std::string errnoText(int error) {
     return std::strerror(error != 0 ? error : EIO);
@@ -186,14 +155,8 @@ private:
     std::string text_;
 };
 
-// The plug-in object behind the instance, or null.
-ZMUniClient* pluginOf(AAXHostInstance& instance) {
-    auto* wrapper = dynamic_cast<ZODIRWrapperParameters*>(&instance.effect());
-    return wrapper ? wrapper->client() : nullptr;
-}
-
 Outcome loadPreset(AAXHostInstance& instance, const std::string& path) {
-    ZMUniClient* client = pluginOf(instance);
+    ZMUniClient* client = hostPluginOf(instance);
     if (!client)
         return failed("the plug-in has no preset files to load '" + path + "' with");
     std::vector<char> text(path.begin(), path.end());
@@ -207,7 +170,7 @@ Outcome loadPreset(AAXHostInstance& instance, const std::string& path) {
 }
 
 Outcome savePreset(AAXHostInstance& instance, const std::string& path) {
-    ZMUniClient* client = pluginOf(instance);
+    ZMUniClient* client = hostPluginOf(instance);
     if (!client)
         return failed("the plug-in has no preset files to save '" + path + "' as");
     std::vector<char> text(path.begin(), path.end());
@@ -338,7 +301,7 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
     settings.startQuarter = options.startQuarter;
     settings.tailFrames = std::llround(options.tailSeconds * inFormat.sampleRate);
     settings.events = std::move(events);
-    settings.stop = &g_stopSignal;
+    settings.stop = HostStopSignals::flag();
 
     HostAudioFormat outFormat = inFormat;
     outFormat.channels = instance->channels();
@@ -359,7 +322,7 @@ Outcome renderFile(const HostOptions& options, AAX_RegistrationEntry entry, cons
     progress.finish();
     if (renderer.report().stopped) {
         writer.discard();
-        const int signal = g_stopSignal;
+        const int signal = HostStopSignals::noted();
         return Outcome{128 + signal, std::string(signal == SIGTERM ? "terminated" : "interrupted") + "; '"
                                          + options.output + "' was not written"};
     }
@@ -486,7 +449,7 @@ Outcome runDemo(const HostOptions& options, AAX_RegistrationEntry entry, std::os
     render.tailSeconds = HostDemoLoop::kTailSeconds;
     RenderContext demo{context.err, context.errIsTerminal, true, [](AAXHostInstance& instance) -> Outcome {
                            // Another package (a test's) plays the loop as it is.
-                           ZMUniClient* client = pluginOf(instance);
+                           ZMUniClient* client = hostPluginOf(instance);
                            if (!client)
                                return {};
                            if (!client->setTempoMode(HostDemoLoop::kTempoMode))
@@ -614,12 +577,12 @@ int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntr
         outcome = runInfo(options, entry, out);
         break;
     case HostOptions::Command::Render: {
-        StopSignals signals;
+        HostStopSignals signals;
         outcome = renderFile(options, entry, context);
         break;
     }
     case HostOptions::Command::Demo: {
-        StopSignals signals;
+        HostStopSignals signals;
         outcome = runDemo(options, entry, out, context);
         break;
     }
@@ -634,7 +597,8 @@ int HostCommandLine::run(int argc, const char* const* argv, AAX_RegistrationEntr
         break;
     }
     }
-    if (outcome.status != kExitOk)
+    // An edit session ended by a signal has nothing more to say.
+    if (outcome.status != kExitOk && !outcome.message.empty())
         err << "stepcairn: " << outcome.message << "\n" << std::flush;
     return outcome.status;
 }

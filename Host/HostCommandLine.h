@@ -10,8 +10,9 @@
 //   stepcairn help [COMMAND], stepcairn COMMAND --help, stepcairn --version
 // Exit status 0 on success, 1 when the work failed (unreadable file, refused
 // state, a write that failed), 2 for a usage error (and OUT naming IN), 130
-// or 143 when SIGINT or SIGTERM stopped a render; every failure prints one
-// line to the error stream and leaves no output file behind. The options
+// or 143 when SIGINT or SIGTERM stopped a render or ended an edit session;
+// every failure prints one line to the error stream and leaves no output
+// file behind. The options
 // are described in Host/HostOptionTable.
 #include "Host/HostOptionTable.h"
 #include "Platform/AAX/AAX_Description.h"
@@ -33,7 +34,8 @@ public:
     // [main] Runs one command line (argv[0] is the program name) against the
     // package whose registration entry is given; normal output goes to out,
     // warnings and failures to err, and the progress line too when
-    // errIsTerminal. SIGINT and SIGTERM stop a render while it runs. Returns
+    // errIsTerminal. SIGINT and SIGTERM stop a render while it runs and end
+    // an edit session as closing its window does. Returns
     // the exit status.
     static int run(int argc, const char* const* argv, AAX_RegistrationEntry entry, std::ostream& out, std::ostream& err,
                    bool errIsTerminal = false);

@@ -5,9 +5,11 @@
 #include "Host/HostEditorScript.h"
 #include "Host/HostFileOptions.h"
 #include "Host/HostStateFile.h"
+#include "Host/HostStopSignals.h"
 #include "Platform/OS/OSAtomicFileWriter.h"
 #include "Platform/OS/OSChildProcess.h"
 #include "Platform/OS/OSDesktopFilePanel.h"
+#include "Platform/OS/OSDesktopMessageSink.h"
 #include "Platform/OS/OSDocumentOpen.h"
 #include "Platform/OS/OSClock.h"
 #include "Platform/OS/OSRunLoop.h"
@@ -15,6 +17,8 @@
 #include "Platform/VSTGUI/ZMResizeHelper.h"
 #include "Shared/AAXWrapper/ZODIRWrapperContent.h"
 #include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
 #include <sys/stat.h>
 
@@ -25,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -81,30 +86,86 @@ HostEditorOutcome makeInstance(const HostOptions& options, AAX_RegistrationEntry
 }
 
 // The window's desktop services for the length of an edit session: file
-// panels through the desktop's dialog program (the window is kept drawn
-// while it waits, and closing the window cancels it), folders and links
-// through xdg-open.
+// panels through the desktop's dialog program, notices and questions
+// through its message program (the window is kept drawn while a dialog
+// waits; closing the window or a stop signal gives the dialog up), folders
+// and links through xdg-open.
 class DesktopServices {
 public:
     explicit DesktopServices(HostEditorWindow& window)
-        : previous(OSFilePanel::setResponder(OSDesktopFilePanel::responder([&window] {
-              window.pumpWithoutInput(0);
-              return !window.closeRequested();
-          }))),
+        : shown(&window),
+          messages([this] { return whileWaiting(); }),
+          previousPanels(OSFilePanel::setResponder(OSDesktopFilePanel::responder([this] { return whileWaiting(); }))),
+          previousMessages(OSMessageSink::install(&messages)),
           wasLaunching(OSDocumentOpen::isLaunching()) {
         OSDocumentOpen::setLaunching(true);
     }
     ~DesktopServices() {
-        OSFilePanel::setResponder(std::move(previous));
+        OSMessageSink::install(previousMessages);
+        OSFilePanel::setResponder(std::move(previousPanels));
         OSDocumentOpen::setLaunching(wasLaunching);
         OSChildProcess::reapStarted();
     }
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
 
+    // [main] The view timer's share: what the programs wrote is emptied and
+    // the ended ones collected.
+    void tick() {
+        messages.noticeShown();
+        OSChildProcess::reapStarted();
+    }
+    // [main] The window is about to go: dialogs no longer keep it drawn.
+    void windowClosing() { shown = nullptr; }
+    OSDesktopMessageSink& sink() { return messages; }
+
 private:
-    OSFilePanel::Responder previous;
+    bool whileWaiting() {
+        if (shown != nullptr) {
+            shown->pumpWithoutInput(0);
+            if (shown->closeRequested())
+                return false;
+        }
+        messages.noticeShown();
+        return HostStopSignals::noted() == 0;
+    }
+
+    HostEditorWindow* shown;
+    OSDesktopMessageSink messages;
+    OSFilePanel::Responder previousPanels;
+    OSMessageSink* previousMessages;
     bool wasLaunching;
+};
+
+// What closing the window without --save-state would drop: the changes
+// since the state was last kept, the state the window opened on or a preset
+// saved or loaded in it since.
+class KeptStateWatch {
+public:
+    explicit KeptStateWatch(AAXHostInstance& instance) : instance(instance), client(hostPluginOf(instance)) { keep(); }
+    // [main] After the window's events: a preset saved or loaded since the
+    // last look is the state kept now.
+    void tick() {
+        if (client != nullptr && client->presetFileCount != presets)
+            keep();
+    }
+    // [main] Whether the state now differs from the one kept.
+    bool changed() {
+        std::vector<std::uint8_t> now;
+        return !kept.empty() && instance.getChunk(&now) == kAAXSuccess && now != kept;
+    }
+
+private:
+    void keep() {
+        presets = client != nullptr ? client->presetFileCount : 0;
+        if (instance.getChunk(&kept) != kAAXSuccess)
+            kept.clear();
+    }
+
+    AAXHostInstance& instance;
+    ZMUniClient* client;
+    int presets = 0;
+    std::vector<std::uint8_t> kept;
 };
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
@@ -200,6 +261,11 @@ bool HostHeadlessSession::snapshot(const std::string& path, std::string& error) 
     return true;
 }
 
+ZMUniClient* hostPluginOf(AAXHostInstance& instance) {
+    auto* wrapper = dynamic_cast<ZODIRWrapperParameters*>(&instance.effect());
+    return wrapper ? wrapper->client() : nullptr;
+}
+
 void setHostEditorWindowFactory(HostEditorWindowFactory factory) {
     s_windowFactory = factory;
 }
@@ -291,6 +357,8 @@ HostEditorOutcome runSnapshotCommand(const HostOptions& options, AAX_Registratio
 }
 
 HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEntry entry) {
+    // Ctrl-C or SIGTERM ends the session as closing the window does.
+    HostStopSignals signals;
     // The file the window's closing writes is checked before anything opens.
     const std::string clash = hostFileOptionClash(
         {{"--save-state", options.saveState, true, "--load-state"}, {"--load-state", options.loadState}});
@@ -323,21 +391,23 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
         return failed(error);
     if (VSTGUI::HostView* view = window->parent()->view)
         view->redraw(true);
-    // What closing the window without --save-state would drop is measured
-    // against the state the window opened on.
-    std::vector<std::uint8_t> openedState;
-    if (options.saveState.empty() && instance->getChunk(&openedState) != kAAXSuccess)
-        openedState.clear();
+    std::optional<KeptStateWatch> kept;
+    if (options.saveState.empty())
+        kept.emplace(*instance);
     DesktopServices desktop(*window);
 
     OSRunLoop& loop = OSRunLoop::main();
     const OSClock& clock = loop.clock();
     std::int64_t nextViewTick = clock.nowMicroseconds();
-    while (!window->closeRequested()) {
+    while (!window->closeRequested() && HostStopSignals::noted() == 0) {
         std::int64_t now = clock.nowMicroseconds();
         std::int64_t next = loop.nextFireTime() < nextViewTick ? loop.nextFireTime() : nextViewTick;
         const std::int64_t waitUs = next > now ? next - now : 0;
         window->pump(static_cast<int>(waitUs / 1000 > 50 ? 50 : waitUs / 1000));
+        // A preset saved or loaded by these events is the state kept from
+        // now on, even when the window was closed among them.
+        if (kept)
+            kept->tick();
         loop.pump();
         now = clock.nowMicroseconds();
         if (now >= nextViewTick) {
@@ -345,24 +415,45 @@ HostEditorOutcome runEditCommand(const HostOptions& options, AAX_RegistrationEnt
             nextViewTick = now + kViewTimerMs * 1000;
             if (VSTGUI::HostView* view = window->parent()->view; view && view->needsRedraw())
                 view->redraw();
-            OSChildProcess::reapStarted();
+            desktop.tick();
         }
     }
+    // The session ends as the window closes; a signal that ended it is
+    // answered on standard error alone (the terminal that sent it). From here
+    // on a signal ends the program at once.
+    const int stopSignal = HostStopSignals::noted();
+    signals.release();
     instance->closeEditor();
     instance->viewContainer().useParent(nullptr);
-    if (options.saveState.empty()) {
-        std::vector<std::uint8_t> closedState;
-        if (!openedState.empty() && instance->getChunk(&closedState) == kAAXSuccess && closedState != openedState)
-            std::cerr << "stepcairn: the changes made in the window were not saved; to keep them, run edit with "
-                         "--save-state FILE, or save a preset with Save in the header\n"
-                      << std::flush;
+    desktop.windowClosing();
+    window.reset();
+
+    // What the end of the session has to say goes out here, in one line,
+    // and in a notice unless a signal ended it.
+    outcome = {stopSignal != 0 ? 128 + stopSignal : 0, {}};
+    std::string said;
+    if (kept) {
+        if (kept->changed())
+            said = "the changes made in the window were not saved; to keep them, run edit with --save-state FILE, "
+                   "or save a preset with Save in the header";
     } else {
         std::vector<std::uint8_t> saved;
         result = instance->getChunk(&saved);
         if (result != kAAXSuccess || saved.empty())
-            return failed("the plug-in gave no state to save (result " + std::to_string(result) + ")");
-        if (!HostStateFile::write(options.saveState, saved, &error))
-            return failed(error);
+            said = "the plug-in gave no state to save (result " + std::to_string(result) + ")";
+        else if (!HostStateFile::write(options.saveState, saved, &error))
+            said = error;
+        if (!said.empty())
+            outcome.status = 1;
     }
-    return {};
+    if (!said.empty()) {
+        if (stopSignal == 0)
+            desktop.sink().waitForNotice();
+        if (stopSignal != 0 || !osShowNotice("stepcairn", said))
+            std::cerr << "stepcairn: " << said << "\n" << std::flush;
+    }
+    // The program ends once the last notice was read.
+    if (stopSignal == 0)
+        desktop.sink().waitForNotice();
+    return outcome;
 }

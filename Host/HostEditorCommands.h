@@ -3,12 +3,17 @@
 //   edit [--load-state F] [--save-state F]: a stereo instance's editor in a
 //     window titled "Stepcairn" (its events, the main run loop and a 30 ms
 //     view timer pumped together); its file panels are the desktop's dialog
-//     program and its links go to xdg-open (Platform/OS); closing the window
-//     saves the state when asked, else says in one line when the state
-//     changed since the window opened, and ends with 0; without a display,
-//     one line and 1. A --save-state that is the program itself (2) or a
-//     folder (1) is refused before anything opens. Nothing processes audio
-//     here.
+//     program, its notices and questions the desktop's message program (and
+//     one line each on standard error), and its links go to xdg-open
+//     (Platform/OS); closing the window saves the state when asked, else
+//     says when the state changed since it was last kept (opened, or a
+//     preset saved or loaded since), and ends with 0 once the last notice
+//     was read; a first SIGINT or SIGTERM ends the session the same way but
+//     says it on standard error alone and ends with 130 or 143, and a
+//     signal while the session ends ends the program at once. Without a
+//     display, one line and 1. A --save-state that is the program itself
+//     (2) or a folder (1) is refused before anything opens. Nothing
+//     processes audio here.
 //   snapshot --out F.png [--load-state F] [--script F] [--zoom Z]
 //     [--save-state F]: the editor drawn headless on a controlled clock
 //     after the script, written as a PNG of the scaled size (through a
@@ -55,6 +60,11 @@ using HostEditorWindowFactory = std::unique_ptr<HostEditorWindow> (*)();
 void setHostEditorWindowFactory(HostEditorWindowFactory factory);
 
 class AAXHostInstance;
+class ZMUniClient;
+
+// [main] The product's plug-in object behind the instance, or null (another
+// package's).
+ZMUniClient* hostPluginOf(AAXHostInstance& instance);
 
 // A clock that moves only when told to (the snapshot's).
 class HostSteppedClock final : public OSClock {

@@ -110,7 +110,12 @@ const HostCommandRow kCommands[] = {
      "window reach it too, but none of its views takes them. It plays no audio:\n"
      "nothing runs the plug-in's processing, so the play button and the waveform\n"
      "strip stay still.\n"
-     "Closing the window ends the program, saving the state first with --save-state.\n"
+     "Closing the window ends the program, saving the state first with --save-state;\n"
+     "without it, one line says when the state changed since it was opened or a\n"
+     "preset was last saved or loaded. Ctrl-C (SIGINT) or SIGTERM ends it the same\n"
+     "way and exits with 130 or 143; another one while it ends exits at once.\n"
+     "Notices and questions appear in a dialog of the desktop's message program\n"
+     "(zenity, else kdialog) and as one line each on standard error.\n"
      "Needs an X display (DISPLAY); without one it says so and exits with 1.\n",
      "stepcairn edit\n"
      "stepcairn edit --load-state song.state --save-state song.state\n"},

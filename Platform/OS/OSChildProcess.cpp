@@ -20,8 +20,9 @@ std::vector<pid_t>& startedChildren() {
 }
 
 // Starts argv[0] from PATH with standard input from /dev/null and, when
-// output is not negative, standard output on it. Answers 0 or the error.
-int spawn(const std::vector<std::string>& argv, int output, pid_t& pid) {
+// output or errors is not negative, standard output or standard error on
+// it. Answers 0 or the error.
+int spawn(const std::vector<std::string>& argv, int output, int errors, pid_t& pid) {
     if (argv.empty() || argv[0].empty())
         return EINVAL;
     std::vector<char*> args;
@@ -41,6 +42,8 @@ int spawn(const std::vector<std::string>& argv, int output, pid_t& pid) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (output >= 0)
         posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    if (errors >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     // The program starts with nothing blocked and the usual signals at their
     // defaults, whatever this process did with them.
     sigset_t none, defaults;
@@ -71,19 +74,41 @@ void stopAndCollect(pid_t pid) {
     }
 }
 
+// Reads what the pipe holds and drops it; false once the writer closed it
+// (or it failed).
+bool dropAvailable(int fd) {
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    return got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+void closeIfOpen(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
 }  // namespace
 
 OSChildResult OSChildProcess::run(const std::vector<std::string>& argv, const std::function<bool()>& whileWaiting,
                                   std::size_t maxOutput) {
     OSChildResult result;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    int outputPipe[2], errorPipe[2];
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0)
         return result;
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        ::close(outputPipe[0]);
+        ::close(outputPipe[1]);
+        return result;
+    }
     pid_t pid = -1;
-    const int error = spawn(argv, fds[1], pid);
-    ::close(fds[1]);
+    const int error = spawn(argv, outputPipe[1], errorPipe[1], pid);
+    ::close(outputPipe[1]);
+    ::close(errorPipe[1]);
+    int output = outputPipe[0], errors = errorPipe[0];
     if (error != 0) {
-        ::close(fds[0]);
+        closeIfOpen(output);
+        closeIfOpen(errors);
         result.outcome = error == ENOENT ? OSChildResult::Outcome::notFound : OSChildResult::Outcome::failed;
         return result;
     }
@@ -92,11 +117,20 @@ OSChildResult OSChildProcess::run(const std::vector<std::string>& argv, const st
     int status = 0;
     char buffer[4096];
     while (reading || !ended) {
-        if (reading) {
-            pollfd p{fds[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, kWaitStepMs);
-            if (ready > 0) {
-                const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        // Standard error is emptied as long as it is open, so that a program
+        // with much to say there never stops on a full pipe.
+        pollfd p[2];
+        nfds_t count = 0;
+        if (reading)
+            p[count++] = {output, POLLIN, 0};
+        if (errors >= 0)
+            p[count++] = {errors, POLLIN, 0};
+        const int ready = ::poll(count > 0 ? p : nullptr, count, kWaitStepMs);
+        if (ready > 0) {
+            if (errors >= 0 && p[count - 1].revents != 0 && !dropAvailable(errors))
+                closeIfOpen(errors);
+            if (reading && p[0].revents != 0) {
+                const ssize_t got = ::read(output, buffer, sizeof buffer);
                 if (got > 0) {
                     const std::size_t room = maxOutput - std::min(maxOutput, result.output.size());
                     const std::size_t kept = std::min(room, static_cast<std::size_t>(got));
@@ -105,13 +139,11 @@ OSChildResult OSChildProcess::run(const std::vector<std::string>& argv, const st
                 } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                     reading = false;
                 }
-            } else if (ready == 0 ? ended : errno != EINTR) {
-                // An ended program whose output stays open (a program it
-                // started holds it) has nothing more to say.
-                reading = false;
             }
-        } else {
-            ::poll(nullptr, 0, kWaitStepMs);
+        } else if (reading && (ready == 0 ? ended : errno != EINTR)) {
+            // An ended program whose output stays open (a program it
+            // started holds it) has nothing more to say.
+            reading = false;
         }
         if (!ended) {
             const pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -125,12 +157,14 @@ OSChildResult OSChildProcess::run(const std::vector<std::string>& argv, const st
         if ((reading || !ended) && whileWaiting && !whileWaiting()) {
             if (!ended)
                 stopAndCollect(pid);
-            ::close(fds[0]);
+            closeIfOpen(output);
+            closeIfOpen(errors);
             result.outcome = OSChildResult::Outcome::abandoned;
             return result;
         }
     }
-    ::close(fds[0]);
+    closeIfOpen(output);
+    closeIfOpen(errors);
     result.outcome = OSChildResult::Outcome::finished;
     result.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -139,7 +173,7 @@ OSChildResult OSChildProcess::run(const std::vector<std::string>& argv, const st
 int OSChildProcess::start(const std::vector<std::string>& argv) {
     reapStarted();
     pid_t pid = -1;
-    const int error = spawn(argv, -1, pid);
+    const int error = spawn(argv, -1, -1, pid);
     if (error == 0)
         startedChildren().push_back(pid);
     return error;
@@ -154,4 +188,66 @@ std::size_t OSChildProcess::reapStarted() {
                                   }),
                    children.end());
     return children.size();
+}
+
+OSDrainedProgram::~OSDrainedProgram() {
+    if (running())
+        startedChildren().push_back(pid_);
+    closeIfOpen(errors_);
+}
+
+int OSDrainedProgram::start(const std::vector<std::string>& argv) {
+    if (running())
+        return EBUSY;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return errno;
+    // This end is emptied without waiting; the program's end blocks as usual.
+    ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
+    pid_t pid = -1;
+    // Its output, if any, goes the same way as its warnings.
+    const int error = spawn(argv, pipe[1], pipe[1], pid);
+    ::close(pipe[1]);
+    if (error != 0) {
+        ::close(pipe[0]);
+        return error;
+    }
+    pid_ = pid;
+    errors_ = pipe[0];
+    return 0;
+}
+
+void OSDrainedProgram::drain() {
+    // A bounded number of reads: a program that never stops writing does
+    // not keep the caller here.
+    char buffer[4096];
+    for (int reads = 0; reads < 64 && errors_ >= 0; ++reads) {
+        const ssize_t got = ::read(errors_, buffer, sizeof buffer);
+        if (got > 0 || (got < 0 && errno == EINTR))
+            continue;
+        if (got == 0 || errno != EAGAIN)
+            closeIfOpen(errors_);
+        return;
+    }
+}
+
+bool OSDrainedProgram::running() {
+    if (pid_ < 0)
+        return false;
+    drain();
+    const pid_t r = ::waitpid(pid_, nullptr, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR))
+        return true;
+    pid_ = -1;
+    closeIfOpen(errors_);
+    return false;
+}
+
+void OSDrainedProgram::wait(const std::function<bool()>& whileWaiting) {
+    while (running()) {
+        if (whileWaiting && !whileWaiting())
+            return;
+        pollfd p{errors_, POLLIN, 0};
+        ::poll(&p, errors_ >= 0 ? 1 : 0, OSChildProcess::kWaitStepMs);
+    }
 }

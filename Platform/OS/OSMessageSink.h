@@ -1,7 +1,8 @@
 #pragma once
 // Where user-visible notices and OK/Cancel questions go. The process has one
 // current sink; the default writes to standard error (the command-line host
-// has no windows), tests install a recording sink.
+// without a window), the host's window installs OSDesktopMessageSink, tests
+// install a recording sink.
 #include <string_view>
 
 enum class OSAlertAnswer { OK, Cancel };

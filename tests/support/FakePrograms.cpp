@@ -1,9 +1,11 @@
 #include "tests/support/FakePrograms.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace testsupport {
 
@@ -63,6 +65,11 @@ std::vector<std::vector<std::string>> FakePrograms::calls() const {
 void FakePrograms::clearCalls() const {
     for (const auto& entry : fs::directory_iterator(dir_.file("calls")))
         fs::remove(entry.path());
+}
+
+bool FakePrograms::noChildLeft() {
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
 std::string FakePrograms::quoted(const std::string& text) {

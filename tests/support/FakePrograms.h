@@ -43,6 +43,10 @@ public:
     // text as one single-quoted word of the shell.
     static std::string quoted(const std::string& text);
 
+    // True when this process has no child left, running or ended: every
+    // program a test made it start was collected.
+    static bool noChildLeft();
+
 private:
     TempDir dir_;
     std::string oldPath_;

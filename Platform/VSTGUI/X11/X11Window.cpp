@@ -11,6 +11,7 @@
 #include <langinfo.h>
 #include <poll.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -30,6 +31,20 @@ void useUtf8CharacterType() {
     if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }
+}
+
+// The window is as large as the editor at its zoom: a window manager may
+// neither grow nor shrink it.
+void setFixedSize(Display* display, Window window, int width, int height) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr) {
+        return;
+    }
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
 }
 
 }  // namespace
@@ -266,6 +281,19 @@ bool X11Window::createWindow(const char* title, int width, int height, std::stri
     state->window = window;
     state->createInputContext();
     XStoreName(display, window, title);
+    // Named as desktop programs name their windows: the title also in UTF-8,
+    // the class after the program ("stepcairn", "Stepcairn").
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), state->utf8String, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+                    static_cast<int>(std::strlen(title)));
+    std::string instanceName = program_invocation_short_name;
+    std::string className = instanceName;
+    if (!className.empty() && className[0] >= 'a' && className[0] <= 'z') {
+        className[0] = static_cast<char>(className[0] - 'a' + 'A');
+    }
+    XClassHint classHint{instanceName.data(), className.data()};
+    XSetClassHint(display, window, &classHint);
+    setFixedSize(display, window, width, height);
     Atom protocols[] = {state->wmDelete};
     XSetWMProtocols(display, window, protocols, 1);
     const long version = kXdndVersion;
@@ -281,7 +309,10 @@ bool X11Window::createWindow(const char* title, int width, int height, std::stri
     nativeParent.clipboard = selections.get();
     nativeParent.resize = [display, window](int w, int h) {
         // The top-left corner stays where it is.
-        XResizeWindow(display, window, static_cast<unsigned>(w < 1 ? 1 : w), static_cast<unsigned>(h < 1 ? 1 : h));
+        w = w < 1 ? 1 : w;
+        h = h < 1 ? 1 : h;
+        setFixedSize(display, window, w, h);
+        XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
         XFlush(display);
     };
     return true;

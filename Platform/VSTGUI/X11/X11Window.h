@@ -1,7 +1,9 @@
 #pragma once
 // A top-level X11 window that hosts an editor: it opens the display (the
 // main screen becomes the root window's size), makes the window with a
-// title, takes its events with detectable key auto-repeat and hands them to
+// title (also as _NET_WM_NAME), the program's WM_CLASS and size hints that
+// keep it at the editor's size (minimum = maximum, renewed when the editor
+// resizes it), takes its events with detectable key auto-repeat and hands them to
 // the host view living on it, takes drops by XDND (file URLs as file items,
 // text as one item), and notices the window manager's close request
 // (WM_DELETE_WINDOW). Its native parent makes X11 host views that draw with

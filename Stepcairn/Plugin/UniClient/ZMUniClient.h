@@ -387,8 +387,9 @@ public:
     int load(char* path);
     // [main] Saves the current state as a preset file named after the program
     // (the file name without extension becomes the program name); with a null
-    // path asks for one with the save dialog (a cancel, "EMPTY" or a path
-    // shorter than 2 characters saves nothing). The file is replaced only when
+    // path asks for one with the save dialog, which proposes the program name
+    // ("empty" when there is none; a cancel, "EMPTY" or a path shorter than 2
+    // characters saves nothing). The file is replaced only when
     // it was written whole; otherwise "saving preset to %s failed" shows, the
     // old file and the program name stay. A saved file's folder bank is
     // rescanned (the whole preset folder when no bank has that name) and
@@ -483,6 +484,7 @@ public:
     float programChanges;       // 1.0 when MIDI program changes are obeyed
     float octaveOffset;         // octaves subtracted from a note before it selects a program slot
     int loadCounter;            // raised by every state load
+    int presetFileCount = 0;    // raised by every preset saved or loaded whole (files, program steps); main thread
     int heldSlotNote;           // program slot of the note held last; -1 none
     int AutoSoloUser;
     int heldTriggerNote;    // play-remote note currently held; -1 none

@@ -165,6 +165,7 @@ int ZMUniClient::loadPresetFile(const std::string& path) {
             return 0;
         programName = getFileNameWithoutExtension(path);
     }
+    ++presetFileCount;
 
     updateParameterNames();
     const long bank = bankManager->getBankIndex(getFolderName(path));
@@ -177,8 +178,11 @@ bool ZMUniClient::save(char* path) {
     if (path)
         return savePresetFile(path);
 
-    // The dialog proposes the text "empty" and its answer comes back here.
+    // The dialog proposes the preset's own name ("empty" for a nameless
+    // one) and its answer comes back here.
     char target[kPresetPathSize] = "empty";
+    if (!programName.empty())
+        vstStrncpy(target, programName.c_str(), sizeof target - 1);
     // It opens in the folder of the user's presets (a bank the browser
     // lists), made on first use.
     {
@@ -213,6 +217,7 @@ bool ZMUniClient::savePresetFile(const std::string& path) {
         ZMMSGBOX("saving preset to %s failed", path.c_str());
         return false;
     }
+    ++presetFileCount;
 
     const std::string folder = getFolderName(path);
     long bank = bankManager->getBankIndex(folder);
@@ -386,6 +391,7 @@ bool ZMUniClient::loadProgramEntry(ZMChunkEntry& entry) {
     if (loaded != 1)
         return false;
     programName = entry.name;
+    ++presetFileCount;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // File panels answered by the desktop's dialog program: the argument vector
 // each program gets, and what a stand-in zenity or kdialog (a script first
 // on PATH) answering, cancelling, failing or never answering makes of the
-// panel.
+// panel, its warnings kept off this process's standard error.
 #include "Platform/OS/OSDesktopFilePanel.h"
 
 #include "tests/support/FakePrograms.h"
@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using testsupport::FakePrograms;
@@ -37,11 +35,11 @@ Args argumentsOf(OSDialogProgram program, const OSFilePanelRequest& r) {
     return Args(all.begin() + 1, all.end());
 }
 
-// True when this process has no child left, running or ended.
-bool noChildLeft() {
-    errno = 0;
-    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
+// What zenity writes to its standard error on a desktop without D-Bus, more
+// than a pipe holds.
+const char kDconfNoise[] = "i=0\nwhile [ $i -lt 2000 ]; do\n"
+                           "  echo '(zenity:1): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
+                           "  i=$((i+1))\ndone\n";
 
 }  // namespace
 
@@ -105,13 +103,16 @@ TEST(OSDesktopFilePanel, AStandInZenityAnswersCancelsAndFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes.write("zenity", fakes.recordArguments() + c.script);
+        fakes.write("zenity", fakes.recordArguments() + kDconfNoise + c.script);
         fakes.clearCalls();
         const OSFilePanelRequest r = request(c.kind, "/tmp/start folder");
+        testing::internal::CaptureStderr();
         EXPECT_EQ(c.answer, responder(r));
+        // The program's warnings were read and dropped.
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
         // The vector arrived whole: every argument as it was built.
         EXPECT_EQ(std::vector<Args>{argumentsOf(OSDialogProgram::zenity, r)}, fakes.calls());
-        EXPECT_TRUE(noChildLeft());
+        EXPECT_TRUE(FakePrograms::noChildLeft());
     }
     EXPECT_FALSE(testsupport::fileExists(fakes.file("x")));
     EXPECT_TRUE(messages.messages.empty());
@@ -125,7 +126,7 @@ TEST(OSDesktopFilePanel, ADialogThatNeverAnswersIsStoppedWhenTheWindowCloses) {
     const OSFilePanel::Responder responder = OSDesktopFilePanel::responder([&asked] { return ++asked < 3; });
     EXPECT_EQ(std::nullopt, responder(request(OSFilePanelKind::save)));
     EXPECT_EQ(3, asked);
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }
 
 TEST(OSDesktopFilePanel, KdialogServesWithoutZenityAndWithoutEitherOneNoticeSaysWhatToInstall) {
@@ -143,5 +144,5 @@ TEST(OSDesktopFilePanel, KdialogServesWithoutZenityAndWithoutEitherOneNoticeSays
     EXPECT_EQ(std::nullopt, responder(request(OSFilePanelKind::folder)));
     ASSERT_EQ(1u, messages.messages.size());
     EXPECT_NE(std::string::npos, messages.messages[0].text.find("install the Debian package zenity"));
-    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(FakePrograms::noChildLeft());
 }

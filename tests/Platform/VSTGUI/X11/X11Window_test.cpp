@@ -1,9 +1,10 @@
 // The X11 window on a private Xvfb server (started here with -displayfd;
 // the tests skip, saying why, only when it cannot start): real pointer,
 // wheel and key events from xdotool, typing on other keyboard layouts, a
-// capture of the redraw, a drop from a test XDND source, the text field's
-// clipboard with a test connection on the other side, and `stepcairn edit`
-// zoomed and closed.
+// capture of the redraw, the size hints a window manager reads, a drop from
+// a test XDND source, the text field's clipboard with a test connection on
+// the other side, and `stepcairn edit` zoomed, saved through a stand-in
+// dialog program, closed and ended with Ctrl-C.
 #include "Platform/VSTGUI/X11/X11Window.h"
 #include "Platform/VSTGUI/CTextEdit.h"
 #include "Host/HostStateFile.h"
@@ -22,8 +23,9 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -289,6 +292,42 @@ TEST(X11Window, ACaptureShowsTheRedraw) {
     EXPECT_TRUE(pumpUntil(f.window, [&] { return pixelAt(150, 100) == 0xc80a28; }));
 }
 
+// The smallest and largest size the window lets a window manager give it,
+// as another program reads them; {0, 0} each when it sets none.
+std::pair<std::pair<int, int>, std::pair<int, int>> sizeLimits(Display* d, Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    std::pair<std::pair<int, int>, std::pair<int, int>> limits{{0, 0}, {0, 0}};
+    if (XGetWMNormalHints(d, w, &hints, &supplied) != 0) {
+        if (hints.flags & PMinSize)
+            limits.first = {hints.min_width, hints.min_height};
+        if (hints.flags & PMaxSize)
+            limits.second = {hints.max_width, hints.max_height};
+    }
+    return limits;
+}
+
+// A window manager can neither grow nor shrink the window: its size hints
+// hold the editor's size as made (zoom 100) and after the editor resized
+// it (zoom 150).
+TEST(X11Window, SizeHintsHoldTheEditorsSizeAtEachZoom) {
+    NEED_XVFB();
+    X11Window window;
+    std::string error;
+    ASSERT_TRUE(window.openDisplay(&error) && window.createWindow("Stepcairn", 1024, 640, &error)) << error;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, other);
+    for (const auto& size : {std::pair{1024, 640}, std::pair{1536, 960}}) {
+        if (size.first != 1024)
+            window.parent()->resize(size.first, size.second);
+        EXPECT_TRUE(pumpUntil(window, [&] {
+            return window.parent()->width == size.first && window.parent()->height == size.second;
+        }));
+        EXPECT_EQ(std::make_pair(size, size), sizeLimits(other, window.window())) << size.first;
+    }
+    XCloseDisplay(other);
+}
+
 TEST(X11Window, ATestXdndSourceDropsOneFile) {
     NEED_XVFB();
     WindowFixture f;
@@ -373,7 +412,9 @@ struct OtherProgram {
         bytes = std::move(content);
         type = contentType;
         XSetSelectionOwner(d, atom(selection), w, CurrentTime);
-        XFlush(d);
+        // The server has made it the owner before the window asks: requests
+        // of two connections meet in any order.
+        XSync(d, False);
     }
     // Answers what is asked; true once a request came.
     bool serve() {
@@ -595,18 +636,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // The size of the top-level window titled "Stepcairn", 0 x 0 while none.
+// A window that goes while it is looked at (the program closing it) is an
+// error of the looking that means "no such window".
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::pair<int, int> editorWindowSize(Display* d, Window* found) {
     Window root, parent;
     Window* children = nullptr;
     unsigned count = 0;
     std::pair<int, int> size{0, 0};
+    auto* previous = XSetErrorHandler(ignoreXErrors);
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
             char* name = nullptr;
             if (XFetchName(d, children[i], &name) && name != nullptr) {
-                if (std::string(name) == "Stepcairn") {
-                    XWindowAttributes a;
-                    XGetWindowAttributes(d, children[i], &a);
+                XWindowAttributes a;
+                if (std::string(name) == "Stepcairn" && XGetWindowAttributes(d, children[i], &a)) {
                     size = {a.width, a.height};
                     *found = children[i];
                 }
@@ -616,14 +663,14 @@ std::pair<int, int> editorWindowSize(Display* d, Window* found) {
         if (children)
             XFree(children);
     }
+    XSync(d, False);
+    XSetErrorHandler(previous);
     return size;
 }
 
-// Runs `stepcairn edit` with the arguments, waits for its window, applies
-// the gesture, closes the window by WM_DELETE_WINDOW and answers the exit
-// status. With errorFile, the program's standard error goes there.
-int editSession(const std::vector<std::string>& args, const std::function<void(Display*, Window)>& gesture,
-                const std::string& errorFile = {}) {
+// Starts `stepcairn edit` with the arguments; with errorFile, the program's
+// standard error goes there.
+pid_t startEdit(const std::vector<std::string>& args, const std::string& errorFile) {
     pid_t pid = fork();
     if (pid == 0) {
         if (!errorFile.empty()) {
@@ -641,11 +688,41 @@ int editSession(const std::vector<std::string>& args, const std::function<void(D
         execv(program.c_str(), const_cast<char* const*>(argv.data()));
         _exit(127);
     }
-    Display* d = XOpenDisplay(nullptr);
+    return pid;
+}
+
+// The editor's window once it is there (at most 30 s); 0 when none came.
+Window awaitEditorWindow(Display* d) {
     Window window = 0;
     const auto end = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < end && editorWindowSize(d, &window).first == 0)
         usleep(20000);
+    return window;
+}
+
+// The program's wait status once it ended; a program still running after
+// 60 s is killed and -1 answered.
+int waitForEnd(pid_t pid) {
+    int status = 0;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Runs `stepcairn edit` with the arguments, waits for its window, applies
+// the gesture, closes the window by WM_DELETE_WINDOW and answers the exit
+// status. With errorFile, the program's standard error goes there.
+int editSession(const std::vector<std::string>& args, const std::function<void(Display*, Window)>& gesture,
+                const std::string& errorFile = {}) {
+    const pid_t pid = startEdit(args, errorFile);
+    Display* d = XOpenDisplay(nullptr);
+    const Window window = awaitEditorWindow(d);
     if (window != 0) {
         gesture(d, window);
         XEvent e{};
@@ -660,14 +737,30 @@ int editSession(const std::vector<std::string>& args, const std::function<void(D
         kill(pid, SIGTERM);
     }
     XCloseDisplay(d);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = waitForEnd(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A text property of a window as UTF-8 ("" when it is not of that type).
+std::string utf8Property(Display* d, Window w, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, XInternAtom(d, "UTF8_STRING", False),
+                           &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    return text;
 }
 
 TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
@@ -678,16 +771,35 @@ TEST(StepcairnEdit, OpensAt1024x640ZoomsWithCtrlKeypadPlusAndSavesOnClose) {
     const std::string a = folders.scratch() + "/a.state", b = folders.scratch() + "/b.state";
     EXPECT_EQ(0, editSession({"--save-state", a}, [](Display*, Window) {}));
     std::pair<int, int> before{0, 0}, after{0, 0};
+    std::pair<std::pair<int, int>, std::pair<int, int>> limitsBefore, limitsAfter;
+    std::string name, instanceName, className;
     EXPECT_EQ(0, editSession({"--load-state", a, "--save-state", b}, [&](Display* d, Window w) {
                   Window found = 0;
                   before = editorWindowSize(d, &found);
+                  limitsBefore = sizeLimits(d, w);
+                  name = utf8Property(d, w, "_NET_WM_NAME");
+                  XClassHint hint{};
+                  if (XGetClassHint(d, w, &hint) != 0) {
+                      instanceName = hint.res_name;
+                      className = hint.res_class;
+                      XFree(hint.res_name);
+                      XFree(hint.res_class);
+                  }
                   sh("xdotool mousemove --window " + std::to_string(w) + " 100 100 key ctrl+KP_Add >/dev/null 2>&1");
                   const auto end = Clock::now() + std::chrono::seconds(10);
                   while (Clock::now() < end && (after = editorWindowSize(d, &found)).first != 1126)
                       usleep(20000);
+                  limitsAfter = sizeLimits(d, w);
               }));
     EXPECT_EQ(std::make_pair(1024, 640), before);
     EXPECT_EQ(std::make_pair(1126, 704), after);
+    // A window manager keeps the window at the editor's size, zoomed or not.
+    EXPECT_EQ(std::make_pair(before, before), limitsBefore);
+    EXPECT_EQ(std::make_pair(after, after), limitsAfter);
+    // Named as desktop programs name their windows.
+    EXPECT_EQ("Stepcairn", name);
+    EXPECT_EQ("stepcairn", instanceName);
+    EXPECT_EQ("Stepcairn", className);
     EXPECT_FALSE(bytesOf(a).empty());
     EXPECT_EQ(bytesOf(a), bytesOf(b));
 }
@@ -857,61 +969,183 @@ TEST(StepcairnEdit, TheWholeEditorLoadsAFactoryPresetTakesEditsAndZooms) {
     EXPECT_EQ(std::to_array(order), std::to_array(savedOrder));
 }
 
-// Save in the header asks the desktop's dialog program (a stand-in zenity
-// first on PATH answers a path with a blank) and the preset lands there;
-// closing the window without --save-state then says in one line that the
-// changes were not saved. A window closed untouched says nothing.
-TEST(StepcairnEdit, SaveAsksTheDialogProgramAndAnUnsavedCloseIsToldInOneLine) {
-    NEED_XVFB();
+// An edit session whose standard error holds the program's lines only (a
+// sanitizer build's leak check keeps its list of suppressions to itself),
+// in private folders, showing the identifiable pictures.
+struct QuietEditEnvironment {
+    QuietEditEnvironment() {
+        env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/identifiable");
+        const char* leakOptions = std::getenv("LSAN_OPTIONS");
+        env.folders.setVariable("LSAN_OPTIONS", std::string(leakOptions ? leakOptions : "")
+                                                    + (leakOptions ? ":" : "") + "print_suppressions=0");
+        // The lane order of the state every session opens on (the preset
+        // "Default" a new instance writes).
+        testsupport::makeUniClient()->engine.getLaneOrder(order);
+    }
+    std::string file(const std::string& name) const { return env.folders.scratch() + "/" + name; }
+    // The window's point on Loop step 3, and how it shows user slot U1.
+    std::pair<int, int> loopStep3() const {
+        int row = 0;
+        while (row < 5 && order[row] != ZMGridwarpEngine::kLoop)
+            ++row;
+        return {226 + 40 * 3, 260 + 50 * row};
+    }
+    static constexpr testsupport::PictureSpot kLoopU1{1065, 37 * 20};
+
+    // Waits for the editor, then holds "1" and clicks Loop step 3 (user slot
+    // U1); with shown, waits until the window shows it. False with a reason.
+    bool changeAStep(Display* d, Window w, bool shown, std::string& failure) const {
+        if (!waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; })) {
+            failure = "the window does not show the editor";
+            return false;
+        }
+        const auto [x, y] = loopStep3();
+        sh(xdo(w, std::to_string(x + 18) + " " + std::to_string(y + 18) + " keydown 1 click 1 keyup 1"));
+        // The pointer leaves the step: no hover picture covers it.
+        sh(xdo(w, "10 300"));
+        if (shown && !waitUntil([&] { return spotAt(d, w, x, y) == kLoopU1; })) {
+            const testsupport::PictureSpot seen = spotAt(d, w, x, y);
+            failure = "Loop step 3 shows " + std::to_string(seen.id) + " row " + std::to_string(seen.row);
+            return false;
+        }
+        return true;
+    }
+
     testsupport::UniClientEnvironment env;
-    env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/identifiable");
-    // Standard error holds the program's lines only: a sanitizer build's leak
-    // check keeps its list of suppressions to itself.
-    const char* leakOptions = std::getenv("LSAN_OPTIONS");
-    env.folders.setVariable("LSAN_OPTIONS", std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "")
-                                                + "print_suppressions=0");
+    int order[6] = {};
+};
+
+// The stand-in dialog program: it records its arguments, fills its
+// standard error with toolkit noise and answers a file panel with path; a
+// notice stays up for a second, then marks its end in the file ended.
+std::string standInZenity(const testsupport::FakePrograms& fakes, const std::string& path, const std::string& ended) {
+    using testsupport::FakePrograms;
+    return fakes.recordArguments() + "i=0; while [ $i -lt 50 ]; do echo '(zenity:1): Gtk-WARNING **: noise' >&2; "
+           + "i=$((i+1)); done\n" + "[ \"$1\" = --file-selection ] && printf '%s\\n' " + FakePrograms::quoted(path)
+           + "\n[ \"$1\" = --info ] && sleep 1 && : > " + FakePrograms::quoted(ended) + "\nexit 0\n";
+}
+
+// The pixels across the header's preset name.
+std::vector<unsigned long> presetNamePixels(Display* d, Window w) {
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(d, w, 360, 92, 225, 22, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 225; ++x)
+            pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// A click at (x, y) sent to the window as events of its own, left in the
+// connection's buffer: it goes out with the next request that flushes it.
+void queueClick(Display* d, Window w, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.window = w;
+        e.xbutton.root = DefaultRootWindow(d);
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = Button1;
+        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        e.xbutton.same_screen = True;
+        XSendEvent(d, w, False, NoEventMask, &e);
+    }
+}
+
+bool hasArgument(const std::vector<std::string>& args, const std::string& arg) {
+    return std::find(args.begin(), args.end(), arg) != args.end();
+}
+
+// Closing the window without --save-state says so, in one line and in a
+// notice, only when the state changed since it was last kept: the state it
+// opened on, a preset saved with Save in the header (through the stand-in
+// dialog program) or a preset loaded. The dialog program's noise never
+// reaches the program's standard error.
+TEST(StepcairnEdit, TheCloseLineComparesWithTheStateLastSavedOrLoaded) {
+    NEED_XVFB();
+    QuietEditEnvironment quiet;
     testsupport::FakePrograms fakes;
-    const std::string preset = env.folders.scratch() + "/My Take.zmS";
-    fakes.write("zenity",
-                fakes.recordArguments() + "printf '%s\\n' " + testsupport::FakePrograms::quoted(preset) + "\n");
-    const std::string untouched = env.folders.scratch() + "/untouched.err",
-                      saved = env.folders.scratch() + "/saved.err";
-
-    EXPECT_EQ(0, editSession(
-                     {}, [](Display*, Window) {}, untouched));
-    EXPECT_EQ("", bytesOf(untouched));
-
+    const std::string preset = quiet.file("My Take.zmS"), noticeEnded = quiet.file("notice ended");
+    fakes.write("zenity", standInZenity(fakes, preset, noticeEnded));
     std::string failure;
-    EXPECT_EQ(0, editSession(
-                     {},
-                     [&](Display* d, Window w) {
-                         if (!waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; })) {
-                             failure = "the window does not show the editor";
-                             return;
-                         }
-                         sh(xdo(w, "653 103 click 1"));  // the header's Save
-                         if (!waitUntil([&] { return testsupport::fileExists(preset); }))
-                             failure = "no preset file " + preset;
-                     },
-                     saved));
-    EXPECT_EQ("", failure);
+    auto ready = [&](Display* d, Window w) {
+        if (failure.empty() && !waitUntil([&] { return spotAt(d, w, 10, 300).id == 1002; }))
+            failure = "the window does not show the editor";
+        return failure.empty();
+    };
+    // Save, until the header shows the preset's new name: the editor has
+    // ticked since.
+    auto save = [&](Display* d, Window w) {
+        std::filesystem::remove(preset);
+        if (!ready(d, w))
+            return;
+        const std::vector<unsigned long> name = presetNamePixels(d, w);
+        sh(xdo(w, "653 103 click 1"));  // the header's Save
+        if (!waitUntil([&] { return testsupport::fileExists(preset) && presetNamePixels(d, w) != name; }))
+            failure = "no preset file " + preset + " named in the header";
+    };
+    const struct {
+        const char* what;
+        std::function<void(Display*, Window)> gesture;
+        bool told;
+    } cases[] = {
+        {"untouched", [](Display*, Window) {}, false},
+        {"saved", save, false},
+        {"saved, then a step changed",
+         [&](Display* d, Window w) {
+             save(d, w);
+             if (failure.empty())
+                 quiet.changeAStep(d, w, false, failure);
+         },
+         true},
+        // The load and the close reach the program in one read.
+        {"a step changed, then the next preset loaded as the window closes",
+         [&](Display* d, Window w) {
+             if (quiet.changeAStep(d, w, false, failure))
+                 queueClick(d, w, 625, 103);  // the header's next program
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        failure.clear();
+        fakes.clearCalls();
+        const std::string err = quiet.file("close.err");
+        EXPECT_EQ(0, editSession({}, c.gesture, err));
+        EXPECT_EQ("", failure);
+        const std::string told = bytesOf(err);
+        std::vector<std::string> notice;
+        for (const auto& call : fakes.calls())
+            if (hasArgument(call, "--info"))
+                notice = call;
+        if (!c.told) {
+            EXPECT_EQ("", told);
+            EXPECT_TRUE(notice.empty());
+            continue;
+        }
+        EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << told;
+        EXPECT_NE(std::string::npos, told.find("not saved")) << told;
+        EXPECT_NE(std::string::npos, told.find("--save-state FILE")) << told;
+        // The same text in a notice window.
+        const std::string prefix = "stepcairn: ";
+        ASSERT_EQ(0u, told.find(prefix)) << told;
+        EXPECT_TRUE(hasArgument(notice, "--text=" + told.substr(prefix.size(), told.size() - prefix.size() - 1)));
+        EXPECT_TRUE(hasArgument(notice, "--title=stepcairn"));
+        // The program ended once the notice was closed.
+        EXPECT_TRUE(testsupport::fileExists(noticeEnded));
+    }
     auto loaded = testsupport::makeUniClient();
     EXPECT_EQ(1, loaded->load(const_cast<char*>(preset.c_str())));
     EXPECT_EQ("My Take", loaded->programName);
-    const auto calls = fakes.calls();
-    ASSERT_EQ(1u, calls.size());
-    EXPECT_NE(calls[0].end(), std::find(calls[0].begin(), calls[0].end(), "--save"));
-
-    const std::string told = bytesOf(saved);
-    EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << told;
-    EXPECT_NE(std::string::npos, told.find("not saved")) << told;
-    EXPECT_NE(std::string::npos, told.find("--save-state FILE")) << told;
 
     // A dialog that never answers: the window is closed while it waits; the
     // dialog is stopped and the program ends as after any close.
     fakes.clearCalls();
     fakes.write("zenity", fakes.recordArguments() + "exec /bin/sleep 600\n");
-    const std::string waited = env.folders.scratch() + "/waited.err";
+    const std::string waited = quiet.file("waited.err");
     EXPECT_EQ(0, editSession(
                      {},
                      [&](Display*, Window w) {
@@ -922,4 +1156,66 @@ TEST(StepcairnEdit, SaveAsksTheDialogProgramAndAnUnsavedCloseIsToldInOneLine) {
                      waited));
     EXPECT_EQ("", failure);
     EXPECT_EQ("", bytesOf(waited));
+}
+
+// Ctrl-C in the terminal ends the session as closing the window does: the
+// state with the changed step saved when asked, else the one line; exit
+// 130. A second Ctrl-C while the session ends (a save into a FIFO nobody
+// reads) ends the program at once.
+TEST(StepcairnEdit, CtrlCEndsTheSessionAsClosingTheWindowDoes) {
+    NEED_XVFB();
+    QuietEditEnvironment quiet;
+    // Said on the terminal alone: no notice window.
+    testsupport::FakePrograms fakes;
+    fakes.write("zenity", fakes.recordArguments());
+    std::string failure;
+    // The wait status of a session that was sent SIGINT once the step changed.
+    auto interrupted = [&](const std::vector<std::string>& args, const std::string& err) {
+        const pid_t pid = startEdit(args, err);
+        Display* d = XOpenDisplay(nullptr);
+        const Window w = awaitEditorWindow(d);
+        if (w == 0)
+            failure = "no window";
+        else
+            quiet.changeAStep(d, w, true, failure);
+        XCloseDisplay(d);
+        kill(pid, SIGINT);
+        return waitForEnd(pid);
+    };
+
+    const std::string state = quiet.file("ctrl-c.state");
+    int status = interrupted({"--save-state", state}, quiet.file("saved.err"));
+    EXPECT_EQ("", failure);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_EQ("", bytesOf(quiet.file("saved.err")));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(HostStateFile::read(state, &bytes, &error)) << error;
+    auto saved = testsupport::makeUniClient();
+    ASSERT_EQ(1, saved->setChunk(bytes.data(), static_cast<VstInt32>(bytes.size()), false));
+    EXPECT_EQ(21.f, saved->engine.stepLists[ZMGridwarpEngine::kLoop].getValue(0, 3));
+
+    status = interrupted({}, quiet.file("unsaved.err"));
+    EXPECT_EQ("", failure);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    const std::string told = bytesOf(quiet.file("unsaved.err"));
+    EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << told;
+    EXPECT_NE(std::string::npos, told.find("not saved")) << told;
+    EXPECT_TRUE(fakes.calls().empty());
+
+    const std::string fifo = quiet.file("nobody reads.state");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const pid_t pid = startEdit({"--save-state", fifo}, quiet.file("fifo.err"));
+    Display* d = XOpenDisplay(nullptr);
+    bool closed = false;
+    if (awaitEditorWindow(d) != 0) {
+        kill(pid, SIGINT);
+        Window gone = 0;
+        closed = waitUntil([&] { return editorWindowSize(d, &gone).first == 0; });
+    }
+    XCloseDisplay(d);
+    EXPECT_TRUE(closed) << "the window stays after Ctrl-C";
+    kill(pid, SIGINT);
+    status = waitForEnd(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -415,13 +416,20 @@ TEST_F(PresetTest, TheSaveDialogWritesTheChosenPathWithItsExtensionRepaired) {
     const OSFilePanelRequest& request = panels.last();
     EXPECT_EQ(OSFilePanelKind::save, request.kind);
     EXPECT_EQ("Save File", request.title);
-    EXPECT_EQ("empty", request.defaultName);
+    // The dialog proposes the preset's own name.
+    EXPECT_EQ("Default", request.defaultName);
     EXPECT_EQ(root() + "/User/", request.startFolder);  // "presetsavepath"
     // The panel opens in a folder that exists: the user's bank is made on first use.
     EXPECT_TRUE(std::filesystem::is_directory(root() + "/User/"));
     char remembered[kZMPreferenceTextSize] = {};
     ASSERT_TRUE(ZMRegistry("Stepcairn").getkeyvalue("presetsavepath", remembered));
     EXPECT_EQ(path("Drums/"), remembered);
+
+    // A nameless preset: the placeholder.
+    client->programName.clear();
+    panels.cancel();
+    EXPECT_FALSE(client->save(nullptr));
+    EXPECT_EQ("empty", panels.last().defaultName);
 }
 
 TEST_F(PresetTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
@@ -780,6 +788,48 @@ TEST_F(ProgramTest, ARefusedPresetChangesNothing) {
     EXPECT_EQ(0, client->currentBank);
     EXPECT_EQ(0, client->getProgram());
     EXPECT_EQ("Mine", client->programName);
+}
+
+// The count that tells the host the state was kept: each preset file saved
+// or loaded and each preset a program step loads raises it; what was refused
+// or failed does not.
+TEST_F(ProgramTest, EveryPresetSavedOrLoadedWholeIsCounted) {
+    start(0, 0);
+    std::string a1 = path("A/A1.zmS"), mine = path("A/Mine.zmS");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int counted;
+    } steps[] = {
+        {"a file loaded", [&] { client->load(a1.data()); }, 1},
+        {"a file saved", [&] { client->save(mine.data()); }, 1},
+        {"a program step", [&] { client->setProgram(2); }, 1},
+        {"a refused file",
+         [&] {
+             state->refuse = true;
+             client->load(a1.data());
+             state->refuse = false;
+         },
+         0},
+        {"a refused program step",
+         [&] {
+             state->refuse = true;
+             client->setProgram(0);
+             state->refuse = false;
+         },
+         0},
+        {"a failed save",
+         [&] {
+             ScopedFileFaults faults(ScopedFileFaults::failCreate());
+             client->save(mine.data());
+         },
+         0},
+    };
+    for (const auto& step : steps) {
+        const int before = client->presetFileCount;
+        step.act();
+        EXPECT_EQ(before + step.counted, client->presetFileCount) << step.what;
+    }
 }
 
 TEST_F(PresetTest, WithoutPresetsProgramChangesEndAtProgramZero) {
