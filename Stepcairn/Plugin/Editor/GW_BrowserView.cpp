@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -57,6 +58,20 @@ int keyOctaves(float keyOffset) {
 bool endsWithPresetLetters(const std::string& name) {
     const std::string ext(GW_BrowserView::kPresetExtension);
     return name.size() >= 2 && name.compare(name.size() - 2, 2, ext, ext.size() - 2, 2) == 0;
+}
+
+// The file type of program lists in the dialogs, and the preference that
+// keeps the folder of the last one saved.
+constexpr const char* kProgramListTypeName = "MIDI Program List";
+constexpr const char* kProgramListFolderKey = "midiprglistpath";
+
+// A program-list dialog opens in its folder, made on first use as the
+// preset folders are.
+void makeDialogFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/')
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
 }
 
 CColor rowColour(ZMListView* list, int index, ZMState state) {
@@ -348,9 +363,7 @@ void GW_BrowserView::scanFolder(const char* path) {
         if (file.size() >= 3 && endsWithPresetLetters(file))
             presetList->addEntry(getFileNameWithoutExtension(file).c_str());
     }
-    if (folderList->selected == shownFolder && shownPreset >= 0
-        && shownPreset < static_cast<int>(presetList->body->entries.size()))
-        presetList->selected = shownPreset;
+    presetList->selected = presetInForce();
     presetList->checkScrollbarVisibility();
     presetList->needsRedraw = true;
     presetList->setDirty(true);
@@ -408,6 +421,17 @@ bool GW_BrowserView::loadCurrentSelectedPreset() {
     shownPreset = presetList->selected;
     shownFolder = folderList->selected;
     return true;
+}
+
+int GW_BrowserView::presetInForce() const {
+    // The program the plug-in reports stands for the preset in force only
+    // when the preset there bears its name: a state from elsewhere (the
+    // "Default" beside the folders, a host's project, a program slot) keeps
+    // the bank's last program number.
+    if (client == nullptr || folderList->selected != shownFolder
+        || !validateIndexEntry(presetList->body->entries, client->programName, shownPreset))
+        return -1;
+    return shownPreset;
 }
 
 bool GW_BrowserView::validateIndexEntry(const std::vector<std::string>& names, const std::string& name, int index) {
@@ -598,10 +622,11 @@ bool GW_BrowserView::loadSlot(int slot) {
 bool GW_BrowserView::saveProgramList() {
     if (client == nullptr)
         return false;
-    ZMFileChooser chooser(client, nullptr, nullptr);
-    chooser.addFileType("MIDI Program List", ZMMidiPrgList::kExtension);
+    ZMFileChooser chooser(client, kProgramListTypeName, ZMMidiPrgList::kExtension);
     std::string path = ZMMidiPrgList::getMidiProgramListsFolder() + "Default";
-    if (!chooser.save(path, "midiprglistpath", "Save File", "Default"))
+    char start[kZMPreferenceTextSize] = {};
+    makeDialogFolder(getkeyvalue(kProgramListFolderKey, start) ? start : ZMMidiPrgList::getMidiProgramListsFolder());
+    if (!chooser.save(path, kProgramListFolderKey, "Save File", "Default"))
         return false;
     if (path == "EMPTY" || path.size() < 2)
         return false;
@@ -618,13 +643,11 @@ bool GW_BrowserView::saveProgramList() {
 bool GW_BrowserView::loadProgramList() {
     if (client == nullptr)
         return false;
-    ZMFileChooser chooser(client, nullptr, nullptr);
-    std::string folder = ZMMidiPrgList::getMidiProgramListsFolder();
-    std::vector<char> path(kZMDialogPathSize, '\0');
-    std::snprintf(path.data(), path.size(), "%s", folder.c_str());
+    ZMFileChooser chooser(client, kProgramListTypeName, ZMMidiPrgList::kExtension);
+    std::string chosen = ZMMidiPrgList::getMidiProgramListsFolder();
+    makeDialogFolder(chosen);
     bool loaded = false;
-    if (chooser.load(path.data(), ZMMidiPrgList::kExtension, nullptr, nullptr)) {
-        const std::string chosen(path.data());
+    if (chooser.load(chosen, "notset")) {
         if (chosen != "EMPTY") {
             ZMMidiPrgList scratch;
             scratch.copyNamesFrom(client->programList);
@@ -885,9 +908,11 @@ void GW_BrowserView::update(CDrawContext* context) {
             programList->selected = lastProgramSlot;
             presetList->selected = -1;
             redrawProgramList();
-            presetList->needsRedraw = true;
-            presetList->setDirty(true);
+        } else {
+            presetList->selected = presetInForce();
         }
+        presetList->needsRedraw = true;
+        presetList->setDirty(true);
     }
     // 3. Bank and program.
     const int bank = client->currentBank;
@@ -899,7 +924,7 @@ void GW_BrowserView::update(CDrawContext* context) {
         if (getFolderPath(path, folderList->selected))
             scanFolder(path.c_str());
         shownPreset = program;
-        presetList->selected = program < static_cast<int>(presetList->body->entries.size()) ? program : -1;
+        presetList->selected = presetInForce();
         scrollToShow(folderList, folderList->selected);
         scrollToShow(presetList, presetList->selected);
         folderList->needsRedraw = presetList->needsRedraw = true;
@@ -912,8 +937,7 @@ void GW_BrowserView::update(CDrawContext* context) {
             if (getFolderPath(path, folderList->selected))
                 scanFolder(path.c_str());
         }
-        presetList->selected =
-            validateIndexEntry(presetList->body->entries, client->programName, program) ? program : -1;
+        presetList->selected = presetInForce();
         scrollToShow(folderList, folderList->selected);
         scrollToShow(presetList, presetList->selected);
         folderList->needsRedraw = presetList->needsRedraw = true;

@@ -178,6 +178,9 @@ private:
     // The wide-layout-only children.
     std::vector<ZMControl*> wideOnly() const;
     void scrollToShow(ZMListView* list, int index);
+    // The row of the preset in force in the shown preset list, or -1 when the
+    // list does not hold it.
+    int presetInForce() const;
     void redrawProgramList();
     void setListName(const std::string& name);
     void updateKeyOffsetText();

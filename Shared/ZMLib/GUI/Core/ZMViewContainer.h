@@ -107,6 +107,10 @@ public:
     // [main] The children's hover information hides (containers recursively).
     void hideInfos();
     long getNbChildren() const { return static_cast<long>(children.size()); }
+    // [main] The child at index (list order), or null outside 0 to getNbChildren() - 1.
+    ZMControl* getChild(long index) const {
+        return index >= 0 && index < getNbChildren() ? children[static_cast<std::size_t>(index)].control : nullptr;
+    }
 
     Callback showCallback = nullptr;
     void* showUserData = nullptr;
