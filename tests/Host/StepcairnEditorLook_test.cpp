@@ -298,7 +298,12 @@ TEST_F(EditorLook, EveryTipShowsBesideItsControlAfterTheHoverDelayAndOverWhatIsO
     run("click " + centreOf(panel->rows[0]->motionButton->getViewSize()) + "\nwait 30\n");
     ASSERT_EQ(panel->picker, frame().modalControl);
     hoverAll({O::Picker}, centreOf(panel->picker->getViewSize()));
-    run("key Escape\nwait 30\nkey Escape\nwait 30\nclick 947 608\nwait 30\n");
+    // A dialog closed under the pointer takes its tips with it.
+    run("move " + centreOf(panel->picker->closeButton->getViewSize()) + "\nwait 90\n");
+    ASSERT_EQ(1u, shownTips().size());
+    run("key Escape\nwait 30\n");
+    EXPECT_TRUE(shownTips().empty());
+    run("key Escape\nwait 30\nclick 947 608\nwait 30\n");
     ASSERT_EQ(editor().settingsDialog, frame().modalControl);
     hoverAll({O::Settings}, centreOf(editor().settingsDialog->getViewSize()));
     run("key Escape\nwait 30\n");

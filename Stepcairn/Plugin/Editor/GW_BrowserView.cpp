@@ -13,6 +13,7 @@
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
+#include "Shared/ZMLib/Presets/ZMChunkBankManager.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/ZMDivider.h"
@@ -423,19 +424,24 @@ bool GW_BrowserView::loadCurrentSelectedPreset() {
     return true;
 }
 
-int GW_BrowserView::presetInForce() const {
-    // The program the plug-in reports stands for the preset in force only
-    // when the preset there bears its name: a state from elsewhere (the
-    // "Default" beside the folders, a host's project, a program slot) keeps
-    // the bank's last program number.
-    if (client == nullptr || folderList->selected != shownFolder
-        || !validateIndexEntry(presetList->body->entries, client->programName, shownPreset))
+int GW_BrowserView::folderOfBank(int bank) const {
+    if (client == nullptr || client->bankManager == nullptr || bank < 0
+        || static_cast<std::uint64_t>(bank) >= client->bankManager->getNumBanks())
         return -1;
-    return shownPreset;
+    const std::string& name = client->bankManager->getBank(static_cast<unsigned long>(bank))->getName();
+    const auto found = std::find(folderNames.begin(), folderNames.end(), name);
+    return found == folderNames.end() ? -1 : static_cast<int>(found - folderNames.begin());
 }
 
-bool GW_BrowserView::validateIndexEntry(const std::vector<std::string>& names, const std::string& name, int index) {
-    return index >= 0 && index < static_cast<int>(names.size()) && names[static_cast<std::size_t>(index)] == name;
+int GW_BrowserView::presetInForce() const {
+    // The preset in force bears the program name in the folder of the bank
+    // in force. A state from elsewhere (the "Default" beside the folders, a
+    // host's project, a program slot) keeps the bank but not such a name.
+    if (client == nullptr || folderList->selected < 0 || folderList->selected != folderOfBank(client->currentBank))
+        return -1;
+    const auto& names = presetList->body->entries;
+    const auto found = std::find(names.begin(), names.end(), client->programName);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
 }
 
 // ---- Texts.
@@ -914,12 +920,13 @@ void GW_BrowserView::update(CDrawContext* context) {
         presetList->needsRedraw = true;
         presetList->setDirty(true);
     }
-    // 3. Bank and program.
-    const int bank = client->currentBank;
+    // 3. Bank and program: the bank's folder is found in the folder list by
+    // its name, as the banks are ordered and counted apart from the list.
+    const int folder = folderOfBank(client->currentBank);
     const int program = client->getProgram();
-    if (shownFolder != bank) {
-        shownFolder = bank;
-        folderList->selected = bank < static_cast<int>(folderNames.size()) ? bank : -1;
+    if (folder >= 0 && shownFolder != folder) {
+        shownFolder = folder;
+        folderList->selected = folder;
         std::string path;
         if (getFolderPath(path, folderList->selected))
             scanFolder(path.c_str());

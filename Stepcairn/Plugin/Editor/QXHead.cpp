@@ -111,9 +111,6 @@ QXHead::QXHead(CRect sizeArg, CControlListener* listenerArg, int tagArg, ZMFrame
 
     playIndicator = new ZMImage(CRect(0, 0, 20, 21), this, kTagPlayIndicator, frame, bmp(1169), nullptr);
     playIndicator->externSourceY = &playIndicatorOffset;
-    // In the start/stop button's place while it is hidden: the pointer
-    // reaches it for its hover information, and its clicks do nothing.
-    playIndicator->clickable = true;
     addControl(playIndicator, 89, 93);
 
     auto* hostSwitch = button(CRect(0, 0, 44, 17), kTagHostSync, 1165, false);
@@ -265,6 +262,9 @@ void QXHead::update(CDrawContext* context) {
         const bool followHost = h == 1.f;
         startStopButton->setVisible(!followHost);
         playIndicator->setVisible(followHost);
+        // Shown in the button's place, the indicator takes the pointer (for
+        // its hover information) and the clicks there, which do nothing.
+        playIndicator->clickable = followHost;
         setDirty(true);
     }
     const float offset = shared(client->systemInfo.isPlaying) * kPlayIndicatorRow;

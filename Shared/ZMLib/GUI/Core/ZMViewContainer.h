@@ -36,6 +36,7 @@ public:
     // [main] A dirty container invalidates its whole rect; otherwise the
     // union of its dirty children's rects is invalidated once.
     void invalid() override;
+    // [main] Hiding also hides the children's hover information.
     void setVisible(bool state) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;

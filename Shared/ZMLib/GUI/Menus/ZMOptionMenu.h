@@ -233,8 +233,9 @@ public:
     // [main] The rect of row index in frame coordinates (empty when not visible).
     CRect rowRect(int index) const;
     // [main] Where a list at list (frame coordinates) draws the text of its
-    // first row: the text starts at its left edge and is cut at its right.
-    // The submenu marker, when the list has one, takes its room off the right.
+    // first row: the text starts at its left edge and is cut at its right,
+    // which a shown scroll bar pushes to its own left edge. The submenu
+    // marker, when the list has one, takes its room off the right.
     CRect rowArea(const CRect& list) const;
     // [main] Scrolls the open list by one page of visible rows, towards the
     // end for a positive direction, and keeps the last page full.

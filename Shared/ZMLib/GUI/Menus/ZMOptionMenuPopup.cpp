@@ -569,7 +569,7 @@ CRect ZMOptionMenu::rowArea(const CRect& list) const {
               list.right - 1 - (listBackground.valid ? listBackground.right->getWidth() : 0), 0);
     row.bottom = row.top + fontSize + lineSpacing;
     if (barShown) {
-        row.right -= scrollbarRect.width();
+        row.right = std::min(row.right - scrollbarRect.width(), scrollbarRect.left);
     }
     if (hasStyle(kZMMenuCompact)) {
         row.right = list.right - rightInset - (barShown ? scrollbarWidth + markerGap : 0);
