@@ -741,8 +741,9 @@ void drawOverlay(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
     if (nameHas(info, "trenner")) {
         // The browser's separator lies over the preset list (see through)
         // and ends in the gap before the program list: a rule down its right
-        // edge from the dialog's divider to the lists' bottom.
-        fillRect(cr, f.x + f.w - 1, f.y + 51, 1, f.h - 59, kDim);
+        // edge along the lists, which start 86 pixels below its top and
+        // are 280 high.
+        fillRect(cr, f.x + f.w - 1, f.y + 86, 1, 280, kDim);
         return;
     }
     const Rgb c = laneColour(frameLane(info, f.index), 0);

@@ -447,10 +447,11 @@ TEST_F(EditorLook, TheLevelPopupShowsTheLaneLevelAsANumber) {
     }
 }
 
-TEST_F(EditorLook, TheBrowsersSeparatorLeavesItsListsAsTheyAre) {
-    // With "Remote List" on, the separator image lies over the preset list
-    // and its bar: drawn or not, the lists look the same, and it shows a
-    // rule between the preset list and the program list.
+TEST_F(EditorLook, TheBrowsersSeparatorIsARuleBetweenItsTwoLists) {
+    // With "Remote List" on, the separator image spans the preset list and
+    // its bar: all it draws is a rule in the gap between the preset list and
+    // the program list, over neither list, the switch above them nor the
+    // dialog's frame.
     ASSERT_TRUE(writeMissingFactoryPresets().ok);
     start();
     run("click 470 103\nwait 30\n");
@@ -467,15 +468,15 @@ TEST_F(EditorLook, TheBrowsersSeparatorLeavesItsListsAsTheyAre) {
     ASSERT_TRUE(with && without);
     const CRect presets = browser->presetList->getViewSize();
     const CRect slots = browser->programList->getViewSize();
-    int inGap = 0;
+    int rule = 0;
     for (int y = 0; y < 640; ++y)
         for (int x = 0; x < 1024; ++x)
             if (!(with->getPixel(x, y) == without->getPixel(x, y))) {
-                EXPECT_FALSE(presets.pointInside(VSTGUI::CPoint(x, y)) || slots.pointInside(VSTGUI::CPoint(x, y)))
+                EXPECT_TRUE(x >= presets.right && x < slots.left && y >= presets.top && y < presets.bottom)
                     << x << "," << y;
-                inGap += x >= presets.right && x < slots.left && y >= presets.top && y < presets.bottom ? 1 : 0;
+                ++rule;
             }
-    EXPECT_GT(inGap, 100);
+    EXPECT_GT(rule, 100);
 }
 
 TEST_F(EditorLook, CaptionsThatDoNotFitAreShortenedAtTheirTailNotClipped) {

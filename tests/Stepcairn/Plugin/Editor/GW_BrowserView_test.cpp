@@ -179,6 +179,19 @@ TEST_F(Browser, AClickLoadsThePresetAsTheHostWould) {
 }
 
 TEST_F(Browser, TheSelectionMarksThePresetInForceOrNone) {
+    // The banks order their folders apart from this list: "alpha_b" comes
+    // before "Alpha2" among the banks and after it here.
+    std::string deep = root + "/alpha_b/Deep.zmS";
+    ASSERT_TRUE(c().save(deep.data()));
+    c().rescanBankManager();
+    selectFolder("alpha_b");
+    b().presetList->selected = 0;
+    b().valueChanged(b().presetList);
+    h.wait(30);
+    ASSERT_GE(b().folderList->selected, 0);
+    EXPECT_EQ("alpha_b", folders()[static_cast<std::size_t>(b().folderList->selected)]);
+    EXPECT_EQ(0, b().presetList->selected);
+
     selectFolder("alpha");
     b().presetList->selected = 2;
     b().valueChanged(b().presetList);
