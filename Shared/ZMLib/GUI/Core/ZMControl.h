@@ -138,10 +138,6 @@ public:
     void showInfo();
     // [main] This control is view or lies inside it.
     bool isWithin(const CView* view) const;
-    // [main] Nothing covers the control: with a modal control, the control
-    // is it or lies inside it; otherwise the topmost view under the pointer
-    // (when the pointer is known) is the control or holds it.
-    bool uncovered() const;
     void hideInfo();
     void updateInfo() { updateHoverTiming(); }
     // [main] The control has hover information to show.
@@ -216,6 +212,10 @@ public:
 
 protected:
     void updateHoverTiming();
+    // Nothing covers the control: with a modal control, the control is it or
+    // lies inside it; otherwise the topmost view under the pointer (when the
+    // pointer is known) is the control or holds it.
+    bool uncovered() const;
     // [main] Moves view rect, mouseable area and home rect so that the view's
     // top-left lands on (x, y), keeping their sizes.
     void moveTo(CCoord x, CCoord y);

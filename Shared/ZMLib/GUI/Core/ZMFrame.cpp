@@ -102,18 +102,15 @@ public:
                 infos_.push_back(info);
             }
         }
-        hide();
+        setShown(false);
     }
-    ~DrawnOnTop() { show(); }
+    ~DrawnOnTop() { setShown(true); }
     DrawnOnTop(const DrawnOnTop&) = delete;
     DrawnOnTop& operator=(const DrawnOnTop&) = delete;
 
-    bool empty() const { return modal_ == nullptr && infos_.empty(); }
-    void hide() { setShown(false); }
-    void show() { setShown(true); }
     // The modal control, then the hover information over it.
     void draw(CDrawContext* context, const CRect* updateRect) {
-        show();
+        setShown(true);
         if (modal_ != nullptr && (updateRect == nullptr || modal_->getViewSize().rectOverlap(*updateRect))) {
             updateRect != nullptr ? modal_->drawRect(context, *updateRect) : modal_->draw(context);
         }
