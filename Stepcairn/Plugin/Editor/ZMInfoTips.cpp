@@ -92,16 +92,12 @@ std::vector<ZMControl*> zmInfoControls(ZMUniClientEditor& editor, const ZMInfoTe
         add(editor.footerControl(row.tag));
         break;
     case ZMInfoOwner::LaneSelect:
-        if (editor.grid != nullptr)
-            add(editor.grid->laneSelect(row.tag));
-        break;
     case ZMInfoOwner::LaneDice:
-        if (editor.grid != nullptr)
-            add(editor.grid->diceButton(row.tag));
-        break;
     case ZMInfoOwner::LaneLevel:
-        if (editor.grid != nullptr)
-            add(editor.grid->miniFader(row.tag));
+        if (QXMain* grid = editor.grid; grid != nullptr)
+            add(row.owner == ZMInfoOwner::LaneSelect ? static_cast<ZMControl*>(grid->laneSelect(row.tag))
+                : row.owner == ZMInfoOwner::LaneDice ? static_cast<ZMControl*>(grid->diceButton(row.tag))
+                                                     : static_cast<ZMControl*>(grid->miniFader(row.tag)));
         break;
     case ZMInfoOwner::Panel:
         if (panel != nullptr)
