@@ -1,7 +1,9 @@
 // What a user reads in the editor, looked at in the pictures the snapshot
 // session writes: the step value matrix of every lane inside the window with
 // every entry labelled, the step-length field, captions that do not fit,
-// Escape closing what is open and the hover information of the symbols.
+// Escape closing what is open, the hover information of the symbols and
+// where it stands, menus whose entries are never cut, the level pop-up's
+// number and the browser's separator.
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
