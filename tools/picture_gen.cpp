@@ -922,6 +922,14 @@ void drawOverlay(cairo_t* cr, const ZMPictureInfo& info, const Frame& f) {
         cairo_pattern_destroy(g);
         return;
     }
+    if (nameHas(info, "trenner")) {
+        // The browser's separator lies over the preset list (see through)
+        // and ends in the gap before the program list: a rule down its right
+        // edge along the lists, which start 86 pixels below its top and
+        // are 280 high.
+        fillRect(cr, f.x + f.w - 1, f.y + 86, 1, 280, kDim);
+        return;
+    }
     const Rgb c = laneColour(frameLane(info, f.index), 0);
     if (nameHas(info, "scanlines")) {
         for (double y = f.y + 1; y < f.y + f.h; y += 3)

@@ -2,9 +2,13 @@
 // session writes: the step value matrix of every lane inside the window with
 // every entry labelled (the hovered one as large as the others), the
 // step-length field, captions that do not fit, Escape closing what is open,
-// the hover information of the symbols and the program list's scroll thumb.
+// the hover information of the symbols and where it stands, menus whose
+// entries are never cut, the level pop-up's number, the browser's separator
+// and the program list's scroll thumb.
 #include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
+#include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Core/ZMFrame.h"
+#include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Stepcairn/Plugin/Editor/GWSettingsView.h"
 #include "Stepcairn/Plugin/Editor/GW_BrowserView.h"
@@ -14,9 +18,12 @@
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 #include "Stepcairn/Plugin/Editor/QXValueDisplay.h"
+#include "Stepcairn/Plugin/Editor/QXValueFormatters.h"
+#include "Stepcairn/Plugin/Editor/Warpi_MotionDlg.h"
 #include "Stepcairn/Plugin/Editor/ZMParameterControl.h"
 #include "Stepcairn/Plugin/Editor/ZMInfoTips.h"
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
+#include "Stepcairn/Plugin/Editor/ZMUserEditPanel.h"
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMFactoryPresets.h"
 #include "tests/support/EditorSession.h"
@@ -42,6 +49,14 @@ class EditorLook : public testsupport::EditorSessionTest {
 protected:
     EditorLook() {
         env.folders.setVariable("STEPCAIRN_RESOURCES", std::string(STEPCAIRN_BINARY_DIR) + "/pictures/styled");
+    }
+    // The tips the frame shows: its views that are info tips and visible.
+    std::vector<ZMInfoTip*> shownTips() {
+        std::vector<ZMInfoTip*> shown;
+        for (long i = 0; i < frame().getNbViews(); ++i)
+            if (auto* tip = dynamic_cast<ZMInfoTip*>(frame().getView(i)); tip != nullptr && tip->isVisible())
+                shown.push_back(tip);
+        return shown;
     }
 };
 
@@ -282,40 +297,248 @@ TEST(EditorFirstPicture, ASnapshotWithoutAScriptShowsThePresetName) {
     EXPECT_GT(last, first + 20);
 }
 
-TEST_F(EditorLook, HoveringASymbolShowsWhatItDoesAfterTheHoverDelay) {
+TEST_F(EditorLook, EveryTipShowsBesideItsControlAfterTheHoverDelayAndOverWhatIsOpen) {
     start();
-    // The tips the frame shows: its views that are info tips and visible.
-    auto shownTips = [&] {
-        std::vector<ZMInfoTip*> shown;
-        for (long i = 0; i < frame().getNbViews(); ++i)
-            if (auto* tip = dynamic_cast<ZMInfoTip*>(frame().getView(i)); tip != nullptr && tip->isVisible())
-                shown.push_back(tip);
-        return shown;
+    auto centreOf = [](const CRect& r) { return scriptPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    // A control the user sees: it and every view holding it are visible, and
+    // it lies inside the open dialog, if any.
+    auto onScreen = [&](ZMControl* control) {
+        for (const VSTGUI::CView* view = control; view != nullptr; view = view->getParentView())
+            if (!view->isVisible())
+                return false;
+        return frame().modalControl == nullptr || control->isWithin(frame().modalControl);
     };
-    for (const ZMInfoTextRow& row : s_InfoTexts) {
-        SCOPED_TRACE(row.text);
-        ZMControl* control = row.owner == ZMInfoOwner::Header       ? editor().header->getControlByTag(row.tag)
-                             : row.owner == ZMInfoOwner::LaneSelect ? editor().grid->laneSelect(row.tag)
-                                                                    : editor().footerControl(row.tag);
-        ASSERT_NE(nullptr, control);
-        if (!control->isVisible())
-            continue;  // the start/stop button gives way to the play indicator while the host leads
-        const CRect c = control->getViewSize();
-        run("move 5 5\nwait 90\nmove " + scriptPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2) + "\n");
-        EXPECT_TRUE(shownTips().empty());  // not before the delay
-        run("wait 90\n");
-        const auto shown = shownTips();
-        ASSERT_EQ(1u, shown.size());
-        EXPECT_EQ(row.text, shown[0]->text);
-        const CRect t = shown[0]->getViewSize();
-        EXPECT_TRUE(t.left >= 0 && t.top >= 0 && t.right <= 1024 && t.bottom <= 640);
-        EXPECT_FALSE(t.rectOverlap(c));
+    std::vector<int> checked(kZMInfoTexts, 0);
+    // Hovers every control on screen that a row of the given owners
+    // describes: its tip shows, and only after the delay; it lies below or
+    // above the control, clear of it and of what stands beside it, inside
+    // the window, and its text is drawn (over an open dialog too).
+    auto hoverAll = [&](std::vector<ZMInfoOwner> owners, const std::string& away) {
+        for (int r = 0; r < kZMInfoTexts; ++r) {
+            const ZMInfoTextRow& row = s_InfoTexts[r];
+            if (std::find(owners.begin(), owners.end(), row.owner) == owners.end())
+                continue;
+            for (ZMControl* control : zmInfoControls(editor(), row)) {
+                if (!onScreen(control))
+                    continue;
+                SCOPED_TRACE(row.text);
+                const CRect c = control->getViewSize();
+                run("move " + away + "\nwait 90\nmove " + centreOf(c) + "\n");
+                EXPECT_TRUE(shownTips().empty());
+                run("wait 90\n");
+                const auto shown = shownTips();
+                ASSERT_EQ(1u, shown.size());
+                EXPECT_EQ(row.text, shown[0]->text);
+                const CRect t = shown[0]->getViewSize();
+                EXPECT_TRUE(t.left >= 0 && t.top >= 0 && t.right <= 1024 && t.bottom <= 640);
+                EXPECT_FALSE(t.rectOverlap(c));
+                EXPECT_TRUE(t.top >= c.bottom || t.bottom <= c.top) << t.top << " " << t.bottom;
+                const auto image = look();
+                ASSERT_TRUE(image);
+                EXPECT_TRUE(holdsText(*image, t, 2));
+                ++checked[static_cast<std::size_t>(r)];
+            }
+        }
+        run("move " + away + "\nwait 90\n");
+        EXPECT_TRUE(shownTips().empty());
+    };
+    using O = ZMInfoOwner;
+    // The main view with the host leading, then the own clock (start/stop
+    // in the play indicator's place).
+    const std::vector<O> mainView{O::Header, O::Footer, O::LaneSelect, O::LaneDice, O::LaneLevel};
+    hoverAll(mainView, "5 5");
+    run("click 145 103\nwait 30\n");
+    ASSERT_EQ(0.f, client().hostSync);
+    hoverAll({O::Header}, "5 5");
+    // The FX1 panel: its first slot's delay follows the envelope in its
+    // fourth row and draws random values in its fifth.
+    run("click " + centreOf(editor().grid->laneSelect(ZMGridwarpEngine::kFX1)->getViewSize()) + "\nwait 30\n");
+    auto* panel = dynamic_cast<GW_CustomView*>(editor().userEditPanel);
+    ASSERT_TRUE(panel != nullptr && panel->isVisible());
+    hoverAll({O::Panel, O::ParameterRow}, "5 5");
+    // The dialogs: the motion picker, the settings and each lane's matrix.
+    run("click " + centreOf(panel->rows[0]->motionButton->getViewSize()) + "\nwait 30\n");
+    ASSERT_EQ(panel->picker, frame().modalControl);
+    hoverAll({O::Picker}, centreOf(panel->picker->getViewSize()));
+    // A dialog closed under the pointer takes its tips with it.
+    run("move " + centreOf(panel->picker->closeButton->getViewSize()) + "\nwait 90\n");
+    ASSERT_EQ(1u, shownTips().size());
+    run("key Escape\nwait 30\n");
+    EXPECT_TRUE(shownTips().empty());
+    run("key Escape\nwait 30\nclick 947 608\nwait 30\n");
+    ASSERT_EQ(editor().settingsDialog, frame().modalControl);
+    hoverAll({O::Settings}, centreOf(editor().settingsDialog->getViewSize()));
+    run("key Escape\nwait 30\n");
+    for (int row = 0; row < ZMGridwarpEngine::kNumLanes; ++row) {
+        run("click " + stepPoint(row, 0) + "\nwait 30\n");
+        auto* matrix = dynamic_cast<GW_Matrix*>(frame().modalControl);
+        ASSERT_NE(nullptr, matrix);
+        hoverAll({O::Matrix}, centreOf(matrix->getViewSize()));
+        run("key Escape\nwait 30\n");
+    }
+    for (int r = 0; r < kZMInfoTexts; ++r)
+        EXPECT_GE(checked[static_cast<std::size_t>(r)], 1) << s_InfoTexts[r].text;
+}
+
+namespace {
+
+// Every option menu below view (containers searched through), hidden ones too.
+void collectMenus(ZMControl* view, std::vector<ZMOptionMenu*>& menus) {
+    if (auto* menu = dynamic_cast<ZMOptionMenu*>(view))
+        menus.push_back(menu);
+    if (auto* container = dynamic_cast<ZMViewContainer*>(view))
+        for (long i = 0; i < container->getNbChildren(); ++i)
+            collectMenus(container->getChild(i), menus);
+}
+
+// The entries of the open menu that its list's rows cut: each drawn in the
+// menu's list font wider than the room its row gives the text.
+std::vector<std::string> cutEntries(ZMOptionMenu& menu) {
+    std::vector<std::string> cut;
+    EXPECT_TRUE(menu.isOpen);
+    EXPECT_NE(nullptr, menu.font);
+    COffscreenContext measure(nullptr, 1, 1);
+    measure.setFont(menu.font, menu.listFontSize());
+    const CCoord room = menu.rowArea(menu.listRect).width();
+    for (const ZMOptionMenuEntryInfo& entry : menu.entries)
+        if (measure.getStringWidth(entry.name.c_str()) > room)
+            cut.push_back(entry.name);
+    return cut;
+}
+
+}  // namespace
+
+TEST_F(EditorLook, NoEntryOfAnyMenuIsCutByItsList) {
+    start();
+    std::vector<ZMOptionMenu*> menus;
+    for (long i = 0; i < frame().getNbViews(); ++i)
+        if (auto* view = dynamic_cast<ZMControl*>(frame().getView(i)))
+            collectMenus(view, menus);
+    collectMenus(editor().settingsDialog, menus);
+    collectMenus(editor().browser, menus);
+    ASSERT_GE(menus.size(), 30u);
+    // The menus as built, each opened where it stands.
+    for (ZMOptionMenu* menu : menus) {
+        if (menu->count == 0)
+            continue;
+        const CRect r = menu->getViewSize();
+        CPoint at(r.left, r.top);
+        menu->open(nullptr, at);
+        EXPECT_EQ(std::vector<std::string>{}, cutEntries(*menu)) << menu->getTag();
+        menu->close();
+    }
+    // The menus of the user-edit panel as their buttons open them (each sets
+    // the lane's look first), on every lane and for every effect of the
+    // lanes that choose one: the effect menu and every row's attribute menu.
+    auto* panel = dynamic_cast<GW_CustomView*>(editor().userEditPanel);
+    ASSERT_NE(nullptr, panel);
+    int effects = 0;
+    for (int u = 0; u < ZMUserEditPanel::kUserLanes; ++u) {
+        editor().grid->setupCustomView(u);
+        panel->valueChanged(panel->fxNames[0]);
+        ZMOptionMenu* fxMenu = panel->fxMenus[0];
+        const int choices = u >= 2 && fxMenu->isOpen ? fxMenu->count : 1;
+        fxMenu->close();
+        for (int e = 0; e < choices; ++e) {
+            if (u >= 2) {
+                fxMenu->setValue(static_cast<float>(e));
+                panel->valueChanged(fxMenu);
+                panel->valueChanged(panel->fxNames[0]);
+                SCOPED_TRACE(fxMenu->entries[static_cast<std::size_t>(e)].name);
+                ASSERT_TRUE(fxMenu->isOpen);
+                EXPECT_EQ(std::vector<std::string>{}, cutEntries(*fxMenu)) << "lane " << u;
+                fxMenu->close();
+                ++effects;
+            }
+            for (ZMParameterControl* row : panel->rows) {
+                if (!row->attributeButton->isVisible())
+                    continue;
+                row->valueChanged(row->attributeButton);
+                ASSERT_TRUE(row->attributeMenu->isOpen);
+                EXPECT_EQ(std::vector<std::string>{}, cutEntries(*row->attributeMenu))
+                    << "lane " << u << ", " << row->nameDisplay->text;
+                row->attributeMenu->close();
+            }
+        }
+        editor().grid->closeCustomView();
+    }
+    EXPECT_GE(effects, 20);
+}
+
+TEST_F(EditorLook, NoTipShowsOverTheMenuOrDialogItsControlOpened) {
+    start();
+    // The pointer rests on the control that opened the view, long past the
+    // hover delay.
+    const std::pair<const char*, ZMControl*> openers[] = {
+        {"tempo menu", editor().header->getControlByTag(QXHead::kTagTempoLabel)},
+        {"preset browser", editor().header->getControlByTag(QXHead::kTagPresetName)},
+        {"random dialog", editor().header->getControlByTag(QXHead::kTagRandomOpener)},
+        {"mix-mode menu", editor().footerControl(ZMUniClientEditor::kTagMixModeButton)},
+    };
+    for (const auto& [what, opener] : openers) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(nullptr, opener);
+        const CRect c = opener->getViewSize();
+        const std::string at = scriptPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+        run("move 5 5\nwait 90\nmove " + at + "\nclick " + at + "\nwait 300\n");
+        ASSERT_NE(nullptr, frame().modalControl);
+        EXPECT_TRUE(shownTips().empty());
+        run("key Escape\nwait 30\n");
+        ASSERT_EQ(nullptr, frame().modalControl);
+    }
+}
+
+TEST_F(EditorLook, TheLevelPopupShowsTheLaneLevelAsANumber) {
+    start();
+    for (int lane : {ZMGridwarpEngine::kSlice, ZMGridwarpEngine::kFX2}) {
+        SCOPED_TRACE(lane);
+        const CRect f = editor().grid->miniFader(lane)->getViewSize();
+        const int x = static_cast<int>(f.left + f.right) / 2, y = static_cast<int>(f.top + f.bottom) / 2;
+        run("press " + scriptPoint(x, y) + "\nmove " + scriptPoint(x - 30, y) + "\nwait 30\n");
+        ZMDisplay* number = editor().grid->popupValue;
+        ASSERT_TRUE(editor().grid->levelPopup->isVisible());
+        const float level = client().getParameter(ZMUniClient::kFirstLaneLevel + lane);
+        EXPECT_NEAR(0.7f, level, 0.001f);
+        char expected[32];
+        convertTo100Percent(level, expected);
+        EXPECT_EQ(expected, number->valueText());
         const auto image = look();
         ASSERT_TRUE(image);
-        EXPECT_TRUE(holdsText(*image, t, 2));
+        EXPECT_TRUE(holdsText(*image, number->getViewSize(), 0));
+        run("release " + scriptPoint(x - 30, y) + "\nwait 30\n");
     }
-    run("move 5 5\nwait 90\n");
-    EXPECT_TRUE(shownTips().empty());
+}
+
+TEST_F(EditorLook, TheBrowsersSeparatorIsARuleBetweenItsTwoLists) {
+    // With "Remote List" on, the separator image spans the preset list and
+    // its bar: all it draws is a rule in the gap between the preset list and
+    // the program list, over neither list, the switch above them nor the
+    // dialog's frame.
+    ASSERT_TRUE(writeMissingFactoryPresets().ok);
+    start();
+    run("click 470 103\nwait 30\n");
+    GW_BrowserView* browser = editor().browser;
+    ASSERT_TRUE(editor().isBrowserShown());
+    const CRect remote = browser->remoteSwitch->getViewSize();
+    run("click " + scriptPoint(remote.left + 8, (remote.top + remote.bottom) / 2) + "\nmove 5 5\nwait 30\n");
+    ASSERT_TRUE(browser->programList->isVisible());
+    ASSERT_TRUE(browser->separatorImage->isVisible());
+    const auto with = look();
+    browser->separatorImage->setVisible(false);
+    frame().invalid();
+    const auto without = look();
+    ASSERT_TRUE(with && without);
+    const CRect presets = browser->presetList->getViewSize();
+    const CRect slots = browser->programList->getViewSize();
+    int rule = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (!(with->getPixel(x, y) == without->getPixel(x, y))) {
+                EXPECT_TRUE(x >= presets.right && x < slots.left && y >= presets.top && y < presets.bottom)
+                    << x << "," << y;
+                ++rule;
+            }
+    EXPECT_GT(rule, 100);
 }
 
 TEST_F(EditorLook, CaptionsThatDoNotFitAreShortenedAtTheirTailNotClipped) {

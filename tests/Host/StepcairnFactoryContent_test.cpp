@@ -2,7 +2,14 @@
 // "Default" and the "Factory" bank into the install folder below the user
 // data folder, each of them renders with `--preset`, and later runs replace
 // nothing.
+#include "Host/AAXHostCollection.h"
+#include "Host/AAXHostInstance.h"
 #include "Host/HostDemoLoop.h"
+#include "Host/HostRenderer.h"
+#include "Shared/AAXWrapper/ZODIRWrapperEntry.h"
+#include "Shared/AAXWrapper/ZODIRWrapperParameters.h"
+#include "Stepcairn/Plugin/UniClient/ZMFactoryPresets.h"
+#include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ScopedUserFolders.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -92,6 +101,68 @@ TEST(StepcairnFactoryContent, TheFirstSnapshotWritesNinePresetsThatRenderDiffere
     EXPECT_EQ(9u, filesBelow(install).size());
     EXPECT_EQ(before.at(changed), filesBelow(install).at(changed));
     EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4}), testsupport::readFileBytes(changed));
+}
+
+TEST(StepcairnFactoryContent, TheFactoryPresetsRenderTheDemoLoopAtOneLoudnessBelowFullScale) {
+    // The demo's drum loop and its two seconds of tail, as `stepcairn render
+    // demo-in.wav OUT --preset P --tail 2` renders them, through each preset
+    // of the bank in turn, in this process.
+    ScopedUserFolders folders;
+    AAXHostCollection collection;
+    ASSERT_EQ(kAAXSuccess, collection.describe(&GetEffectDescriptions));
+    constexpr int kRate = 44100;
+    const std::vector<float> loop = HostDemoLoop::synthesise(kRate, HostDemoLoop::kTempo);
+    const std::int64_t loopFrames = static_cast<std::int64_t>(loop.size() / 2);
+    const std::int64_t frames = loopFrames + static_cast<std::int64_t>(HostDemoLoop::kTailSeconds * kRate);
+    HostRenderSettings settings;
+    settings.tempo = HostDemoLoop::kTempo;
+    std::vector<float> in[2], out[2];
+    for (auto* channels : {in, out})
+        for (int c = 0; c < 2; ++c)
+            channels[c].resize(static_cast<std::size_t>(settings.blockSize));
+    std::vector<double> rmsDb;
+    for (const char* name : kZMFactoryPresetNames) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto instance = AAXHostInstance::create(collection, AAXHostLayout::Stereo, &error);
+        ASSERT_TRUE(instance) << error;
+        instance->setSampleRate(kRate);
+        ASSERT_EQ(kAAXSuccess, instance->initialize());
+        ZMUniClient& client = *dynamic_cast<ZODIRWrapperParameters&>(instance->effect()).client();
+        if (rmsDb.empty()) {
+            ASSERT_TRUE(writeMissingFactoryPresets().ok);
+        }
+        std::string preset = folders.installFolder() + "Presets/Factory/" + name + ".zmS";
+        ASSERT_EQ(1, client.load(preset.data()));
+
+        HostRenderer renderer(*instance, settings);
+        double squares = 0.0, peak = 0.0;
+        for (std::int64_t done = 0; done < frames; done += settings.blockSize) {
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(settings.blockSize, frames - done));
+            for (std::int32_t i = 0; i < n; ++i)
+                for (int c = 0; c < 2; ++c)
+                    in[c][static_cast<std::size_t>(i)] =
+                        done + i < loopFrames ? loop[static_cast<std::size_t>(2 * (done + i) + c)] : 0.f;
+            const float* inputs[2] = {in[0].data(), in[1].data()};
+            float* outputs[2] = {out[0].data(), out[1].data()};
+            renderer.renderBlock(inputs, 2, outputs, n, done);
+            instance->idle();
+            for (int c = 0; c < 2; ++c)
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const double x = out[c][static_cast<std::size_t>(i)];
+                    squares += x * x;
+                    peak = std::max(peak, std::fabs(x));
+                }
+        }
+        rmsDb.push_back(10.0 * std::log10(squares / static_cast<double>(2 * frames)));
+        EXPECT_LE(20.0 * std::log10(peak), -0.5);
+    }
+    ASSERT_EQ(kZMFactoryPresetNames.size(), rmsDb.size());
+    const auto [quietest, loudest] = std::minmax_element(rmsDb.begin(), rmsDb.end());
+    EXPECT_LE(*loudest - *quietest, 3.0) << "quietest " << kZMFactoryPresetNames[quietest - rmsDb.begin()] << " "
+                                         << *quietest << " dBFS, loudest "
+                                         << kZMFactoryPresetNames[loudest - rmsDb.begin()] << " " << *loudest
+                                         << " dBFS";
 }
 
 TEST(StepcairnFactoryContent, XdgDataHomeMovesTheInstallFolder) {

@@ -13,6 +13,7 @@
 #include "Shared/ZMLib/Midi/ZMMidiPrgList.h"
 #include "Shared/ZMLib/Preferences/ZMPreferences.h"
 #include "Shared/ZMLib/Preferences/ZMRegistry.h"
+#include "Shared/ZMLib/Presets/ZMChunkBankManager.h"
 #include "Shared/ZMLib/Services/ZMMSGBOX.h"
 #include "Stepcairn/Plugin/Editor/QXHead.h"
 #include "Stepcairn/Plugin/Editor/ZMDivider.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -57,6 +59,20 @@ int keyOctaves(float keyOffset) {
 bool endsWithPresetLetters(const std::string& name) {
     const std::string ext(GW_BrowserView::kPresetExtension);
     return name.size() >= 2 && name.compare(name.size() - 2, 2, ext, ext.size() - 2, 2) == 0;
+}
+
+// The file type of program lists in the dialogs, and the preference that
+// keeps the folder of the last one saved.
+constexpr const char* kProgramListTypeName = "MIDI Program List";
+constexpr const char* kProgramListFolderKey = "midiprglistpath";
+
+// A program-list dialog opens in its folder, made on first use as the
+// preset folders are.
+void makeDialogFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/')
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
 }
 
 CColor rowColour(ZMListView* list, int index, ZMState state) {
@@ -348,9 +364,7 @@ void GW_BrowserView::scanFolder(const char* path) {
         if (file.size() >= 3 && endsWithPresetLetters(file))
             presetList->addEntry(getFileNameWithoutExtension(file).c_str());
     }
-    if (folderList->selected == shownFolder && shownPreset >= 0
-        && shownPreset < static_cast<int>(presetList->body->entries.size()))
-        presetList->selected = shownPreset;
+    presetList->selected = presetInForce();
     presetList->checkScrollbarVisibility();
     presetList->needsRedraw = true;
     presetList->setDirty(true);
@@ -410,8 +424,24 @@ bool GW_BrowserView::loadCurrentSelectedPreset() {
     return true;
 }
 
-bool GW_BrowserView::validateIndexEntry(const std::vector<std::string>& names, const std::string& name, int index) {
-    return index >= 0 && index < static_cast<int>(names.size()) && names[static_cast<std::size_t>(index)] == name;
+int GW_BrowserView::folderOfBank(int bank) const {
+    if (client == nullptr || client->bankManager == nullptr || bank < 0
+        || static_cast<std::uint64_t>(bank) >= client->bankManager->getNumBanks())
+        return -1;
+    const std::string& name = client->bankManager->getBank(static_cast<unsigned long>(bank))->getName();
+    const auto found = std::find(folderNames.begin(), folderNames.end(), name);
+    return found == folderNames.end() ? -1 : static_cast<int>(found - folderNames.begin());
+}
+
+int GW_BrowserView::presetInForce() const {
+    // The preset in force bears the program name in the folder of the bank
+    // in force. A state from elsewhere (the "Default" beside the folders, a
+    // host's project, a program slot) keeps the bank but not such a name.
+    if (client == nullptr || folderList->selected < 0 || folderList->selected != folderOfBank(client->currentBank))
+        return -1;
+    const auto& names = presetList->body->entries;
+    const auto found = std::find(names.begin(), names.end(), client->programName);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
 }
 
 // ---- Texts.
@@ -598,10 +628,11 @@ bool GW_BrowserView::loadSlot(int slot) {
 bool GW_BrowserView::saveProgramList() {
     if (client == nullptr)
         return false;
-    ZMFileChooser chooser(client, nullptr, nullptr);
-    chooser.addFileType("MIDI Program List", ZMMidiPrgList::kExtension);
+    ZMFileChooser chooser(client, kProgramListTypeName, ZMMidiPrgList::kExtension);
     std::string path = ZMMidiPrgList::getMidiProgramListsFolder() + "Default";
-    if (!chooser.save(path, "midiprglistpath", "Save File", "Default"))
+    char start[kZMPreferenceTextSize] = {};
+    makeDialogFolder(getkeyvalue(kProgramListFolderKey, start) ? start : ZMMidiPrgList::getMidiProgramListsFolder());
+    if (!chooser.save(path, kProgramListFolderKey, "Save File", "Default"))
         return false;
     if (path == "EMPTY" || path.size() < 2)
         return false;
@@ -618,13 +649,11 @@ bool GW_BrowserView::saveProgramList() {
 bool GW_BrowserView::loadProgramList() {
     if (client == nullptr)
         return false;
-    ZMFileChooser chooser(client, nullptr, nullptr);
-    std::string folder = ZMMidiPrgList::getMidiProgramListsFolder();
-    std::vector<char> path(kZMDialogPathSize, '\0');
-    std::snprintf(path.data(), path.size(), "%s", folder.c_str());
+    ZMFileChooser chooser(client, kProgramListTypeName, ZMMidiPrgList::kExtension);
+    std::string chosen = ZMMidiPrgList::getMidiProgramListsFolder();
+    makeDialogFolder(chosen);
     bool loaded = false;
-    if (chooser.load(path.data(), ZMMidiPrgList::kExtension, nullptr, nullptr)) {
-        const std::string chosen(path.data());
+    if (chooser.load(chosen, "notset")) {
         if (chosen != "EMPTY") {
             ZMMidiPrgList scratch;
             scratch.copyNamesFrom(client->programList);
@@ -885,21 +914,24 @@ void GW_BrowserView::update(CDrawContext* context) {
             programList->selected = lastProgramSlot;
             presetList->selected = -1;
             redrawProgramList();
-            presetList->needsRedraw = true;
-            presetList->setDirty(true);
+        } else {
+            presetList->selected = presetInForce();
         }
+        presetList->needsRedraw = true;
+        presetList->setDirty(true);
     }
-    // 3. Bank and program.
-    const int bank = client->currentBank;
+    // 3. Bank and program: the bank's folder is found in the folder list by
+    // its name, as the banks are ordered and counted apart from the list.
+    const int folder = folderOfBank(client->currentBank);
     const int program = client->getProgram();
-    if (shownFolder != bank) {
-        shownFolder = bank;
-        folderList->selected = bank < static_cast<int>(folderNames.size()) ? bank : -1;
+    if (folder >= 0 && shownFolder != folder) {
+        shownFolder = folder;
+        folderList->selected = folder;
         std::string path;
         if (getFolderPath(path, folderList->selected))
             scanFolder(path.c_str());
         shownPreset = program;
-        presetList->selected = program < static_cast<int>(presetList->body->entries.size()) ? program : -1;
+        presetList->selected = presetInForce();
         scrollToShow(folderList, folderList->selected);
         scrollToShow(presetList, presetList->selected);
         folderList->needsRedraw = presetList->needsRedraw = true;
@@ -912,8 +944,7 @@ void GW_BrowserView::update(CDrawContext* context) {
             if (getFolderPath(path, folderList->selected))
                 scanFolder(path.c_str());
         }
-        presetList->selected =
-            validateIndexEntry(presetList->body->entries, client->programName, program) ? program : -1;
+        presetList->selected = presetInForce();
         scrollToShow(folderList, folderList->selected);
         scrollToShow(presetList, presetList->selected);
         folderList->needsRedraw = presetList->needsRedraw = true;

@@ -91,8 +91,6 @@ public:
     // [main] Loads the preset selected in the preset list; on failure the
     // list's selection returns to the previous one. True on success.
     bool loadCurrentSelectedPreset();
-    // [any] True when index lies inside names and names[index] is name.
-    static bool validateIndexEntry(const std::vector<std::string>& names, const std::string& name, int index);
 
     // [any] The opener text of a key offset: "C-2", "C-1", "C 0" ... "C 5".
     static std::string keyOffsetText(float keyOffset);
@@ -178,6 +176,11 @@ private:
     // The wide-layout-only children.
     std::vector<ZMControl*> wideOnly() const;
     void scrollToShow(ZMListView* list, int index);
+    // The folder list's index of a bank's folder, or -1.
+    int folderOfBank(int bank) const;
+    // The row of the preset in force in the shown preset list, or -1 when the
+    // list does not hold it.
+    int presetInForce() const;
     void redrawProgramList();
     void setListName(const std::string& name);
     void updateKeyOffsetText();

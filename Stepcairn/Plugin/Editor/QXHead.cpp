@@ -262,6 +262,9 @@ void QXHead::update(CDrawContext* context) {
         const bool followHost = h == 1.f;
         startStopButton->setVisible(!followHost);
         playIndicator->setVisible(followHost);
+        // Shown in the button's place, the indicator takes the pointer (for
+        // its hover information) and the clicks there, which do nothing.
+        playIndicator->clickable = followHost;
         setDirty(true);
     }
     const float offset = shared(client->systemInfo.isPlaying) * kPlayIndicatorRow;

@@ -1,5 +1,6 @@
 #include "Stepcairn/Plugin/Editor/QXMain.h"
 
+#include "Shared/ZMLib/GUI/Controls/ZMDisplay.h"
 #include "Shared/ZMLib/GUI/Controls/ZMImage.h"
 #include "Shared/ZMLib/GUI/Controls/ZMKnob.h"
 #include "Shared/ZMLib/GUI/Controls/ZMWidgetMath.h"
@@ -7,6 +8,7 @@
 #include "Shared/ZMLib/GUI/Menus/ZMOptionMenu.h"
 #include "Shared/ZMLib/Grid/ZMListLine.h"
 #include "Stepcairn/Plugin/Editor/GW_StepObjectView.h"
+#include "Stepcairn/Plugin/Editor/QXValueFormatters.h"
 #include "Stepcairn/Plugin/Editor/ZMBitmapManifest.h"
 #include "Stepcairn/Plugin/Editor/ZMGridCommands.h"
 #include "Stepcairn/Plugin/Editor/ZMPPQVisualizer.h"
@@ -35,6 +37,7 @@ constexpr int kObjectStrip[6] = {1115, 1065, 1054, 1055, 1056, 1057};
 constexpr int kMatrixBackground[6] = {1147, 1146, 1142, 1143, 1144, 1145};
 constexpr int kMoveArrowShift[6] = {3, 3, -1, 11, 1, 1};
 constexpr int kHoverOverlay = 1139;
+constexpr CColor kPopupValueColour{230, 230, 230, 255};
 
 // Frame positions of a row's children.
 constexpr CCoord kStepX = 226, kStepY = 260;
@@ -123,6 +126,15 @@ QXMain::QXMain(const CRect& size, CControlListener* listener, int tag, ZMFrame* 
             popupIcon = new ZMImage(CRect(0, 0, 20, 10), nullptr, kTagPopupIcon, frame, bmp(1141), nullptr);
             popupIcon->externSourceY = &popupIconOffset;
             levelPopup->addControl(popupIcon, 165, 28);
+            // The level as a number under the fader.
+            popupValue = new ZMDisplay(CRect(0, 0, 126, 14), nullptr, kTagPopupValue, frame, nullptr, true);
+            popupValue->font = editor != nullptr ? editor->getFont(1) : nullptr;
+            popupValue->fontSize = 12;
+            popupValue->fontColour = kPopupValueColour;
+            popupValue->alignment = 1;
+            popupValue->setstrconvert(convertTo100Percent);
+            popupValue->setMouseEnabled(false);
+            levelPopup->addControl(popupValue, 31, 45);
             levelPopup->setVisible(false);
             addControl(levelPopup, static_cast<int>(747 - size.left), static_cast<int>(253 - size.top));
         }
@@ -456,6 +468,10 @@ void QXMain::prepareLevelPopup(ZMWarpiMiniFader* fader) {
     popupIconOffset = static_cast<float>(10 * l);
     popupIcon->updateExternScaleAndOffset();
     popupIcon->setDirty(true);
+    popupValue->externalValue = fader->value;
+    if (fader->value != nullptr)
+        popupValue->setValue(*fader->value);
+    popupValue->setDirty(true);
 }
 
 void QXMain::showLevelPopup(ZMWarpiMiniFader* fader) {

@@ -5,8 +5,8 @@
 // 10 + lane) and a lane-select button that opens the user-edit panel for
 // the lane. An invisible order control left of the rows drags a lane to
 // another row; a Shift-click there opens the row menu (shift and duplicate).
-// While a mini fader is dragged a level pop-up shows a larger fader and the
-// lane's icon beside it.
+// While a mini fader is dragged a level pop-up shows a larger fader, the
+// lane's icon beside it and the level in percent below it.
 //
 // Every edit except the row menu pushes one undo command. At every idle
 // tick the grid compares what it shows with the engine and lays itself out
@@ -19,6 +19,7 @@
 #include "Stepcairn/Plugin/Editor/ZMStepcairnControls.h"
 
 class GW_StepObjectView;
+class ZMDisplay;
 class ZMGridwarpEngine;
 class ZMImage;
 class ZMKnob;
@@ -44,6 +45,7 @@ public:
         kTagPopupFader = 1031,
         kTagPopupIcon = 1032,
         kTagRowMenu = 1033,
+        kTagPopupValue = 1034,
     };
     // Row menu entries.
     enum RowMenuEntry : int { kShift1 = 0, kShift4 = 1, kDuplicate4 = 2 };
@@ -113,6 +115,7 @@ public:
     ZMViewContainer* levelPopup = nullptr;
     ZMKnob* popupFader = nullptr;
     ZMImage* popupIcon = nullptr;
+    ZMDisplay* popupValue = nullptr;
     ZMOptionMenu* rowMenu = nullptr;
     int shownOrder[kLanes] = {0, 1, 2, 3, 4, 5};
     CBitmap* diceBitmaps[kLanes][kDiceModes] = {};

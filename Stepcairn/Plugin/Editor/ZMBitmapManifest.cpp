@@ -371,7 +371,8 @@ constexpr ZMPictureInfo kPictures[kZMPictureCount] = {
     {"menu_undo_trgbtn@1x.png", 18, 42, 14, 3, L::Trigger, "undo and redo buttons of the header, 18 x 14, trigger",
      M::Undo},
     // 1174
-    {"popup_preset_trenner@1x.png", 144, 374, 374, 1, L::Panel, "separator image of the browser, 144 x 374"},
+    {"popup_preset_trenner@1x.png", 144, 374, 374, 1, L::Overlay,
+     "separator image of the browser, 144 x 374 over the preset list: a rule at its right edge"},
     {"popup_settings_fader_100@1x.png", 126, 1900, 19, 100, L::FaderH,
      "not drawn by a view: 100 frames of 19 like the mix fader"},
     {"popup_settings_tab_chaos@1x.png", 76, 138, 23, 6, L::Toggle, "not drawn by a view: as the general tab", M::Word,

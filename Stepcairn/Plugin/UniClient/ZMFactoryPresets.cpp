@@ -4,6 +4,7 @@
 #include "Stepcairn/Plugin/Engine/ZMGridwarpEngine.h"
 #include "Stepcairn/Plugin/UniClient/ZMUniClient.h"
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -13,12 +14,20 @@ namespace {
 using Row = std::array<unsigned char, ZMGridwarpEngine::kStepsPerBar>;
 
 // One preset: the six rows (Slice, Loop, Envelope, Filter, FX1, FX2), the
-// tempo mode and the lane order.
+// tempo mode, the lane order and the output level in dB.
 struct FactoryPreset {
     Row rows[ZMGridwarpEngine::kNumLanes];
     float tempoMode;
     int order[ZMGridwarpEngine::kNumLanes];
+    float levelDb;
 };
+
+// The output level is the main mix in its "Wet Only" law, where the mix is
+// the gain of the processed signal and no dry signal is added. The levels
+// bring the bank to one loudness, about -25.5 dBFS RMS on the demo's drum
+// loop (that of the quietest, "Vowel Talk", at full gain), so that stepping
+// through the presets does not jump in level.
+constexpr int kWetOnlyMix = 4;
 
 // Step values by lane: Slice 1 to 16 plays that sixteenth of the bar, 17 a
 // random one; the other lanes pick their module's variation 1 to 20 (0 off):
@@ -40,7 +49,8 @@ const FactoryPreset kPresets[8] = {
       kOff,
       kOff},
      1.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     -4.8f},
     // Half-Time Wash: half tempo, swelling envelopes, opening lowpass, reverb.
     {{kStraight,
       kOff,
@@ -49,7 +59,8 @@ const FactoryPreset kPresets[8] = {
       kOff,
       {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}},
      0.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     -2.8f},
     // Gated Pump: hard gates on every step over a wobbling lowpass.
     {{kStraight,
       kOff,
@@ -58,11 +69,13 @@ const FactoryPreset kPresets[8] = {
       kOff,
       kOff},
      1.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     -2.2f},
     // Vowel Talk: the vowel filter speaks a phrase across the bar.
     {{kStraight, kOff, kOff, {11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 16, 0, 17, 0, 20, 0}, kOff, kOff},
      1.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     0.0f},
     // Tape Stops: vinyl colour and a tape stop at the end of each half.
     {{kStraight,
       kOff,
@@ -71,7 +84,8 @@ const FactoryPreset kPresets[8] = {
       {0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 9, 0},
       {6, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}},
      1.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     -4.4f},
     // Double Time Stutter: double tempo, rolls growing to the bar's end.
     {{kStraight,
       {0, 0, 11, 0, 0, 0, 12, 0, 0, 0, 13, 0, 14, 0, 15, 16},
@@ -80,7 +94,8 @@ const FactoryPreset kPresets[8] = {
       kOff,
       kOff},
      2.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     -3.1f},
     // Dub Echoes: three-quarter tempo, offbeat delays into a reverb, highpass.
     {{kStraight,
       kOff,
@@ -89,7 +104,8 @@ const FactoryPreset kPresets[8] = {
       {0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0},
       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}},
      4.f,
-     {0, 1, 2, 3, 4, 5}},
+     {0, 1, 2, 3, 4, 5},
+     -4.8f},
     // Crunch Grid: triplet tempo, random slices, distortions, then phasers
     // (the FX2 lane runs before FX1).
     {{{1, 2, 17, 4, 5, 6, 17, 8, 9, 10, 17, 12, 13, 14, 17, 16},
@@ -99,7 +115,8 @@ const FactoryPreset kPresets[8] = {
       {11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 11, 0, 12, 0, 13, 0},
       {16, 0, 0, 0, 17, 0, 0, 0, 18, 0, 0, 0, 19, 0, 0, 0}},
      3.f,
-     {0, 1, 2, 3, 5, 4}},
+     {0, 1, 2, 3, 5, 4},
+     -9.7f},
 };
 
 bool present(const std::filesystem::path& path) {
@@ -115,6 +132,8 @@ void apply(ZMUniClient& client, const FactoryPreset& preset) {
                                                    static_cast<float>(preset.rows[lane][step]));
     client.engine.setLaneOrder(preset.order);
     client.setTempoMode(preset.tempoMode);
+    client.mainMixer.postMode(kWetOnlyMix);
+    client.setParameter(ZMUniClient::kMixParameter, std::pow(10.f, preset.levelDb / 20.f));
 }
 
 }  // namespace

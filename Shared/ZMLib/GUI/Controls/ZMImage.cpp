@@ -110,21 +110,23 @@ CMouseEventResult ZMImage::onMouseDown(CPoint& where, const long& buttons) {
 }
 
 CMouseEventResult ZMImage::onMouseEntered(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
     hover = true;
     if (hoverBitmap != nullptr) {
         setDirty(true);
+    }
+    if (hasHoverInfo()) {
+        ZMControl::onMouseEntered(where, buttons);
     }
     return kMouseEventHandled;
 }
 
 CMouseEventResult ZMImage::onMouseExited(CPoint& where, const long& buttons) {
-    (void)where;
-    (void)buttons;
     hover = false;
     if (hoverBitmap != nullptr) {
         setDirty(true);
+    }
+    if (hasHoverInfo()) {
+        ZMControl::onMouseExited(where, buttons);
     }
     return kMouseEventHandled;
 }

@@ -23,6 +23,9 @@ public:
     void draw(CDrawContext* context) override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+    // [main] The hover picture; an image that has hover information of its
+    // own (a clickable one, which the pointer can reach) also arms its show
+    // and hide as every control does.
     CMouseEventResult onMouseEntered(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseExited(CPoint& where, const long& buttons) override;
     bool hitTest(const CPoint& where, const long buttons = -1) override;

@@ -218,7 +218,34 @@ void ZMControl::updateHoverTiming() {
     }
 }
 
+bool ZMControl::isWithin(const CView* view) const {
+    const CView* v = this;
+    while (v != nullptr && v != view) {
+        v = v->getParentView();
+    }
+    return v != nullptr;
+}
+
+bool ZMControl::uncovered() const {
+    if (frame == nullptr) {
+        return true;
+    }
+    if (frame->modalControl != nullptr) {
+        return isWithin(frame->modalControl);
+    }
+    CPoint where;
+    if (!frame->getCurrentMouseLocation(where)) {
+        return true;
+    }
+    const CView* top = frame->getViewAt(where, true);
+    return top == nullptr || isWithin(top);
+}
+
 void ZMControl::showInfo() {
+    if (!uncovered()) {
+        showInfoAt = -1;
+        return;
+    }
     for (ZMControl* info : mouseOverControls) {
         if (info->layerMask != nullptr && !info->layerBit()) {
             continue;
@@ -289,11 +316,13 @@ void ZMControl::setViewAndMouseSizeVCAware(const CRect& rect) {
 
 void ZMControl::setMouseOverControl(ZMControl* info) {
     mouseOverControls.push_back(info);
+    info->hoverInfo = true;
     info->setVisible(false);
 }
 
 void ZMControl::setMouseControl(ZMControl* info) {
     mouseControls.push_back(info);
+    info->hoverInfo = true;
     info->setVisible(false);
 }
 

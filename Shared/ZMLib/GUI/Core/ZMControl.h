@@ -114,7 +114,8 @@ public:
     virtual void setAdditionalIDOffset(long offset) { (void)offset; }
     virtual long getAdditionalID() { return -1; }
     virtual long getAdditionalIDOffset() { return -1; }
-    // [main] Appends info to the list and hides it.
+    // [main] Appends info to the list, marks it as hover information and
+    // hides it.
     virtual void setMouseOverControl(ZMControl* info);
     virtual void setMouseControl(ZMControl* info);
     // [main] Type test by name: a container answers "ZMVC".
@@ -131,10 +132,16 @@ public:
     virtual bool getPassMouseUp() const { return false; }
 
     // ---- Non-virtual operations.
-    // [main]
+    // [main] Shows the hover information unless another view covers this
+    // control: no hover information is drawn over an open menu or dialog,
+    // nor for a control under a panel.
     void showInfo();
+    // [main] This control is view or lies inside it.
+    bool isWithin(const CView* view) const;
     void hideInfo();
     void updateInfo() { updateHoverTiming(); }
+    // [main] The control has hover information to show.
+    bool hasHoverInfo() const { return !mouseControls.empty() || !mouseOverControls.empty(); }
     // [main] Mode 1 moves down by dy, 2 by dy / 2, 3 lowers the bottom by dy,
     // 4 and 6 move right by dx, 5 by dx / 2; others nothing.
     void adjustAlignment(int mode, int dy, int dx);
@@ -198,9 +205,17 @@ public:
     bool sendBeginEnd = true;
     bool infoShown = false;
     bool autoPlace = true;
+    // Hover information of another control (set by setMouseOverControl and
+    // setMouseControl): as a view of the frame it is drawn above every other,
+    // the modal control included.
+    bool hoverInfo = false;
 
 protected:
     void updateHoverTiming();
+    // Nothing covers the control: with a modal control, the control is it or
+    // lies inside it; otherwise the topmost view under the pointer (when the
+    // pointer is known) is the control or holds it.
+    bool uncovered() const;
     // [main] Moves view rect, mouseable area and home rect so that the view's
     // top-left lands on (x, y), keeping their sizes.
     void moveTo(CCoord x, CCoord y);

@@ -5,6 +5,7 @@
 #include "Shared/ZMLib/GUI/Core/ZMViewContainer.h"
 
 #include <algorithm>
+#include <vector>
 
 ZMFrame::ZMFrame(const CRect& size, VSTGUIEditorInterface* editor, ZMPluginBase* effect)
     : CFrame(size, editor),
@@ -88,18 +89,59 @@ void ZMFrame::hideInfos() {
 
 // ---- Drawing.
 
+namespace {
+
+// Takes the views drawn on top out of the kit's drawing for its lifetime:
+// the modal control when it is not one of the frame's views, and the shown
+// hover information among them.
+class DrawnOnTop {
+public:
+    DrawnOnTop(ZMControl* modal, const std::vector<CView*>& children) : modal_(modal) {
+        for (CView* view : children) {
+            if (auto* info = dynamic_cast<ZMControl*>(view); info != nullptr && info->hoverInfo && info->isVisible()) {
+                infos_.push_back(info);
+            }
+        }
+        setShown(false);
+    }
+    ~DrawnOnTop() { setShown(true); }
+    DrawnOnTop(const DrawnOnTop&) = delete;
+    DrawnOnTop& operator=(const DrawnOnTop&) = delete;
+
+    // The modal control, then the hover information over it.
+    void draw(CDrawContext* context, const CRect* updateRect) {
+        setShown(true);
+        if (modal_ != nullptr && (updateRect == nullptr || modal_->getViewSize().rectOverlap(*updateRect))) {
+            updateRect != nullptr ? modal_->drawRect(context, *updateRect) : modal_->draw(context);
+        }
+        for (ZMControl* info : infos_) {
+            if (updateRect == nullptr || info->getViewSize().rectOverlap(*updateRect)) {
+                updateRect != nullptr ? info->drawRect(context, *updateRect) : info->draw(context);
+            }
+        }
+    }
+
+private:
+    void setShown(bool shown) {
+        if (modal_ != nullptr) {
+            modal_->visibleFlag = shown && modalShown_;
+        }
+        for (ZMControl* info : infos_) {
+            info->visibleFlag = shown;
+        }
+    }
+    ZMControl* modal_;
+    bool modalShown_ = modal_ != nullptr && modal_->visibleFlag;
+    std::vector<ZMControl*> infos_;
+};
+
+}  // namespace
+
 void ZMFrame::draw(CDrawContext* context) {
     ++drawCount;
-    ZMControl* modal = modalControl;
-    if (modal != nullptr && !isDirectChild(modal)) {
-        const bool shown = modal->visibleFlag;
-        modal->visibleFlag = false;
-        CFrame::draw(context);
-        modal->visibleFlag = shown;
-        modal->draw(context);
-        return;
-    }
+    DrawnOnTop onTop(modalControl != nullptr && !isDirectChild(modalControl) ? modalControl : nullptr, children);
     CFrame::draw(context);
+    onTop.draw(context, nullptr);
 }
 
 void ZMFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
@@ -107,16 +149,9 @@ void ZMFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
     if (updateRect.isEmpty()) {
         return;
     }
-    ZMControl* modal = modalControl;
-    if (modal != nullptr && !isDirectChild(modal) && modal->getViewSize().rectOverlap(updateRect)) {
-        const bool shown = modal->visibleFlag;
-        modal->visibleFlag = false;
-        CFrame::drawRect(context, updateRect);
-        modal->visibleFlag = shown;
-        modal->drawRect(context, updateRect);
-        return;
-    }
+    DrawnOnTop onTop(modalControl != nullptr && !isDirectChild(modalControl) ? modalControl : nullptr, children);
     CFrame::drawRect(context, updateRect);
+    onTop.draw(context, &updateRect);
 }
 
 // ---- Mouse.

@@ -33,7 +33,8 @@ public:
     // [main] The clock as the run loop reads it, in milliseconds.
     static std::int64_t clockMilliseconds();
 
-    // [main] A modal control that is not a direct child is drawn on top.
+    // [main] A modal control that is not a direct child is drawn on top, and
+    // the shown hover information among the frame's views above it.
     void draw(CDrawContext* context) override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
     // [main] Routed by the modal control's type and mode; see the source.

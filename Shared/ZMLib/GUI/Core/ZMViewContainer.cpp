@@ -354,6 +354,8 @@ void ZMViewContainer::invalid() {
 void ZMViewContainer::setVisible(bool state) {
     if (!state) {
         invalidRect(size);
+        // Its children are out of reach now: what they show on hover goes too.
+        hideInfos();
     }
     visibleFlag = state;
     setDirty(true);

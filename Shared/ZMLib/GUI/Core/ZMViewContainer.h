@@ -36,6 +36,7 @@ public:
     // [main] A dirty container invalidates its whole rect; otherwise the
     // union of its dirty children's rects is invalidated once.
     void invalid() override;
+    // [main] Hiding also hides the children's hover information.
     void setVisible(bool state) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
@@ -107,6 +108,10 @@ public:
     // [main] The children's hover information hides (containers recursively).
     void hideInfos();
     long getNbChildren() const { return static_cast<long>(children.size()); }
+    // [main] The child at index (list order), or null outside 0 to getNbChildren() - 1.
+    ZMControl* getChild(long index) const {
+        return index >= 0 && index < getNbChildren() ? children[static_cast<std::size_t>(index)].control : nullptr;
+    }
 
     Callback showCallback = nullptr;
     void* showUserData = nullptr;

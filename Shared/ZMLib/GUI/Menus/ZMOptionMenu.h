@@ -232,6 +232,11 @@ public:
     int rowAt(const CPoint& where, int rowSpan, bool bottomIncluded) const;
     // [main] The rect of row index in frame coordinates (empty when not visible).
     CRect rowRect(int index) const;
+    // [main] Where a list at list (frame coordinates) draws the text of its
+    // first row: the text starts at its left edge and is cut at its right,
+    // which a shown scroll bar pushes to its own left edge. The submenu
+    // marker, when the list has one, takes its room off the right.
+    CRect rowArea(const CRect& list) const;
     // [main] Scrolls the open list by one page of visible rows, towards the
     // end for a positive direction, and keeps the last page full.
     void pageList(int direction);
@@ -338,6 +343,8 @@ private:
     bool entryInRange(int index) const { return index >= 0 && index < count; }
     int countedValueBefore(int index) const;
     std::string displayName(const ZMOptionMenuEntryInfo& entry) const;
+    // The text row index shows: its display name, numbered with that style.
+    std::string rowText(int index) const;
     long measureText(CDrawContext* context, const std::string& text) const;
     void handSubmenuLook(ZMOptionMenu* submenu);
     void fixedEntries();

@@ -256,6 +256,26 @@ void ZMOptionMenu::open(CDrawContext* context, CPoint& where, CRect* rect, bool 
         scrollbar->backgroundColour = scrollbarColour;
         scrollbar->thumbColour = scrollbarThumbColour;
     }
+    // No row is cut: a list narrower than the widest text it draws (a maximum
+    // width, a frame piece or a scroll bar taking the room) widens to it, as
+    // far as the frame allows, and the scroll bar keeps to its right edge.
+    if (!loads(hoverRowBitmap)) {
+        long drawn = 0;
+        for (int i = 0; i < count; ++i) {
+            drawn = std::max(drawn, measureText(&measure, rowText(i)));
+        }
+        const CCoord grow =
+            std::min<CCoord>(drawn + markerWidth - rowArea(list).width(), available.width() - list.width());
+        if (grow > 0) {
+            list.right += grow;
+            const CCoord back = std::min<CCoord>(0, available.width() - list.right);
+            list.offset(back, 0);
+            if (scrollbar->isVisible()) {
+                scrollbarRect.offset(grow + back, 0);
+                scrollbar->setViewSize(scrollbarRect);
+            }
+        }
+    }
     swallowMouseUp = size.rectOverlap(list);
     isOpen = true;
     hoverIndex = -1;
@@ -528,22 +548,9 @@ void ZMOptionMenu::drawOpen(CDrawContext* context) {
     }
     context->setFillColor(highlightColour);
     context->setFontColor(fontColour);
-    const bool barShown = scrollbar->isVisible();
-    CRect row(listRect.left + (hoverRowBitmap != nullptr ? 0 : leftInset), listRect.top + topInset,
-              listRect.right - 1 - (listBackground.valid ? listBackground.right->getWidth() : 0), 0);
-    row.bottom = row.top + fontSize + lineSpacing;
-    if (barShown) {
-        row.right -= scrollbarRect.width();
-    }
-    if (hasStyle(kZMMenuCompact)) {
-        row.right = listRect.right - rightInset - (barShown ? scrollbarWidth + markerGap : 0);
-    }
-    if (hasStyle(kZMMenuStriped)) {
-        row.right = listRect.right + 2 - rightInset;
-    }
     context->setFont(font != nullptr ? font : kNormalFont(), std::max(1, listFontSize()));
-    drawList(context, row, hoverIndex);
-    if (barShown) {
+    drawList(context, rowArea(listRect), hoverIndex);
+    if (scrollbar->isVisible()) {
         scrollbar->draw(context);
     }
     if (drawBorder) {
@@ -556,14 +563,36 @@ void ZMOptionMenu::drawOpen(CDrawContext* context) {
     }
 }
 
-void ZMOptionMenu::drawRowText(CDrawContext* context, const CRect& row, const ZMOptionMenuEntryInfo& entry, int index,
-                               bool hovered) {
-    std::string text = displayName(entry);
+CRect ZMOptionMenu::rowArea(const CRect& list) const {
+    const bool barShown = scrollbar->isVisible();
+    CRect row(list.left + (hoverRowBitmap != nullptr ? 0 : leftInset), list.top + topInset,
+              list.right - 1 - (listBackground.valid ? listBackground.right->getWidth() : 0), 0);
+    row.bottom = row.top + fontSize + lineSpacing;
+    if (barShown) {
+        row.right = std::min(row.right - scrollbarRect.width(), scrollbarRect.left);
+    }
+    if (hasStyle(kZMMenuCompact)) {
+        row.right = list.right - rightInset - (barShown ? scrollbarWidth + markerGap : 0);
+    }
+    if (hasStyle(kZMMenuStriped)) {
+        row.right = list.right + 2 - rightInset;
+    }
+    return row;
+}
+
+std::string ZMOptionMenu::rowText(int index) const {
+    std::string text = displayName(entries[static_cast<std::size_t>(index)]);
     if (hasStyle(kZMMenuNumbered)) {
         char numbered[1100];
         std::snprintf(numbered, sizeof numbered, "%d. %s", index, text.c_str());
         text = numbered;
     }
+    return text;
+}
+
+void ZMOptionMenu::drawRowText(CDrawContext* context, const CRect& row, const ZMOptionMenuEntryInfo& entry, int index,
+                               bool hovered) {
+    const std::string text = rowText(index);
     const bool hot = (hovered || index == markedIndex) && !entry.isTitle;
     if (hot) {
         context->setFontColor(hoverTextColour);

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -175,6 +176,47 @@ TEST_F(Browser, AClickLoadsThePresetAsTheHostWould) {
 
     c().undoList.undo(&c());
     EXPECT_EQ(initial, stateWords(c()));
+}
+
+TEST_F(Browser, TheSelectionMarksThePresetInForceOrNone) {
+    // The banks order their folders apart from this list: "alpha_b" comes
+    // before "Alpha2" among the banks and after it here.
+    std::string deep = root + "/alpha_b/Deep.zmS";
+    ASSERT_TRUE(c().save(deep.data()));
+    c().rescanBankManager();
+    selectFolder("alpha_b");
+    b().presetList->selected = 0;
+    b().valueChanged(b().presetList);
+    h.wait(30);
+    ASSERT_GE(b().folderList->selected, 0);
+    EXPECT_EQ("alpha_b", folders()[static_cast<std::size_t>(b().folderList->selected)]);
+    EXPECT_EQ(0, b().presetList->selected);
+
+    selectFolder("alpha");
+    b().presetList->selected = 2;
+    b().valueChanged(b().presetList);
+    h.wait(30);
+    EXPECT_EQ(2, b().presetList->selected);
+    selectFolder("beta");
+    EXPECT_EQ(-1, b().presetList->selected);
+    selectFolder("alpha");
+    EXPECT_EQ(2, b().presetList->selected);
+
+    // A state from a file outside the banks keeps the bank's program number,
+    // but no row of the list is in force: none is marked, now, after another
+    // folder and once the browser opens again.
+    std::string outside = h.env.folders.scratch() + "/Default.zmS";
+    ASSERT_TRUE(c().save(outside.data()));
+    ASSERT_EQ(1, c().load(outside.data()));
+    h.wait(30);
+    EXPECT_EQ(-1, b().presetList->selected);
+    selectFolder("beta");
+    selectFolder("alpha");
+    EXPECT_EQ(-1, b().presetList->selected);
+    b().looseFocus();
+    b().open();
+    h.wait(30);
+    EXPECT_EQ(-1, b().presetList->selected);
 }
 
 TEST_F(Browser, KeyOffsetAndSlotNotes) {
@@ -366,12 +408,25 @@ TEST_F(Browser, ProgramListFiles) {
     ASSERT_TRUE(b().fillSlotFromFile(0, presetFile("ab")));
     ASSERT_TRUE(b().fillSlotFromFile(9, presetFile("Tight Loop")));
     const std::string file = h.env.folders.scratch() + "/Live Set.zmmp";
+    // Both dialogs offer program lists and open in the lists' folder, made
+    // when the first of them opens.
+    const std::string listFolder = ZMMidiPrgList::getMidiProgramListsFolder();
+    const std::vector<OSFilePanelFilter> listType{{"MIDI Program List", "zmmp"}};
+    auto offersLists = [&](const OSFilePanelRequest& panel) {
+        EXPECT_EQ(listFolder, panel.startFolder);
+        EXPECT_TRUE(std::filesystem::is_directory(listFolder)) << listFolder;
+        ASSERT_EQ(listType.size(), panel.filters.size());
+        EXPECT_EQ(listType[0].name, panel.filters[0].name);
+        EXPECT_EQ(listType[0].extension, panel.filters[0].extension);
+    };
+    ASSERT_FALSE(std::filesystem::exists(listFolder));
     {
         testsupport::ScriptedFilePanels panels;
         panels.choose(file);
         ASSERT_TRUE(b().saveProgramList());
         EXPECT_EQ("Save File", panels.last().title);
         EXPECT_EQ("Default", panels.last().defaultName);
+        offersLists(panels.last());
     }
     EXPECT_EQ("Live Set", c().programList.listName);
     EXPECT_EQ(0, c().programList.modified);
@@ -440,10 +495,12 @@ TEST_F(Browser, ProgramListFiles) {
     EXPECT_EQ(bytes, readAll(file));
 
     // A good load pushes one command and takes the file's name.
+    std::filesystem::remove(listFolder);
     {
         testsupport::ScriptedFilePanels panels;
         panels.choose(file);
         EXPECT_TRUE(b().loadProgramList());
+        offersLists(panels.last());
     }
     EXPECT_EQ(before + 1, commands());
     EXPECT_EQ("ab", c().programList.getName(0));

@@ -96,6 +96,65 @@ TEST_F(Popup, ListGeometryFollowsTheWidthRules) {
     }
 }
 
+TEST_F(Popup, NoRowIsCutByAMaximumWidthAFramePieceOrTheScrollBar) {
+    // "WWWWWWW" is 42 pixels of ink in the 6-pixel font; every list below
+    // would give its rows less room than that.
+    auto edge = testsupport::probeStrip(8, 20, 10);
+    auto corner = testsupport::probeStrip(1, 20, 6);
+    auto piece = testsupport::probeStrip(5, 10, 6, true);
+    struct Case {
+        const char* what;
+        int style, maxWidth, rows;
+        bool nineSlice;
+        CCoord x;
+    };
+    const Case cases[] = {
+        {"maximum width", 0, 30, 2, false, 20},
+        {"compact with a maximum width", kZMMenuCompact, 30, 2, false, 20},
+        {"right edge piece 20 wide", 0, 0, 2, true, 20},
+        {"scroll bar and maximum width", 0, 30, 60, false, 20},
+        {"framed, with bar, near the frame's right edge", 0, 30, 60, true, 380},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZMOptionMenu* m = make(c.style);
+        m->maxListWidth = c.maxWidth;
+        m->listFillColour = kBlackCColor;
+        m->fontColour = kWhiteCColor;
+        if (c.nineSlice) {
+            m->listBackground.init(kBlackCColor, corner.get(), corner.get(), piece.get(), corner.get(), corner.get(),
+                                   piece.get(), edge.get(), edge.get(), nullptr);
+        }
+        m->addEntry("WWWWWWW");
+        for (int i = 1; i < c.rows; ++i) {
+            m->addEntry("ab");
+        }
+        CPoint at(c.x, 40);
+        m->open(nullptr, at);
+        const CRect row = m->rowArea(m->listRect);
+        EXPECT_GE(row.width(), 42);
+        EXPECT_LE(m->listRect.right, 396);
+        // The bar keeps to the right edge, beside the rows.
+        if (c.rows > 2) {
+            ASSERT_TRUE(m->scrollbar->isVisible());
+            EXPECT_EQ(m->listRect.right - (c.nineSlice ? 20 : 3), m->scrollbarRect.right);
+            EXPECT_LE(row.right, m->scrollbarRect.left);
+        }
+        // The last W is drawn whole: ink up to its last column.
+        COffscreenContext& image = rig.view->render();
+        CCoord lastInk = -1;
+        for (CCoord x = row.left; x < row.right; ++x) {
+            for (CCoord y = row.top; y < row.top + m->rowHeight(); ++y) {
+                if (image.getPixel(x, y).green > 128 && image.getPixel(x, y).red > 128) {
+                    lastInk = x;
+                }
+            }
+        }
+        EXPECT_GE(lastInk, row.left + 40);
+        m->close();
+    }
+}
+
 TEST_F(Popup, ListsStayInsideTheFrame) {
     ZMOptionMenu* m = make(0);
     addAll(*m, {"abc", "defghij"});
