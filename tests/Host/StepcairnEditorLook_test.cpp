@@ -486,6 +486,31 @@ TEST_F(EditorLook, NoTipShowsOverTheMenuOrDialogItsControlOpened) {
         run("key Escape\nwait 30\n");
         ASSERT_EQ(nullptr, frame().modalControl);
     }
+    // A press takes a shown tip away, from a control that changes a value
+    // beside it or opens a panel under its tip; the tempo arrow's comes back
+    // when the pointer does (the open panel's lane button has none).
+    const struct {
+        const char* what;
+        ZMControl* control;
+        bool comesBack;
+    } pressed[] = {
+        {"shorter steps", editor().header->getControlByTag(QXHead::kTagTempoUp), true},
+        {"Loop lane panel", editor().grid->laneSelect(ZMGridwarpEngine::kLoop), false},
+    };
+    for (const auto& p : pressed) {
+        SCOPED_TRACE(p.what);
+        ASSERT_NE(nullptr, p.control);
+        const CRect c = p.control->getViewSize();
+        const std::string at = scriptPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+        run("move 5 5\nwait 90\nmove " + at + "\nwait 90\n");
+        ASSERT_EQ(1u, shownTips().size());
+        run("click " + at + "\nwait 300\n");
+        EXPECT_TRUE(shownTips().empty());
+        if (p.comesBack) {
+            run("move 5 5\nwait 30\nmove " + at + "\nwait 90\n");
+            EXPECT_EQ(1u, shownTips().size());
+        }
+    }
 }
 
 TEST_F(EditorLook, TheLevelPopupShowsTheLaneLevelAsANumber) {

@@ -280,6 +280,17 @@ void ZMControl::hideInfo() {
     infoShown = false;
 }
 
+void ZMControl::dismissTips() {
+    // infoShown stays set: nothing shows them again before the pointer has
+    // left the control.
+    for (ZMControl* tip : mouseControls) {
+        if (tip->isVisible()) {
+            tip->invalidRect(tip->getViewSize());
+            tip->setVisible(false);
+        }
+    }
+}
+
 void ZMControl::setViewAndMouseSize(const CRect& rect) {
     mouseableArea = rect;
     setViewSize(rect);

@@ -139,6 +139,10 @@ public:
     // [main] This control is view or lies inside it.
     bool isWithin(const CView* view) const;
     void hideInfo();
+    // [main] A press on the control: its shown tips (the hover information
+    // placed beside it) go; they show again when the pointer next enters
+    // the control.
+    void dismissTips();
     void updateInfo() { updateHoverTiming(); }
     // [main] The control has hover information to show.
     bool hasHoverInfo() const { return !mouseControls.empty() || !mouseOverControls.empty(); }

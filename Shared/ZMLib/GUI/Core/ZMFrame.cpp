@@ -161,6 +161,11 @@ CMouseEventResult ZMFrame::onMouseDown(CPoint& where, const long& buttons) {
         base->preMouseDown(where, buttons);
     }
     passThrough = 0;
+    // The tip of the control pressed would cover what the press changes or
+    // opens.
+    if (auto* pressed = dynamic_cast<ZMControl*>(getViewAt(where, true)); pressed != nullptr) {
+        pressed->dismissTips();
+    }
     ZMControl* modal = modalControl;
     if (modal == nullptr) {
         return CFrame::onMouseDown(where, buttons);
